@@ -1,0 +1,49 @@
+# Target helpers shared by every folder.
+
+include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+
+# zarn_plugin(<name> SUFFIX <.ext> SOURCES ... LIBS ...)
+# A host plug-in module: loaded by the host's plug-in manager, only its entry points visible.
+function(zarn_plugin name)
+  cmake_parse_arguments(P "" "SUFFIX" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_SUFFIX)
+    message(FATAL_ERROR "zarn_plugin(${name}): SUFFIX is required")
+  endif()
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ${P_SUFFIX}
+    LIBRARY_OUTPUT_DIRECTORY ${ZARN_PLUGIN_DIR})
+endfunction()
+
+# zarn_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# A GoogleTest program registered with CTest, one CTest entry per test case.
+function(zarn_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    ZARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZARN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ZARN_PLUGIN_DIR="${ZARN_PLUGIN_DIR}"
+    ZARN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(props LABELS "${T_LABELS}")
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ${props})
+endfunction()
+
+# zarn_benchmark(<name> SOURCES ... LIBS ...)
+# A Google Benchmark program; built with the default preset, not run by CI.
+function(zarn_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

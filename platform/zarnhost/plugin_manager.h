@@ -1,0 +1,68 @@
+#pragma once
+// Loads plug-in modules from plug-in folders and keeps them until the host ends.
+
+#include "platform/zkernel/classdesc.h"
+#include "platform/zkernel/plugapi.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarnhost {
+
+struct PluginClass {
+    ClassDesc* desc = nullptr;
+    std::string name;
+    std::string category;
+    SClass_ID superClass = 0;
+    Class_ID classId;
+};
+
+struct PluginModule {
+    std::filesystem::path path;
+    std::string description;
+    bool autoDefer = false;
+    std::vector<PluginClass> classes;
+};
+
+struct PluginFailure {
+    std::filesystem::path path;
+    std::string reason;
+};
+
+// True for the host's plug-in module file extensions (".zqe", ".zqu", ...).
+bool IsPluginModuleFile(const std::filesystem::path& path);
+
+class PluginManager {
+public:
+    PluginManager() = default;
+    PluginManager(const PluginManager&) = delete;
+    PluginManager& operator=(const PluginManager&) = delete;
+    // Runs LibShutdown of every initialised module, last loaded first, then unloads them.
+    ~PluginManager();
+
+    // Loads every plug-in module file of the folder, in name order. Returns the number loaded.
+    int LoadFolder(const std::filesystem::path& folder);
+    // Loads one module; on failure records the reason, unloads it and returns false.
+    bool LoadModule(const std::filesystem::path& path);
+
+    const std::vector<PluginModule>& Modules() const { return modules_; }
+    const std::vector<PluginFailure>& Failures() const { return failures_; }
+
+    // The descriptor of a loaded class, or null.
+    ClassDesc* FindClass(SClass_ID superClass, Class_ID classId) const;
+    std::vector<ClassDesc*> ClassesOf(SClass_ID superClass) const;
+
+private:
+    struct Handle {
+        void* dl = nullptr;
+        LibShutdownFn shutdown = nullptr;
+    };
+    bool Fail(const std::filesystem::path& path, std::string reason, void* dl);
+
+    std::vector<PluginModule> modules_;
+    std::vector<Handle> handles_;
+    std::vector<PluginFailure> failures_;
+};
+
+} // namespace zarnhost

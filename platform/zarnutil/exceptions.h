@@ -1,0 +1,36 @@
+#pragma once
+// Exceptions the host SDK throws.
+
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+
+#include <exception>
+#include <string>
+
+namespace ZarnSDK::Util {
+
+class ZARN_EXPORT ZarnException : public std::exception {
+public:
+    explicit ZarnException(const MCHAR* message) : message_(message), utf8_(message_.ToUTF8()) {}
+    const MCHAR* GetMessage() const noexcept { return message_.data(); }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    WStr message_;
+    std::string utf8_;
+};
+
+class ZARN_EXPORT OutOfRangeException : public ZarnException {
+public:
+    OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
+
+protected:
+    explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}
+};
+
+class ZARN_EXPORT TabOutOfRangeException : public OutOfRangeException {
+public:
+    TabOutOfRangeException() : OutOfRangeException(u"Invalid index passed into a Zarn SDK Tab::operator[]") {}
+};
+
+} // namespace ZarnSDK::Util
