@@ -1,0 +1,161 @@
+#include "platform/zkernel/fpvalue.h"
+
+#include "platform/zarnutil/exceptions.h"
+
+#include <string>
+
+namespace {
+
+bool IsIntKind(ParamType2 t) {
+    switch (BaseType(t)) {
+    case TYPE_INT:
+    case TYPE_BOOL:
+    case TYPE_bool:
+    case TYPE_INDEX:
+    case TYPE_ENUM:
+    case TYPE_TIMEVALUE:
+    case TYPE_DWORD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatKind(ParamType2 t) {
+    switch (BaseType(t)) {
+    case TYPE_FLOAT:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FPValue FPValue::Int(int v, ParamType2 type) {
+    FPValue r;
+    r.type = type;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Float(float v, ParamType2 type) {
+    FPValue r;
+    r.type = type;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Bool(bool v, ParamType2 type) {
+    return Int(v ? 1 : 0, type);
+}
+
+FPValue FPValue::String(const WStr& v, ParamType2 type) {
+    FPValue r;
+    r.type = type;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Node(INode* v) {
+    FPValue r;
+    r.type = TYPE_INODE;
+    r.value_ = static_cast<void*>(v);
+    return r;
+}
+
+FPValue FPValue::Material(Mtl* v) {
+    FPValue r;
+    r.type = TYPE_MTL;
+    r.value_ = static_cast<void*>(v);
+    return r;
+}
+
+FPValue FPValue::Map(Texmap* v) {
+    FPValue r;
+    r.type = TYPE_TEXMAP;
+    r.value_ = static_cast<void*>(v);
+    return r;
+}
+
+FPValue FPValue::RefTarg(ReferenceTarget* v) {
+    FPValue r;
+    r.type = TYPE_REFTARG;
+    r.value_ = static_cast<void*>(v);
+    return r;
+}
+
+FPValue FPValue::Tab(ParamType2 type, std::vector<FPValue> items) {
+    FPValue r;
+    r.type = type | TYPE_TAB;
+    r.value_ = std::move(items);
+    return r;
+}
+
+void FPValue::WrongKind(const char* wanted) const {
+    const std::string text = "a published value of type " + std::to_string(type) + " was read as " + wanted;
+    throw ZarnSDK::Util::ZarnException(WStr::FromUTF8(text).data());
+}
+
+int FPValue::AsInt() const {
+    if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
+        return *i;
+    if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
+        return static_cast<int>(*f);
+    WrongKind("an integer");
+}
+
+float FPValue::AsFloat() const {
+    if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
+        return *f;
+    if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
+        return static_cast<float>(*i);
+    WrongKind("a float");
+}
+
+bool FPValue::AsBool() const {
+    if (IsIntKind(type) && std::holds_alternative<int>(value_))
+        return std::get<int>(value_) != 0;
+    if (IsFloatKind(type) && std::holds_alternative<float>(value_))
+        return std::get<float>(value_) != 0.0f;
+    WrongKind("a Boolean");
+}
+
+WStr FPValue::AsString() const {
+    if (const WStr* s = std::get_if<WStr>(&value_); s && !IsTabType(type))
+        return *s;
+    WrongKind("a string");
+}
+
+INode* FPValue::AsNode() const {
+    if (type != TYPE_INODE && !(type == TYPE_VOID))
+        WrongKind("a node");
+    return type == TYPE_VOID ? nullptr : static_cast<INode*>(std::get<void*>(value_));
+}
+
+Mtl* FPValue::AsMtl() const {
+    if (type != TYPE_MTL && type != TYPE_VOID)
+        WrongKind("a material");
+    return type == TYPE_VOID ? nullptr : static_cast<Mtl*>(std::get<void*>(value_));
+}
+
+Texmap* FPValue::AsTexmap() const {
+    if (type != TYPE_TEXMAP && type != TYPE_VOID)
+        WrongKind("a texture map");
+    return type == TYPE_VOID ? nullptr : static_cast<Texmap*>(std::get<void*>(value_));
+}
+
+ReferenceTarget* FPValue::AsRefTarg() const {
+    if (type != TYPE_REFTARG && type != TYPE_VOID)
+        WrongKind("a reference target");
+    return type == TYPE_VOID ? nullptr : static_cast<ReferenceTarget*>(std::get<void*>(value_));
+}
+
+const std::vector<FPValue>& FPValue::AsTab() const {
+    if (const auto* tab = std::get_if<std::vector<FPValue>>(&value_))
+        return *tab;
+    WrongKind("a table");
+}
