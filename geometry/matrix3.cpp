@@ -2,6 +2,7 @@
 
 #include "geometry/affine_rows.h"
 #include "geometry/matrix2.h"
+#include "geometry/quat.h"
 
 #include <cmath>
 #include <new>
@@ -271,6 +272,14 @@ void Matrix3::SetRotate(float yaw, float pitch, float roll) {
     }
     rows::SetYawPitchRoll(m, yaw, pitch, roll);
     flags &= ~IDENT_ROTATION;
+}
+
+void Matrix3::SetRotate(const AngAxis& aa) {
+    SetAngleAxis(aa.axis, aa.angle);
+}
+
+void Matrix3::SetRotate(const Quat& q) {
+    q.MakeMatrix(*this, false);
 }
 
 void Matrix3::GetYawPitchRoll(float* yaw, float* pitch, float* roll) const {

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <memory>
 
+class AngAxis;
+class Quat;
+
 class ZARN_EXPORT Matrix3 {
 public:
     static const Matrix3 Identity;
@@ -115,6 +118,8 @@ public:
     void SetRotateY(float a);
     void SetRotateZ(float a);
     void SetRotate(float yaw, float pitch, float roll);
+    void SetRotate(const AngAxis& aa);
+    void SetRotate(const Quat& q);
     void SetAngleAxis(const Point3& axis, float angle);
     void SetFromToUp(const Point3& from, const Point3& to, const Point3& up);
     void GetYawPitchRoll(float* yaw, float* pitch, float* roll) const;
