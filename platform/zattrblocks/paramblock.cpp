@@ -102,15 +102,19 @@ PB2Value Clamp(PB2Value v, const ParamDef& def) {
     return v;
 }
 
-PB2Value Lerp(const PB2Value& a, const PB2Value& b, double u) {
-    if (const float* fa = std::get_if<float>(&a))
-        return static_cast<float>(*fa + (std::get<float>(b) - *fa) * u);
-    if (const int* ia = std::get_if<int>(&a))
-        return static_cast<int>(std::lround(*ia + (std::get<int>(b) - *ia) * u));
+} // namespace
+
+PB2Value TrackTraits<PB2Value>::Interpolate(const PB2Value& a, const PB2Value& b, double u) {
+    const float* fa = std::get_if<float>(&a);
+    const float* fb = std::get_if<float>(&b);
+    if (fa && fb)
+        return static_cast<float>(*fa + (*fb - *fa) * u);
+    const int* ia = std::get_if<int>(&a);
+    const int* ib = std::get_if<int>(&b);
+    if (ia && ib)
+        return static_cast<int>(std::lround(*ia + (*ib - *ia) * u));
     return a;
 }
-
-} // namespace
 
 ParamDef::ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int flags)
     : ID(id), int_name(internalName ? internalName : u""), type(type), flags(flags) {}
@@ -212,7 +216,7 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_
         Param p;
         p.def = &def;
         const int count = def.IsTable() ? def.tab_size : 1;
-        p.slots.assign(static_cast<size_t>(count), Slot{def.DefaultValue(), {}});
+        p.slots.assign(static_cast<size_t>(count), Track<PB2Value>(def.DefaultValue()));
         params_.push_back(std::move(p));
     }
 }
@@ -249,32 +253,12 @@ std::optional<PB2Value> IParamBlock2::Read(ParamID id, TimeValue t, Interval& va
     const Param* p = Find(id, tabIndex);
     if (!p)
         return std::nullopt;
-    const Slot& slot = p->slots[static_cast<size_t>(tabIndex)];
-    if (slot.keys.size() <= 1)
-        return slot.keys.empty() ? slot.value : slot.keys.begin()->second;
-    valid &= GetValidity(id, t, tabIndex);
-    const auto after = slot.keys.upper_bound(t);
-    if (after == slot.keys.begin())
-        return after->second;
-    const auto before = std::prev(after);
-    if (after == slot.keys.end() || before->first == t)
-        return before->second;
-    const double u = double(t - before->first) / double(after->first - before->first);
-    return Lerp(before->second, after->second, u);
+    return p->slots[static_cast<size_t>(tabIndex)].Get(t, &valid);
 }
 
 Interval IParamBlock2::GetValidity(ParamID id, TimeValue t, int tabIndex) const {
     const Param* p = Find(id, tabIndex);
-    if (!p)
-        return NEVER;
-    const auto& keys = p->slots[static_cast<size_t>(tabIndex)].keys;
-    if (keys.size() <= 1)
-        return FOREVER;
-    if (t <= keys.begin()->first)
-        return Interval(TIME_NegInfinity, keys.begin()->first);
-    if (t >= keys.rbegin()->first)
-        return Interval(keys.rbegin()->first, TIME_PosInfinity);
-    return Interval(t, t);
+    return p ? p->slots[static_cast<size_t>(tabIndex)].Validity(t) : NEVER;
 }
 
 BOOL IParamBlock2::Write(ParamID id, TimeValue t, PB2Value v, int tabIndex) {
@@ -288,14 +272,9 @@ BOOL IParamBlock2::Write(ParamID id, TimeValue t, PB2Value v, int tabIndex) {
     if (const float* f = std::get_if<float>(&*converted); f && !std::isfinite(*f))
         return FALSE;
     PB2Value stored = Clamp(std::move(*converted), *p->def);
-    Slot& slot = p->slots[static_cast<size_t>(tabIndex)];
     const bool keyable = kind == Kind::Float || kind == Kind::Int;
-    if (keyable && p->def->IsAnimatable() && Animating()) {
-        slot.keys[t] = std::move(stored);
-    } else {
-        slot.value = std::move(stored);
-        slot.keys.clear();
-    }
+    p->slots[static_cast<size_t>(tabIndex)].Set(t, std::move(stored),
+                                                keyable && p->def->IsAnimatable() && Animating());
     return TRUE;
 }
 
@@ -395,7 +374,7 @@ BOOL IParamBlock2::SetCount(ParamID id, int n) {
     Param& p = params_[static_cast<size_t>(i)];
     if (!p.def->IsTable())
         return FALSE;
-    p.slots.resize(static_cast<size_t>(n), Slot{p.def->DefaultValue(), {}});
+    p.slots.resize(static_cast<size_t>(n), Track<PB2Value>(p.def->DefaultValue()));
     return TRUE;
 }
 
@@ -417,12 +396,10 @@ BOOL IParamBlock2::Delete(ParamID id, int start, int num) {
 
 int IParamBlock2::GetKeyCount(ParamID id, int tabIndex) const {
     const Param* p = Find(id, tabIndex);
-    return p ? static_cast<int>(p->slots[static_cast<size_t>(tabIndex)].keys.size()) : 0;
+    return p ? p->slots[static_cast<size_t>(tabIndex)].NumKeys() : 0;
 }
 
 TimeValue IParamBlock2::GetKeyTime(ParamID id, int key, int tabIndex) const {
     const Param* p = Find(id, tabIndex);
-    if (!p || key < 0 || key >= GetKeyCount(id, tabIndex))
-        return TIME_NegInfinity;
-    return std::next(p->slots[static_cast<size_t>(tabIndex)].keys.begin(), key)->first;
+    return p ? p->slots[static_cast<size_t>(tabIndex)].KeyTime(key) : TIME_NegInfinity;
 }

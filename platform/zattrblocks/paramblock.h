@@ -13,8 +13,8 @@
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/paramtype.h"
+#include "platform/zkernel/track.h"
 
-#include <map>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -36,6 +36,12 @@ inline constexpr unsigned short P_AUTO_CONSTRUCT = 0x0001; // MakeAutoParamBlock
 
 // One stored value: numbers, text, or a reference (materials and maps are held, nodes watched).
 using PB2Value = std::variant<float, int, WStr, RefHolder<ReferenceTarget>, RefWatch<ReferenceTarget>>;
+
+// Numbers interpolate; every other kind keeps the earlier key's value.
+template <>
+struct ZARN_EXPORT TrackTraits<PB2Value> {
+    static PB2Value Interpolate(const PB2Value& a, const PB2Value& b, double u);
+};
 
 struct ZARN_EXPORT ParamDef {
     ParamDef() = default;
@@ -145,13 +151,9 @@ public:
     void Assign(const IParamBlock2& other);
 
 private:
-    struct Slot {
-        PB2Value value;
-        std::map<TimeValue, PB2Value> keys; // empty for a parameter that is not animated
-    };
     struct Param {
         const ParamDef* def = nullptr;
-        std::vector<Slot> slots;
+        std::vector<Track<PB2Value>> slots; // one per table entry
     };
 
     const Param* Find(ParamID id, int tabIndex) const;

@@ -36,12 +36,12 @@ ReferenceTarget::~ReferenceTarget() {
 }
 
 void ReferenceTarget::DeleteMe() {
-    if (dependents_ == 0)
+    if (dependents_ == 0 && DeletedWhenUnreferenced())
         delete this;
 }
 
 void ReferenceTarget::RemoveDependent() {
-    if (--dependents_ == 0)
+    if (--dependents_ == 0 && DeletedWhenUnreferenced())
         delete this;
 }
 

@@ -68,6 +68,10 @@ public:
     // A new object equal to this one, owned by the caller; null for classes that cannot be copied.
     virtual ReferenceTarget* Clone() { return nullptr; }
 
+protected:
+    // Objects owned elsewhere (scene nodes) survive their last holder.
+    virtual bool DeletedWhenUnreferenced() const { return true; }
+
 private:
     template <class T>
     friend class RefHolder;

@@ -67,3 +67,14 @@ std::optional<int> ClassDirectory::ModuleOf(ClassDesc* cd) const {
     }
     return std::nullopt;
 }
+
+HostClassDesc::HostClassDesc(const MCHAR* name, const MCHAR* internalName, const MCHAR* category,
+                             SClass_ID superClass, Class_ID classId, Factory create)
+    : name_(name), internalName_(internalName), category_(category), superClass_(superClass),
+      classId_(classId), create_(create) {
+    ClassDirectory::Get().AddClass(this);
+}
+
+HostClassDesc::~HostClassDesc() {
+    ClassDirectory::Get().RemoveClass(this);
+}

@@ -34,3 +34,28 @@ private:
     };
     std::vector<Entry> entries_;
 };
+
+// A class of the host itself: listed in the class directory for as long as its descriptor lives.
+class ZARN_EXPORT HostClassDesc : public ClassDesc2 {
+public:
+    using Factory = void* (*)();
+    HostClassDesc(const MCHAR* name, const MCHAR* internalName, const MCHAR* category, SClass_ID superClass,
+                  Class_ID classId, Factory create);
+    ~HostClassDesc() override;
+
+    int IsPublic() override { return 1; }
+    void* Create(BOOL) override { return create_ ? create_() : nullptr; }
+    const MCHAR* ClassName() override { return name_; }
+    const MCHAR* InternalName() override { return internalName_; }
+    SClass_ID SuperClassID() override { return superClass_; }
+    Class_ID ClassID() override { return classId_; }
+    const MCHAR* Category() override { return category_; }
+
+private:
+    const MCHAR* name_;
+    const MCHAR* internalName_;
+    const MCHAR* category_;
+    SClass_ID superClass_;
+    Class_ID classId_;
+    Factory create_;
+};

@@ -59,8 +59,7 @@ public:
     void ClearNodeSelection(BOOL redraw = TRUE);
 
     // --- Progress ---
-    // Every call is recorded; the headless host shows nothing. Calls that start while a progress runs
-    // only count, so that nested users end cleanly.
+    // Every call is recorded; the headless host shows nothing.
     struct ProgressEvent {
         enum class Kind { Start, Update, End } kind;
         WStr title;
@@ -105,7 +104,6 @@ private:
     Interval animRange_;
     bool playing_ = false;
     std::vector<ProgressEvent> progress_;
-    int progressDepth_ = 0;
     BOOL cancel_ = FALSE;
     BOOL quiet_ = FALSE;
     LogSys log_;

@@ -61,6 +61,7 @@ inline constexpr SClass_ID OSM_CLASS_ID = 0x810; // modifier
 inline constexpr SClass_ID SCENE_EXPORT_CLASS_ID = 0xA20;
 inline constexpr SClass_ID MATERIAL_CLASS_ID = 0xC00;
 inline constexpr SClass_ID TEXMAP_CLASS_ID = 0xC10;
+inline constexpr SClass_ID UVGEN_CLASS_ID = 0xC20;
 inline constexpr SClass_ID UTILITY_CLASS_ID = 0x1020;
 inline constexpr SClass_ID GUP_CLASS_ID = 0x10E0; // global utility
 inline constexpr SClass_ID VIEW_FRAGMENT_CLASS_ID = 0x11B0;
