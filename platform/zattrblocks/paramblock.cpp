@@ -2,13 +2,15 @@
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/animate.h"
+#include "platform/zkernel/inode.h"
+#include "platform/zkernel/mtl.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-enum class Kind { Float, Int, String, Held, Watched, None };
+enum class Kind { Float, Int, Point3, Point4, Point2, Matrix, String, Held, Watched, None };
 
 Kind KindOf(ParamType2 type) {
     switch (BaseType(type)) {
@@ -27,6 +29,17 @@ Kind KindOf(ParamType2 type) {
     case TYPE_bool:
     case TYPE_DWORD:
         return Kind::Int;
+    case TYPE_RGBA:
+    case TYPE_POINT3:
+    case 10: // HSV colour
+        return Kind::Point3;
+    case TYPE_POINT4:
+    case TYPE_FRGBA:
+        return Kind::Point4;
+    case TYPE_POINT2:
+        return Kind::Point2;
+    case TYPE_MATRIX3:
+        return Kind::Matrix;
     case TYPE_STRING:
     case TYPE_FILENAME:
         return Kind::String;
@@ -48,6 +61,14 @@ PB2Value ZeroOf(Kind kind) {
         return 0.0f;
     case Kind::Int:
         return 0;
+    case Kind::Point3:
+        return Point3();
+    case Kind::Point4:
+        return Point4();
+    case Kind::Point2:
+        return Point2();
+    case Kind::Matrix:
+        return Matrix3();
     case Kind::String:
         return WStr();
     case Kind::Watched:
@@ -74,6 +95,26 @@ std::optional<PB2Value> ToKind(const PB2Value& v, Kind kind) {
         if (const float* f = std::get_if<float>(&v); f && std::isfinite(*f))
             return static_cast<int>(std::lround(*f));
         return std::nullopt;
+    case Kind::Point3:
+        if (const Point3* p = std::get_if<Point3>(&v))
+            return *p;
+        if (const Point4* p = std::get_if<Point4>(&v))
+            return Point3(p->x, p->y, p->z);
+        return std::nullopt;
+    case Kind::Point4:
+        if (const Point4* p = std::get_if<Point4>(&v))
+            return *p;
+        if (const Point3* p = std::get_if<Point3>(&v))
+            return Point4(*p, 1.0f); // a colour read with alpha is opaque
+        return std::nullopt;
+    case Kind::Point2:
+        if (std::holds_alternative<Point2>(v))
+            return v;
+        return std::nullopt;
+    case Kind::Matrix:
+        if (std::holds_alternative<Matrix3>(v))
+            return v;
+        return std::nullopt;
     case Kind::String:
         if (std::holds_alternative<WStr>(v))
             return v;
@@ -90,6 +131,31 @@ std::optional<PB2Value> ToKind(const PB2Value& v, Kind kind) {
         break;
     }
     return std::nullopt;
+}
+
+bool Finite(const PB2Value& v) {
+    const auto all = [](std::initializer_list<float> fs) {
+        for (float f : fs) {
+            if (!std::isfinite(f))
+                return false;
+        }
+        return true;
+    };
+    if (const float* f = std::get_if<float>(&v))
+        return std::isfinite(*f);
+    if (const Point3* p = std::get_if<Point3>(&v))
+        return all({p->x, p->y, p->z});
+    if (const Point4* p = std::get_if<Point4>(&v))
+        return all({p->x, p->y, p->z, p->w});
+    if (const Point2* p = std::get_if<Point2>(&v))
+        return all({p->x, p->y});
+    if (const Matrix3* m = std::get_if<Matrix3>(&v)) {
+        for (int r = 0; r < 4; ++r) {
+            if (!all({(*m)[r].x, (*m)[r].y, (*m)[r].z}))
+                return false;
+        }
+    }
+    return true;
 }
 
 PB2Value Clamp(PB2Value v, const ParamDef& def) {
@@ -113,6 +179,18 @@ PB2Value TrackTraits<PB2Value>::Interpolate(const PB2Value& a, const PB2Value& b
     const int* ib = std::get_if<int>(&b);
     if (ia && ib)
         return static_cast<int>(std::lround(*ia + (*ib - *ia) * u));
+    const float f = static_cast<float>(u);
+    if (const Point3* pa = std::get_if<Point3>(&a); pa && std::holds_alternative<Point3>(b))
+        return *pa + (std::get<Point3>(b) - *pa) * f;
+    if (const Point4* pa = std::get_if<Point4>(&a); pa && std::holds_alternative<Point4>(b)) {
+        const Point4& pb = std::get<Point4>(b);
+        return Point4(pa->x + (pb.x - pa->x) * f, pa->y + (pb.y - pa->y) * f, pa->z + (pb.z - pa->z) * f,
+                      pa->w + (pb.w - pa->w) * f);
+    }
+    if (const Point2* pa = std::get_if<Point2>(&a); pa && std::holds_alternative<Point2>(b)) {
+        const Point2& pb = std::get<Point2>(b);
+        return Point2(pa->x + (pb.x - pa->x) * f, pa->y + (pb.y - pa->y) * f);
+    }
     return a;
 }
 
@@ -129,6 +207,22 @@ ParamDef& ParamDef::Default(int v) {
 }
 ParamDef& ParamDef::Default(const MCHAR* v) {
     def = PB2Value(WStr(v ? v : u""));
+    return *this;
+}
+ParamDef& ParamDef::Default(const Point3& v) {
+    def = PB2Value(v);
+    return *this;
+}
+ParamDef& ParamDef::Default(const Point4& v) {
+    def = PB2Value(v);
+    return *this;
+}
+ParamDef& ParamDef::Default(const Point2& v) {
+    def = PB2Value(v);
+    return *this;
+}
+ParamDef& ParamDef::Default(const Matrix3& v) {
+    def = PB2Value(v);
     return *this;
 }
 ParamDef& ParamDef::Range(float low, float high) {
@@ -269,35 +363,90 @@ BOOL IParamBlock2::Write(ParamID id, TimeValue t, PB2Value v, int tabIndex) {
     auto converted = ToKind(v, kind);
     if (!converted)
         return FALSE;
-    if (const float* f = std::get_if<float>(&*converted); f && !std::isfinite(*f))
+    if (!Finite(*converted))
         return FALSE;
     PB2Value stored = Clamp(std::move(*converted), *p->def);
-    const bool keyable = kind == Kind::Float || kind == Kind::Int;
+    const bool keyable = kind == Kind::Float || kind == Kind::Int || kind == Kind::Point3 ||
+                         kind == Kind::Point4 || kind == Kind::Point2;
     p->slots[static_cast<size_t>(tabIndex)].Set(t, std::move(stored),
                                                 keyable && p->def->IsAnimatable() && Animating());
     return TRUE;
 }
 
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tabIndex) const {
+template <class V>
+BOOL IParamBlock2::ReadAs(ParamID id, TimeValue t, V& v, Interval& valid, int tabIndex, int kind) const {
     const auto value = Read(id, t, valid, tabIndex);
     if (!value)
         return FALSE;
-    const auto f = ToKind(*value, Kind::Float);
-    if (!f)
+    const auto converted = ToKind(*value, static_cast<Kind>(kind));
+    if (!converted)
         return FALSE;
-    v = std::get<float>(*f);
+    v = std::get<V>(*converted);
     return TRUE;
 }
 
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tabIndex) const {
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Float));
+}
+
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, int& v, Interval& valid, int tabIndex) const {
-    const auto value = Read(id, t, valid, tabIndex);
-    if (!value)
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Int));
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& valid, int tabIndex) const {
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Point3));
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& valid, int tabIndex) const {
+    Point3 p;
+    if (!GetValue(id, t, p, valid, tabIndex))
         return FALSE;
-    const auto i = ToKind(*value, Kind::Int);
-    if (!i)
-        return FALSE;
-    v = std::get<int>(*i);
+    v = Color(p.x, p.y, p.z);
     return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point4& v, Interval& valid, int tabIndex) const {
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Point4));
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, AColor& v, Interval& valid, int tabIndex) const {
+    Point4 p;
+    if (!GetValue(id, t, p, valid, tabIndex))
+        return FALSE;
+    v = AColor(p.x, p.y, p.z, p.w);
+    return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point2& v, Interval& valid, int tabIndex) const {
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Point2));
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Matrix3& v, Interval& valid, int tabIndex) const {
+    return ReadAs(id, t, v, valid, tabIndex, static_cast<int>(Kind::Matrix));
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& valid, int tabIndex) const {
+    ReferenceTarget* r = nullptr;
+    if (!GetValue(id, t, r, valid, tabIndex))
+        return FALSE;
+    v = dynamic_cast<Mtl*>(r);
+    return v || !r;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& valid, int tabIndex) const {
+    ReferenceTarget* r = nullptr;
+    if (!GetValue(id, t, r, valid, tabIndex))
+        return FALSE;
+    v = dynamic_cast<Texmap*>(r);
+    return v || !r;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, INode*& v, Interval& valid, int tabIndex) const {
+    ReferenceTarget* r = nullptr;
+    if (!GetValue(id, t, r, valid, tabIndex))
+        return FALSE;
+    v = dynamic_cast<INode*>(r);
+    return v || !r;
 }
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, WStr& v, Interval& valid, int tabIndex) const {
@@ -330,6 +479,33 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tabIndex) {
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tabIndex) {
     return Write(id, t, v, tabIndex);
 }
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point3& v, int tabIndex) {
+    return Write(id, t, v, tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex) {
+    return Write(id, t, Point3(v.r, v.g, v.b), tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point4& v, int tabIndex) {
+    return Write(id, t, v, tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const AColor& v, int tabIndex) {
+    return Write(id, t, Point4(v.r, v.g, v.b, v.a), tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point2& v, int tabIndex) {
+    return Write(id, t, v, tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Matrix3& v, int tabIndex) {
+    return Write(id, t, v, tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, Mtl* v, int tabIndex) {
+    return SetValue(id, t, static_cast<ReferenceTarget*>(v), tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex) {
+    return SetValue(id, t, static_cast<ReferenceTarget*>(v), tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, INode* v, int tabIndex) {
+    return SetValue(id, t, static_cast<ReferenceTarget*>(v), tabIndex);
+}
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const MCHAR* v, int tabIndex) {
     return Write(id, t, WStr(v ? v : u""), tabIndex);
 }
@@ -341,25 +517,51 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tab
     return Write(id, t, RefHolder<ReferenceTarget>(v), tabIndex);
 }
 
+namespace {
+template <class V, class Block>
+V ReadOr(const Block& block, ParamID id, TimeValue t, int tabIndex) {
+    V v{};
+    Interval valid = FOREVER;
+    block.GetValue(id, t, v, valid, tabIndex);
+    return v;
+}
+} // namespace
+
 float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) const {
-    float v = 0.0f;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
+    return ReadOr<float>(*this, id, t, tabIndex);
 }
-
 int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) const {
-    int v = 0;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
+    return ReadOr<int>(*this, id, t, tabIndex);
 }
-
 WStr IParamBlock2::GetStr(ParamID id, TimeValue t, int tabIndex) const {
-    WStr v;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
+    return ReadOr<WStr>(*this, id, t, tabIndex);
+}
+Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Point3>(*this, id, t, tabIndex);
+}
+Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Color>(*this, id, t, tabIndex);
+}
+Point4 IParamBlock2::GetPoint4(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Point4>(*this, id, t, tabIndex);
+}
+AColor IParamBlock2::GetAColor(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<AColor>(*this, id, t, tabIndex);
+}
+Point2 IParamBlock2::GetPoint2(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Point2>(*this, id, t, tabIndex);
+}
+Matrix3 IParamBlock2::GetMatrix3(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Matrix3>(*this, id, t, tabIndex);
+}
+Mtl* IParamBlock2::GetMtl(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Mtl*>(*this, id, t, tabIndex);
+}
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<Texmap*>(*this, id, t, tabIndex);
+}
+INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tabIndex) const {
+    return ReadOr<INode*>(*this, id, t, tabIndex);
 }
 
 int IParamBlock2::Count(ParamID id) const {

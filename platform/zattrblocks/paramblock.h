@@ -7,6 +7,11 @@
 // number kinds; a read of another kind, an unknown id or a table index outside the table answers FALSE
 // and leaves the caller's value alone.
 
+#include "geometry/color.h"
+#include "geometry/matrix3.h"
+#include "geometry/point2.h"
+#include "geometry/point3.h"
+#include "geometry/point4.h"
 #include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
@@ -34,10 +39,12 @@ inline constexpr int P_INVISIBLE = 0x2000;     // not shown to users
 // Block descriptor flags.
 inline constexpr unsigned short P_AUTO_CONSTRUCT = 0x0001; // MakeAutoParamBlocks creates the block
 
-// One stored value: numbers, text, or a reference (materials and maps are held, nodes watched).
-using PB2Value = std::variant<float, int, WStr, RefHolder<ReferenceTarget>, RefWatch<ReferenceTarget>>;
+// One stored value: numbers, points (colours as points, colours with alpha as four-component points), a
+// matrix, text, or a reference (materials and maps are held, nodes watched).
+using PB2Value = std::variant<float, int, Point3, Point4, Point2, Matrix3, WStr, RefHolder<ReferenceTarget>,
+                              RefWatch<ReferenceTarget>>;
 
-// Numbers interpolate; every other kind keeps the earlier key's value.
+// Numbers and points interpolate; every other kind keeps the earlier key's value.
 template <>
 struct ZARN_EXPORT TrackTraits<PB2Value> {
     static PB2Value Interpolate(const PB2Value& a, const PB2Value& b, double u);
@@ -50,6 +57,12 @@ struct ZARN_EXPORT ParamDef {
     ParamDef& Default(float v);
     ParamDef& Default(int v);
     ParamDef& Default(const MCHAR* v);
+    ParamDef& Default(const Point3& v);
+    ParamDef& Default(const Color& v) { return Default(Point3(v.r, v.g, v.b)); }
+    ParamDef& Default(const Point4& v);
+    ParamDef& Default(const AColor& v) { return Default(Point4(v.r, v.g, v.b, v.a)); }
+    ParamDef& Default(const Point2& v);
+    ParamDef& Default(const Matrix3& v);
     ParamDef& Range(float low, float high);
     ParamDef& Range(int low, int high);
     ParamDef& TableSize(int n);
@@ -119,20 +132,47 @@ public:
     // Typed reads at a time; `valid` is narrowed to the times the value holds.
     BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tabIndex = 0) const;
     BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Point3& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Color& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Point4& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, AColor& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Point2& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Matrix3& v, Interval& valid, int tabIndex = 0) const;
     BOOL GetValue(ParamID id, TimeValue t, WStr& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& valid, int tabIndex = 0) const;
+    BOOL GetValue(ParamID id, TimeValue t, INode*& v, Interval& valid, int tabIndex = 0) const;
     BOOL GetValue(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& valid, int tabIndex = 0) const;
 
     // Typed writes: while animate mode is on, an animatable parameter gets a key at `t`; otherwise its
     // value (and every key) is replaced. Numbers are clamped into a declared range.
     BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0);
     BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Point3& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Point4& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const AColor& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Point2& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Matrix3& v, int tabIndex = 0);
     BOOL SetValue(ParamID id, TimeValue t, const MCHAR* v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, Mtl* v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, INode* v, int tabIndex = 0);
     BOOL SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex = 0);
 
     // Reads that give the type's zero for a parameter they cannot read.
     float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
     int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
     WStr GetStr(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Point3 GetPoint3(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Color GetColor(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Point4 GetPoint4(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    AColor GetAColor(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Point2 GetPoint2(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Matrix3 GetMatrix3(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Mtl* GetMtl(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
+    INode* GetINode(ParamID id, TimeValue t = 0, int tabIndex = 0) const;
 
     // Tables: the number of entries (1 for a plain parameter, 0 for an unknown id); SetCount fills new
     // entries with the default; Append adds one entry holding the default and answers its index.
@@ -161,6 +201,8 @@ private:
     // The value at `t` with `valid` narrowed; nothing for an unknown id or index.
     std::optional<PB2Value> Read(ParamID id, TimeValue t, Interval& valid, int tabIndex) const;
     BOOL Write(ParamID id, TimeValue t, PB2Value v, int tabIndex);
+    template <class V>
+    BOOL ReadAs(ParamID id, TimeValue t, V& v, Interval& valid, int tabIndex, int kind) const;
 
     ParamBlockDesc2* desc_;
     ReferenceMaker* owner_;

@@ -159,3 +159,64 @@ const std::vector<FPValue>& FPValue::AsTab() const {
         return *tab;
     WrongKind("a table");
 }
+
+FPValue FPValue::Point(const Point3& v, ParamType2 type) {
+    FPValue r;
+    r.type = type;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Point(const Point4& v, ParamType2 type) {
+    FPValue r;
+    r.type = type;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Point(const Point2& v) {
+    FPValue r;
+    r.type = TYPE_POINT2;
+    r.value_ = v;
+    return r;
+}
+
+FPValue FPValue::Matrix(const Matrix3& v) {
+    FPValue r;
+    r.type = TYPE_MATRIX3;
+    r.value_ = v;
+    return r;
+}
+
+Point3 FPValue::AsPoint3() const {
+    if (const auto* p = std::get_if<Point3>(&value_))
+        return *p;
+    if (const auto* p = std::get_if<Point4>(&value_))
+        return Point3(p->x, p->y, p->z);
+    WrongKind("a point");
+}
+
+Point4 FPValue::AsPoint4() const {
+    if (const auto* p = std::get_if<Point4>(&value_))
+        return *p;
+    if (const auto* p = std::get_if<Point3>(&value_))
+        return Point4(*p, 1.0f);
+    WrongKind("a four-component point");
+}
+
+Point2 FPValue::AsPoint2() const {
+    if (const auto* p = std::get_if<Point2>(&value_))
+        return *p;
+    WrongKind("a two-component point");
+}
+
+Color FPValue::AsColor() const {
+    const Point3 p = AsPoint3();
+    return Color(p.x, p.y, p.z);
+}
+
+Matrix3 FPValue::AsMatrix3() const {
+    if (const auto* m = std::get_if<Matrix3>(&value_))
+        return *m;
+    WrongKind("a matrix");
+}

@@ -1,6 +1,11 @@
 #pragma once
 // Typed values of published functions: arguments, results and properties.
 
+#include "geometry/color.h"
+#include "geometry/matrix3.h"
+#include "geometry/point2.h"
+#include "geometry/point3.h"
+#include "geometry/point4.h"
 #include "platform/zarnutil/array.h"
 #include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
@@ -28,6 +33,10 @@ public:
     static FPValue Material(Mtl* v);
     static FPValue Map(Texmap* v);
     static FPValue RefTarg(ReferenceTarget* v);
+    static FPValue Point(const Point3& v, ParamType2 type = TYPE_POINT3);
+    static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
+    static FPValue Point(const Point2& v);
+    static FPValue Matrix(const Matrix3& v);
     // A table; `type` is the element type, the value's type is `type | TYPE_TAB`.
     static FPValue Tab(ParamType2 type, std::vector<FPValue> items);
 
@@ -46,10 +55,18 @@ public:
     Texmap* AsTexmap() const;
     ReferenceTarget* AsRefTarg() const;
     const std::vector<FPValue>& AsTab() const;
+    // Points and colours: a Point3 reads as a Point4 with w 1, a Point4 as a Point3 without w.
+    Point3 AsPoint3() const;
+    Point4 AsPoint4() const;
+    Point2 AsPoint2() const;
+    Color AsColor() const;
+    Matrix3 AsMatrix3() const;
 
 private:
     [[noreturn]] void WrongKind(const char* wanted) const;
-    std::variant<std::monostate, int, float, WStr, void*, std::vector<FPValue>> value_;
+    std::variant<std::monostate, int, float, WStr, void*, std::vector<FPValue>, Point3, Point4, Point2,
+                 Matrix3>
+        value_;
 };
 
 // Arguments of one call; reading past the end throws ZarnSDK::Util::OutOfRangeException.

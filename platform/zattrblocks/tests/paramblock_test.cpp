@@ -8,7 +8,7 @@
 
 namespace {
 
-enum { pRough, pCount, pName, pMap, pList, pStill, pWatch };
+enum { pRough, pCount, pName, pMap, pList, pStill, pWatch, pColor, pMatrix };
 
 class TestDesc : public ClassDesc2 {
 public:
@@ -31,6 +31,8 @@ ParamBlockDesc2 g_block(
         ParamDef(pList, u"weights", TYPE_FLOAT | TYPE_TAB, P_VARIABLE_SIZE).TableSize(2).Default(1.0f),
         ParamDef(pStill, u"still", TYPE_FLOAT).Default(2.0f),
         ParamDef(pWatch, u"node", TYPE_INODE),
+        ParamDef(pColor, u"tint", TYPE_RGBA, P_ANIMATABLE).Default(Color(0.5f, 0.5f, 0.5f)),
+        ParamDef(pMatrix, u"placement", TYPE_MATRIX3),
     });
 
 class Thing : public ReferenceTarget {
@@ -178,4 +180,27 @@ TEST_F(ParamBlockTest, ReferencesAreHeldOrWatched) {
     copy.reset();
     ASSERT_TRUE(pb->SetValue(pMap, 0, static_cast<ReferenceTarget*>(nullptr)));
     EXPECT_EQ(g_targets, 0); // the last holder let the map go
+}
+
+TEST_F(ParamBlockTest, PointsAndColoursConvertAndInterpolate) {
+    EXPECT_EQ(pb->GetColor(pColor), Color(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(pb->GetAColor(pColor), AColor(0.5f, 0.5f, 0.5f, 1.0f)); // read with alpha: opaque
+    {
+        AnimateScope animate;
+        ASSERT_TRUE(pb->SetValue(pColor, 0, Color(0, 0, 0)));
+        ASSERT_TRUE(pb->SetValue(pColor, 100, AColor(1, 0.5f, 0, 0.2f))); // the alpha is dropped
+    }
+    Interval valid = FOREVER;
+    Point3 p;
+    ASSERT_TRUE(pb->GetValue(pColor, 50, p, valid));
+    EXPECT_EQ(p, Point3(0.5f, 0.25f, 0));
+    EXPECT_EQ(valid, Interval(50, 50));
+    EXPECT_FALSE(pb->SetValue(pColor, 0, Point3(std::numeric_limits<float>::infinity(), 0, 0)));
+    float f = 0;
+    EXPECT_FALSE(pb->GetValue(pColor, 0, f, valid)); // a colour is no number
+
+    const Matrix3 m = TransMatrix(Point3(1, 2, 3));
+    ASSERT_TRUE(pb->SetValue(pMatrix, 0, m));
+    EXPECT_EQ(pb->GetMatrix3(pMatrix), m);
+    EXPECT_FALSE(pb->SetValue(pMatrix, 0, Point3(1, 2, 3)));
 }

@@ -161,6 +161,10 @@ TEST(FPValue, ReadsConvertBetweenNumbersAndRefuseOtherKinds) {
     EXPECT_THROW(FPValue::Tab(TYPE_INT, {FPValue::Int(1)}).AsInt(), ZarnSDK::Util::ZarnException);
     EXPECT_EQ(FPValue::Tab(TYPE_INT, {FPValue::Int(1)}).type, TYPE_INT | TYPE_TAB);
     EXPECT_EQ(FPValue().AsNode(), nullptr);
+    EXPECT_EQ(FPValue::Point(Point3(1, 2, 3), TYPE_RGBA).AsColor(), Color(1, 2, 3));
+    EXPECT_EQ(FPValue::Point(Point3(1, 2, 3)).AsPoint4(), Point4(1, 2, 3, 1));
+    EXPECT_EQ(FPValue::Matrix(Matrix3()).AsMatrix3(), Matrix3());
+    EXPECT_THROW(FPValue::Matrix(Matrix3()).AsPoint3(), ZarnSDK::Util::ZarnException);
     FPValue v = FPValue::Int(4);
     v.Free();
     EXPECT_TRUE(v.IsVoid());
