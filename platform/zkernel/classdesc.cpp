@@ -2,7 +2,9 @@
 
 ClassDesc::~ClassDesc() = default;
 
-FPInterface* ClassDesc::GetFPInterface(int) { throw ZarnSDK::Util::TabOutOfRangeException(); }
+FPInterface* ClassDesc::GetFPInterface(int) {
+    throw ZarnSDK::Util::TabOutOfRangeException();
+}
 
 ParamBlockDesc2* ClassDesc2::GetParamBlockDesc(int i) const {
     return (i >= 0 && i < NumParamBlockDescs()) ? blockDescs_[static_cast<size_t>(i)].second : nullptr;

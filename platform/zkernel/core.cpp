@@ -130,6 +130,7 @@ void Interface::ResetScene() {
     root_ = std::make_unique<INode>();
     root_->SetName(u"Scene Root");
     theHold.Reset();
+    SetFrameRate(30);
     time_ = 0;
     animRange_ = Interval(0, 100 * GetTicksPerFrame());
     playing_ = false;
