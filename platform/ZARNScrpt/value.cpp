@@ -1,5 +1,7 @@
 #include "platform/ZARNScrpt/value.h"
 
+#include "platform/ZARNScrpt/script.h"
+
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/inode.h"
 
@@ -80,26 +82,7 @@ WStr Float::Format() const {
 }
 
 WStr String::Format() const {
-    std::u16string text = u"\"";
-    for (MCHAR c : value_.str()) {
-        switch (c) {
-        case u'"':
-            text += u"\\\"";
-            break;
-        case u'\\':
-            text += u"\\\\";
-            break;
-        case u'\n':
-            text += u"\\n";
-            break;
-        case u'\t':
-            text += u"\\t";
-            break;
-        default:
-            text.push_back(c);
-        }
-    }
-    return WStr(text + u"\"");
+    return ZarnScript::StringLiteral(value_);
 }
 
 Value* Array::operator[](int i) const {

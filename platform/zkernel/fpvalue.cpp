@@ -35,64 +35,52 @@ bool IsFloatKind(ParamType2 t) {
 
 } // namespace
 
+template <class T>
+FPValue FPValue::Make(ParamType2 type, T value) {
+    FPValue r;
+    r.type = type;
+    r.value_ = std::move(value);
+    return r;
+}
+
 FPValue FPValue::Int(int v, ParamType2 type) {
-    FPValue r;
-    r.type = type;
-    r.value_ = v;
-    return r;
+    return Make(type, v);
 }
-
 FPValue FPValue::Float(float v, ParamType2 type) {
-    FPValue r;
-    r.type = type;
-    r.value_ = v;
-    return r;
+    return Make(type, v);
 }
-
 FPValue FPValue::Bool(bool v, ParamType2 type) {
-    return Int(v ? 1 : 0, type);
+    return Make(type, v ? 1 : 0);
 }
-
 FPValue FPValue::String(const WStr& v, ParamType2 type) {
-    FPValue r;
-    r.type = type;
-    r.value_ = v;
-    return r;
+    return Make(type, v);
 }
-
 FPValue FPValue::Node(INode* v) {
-    FPValue r;
-    r.type = TYPE_INODE;
-    r.value_ = static_cast<void*>(v);
-    return r;
+    return Make(TYPE_INODE, static_cast<void*>(v));
 }
-
 FPValue FPValue::Material(Mtl* v) {
-    FPValue r;
-    r.type = TYPE_MTL;
-    r.value_ = static_cast<void*>(v);
-    return r;
+    return Make(TYPE_MTL, static_cast<void*>(v));
 }
-
 FPValue FPValue::Map(Texmap* v) {
-    FPValue r;
-    r.type = TYPE_TEXMAP;
-    r.value_ = static_cast<void*>(v);
-    return r;
+    return Make(TYPE_TEXMAP, static_cast<void*>(v));
 }
-
 FPValue FPValue::RefTarg(ReferenceTarget* v) {
-    FPValue r;
-    r.type = TYPE_REFTARG;
-    r.value_ = static_cast<void*>(v);
-    return r;
+    return Make(TYPE_REFTARG, static_cast<void*>(v));
 }
-
 FPValue FPValue::Tab(ParamType2 type, std::vector<FPValue> items) {
-    FPValue r;
-    r.type = type | TYPE_TAB;
-    r.value_ = std::move(items);
-    return r;
+    return Make(type | TYPE_TAB, std::move(items));
+}
+FPValue FPValue::Point(const Point3& v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Point(const Point4& v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Point(const Point2& v) {
+    return Make(TYPE_POINT2, v);
+}
+FPValue FPValue::Matrix(const Matrix3& v) {
+    return Make(TYPE_MATRIX3, v);
 }
 
 void FPValue::WrongKind(const char* wanted) const {
@@ -158,34 +146,6 @@ const std::vector<FPValue>& FPValue::AsTab() const {
     if (const auto* tab = std::get_if<std::vector<FPValue>>(&value_))
         return *tab;
     WrongKind("a table");
-}
-
-FPValue FPValue::Point(const Point3& v, ParamType2 type) {
-    FPValue r;
-    r.type = type;
-    r.value_ = v;
-    return r;
-}
-
-FPValue FPValue::Point(const Point4& v, ParamType2 type) {
-    FPValue r;
-    r.type = type;
-    r.value_ = v;
-    return r;
-}
-
-FPValue FPValue::Point(const Point2& v) {
-    FPValue r;
-    r.type = TYPE_POINT2;
-    r.value_ = v;
-    return r;
-}
-
-FPValue FPValue::Matrix(const Matrix3& v) {
-    FPValue r;
-    r.type = TYPE_MATRIX3;
-    r.value_ = v;
-    return r;
 }
 
 Point3 FPValue::AsPoint3() const {

@@ -63,6 +63,8 @@ public:
     Matrix3 AsMatrix3() const;
 
 private:
+    template <class T>
+    static FPValue Make(ParamType2 type, T value);
     [[noreturn]] void WrongKind(const char* wanted) const;
     std::variant<std::monostate, int, float, WStr, void*, std::vector<FPValue>, Point3, Point4, Point2,
                  Matrix3>

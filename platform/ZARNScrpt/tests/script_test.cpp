@@ -3,6 +3,7 @@
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/tests/stub_export.h"
 
 #include <gtest/gtest.h>
 
@@ -223,18 +224,10 @@ Value* MakeValues(Value**, int) {
 Primitive g_makeValues(u"MakeValues", MakeValues);
 
 int g_exports = 0;
-class TestExport : public SceneExport {
+class TestExport : public StubSceneExport {
 public:
     int ExtCount() override { return 1; }
     const MCHAR* Ext(int) override { return u"tst"; }
-    const MCHAR* LongDesc() override { return u""; }
-    const MCHAR* ShortDesc() override { return u""; }
-    const MCHAR* AuthorName() override { return u""; }
-    const MCHAR* CopyrightMessage() override { return u""; }
-    const MCHAR* OtherMessage1() override { return u""; }
-    const MCHAR* OtherMessage2() override { return u""; }
-    unsigned int Version() override { return 1; }
-    void ShowAbout(HWND) override {}
     int DoExport(const MCHAR*, ExpInterface*, Interface*, BOOL suppress, DWORD options) override {
         g_exports = (suppress ? 10 : 0) + static_cast<int>(options);
         return 1;

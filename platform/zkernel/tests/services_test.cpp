@@ -3,6 +3,7 @@
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/prompts.h"
+#include "platform/zkernel/tests/stub_export.h"
 #include "platform/zkernel/units.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ public:
 // A scene exporter with two extensions; with prompts it re-enters the host's export without them, as
 // an exporter that opens a dialog first does.
 template <int Kind>
-class TestExport : public SceneExport {
+class TestExport : public StubSceneExport {
 public:
     int ExtCount() override { return 2; }
     const MCHAR* Ext(int n) override {
@@ -43,14 +44,6 @@ public:
             return n == 0 ? u"glb" : n == 1 ? u"gltf" : nullptr;
         return n == 0 ? u"igs" : n == 1 ? u"iges" : nullptr;
     }
-    const MCHAR* LongDesc() override { return u"Test"; }
-    const MCHAR* ShortDesc() override { return u"Test"; }
-    const MCHAR* AuthorName() override { return u""; }
-    const MCHAR* CopyrightMessage() override { return u""; }
-    const MCHAR* OtherMessage1() override { return u""; }
-    const MCHAR* OtherMessage2() override { return u""; }
-    unsigned int Version() override { return 100; }
-    void ShowAbout(HWND) override {}
     int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts,
                  DWORD options) override {
         Walker walker;

@@ -3,6 +3,7 @@
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/impexp.h"
 #include "platform/zkernel/plugapi.h"
+#include "platform/zkernel/tests/stub_export.h"
 
 #include <cstdio>
 #include <string>
@@ -10,18 +11,10 @@
 namespace {
 
 // Writes its export path into the file it exports to, so that a test sees it ran.
-class TestExport : public SceneExport {
+class TestExport : public StubSceneExport {
 public:
     int ExtCount() override { return 1; }
     const MCHAR* Ext(int n) override { return n == 0 ? u"tst" : nullptr; }
-    const MCHAR* LongDesc() override { return u"Test"; }
-    const MCHAR* ShortDesc() override { return u"Test"; }
-    const MCHAR* AuthorName() override { return u""; }
-    const MCHAR* CopyrightMessage() override { return u""; }
-    const MCHAR* OtherMessage1() override { return u""; }
-    const MCHAR* OtherMessage2() override { return u""; }
-    unsigned int Version() override { return 1; }
-    void ShowAbout(HWND) override {}
     int DoExport(const MCHAR* name, ExpInterface*, Interface*, BOOL, DWORD) override {
         std::string path;
         for (const MCHAR* p = name; *p; ++p)
@@ -59,13 +52,9 @@ TestClassDesc g_utility(u"Test Utility \u00E9", UTILITY_CLASS_ID, Class_ID(0xabc
 
 } // namespace
 
-ZARN_PLUGIN_ENTRY const MCHAR* LibDescription() {
-    return u"Plug-in manager test module";
-}
+ZARN_PLUGIN_ENTRY const MCHAR* LibDescription() { return u"Plug-in manager test module"; }
 #ifndef TEST_MISSING_ENTRY
-ZARN_PLUGIN_ENTRY int LibNumberClasses() {
-    return 2;
-}
+ZARN_PLUGIN_ENTRY int LibNumberClasses() { return 2; }
 #endif
 ZARN_PLUGIN_ENTRY ClassDesc* LibClassDesc(int i) {
     switch (i) {
@@ -78,26 +67,16 @@ ZARN_PLUGIN_ENTRY ClassDesc* LibClassDesc(int i) {
     }
 }
 #ifdef TEST_WRONG_VERSION
-ZARN_PLUGIN_ENTRY ULONG LibVersion() {
-    return 0x12345678;
-}
+ZARN_PLUGIN_ENTRY ULONG LibVersion() { return 0x12345678; }
 #else
-ZARN_PLUGIN_ENTRY ULONG LibVersion() {
-    return ZARN_SDK_VERSION;
-}
+ZARN_PLUGIN_ENTRY ULONG LibVersion() { return ZARN_SDK_VERSION; }
 #endif
 #ifdef TEST_FAILING_INIT
-ZARN_PLUGIN_ENTRY int LibInitialize() {
-    return 0;
-}
+ZARN_PLUGIN_ENTRY int LibInitialize() { return 0; }
 #else
-ZARN_PLUGIN_ENTRY int LibInitialize() {
-    return 1;
-}
+ZARN_PLUGIN_ENTRY int LibInitialize() { return 1; }
 #endif
-ZARN_PLUGIN_ENTRY ULONG CanAutoDefer() {
-    return 1;
-}
+ZARN_PLUGIN_ENTRY ULONG CanAutoDefer() { return 1; }
 
 // Lets the test see that the host shut the module down: the path comes from the environment.
 #include <cstdlib>
