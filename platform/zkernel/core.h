@@ -93,7 +93,7 @@ public:
 
 private:
     void NotifySelectionChanged();
-    friend class INode;
+    // Takes the node out of the selection.
     void Forget(INode* node);
 
     std::unique_ptr<INode> root_;
