@@ -89,15 +89,25 @@ struct Affine {
     }
 
     // Walks n points with byte strides. Each element is read whole before it is written, so from and to
-    // may be the same array; copies go through memcpy because a stride need not keep the alignment.
-    static void Transform(const M& mat, const void* from, void* to, int n, int inStride, int outStride,
-                          bool points) {
+    // may be the same array. Packed, aligned arrays take a plain loop; other strides copy through
+    // memcpy because they need not keep the alignment.
+    template <bool Point>
+    static void Transform(const M& mat, const void* from, void* to, int n, int inStride, int outStride) {
+        const P rows[4] = {mat.m[0], mat.m[1], mat.m[2], mat.m[3]}; // local, so writes cannot alias them
+        auto aligned = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(P) == 0; };
+        if (inStride == int(sizeof(P)) && outStride == int(sizeof(P)) && aligned(from) && aligned(to)) {
+            const P* in = static_cast<const P*>(from);
+            P* out = static_cast<P*>(to);
+            for (int i = 0; i < n; ++i)
+                out[i] = TransformByRows(rows, in[i], Point);
+            return;
+        }
         auto in = static_cast<const std::byte*>(from);
         auto out = static_cast<std::byte*>(to);
         for (int i = 0; i < n; ++i, in += inStride, out += outStride) {
             P p;
             std::memcpy(&p, in, sizeof p);
-            p = TransformByRows(mat.m, p, points);
+            p = TransformByRows(rows, p, Point);
             std::memcpy(out, &p, sizeof p);
         }
     }

@@ -60,16 +60,16 @@ DMatrix3& DMatrix3::operator*=(double f) {
 }
 
 void DMatrix3::TransformPoints(const DPoint3* from, DPoint3* to, int n, int inStride, int outStride) const {
-    Impl::Transform(*this, from, to, n, inStride, outStride, true);
+    Impl::Transform<true>(*this, from, to, n, inStride, outStride);
 }
 void DMatrix3::TransformPoints(DPoint3* a, int n, int stride) const {
-    Impl::Transform(*this, a, a, n, stride, stride, true);
+    Impl::Transform<true>(*this, a, a, n, stride, stride);
 }
 void DMatrix3::TransformVectors(const DPoint3* from, DPoint3* to, int n, int inStride, int outStride) const {
-    Impl::Transform(*this, from, to, n, inStride, outStride, false);
+    Impl::Transform<false>(*this, from, to, n, inStride, outStride);
 }
 void DMatrix3::TransformVectors(DPoint3* a, int n, int stride) const {
-    Impl::Transform(*this, a, a, n, stride, stride, false);
+    Impl::Transform<false>(*this, a, a, n, stride, stride);
 }
 
 bool DMatrix3::Parity() const {

@@ -64,16 +64,16 @@ Matrix3& Matrix3::operator*=(float f) {
 }
 
 void Matrix3::TransformPoints(const Point3* from, Point3* to, int n, int inStride, int outStride) const {
-    Impl::Transform(*this, from, to, n, inStride, outStride, true);
+    Impl::Transform<true>(*this, from, to, n, inStride, outStride);
 }
 void Matrix3::TransformPoints(Point3* a, int n, int stride) const {
-    Impl::Transform(*this, a, a, n, stride, stride, true);
+    Impl::Transform<true>(*this, a, a, n, stride, stride);
 }
 void Matrix3::TransformVectors(const Point3* from, Point3* to, int n, int inStride, int outStride) const {
-    Impl::Transform(*this, from, to, n, inStride, outStride, false);
+    Impl::Transform<false>(*this, from, to, n, inStride, outStride);
 }
 void Matrix3::TransformVectors(Point3* a, int n, int stride) const {
-    Impl::Transform(*this, a, a, n, stride, stride, false);
+    Impl::Transform<false>(*this, a, a, n, stride, stride);
 }
 
 bool Matrix3::Parity() const {
