@@ -51,13 +51,7 @@ Box2& Box2::operator+=(const Box2& b) {
     return *this;
 }
 
-Box2& Box2::operator+=(const IPoint2& p) {
-    left = std::min(left, p.x);
-    top = std::min(top, p.y);
-    right = std::max(right, p.x);
-    bottom = std::max(bottom, p.y);
-    return *this;
-}
+Box2& Box2::operator+=(const IPoint2& p) { return *this += Box2(p, p); }
 
 bool Box2::Contains(const IPoint2& p) const {
     return left <= p.x && p.x <= right && top <= p.y && p.y <= bottom;

@@ -9,19 +9,12 @@ int DoublePrecisionLineIntersection(const DPoint2& a, const DPoint2& b, const DP
     const double den = dy2 * dx1 - dx2 * dy1;
     if (den == 0)
         return (dx2 * a.y - dy2 * a.x) - k2 == (dx1 * c.y - dy1 * c.x) - k1 ? 2 : 0;
-    double x, y;
-    if (a.x == b.x)
-        x = a.x;
-    else if (c.x == d.x)
-        x = c.x;
-    else
-        x = (dx2 * k1 - dx1 * k2) / den;
-    if (a.y == b.y)
-        y = a.y;
-    else if (c.y == d.y)
-        y = c.y;
-    else
-        y = (dy2 * k1 - dy1 * k2) / den;
+    // A coordinate that an axis-parallel line fixes is taken from it exactly.
+    auto coord = [den](double a, double b, double c, double d, double numerator) {
+        return a == b ? a : c == d ? c : numerator / den;
+    };
+    const double x = coord(a.x, b.x, c.x, d.x, dx2 * k1 - dx1 * k2);
+    const double y = coord(a.y, b.y, c.y, d.y, dy2 * k1 - dy1 * k2);
     out = DPoint2(x, y);
     return 1;
 }
