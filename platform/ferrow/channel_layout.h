@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kBlockAlign = 64;
 // Room for one block of the largest size plus as much again in flight.
 inline constexpr std::uint64_t kRingCapacity = 8ull << 30;
 inline constexpr std::uint64_t kMinRingCapacity = 1ull << 20;
+// Pages at the ring's start stay allocated once used, for the blocks that follow: the writer
+// starts over there whenever the reader has handed everything back.
+inline constexpr std::uint64_t kKeptRingPages = 256ull << 20;
 
 // Byte ranges of the object that carry the endpoints' liveness locks.
 inline constexpr off_t kWriterLockByte = 0;

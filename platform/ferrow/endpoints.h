@@ -55,6 +55,7 @@ private:
     Mapping map_;
     std::uint32_t readerPid_ = 0;
     std::uint64_t capacity_ = 0;
+    std::uint64_t keptPages_ = 0; // ring offsets below this keep their pages
     std::chrono::steady_clock::time_point attachDeadline_;
     bool nameRemoved_ = false;
     // Ring positions grow without wrapping; the ring offset is a position modulo the capacity.

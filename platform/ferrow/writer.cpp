@@ -1,5 +1,6 @@
 #include "platform/ferrow/endpoints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,7 @@ std::unique_ptr<Writer> Writer::Create(std::u16string_view name, std::uint32_t k
         return Fail(nullptr, "the ring must be whole pages of at least 1 MiB");
     auto w = std::make_unique<Writer>(Token{});
     w->capacity_ = ringCapacity;
+    w->keptPages_ = std::min(kKeptRingPages, ringCapacity / 4 / kPageSize * kPageSize);
     w->objectName_ = ObjectName(name);
     if (w->objectName_.empty())
         return nullptr;
@@ -132,7 +134,7 @@ void Writer::Reclaim() {
         tail_ = slotEnd_[index];
     }
     if (allocationOrder_.empty())
-        tail_ = head_;
+        head_ = tail_ = AlignUp(head_, capacity_); // start over on the kept pages
     std::uint64_t upTo = AlignDown(tail_, kPageSize);
     if (upTo > released_) {
         ReleasePages(released_, upTo);
@@ -141,9 +143,12 @@ void Writer::Reclaim() {
 }
 
 void Writer::ReleasePages(std::uint64_t from, std::uint64_t to) {
-    auto punch = [&](std::uint64_t offset, std::uint64_t length) {
-        fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                  static_cast<off_t>(kDataOffset + offset), static_cast<off_t>(length));
+    // Ring offsets [a, b), without the kept pages at the ring's start.
+    auto punch = [&](std::uint64_t a, std::uint64_t b) {
+        a = std::max(a, keptPages_);
+        if (a < b)
+            fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                      static_cast<off_t>(kDataOffset + a), static_cast<off_t>(b - a));
     };
     if (to - from >= capacity_) {
         punch(0, capacity_);
@@ -152,11 +157,10 @@ void Writer::ReleasePages(std::uint64_t from, std::uint64_t to) {
     std::uint64_t a = from % capacity_;
     std::uint64_t b = to % capacity_;
     if (a < b) {
-        punch(a, b - a);
+        punch(a, b);
     } else {
-        punch(a, capacity_ - a);
-        if (b > 0)
-            punch(0, b);
+        punch(a, capacity_);
+        punch(0, b);
     }
 }
 

@@ -275,7 +275,8 @@ TEST(FerrowChannel, BadHandlesSizesAndIndicesFailCleanly) {
 }
 
 TEST(FerrowChannel, RingWrapsAndReusesWhatTheReaderHandsBack) {
-    // A 1 MiB ring carries 48 MiB in blocks of uneven sizes, many of them wrapping to its start.
+    // A 1 MiB ring carries 48 MiB in blocks of uneven sizes. The reader keeps one block while it
+    // takes the next, so the ring never empties and blocks keep wrapping to its start.
     std::u16string name = MakeChannelName(Self());
     auto writer = ferrow::Writer::Create(name, 7, Self(), 1s, 1u << 20);
     ASSERT_TRUE(writer) << ferrow::LastError();
@@ -288,6 +289,7 @@ TEST(FerrowChannel, RingWrapsAndReusesWhatTheReaderHandsBack) {
     constexpr std::uint64_t kBlocks = 400;
     auto sizeOf = [](std::uint64_t i) { return static_cast<std::uint32_t>(8 + (i * 7919) % 250000); };
     std::thread consumer([&] {
+        std::uint32_t held = kFerrowNoBlock;
         for (std::uint64_t i = 0; i < kBlocks; ++i) {
             std::uint64_t size = 0;
             const void* bytes = nullptr;
@@ -295,14 +297,22 @@ TEST(FerrowChannel, RingWrapsAndReusesWhatTheReaderHandsBack) {
             ASSERT_NE(index, kFerrowNoBlock) << ferrow::LastError();
             EXPECT_EQ(size, sizeOf(i));
             EXPECT_EQ(CheckBlock(bytes, size), static_cast<std::int64_t>(i));
-            reader->Post(index);
+            if (held != kFerrowNoBlock)
+                reader->Post(held);
+            held = index;
         }
+        reader->Post(held);
     });
+    int wraps = 0;
+    void* previous = nullptr;
     for (std::uint64_t i = 0; i < kBlocks; ++i) {
         std::uint32_t index = writer->Pre(sizeOf(i), &block);
         ASSERT_NE(index, kFerrowNoBlock) << ferrow::LastError();
+        wraps += block < previous;
+        previous = block;
         FillBlock(block, sizeOf(i), i);
         ASSERT_TRUE(writer->Post(index));
     }
     consumer.join();
+    EXPECT_GT(wraps, 20);
 }
