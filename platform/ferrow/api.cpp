@@ -4,7 +4,7 @@
 #include "platform/ferrow/ferrow.h"
 
 #include <mutex>
-#include <sys/random.h>
+#include <random>
 #include <unordered_map>
 
 namespace {
@@ -53,22 +53,16 @@ HandleTable& Table() {
 } // namespace
 
 std::u16string MakeChannelName(std::uint32_t writerPid) {
-    unsigned char random[16];
-    size_t got = 0;
-    while (got < sizeof random) {
-        ssize_t n = getrandom(random + got, sizeof random - got, 0);
-        if (n > 0)
-            got += static_cast<size_t>(n);
-    }
     std::u16string name;
     for (char c : std::to_string(writerPid))
         name += static_cast<char16_t>(c);
     name += u'-';
+    // 128 bits from the system's entropy source.
+    std::random_device entropy;
     static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (unsigned char b : random) {
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
+    for (int word = 0; word < 4; ++word)
+        for (std::uint32_t bits = entropy(), digit = 0; digit < 8; ++digit, bits >>= 4)
+            name += kHex[bits & 15];
     return name;
 }
 

@@ -20,7 +20,7 @@ bool Trusted(int fd, std::uint64_t& size) {
         return Fail(false, std::string("cannot inspect the channel: ") + std::strerror(errno));
     if (st.st_uid != geteuid())
         return Fail(false, "the channel belongs to another user");
-    if ((st.st_mode & 0777) != (S_IRUSR | S_IWUSR))
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return Fail(false, "the channel is open to other users");
     size = static_cast<std::uint64_t>(st.st_size);
     return true;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,12 +44,13 @@ std::unique_ptr<Writer> Writer::Create(std::u16string_view name, std::uint32_t k
                 shm_unlink(w->objectName_.c_str());
         }
     } unlinkOnFailure{w.get()};
+    // Locked before it has a size: a reader that sees the size may take a missing lock for a dead writer.
+    if (!LockByte(w->fd_.get(), kWriterLockByte))
+        return Fail(nullptr, Errno("cannot lock the channel"));
     // The umask may have narrowed the mode; owner-only is what we want, no more and no less.
     if (fchmod(w->fd_.get(), S_IRUSR | S_IWUSR) != 0 ||
         ftruncate(w->fd_.get(), kDataOffset + ringCapacity) != 0)
         return Fail(nullptr, Errno("cannot size the channel"));
-    if (!LockByte(w->fd_.get(), kWriterLockByte))
-        return Fail(nullptr, Errno("cannot lock the channel"));
     w->map_ = Mapping(w->fd_.get(), 0, kDataOffset + ringCapacity, true);
     if (!w->map_)
         return nullptr;
@@ -179,7 +179,9 @@ bool Writer::Reserve(std::uint32_t size, std::uint64_t& start) {
 std::uint32_t Writer::Pre(std::uint32_t size, void** block) {
     if (block)
         *block = nullptr;
-    if (size == 0 || !block)
+    if (!block)
+        return Fail(kFerrowNoBlock, "no place for the block's address");
+    if (size == 0)
         return Fail(kFerrowNoBlock, "a block needs a size of 1 byte or more");
     if (size > capacity_ - kPageSize)
         return Fail(kFerrowNoBlock, "the block is larger than the channel");
