@@ -33,27 +33,4 @@ std::byte* EncodeBlock(const ShippedExportSettings& settings, std::byte* block);
 // The end block: its type code and one byte 0.
 std::byte* EncodeEndBlock(std::byte* block);
 
-// The block type code a record travels under.
-inline ShippedBlockType BlockTypeOf(const ZarnNodeData&) {
-    return kNodeBlock;
-}
-inline ShippedBlockType BlockTypeOf(const ZarnMeshData&) {
-    return kMeshBlock;
-}
-inline ShippedBlockType BlockTypeOf(const ZarnMaterialData&) {
-    return kMaterialBlock;
-}
-inline ShippedBlockType BlockTypeOf(const QVXTextureMapData&) {
-    return kTextureMapBlock;
-}
-inline ShippedBlockType BlockTypeOf(const ZarnFileInfoData&) {
-    return kFileInfoBlock;
-}
-inline ShippedBlockType BlockTypeOf(const ShippedSolidBody&) {
-    return kSolidBodyBlock;
-}
-inline ShippedBlockType BlockTypeOf(const ShippedExportSettings&) {
-    return kExportSettingsBlock;
-}
-
 } // namespace FRW

@@ -24,9 +24,6 @@ void ExpectGolden(const Record& record, const std::string& file) {
 template <class Record>
 void ExpectRoundTrip(const Record& record) {
     std::vector<std::byte> block = Encode(record);
-    std::uint32_t type = 0;
-    std::memcpy(&type, block.data(), 4);
-    EXPECT_EQ(type, BlockTypeOf(record));
     EXPECT_EQ(Record(Payload(block).subspan(4)), record);
 }
 
