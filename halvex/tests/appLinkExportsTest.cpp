@@ -50,6 +50,10 @@ struct NotFoundCase {
     std::vector<std::string> lines; // trace lines on the interface's level
 };
 
+void PrintTo(const NotFoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UnknownLinks : public AppLinkExports, public ::testing::WithParamInterface<NotFoundCase> {};
 
 TEST_P(UnknownLinks, ReturnTheNotFoundValue) {

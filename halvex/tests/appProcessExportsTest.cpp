@@ -38,6 +38,10 @@ struct StartCase {
     const char* lastTrace; // "" when the path trace is the only line
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StartChecks : public AppProcessExports, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartChecks, RunBeforeAnythingStarts) {

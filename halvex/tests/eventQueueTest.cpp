@@ -64,6 +64,10 @@ struct BatchCase {
     std::vector<std::string> logs;
 };
 
+void PrintTo(const BatchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DispatchBatches : public EventQueue, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(DispatchBatches, FailingEventsAreLoggedAndTheBatchGoesOn) {

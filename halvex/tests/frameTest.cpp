@@ -43,6 +43,10 @@ struct FrameCase {
     const char* failure;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 #define FRAME_CASE(name, call, failure)                                                                      \
     FrameCase {                                                                                              \
 #name, [] { return show(name call); }, failure                                                       \

@@ -48,6 +48,10 @@ struct HeaderCase {
     const char* pattern; // the whole first line after the banner; PID stands for the process id
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.options;
+}
+
 class TraceHeaders : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(TraceHeaders, FieldsInOrder) {

@@ -70,6 +70,10 @@ struct OptionsCase {
     const char* err;
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* out) {
+    *out << (c.options ? c.options : "unset");
+}
+
 class TraceOptionsCases : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(TraceOptionsCases, SwitchLevelsAndFields) {
@@ -117,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+TEST(TraceOptions, ShowAndHideOfALevelRespectWriteProtection) {
+    EXPECT_EQ(probe("", {"showlevel:LgLog", "hidelevel:Main"}).enabled, namesOf("LgLog"));
+    EXPECT_EQ(probe("writeprotect", {"showlevel:LgLog", "hidelevel:Main"}).enabled, namesOf("Main"));
+}
 
 TEST(TraceOptions, UnsetVariableLeavesTheLibraryLevelsRegisteredAndOnlyMainOn) {
     const ProbeReport report = probe(nullptr);

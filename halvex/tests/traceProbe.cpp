@@ -5,6 +5,7 @@
 //   print:TEXT           print on the Main level (file src/logging/lgLog, line 86)
 //   file:PATH            use PATH as the source file of later lines
 //   log:KIND:TEXT        log a message (KIND 0 error, else information)
+//   showlevel:NAME, hidelevel:NAME   switch a registered level through the trace module
 //   levels               report "level NAME on|off" per level, "enabled NAME" per enabled one
 //   options              report the option values          pid    report the process id
 
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
             file = after(arg, 5);
         } else if (arg.rfind("log:", 0) == 0) {
             LgLog::log(static_cast<LgLog::MessageType>(std::stoi(after(arg, 4))), after(arg, 6));
+        } else if (arg.rfind("showlevel:", 0) == 0 || arg.rfind("hidelevel:", 0) == 0) {
+            const std::string name = arg.substr(10);
+            for (LgTraceLevel* level : getAllTraceLevels())
+                if (name == level->getName())
+                    arg[0] == 's' ? showTraceLevel(*level) : hideTraceLevel(*level);
         } else if (arg == "levels") {
             for (LgTraceLevel* level : getAllTraceLevels()) {
                 report(std::string("level ") + level->getName() + (level->isEnabled() ? " on" : " off"));

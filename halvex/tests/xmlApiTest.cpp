@@ -84,6 +84,10 @@ struct ParseCase {
     bool parses;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class XmlParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(XmlParse, MalformedTextLeavesNoDocument) {
