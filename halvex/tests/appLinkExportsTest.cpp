@@ -9,11 +9,6 @@ using namespace halvex_test;
 
 namespace {
 
-void onEvent(void*, HalvexLinkId, Halvex_AppLink_Event) {}
-void onMessage(void*, HalvexLinkId, const void*, uint64_t) {}
-void onFeedback(void*, HalvexLinkId, const char*) {}
-void onStarted(void*, HalvexLinkId) {}
-
 class AppLinkExports : public ::testing::Test {
 protected:
     FakeHub hub;
@@ -91,15 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"sendFeedback", [](HalvexLinkId l) { return Halvex_AppLink_sendFeedback(l, "x"); }, -1,
                      kMiss},
         NotFoundCase{"addEventCallback",
-                     [](HalvexLinkId l) { return Halvex_AppLink_addEventCallback(l, nullptr, onEvent); }, -1,
-                     kMiss},
+                     [](HalvexLinkId l) { return Halvex_AppLink_addEventCallback(l, nullptr, noop::event); },
+                     -1, kMiss},
         NotFoundCase{
             "removeMessageCallback",
-            [](HalvexLinkId l) { return Halvex_AppLink_removeMessageCallback(l, nullptr, onMessage); }, -1,
-            kMiss},
+            [](HalvexLinkId l) { return Halvex_AppLink_removeMessageCallback(l, nullptr, noop::message); },
+            -1, kMiss},
         NotFoundCase{
             "addFeedbackCallback",
-            [](HalvexLinkId l) { return Halvex_AppLink_addFeedbackCallback(l, nullptr, onFeedback); }, -1,
+            [](HalvexLinkId l) { return Halvex_AppLink_addFeedbackCallback(l, nullptr, noop::feedback); }, -1,
             kMiss}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -145,25 +140,25 @@ TEST_F(AppLinkExports, StartStopAndStateGoToTheLink) {
 TEST_F(AppLinkExports, CallbackPairsRegisterOnce) {
     hub.links.addLink();
     int u = 0, v = 0;
-    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &u, onEvent), 1);
-    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &u, onEvent), 0);
-    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &v, onEvent), 1);
-    EXPECT_EQ(Halvex_AppLink_removeEventCallback(1, &u, onEvent), 1);
-    EXPECT_EQ(Halvex_AppLink_removeEventCallback(1, &u, onEvent), 0);
-    EXPECT_EQ(Halvex_AppLink_addMessageCallback(1, &u, onMessage), 1);
-    EXPECT_EQ(Halvex_AppLink_removeMessageCallback(1, &v, onMessage), 0);
-    EXPECT_EQ(Halvex_AppLink_addFeedbackCallback(1, &u, onFeedback), 1);
-    EXPECT_EQ(Halvex_AppLink_removeFeedbackCallback(1, &u, onFeedback), 1);
+    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &u, noop::event), 1);
+    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &u, noop::event), 0);
+    EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &v, noop::event), 1);
+    EXPECT_EQ(Halvex_AppLink_removeEventCallback(1, &u, noop::event), 1);
+    EXPECT_EQ(Halvex_AppLink_removeEventCallback(1, &u, noop::event), 0);
+    EXPECT_EQ(Halvex_AppLink_addMessageCallback(1, &u, noop::message), 1);
+    EXPECT_EQ(Halvex_AppLink_removeMessageCallback(1, &v, noop::message), 0);
+    EXPECT_EQ(Halvex_AppLink_addFeedbackCallback(1, &u, noop::feedback), 1);
+    EXPECT_EQ(Halvex_AppLink_removeFeedbackCallback(1, &u, noop::feedback), 1);
     // A null function would be called later on the link layer's thread: refused.
     EXPECT_EQ(Halvex_AppLink_addEventCallback(1, &u, nullptr), 0);
     EXPECT_EQ(Halvex_AppLink_addMessageCallback(1, &u, nullptr), 0);
     EXPECT_EQ(Halvex_AppLink_addFeedbackCallback(1, &u, nullptr), 0);
 
-    EXPECT_EQ(Halvex_AppLink_addLinkStartedCallback(&u, onStarted), 1);
-    EXPECT_EQ(Halvex_AppLink_addLinkStartedCallback(&u, onStarted), 0);
+    EXPECT_EQ(Halvex_AppLink_addLinkStartedCallback(&u, noop::started), 1);
+    EXPECT_EQ(Halvex_AppLink_addLinkStartedCallback(&u, noop::started), 0);
     EXPECT_EQ(Halvex_AppLink_addLinkStartedCallback(&u, nullptr), 0);
-    EXPECT_EQ(Halvex_AppLink_removeLinkStartedCallback(&v, onStarted), 0);
-    EXPECT_EQ(Halvex_AppLink_removeLinkStartedCallback(&u, onStarted), 1);
+    EXPECT_EQ(Halvex_AppLink_removeLinkStartedCallback(&v, noop::started), 0);
+    EXPECT_EQ(Halvex_AppLink_removeLinkStartedCallback(&u, noop::started), 1);
 }
 
 TEST_F(AppLinkExports, RemoteLinksByAddress) {

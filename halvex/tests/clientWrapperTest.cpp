@@ -10,11 +10,6 @@ using namespace HalvexClient;
 
 namespace {
 
-void onEvent(void*, HalvexLinkId, Halvex_AppLink_Event) {}
-void onOtherEvent(void*, HalvexLinkId, Halvex_AppLink_Event) {}
-void onMessage(void*, HalvexLinkId, const void*, uint64_t) {}
-void onFeedback(void*, HalvexLinkId, const char*) {}
-
 class ClientWrappers : public ::testing::Test {
 protected:
     FakeHub hub;
@@ -31,7 +26,7 @@ TEST_F(ClientWrappers, DefaultAndCopiedLinksOwnNothing) {
         AppLink owner;
         owner.adopt(1);
         EXPECT_TRUE(owner.isOwned());
-        owner.addEventCallback(nullptr, onEvent);
+        owner.addEventCallback(nullptr, noop::event);
         hub.log.clear();
         {
             AppLink copy(owner);
@@ -50,10 +45,10 @@ TEST_F(ClientWrappers, OwningLinkRemovesWhatItRegisteredThenStops) {
     {
         AppLink link(1);
         link.setOwned(true);
-        link.addEventCallback(&a, onEvent);
-        link.addMessageCallback(&a, onMessage);
-        link.addEventCallback(&b, onOtherEvent);
-        link.addEventCallback(&a, onEvent); // tracked once
+        link.addEventCallback(&a, noop::event);
+        link.addMessageCallback(&a, noop::message);
+        link.addEventCallback(&b, noop::otherEvent);
+        link.addEventCallback(&a, noop::event); // tracked once
         hub.log.clear();
     }
     EXPECT_EQ(hub.log.calls(), (std::vector<std::string>{"removeMessageCallback 1", "removeEventCallback 1",
@@ -65,9 +60,9 @@ TEST_F(ClientWrappers, NotOwningAnyMoreForgetsTheTrackedCallbacks) {
     {
         AppLink link;
         link.adopt(1);
-        link.addFeedbackCallback(nullptr, onFeedback);
-        link.removeFeedbackCallback(nullptr, onFeedback);
-        link.addMessageCallback(nullptr, onMessage);
+        link.addFeedbackCallback(nullptr, noop::feedback);
+        link.removeFeedbackCallback(nullptr, noop::feedback);
+        link.addMessageCallback(nullptr, noop::message);
         link.setOwned(false);
         hub.log.clear();
     }
@@ -79,7 +74,7 @@ TEST_F(ClientWrappers, AssignmentReleasesTheOldLinkAndKeepsOwning) {
     hub.links.addLink();
     AppLink link;
     link.adopt(1);
-    link.addEventCallback(nullptr, onEvent);
+    link.addEventCallback(nullptr, noop::event);
     hub.log.clear();
     link = 2;
     EXPECT_EQ(hub.log.calls(), (std::vector<std::string>{"removeEventCallback 1", "stop 1"}));

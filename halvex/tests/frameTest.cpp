@@ -16,11 +16,6 @@ using namespace halvex_test;
 
 namespace {
 
-void onEvent(void*, HalvexLinkId, Halvex_AppLink_Event) {}
-void onMessage(void*, HalvexLinkId, const void*, uint64_t) {}
-void onFeedback(void*, HalvexLinkId, const char*) {}
-void onStarted(void*, HalvexLinkId) {}
-
 std::string show(int64_t value) {
     return std::to_string(value);
 }
@@ -79,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         FRAME_CASE(Halvex_AppInfo_getStartWrapperPath, (0), "\"\""),
         FRAME_CASE(Halvex_AppInfo_getStringVersion, (0), "\"\""),
         FRAME_CASE(Halvex_AppInfo_isInstalled, (0), "0"),
-        FRAME_CASE(Halvex_AppLink_addEventCallback, (1, nullptr, onEvent), "-1"),
-        FRAME_CASE(Halvex_AppLink_addFeedbackCallback, (1, nullptr, onFeedback), "-1"),
-        FRAME_CASE(Halvex_AppLink_addLinkStartedCallback, (nullptr, onStarted), "0"),
-        FRAME_CASE(Halvex_AppLink_addMessageCallback, (1, nullptr, onMessage), "-1"),
+        FRAME_CASE(Halvex_AppLink_addEventCallback, (1, nullptr, noop::event), "-1"),
+        FRAME_CASE(Halvex_AppLink_addFeedbackCallback, (1, nullptr, noop::feedback), "-1"),
+        FRAME_CASE(Halvex_AppLink_addLinkStartedCallback, (nullptr, noop::started), "0"),
+        FRAME_CASE(Halvex_AppLink_addMessageCallback, (1, nullptr, noop::message), "-1"),
         FRAME_CASE(Halvex_AppLink_getExistingAppLinks, (0, nullptr, 0), "0"),
         FRAME_CASE(Halvex_AppLink_getInitiator, (1), "3"),
         FRAME_CASE(Halvex_AppLink_getRemoteAddress, (1, nullptr, 0), "0"),
@@ -91,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         FRAME_CASE(Halvex_AppLink_getRemoteAppName, (1, nullptr, 0), "0"),
         FRAME_CASE(Halvex_AppLink_getRemoteAppProcessId, (1), "-1"),
         FRAME_CASE(Halvex_AppLink_getState, (1), "3"), FRAME_CASE(Halvex_AppLink_isServerRunning, (), "0"),
-        FRAME_CASE(Halvex_AppLink_removeEventCallback, (1, nullptr, onEvent), "-1"),
-        FRAME_CASE(Halvex_AppLink_removeFeedbackCallback, (1, nullptr, onFeedback), "-1"),
-        FRAME_CASE(Halvex_AppLink_removeLinkStartedCallback, (nullptr, onStarted), "0"),
-        FRAME_CASE(Halvex_AppLink_removeMessageCallback, (1, nullptr, onMessage), "-1"),
+        FRAME_CASE(Halvex_AppLink_removeEventCallback, (1, nullptr, noop::event), "-1"),
+        FRAME_CASE(Halvex_AppLink_removeFeedbackCallback, (1, nullptr, noop::feedback), "-1"),
+        FRAME_CASE(Halvex_AppLink_removeLinkStartedCallback, (nullptr, noop::started), "0"),
+        FRAME_CASE(Halvex_AppLink_removeMessageCallback, (1, nullptr, noop::message), "-1"),
         FRAME_CASE(Halvex_AppLink_sendEvent, (1, 0), "0"),
         FRAME_CASE(Halvex_AppLink_sendFeedback, (1, "x"), "-1"),
         FRAME_CASE(Halvex_AppLink_sendMessage, (1, "x", 1), "-1"),

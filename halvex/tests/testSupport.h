@@ -79,4 +79,13 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::map<std::s
 
 std::vector<std::string> splitLines(const std::string& text);
 
+// Link callbacks that do nothing, for registrations whose calls a test does not look at.
+namespace noop {
+inline void event(void*, HalvexLinkId, Halvex_AppLink_Event) {}
+inline void otherEvent(void*, HalvexLinkId, Halvex_AppLink_Event) {}
+inline void message(void*, HalvexLinkId, const void*, uint64_t) {}
+inline void feedback(void*, HalvexLinkId, const char*) {}
+inline void started(void*, HalvexLinkId) {}
+} // namespace noop
+
 } // namespace halvex_test

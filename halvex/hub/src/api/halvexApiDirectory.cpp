@@ -31,6 +31,19 @@ const char* orEmpty(const char* text) {
     return text ? text : kEmpty;
 }
 
+// One text field of a description, or "" for an unknown id.
+const char* textField(const char* exportName, HalvexAppInfoId id, const char* (AppInfoView::*field)() const,
+                      bool traceMissing = true,
+                      std::source_location where = std::source_location::current()) {
+    return runExport(
+        exportName, kApiLevel, kEmpty,
+        [&] {
+            const AppInfoView* info = findInfo(id, traceMissing);
+            return info ? orEmpty((info->*field)()) : kEmpty;
+        },
+        where);
+}
+
 std::string asciiLower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -83,38 +96,24 @@ HalvexAppInfoId Halvex_AppDir_getLatestInfo(const char* appName) {
 }
 
 const char* Halvex_AppInfo_getName(HalvexAppInfoId id) {
-    return runExport(__func__, kApiLevel, kEmpty, [&] {
-        const AppInfoView* info = findInfo(id);
-        return info ? orEmpty(info->getName()) : kEmpty;
-    });
+    return textField(__func__, id, &AppInfoView::getName);
 }
 
+// The only getter that does not trace a miss.
 const char* Halvex_AppInfo_getStringVersion(HalvexAppInfoId id) {
-    return runExport(__func__, kApiLevel, kEmpty, [&] {
-        const AppInfoView* info = findInfo(id, false);
-        return info ? orEmpty(info->getStringVersion()) : kEmpty;
-    });
+    return textField(__func__, id, &AppInfoView::getStringVersion, false);
 }
 
 const char* Halvex_AppInfo_getStartWrapperPath(HalvexAppInfoId id) {
-    return runExport(__func__, kApiLevel, kEmpty, [&] {
-        const AppInfoView* info = findInfo(id);
-        return info ? orEmpty(info->getStartWrapperPath()) : kEmpty;
-    });
+    return textField(__func__, id, &AppInfoView::getStartWrapperPath);
 }
 
 const char* Halvex_AppInfo_getExecutablePath(HalvexAppInfoId id) {
-    return runExport(__func__, kApiLevel, kEmpty, [&] {
-        const AppInfoView* info = findInfo(id);
-        return info ? orEmpty(info->getExecutablePath()) : kEmpty;
-    });
+    return textField(__func__, id, &AppInfoView::getExecutablePath);
 }
 
 const char* Halvex_AppInfo_getIconPath(HalvexAppInfoId id) {
-    return runExport(__func__, kApiLevel, kEmpty, [&] {
-        const AppInfoView* info = findInfo(id);
-        return info ? orEmpty(info->getIconPath()) : kEmpty;
-    });
+    return textField(__func__, id, &AppInfoView::getIconPath);
 }
 
 int32_t Halvex_AppInfo_getNumericVersion(HalvexAppInfoId id, uint32_t* levels, uint64_t count) {
