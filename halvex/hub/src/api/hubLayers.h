@@ -1,8 +1,10 @@
 #pragma once
 // What the exported functions need of the layers below them: the link layer (links, their callbacks
 // and the link server), the application directory with its descriptions, and the process layer.
-// The layers' own code binds itself here when the library loads; until something is bound, every
-// operation that needs a layer fails with a clear error, which the exports log.
+// The layers' own code binds itself here when the library loads, from a static initialiser such as
+// `const bool bound = (bindHubLayers(&layers), true);`; until something is bound, every operation
+// that needs a layer fails with a clear error, which the exports log. Client callbacks that the link
+// layer produces go through MtEventQueue::process().
 
 #include "halvex/include/halvexApi.h"
 
