@@ -34,8 +34,6 @@ public:
     void printEntering(std::ostream& out, std::string_view file, int line, std::string_view functionName);
     void printExiting(std::ostream& out, std::string_view file, int line);
 
-    int depth() const { return m_depth; }
-
 private:
     int m_depth = 0;
 };
