@@ -83,20 +83,11 @@ CMatrix3 CMatrix3::Invert(bool& singular, double eps) const {
 }
 
 bool CMatrix3::Set(const std::string& text, char separator) {
-    const std::vector<std::string> pieces = Split(text, separator);
-    if (pieces.size() != 9)
-        return false;
-    for (int i = 0; i < 9; ++i)
-        if (!ScanDouble(pieces[i], m[i]))
-            return false;
-    return true;
+    return ScanPieces(text, separator, m, 9);
 }
 
 std::string CMatrix3::Str(char separator) const {
-    std::string s = TextIO::SixDigits(m[0]);
-    for (int i = 1; i < 9; ++i)
-        s += separator + TextIO::SixDigits(m[i]);
-    return s;
+    return TextIO::JoinSixDigits(m, 9, separator);
 }
 
 std::ostream& operator<<(std::ostream& os, const CMatrix3& a) {

@@ -38,20 +38,11 @@ CMatrix4 CMatrix4::Invert(bool& singular, double eps) const {
 }
 
 bool CMatrix4::Set(const std::string& text, char separator) {
-    const std::vector<std::string> pieces = Split(text, separator);
-    if (pieces.size() != 16)
-        return false;
-    for (int i = 0; i < 16; ++i)
-        if (!ScanDouble(pieces[i], m[i]))
-            return false;
-    return true;
+    return ScanPieces(text, separator, m, 16);
 }
 
 std::string CMatrix4::Str(char separator) const {
-    std::string s = TextIO::SixDigits(m[0]);
-    for (int i = 1; i < 16; ++i)
-        s += separator + TextIO::SixDigits(m[i]);
-    return s;
+    return TextIO::JoinSixDigits(m, 16, separator);
 }
 
 } // namespace NOMD

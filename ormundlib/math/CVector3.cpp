@@ -87,7 +87,8 @@ CVector3 CVector3::Perturb(double amplitude, int seed) const {
 }
 
 std::string CVector3::Str(char separator) const {
-    return TextIO::SixDigits(x) + separator + TextIO::SixDigits(y) + separator + TextIO::SixDigits(z);
+    const double v[3] = {x, y, z};
+    return TextIO::JoinSixDigits(v, 3, separator);
 }
 
 bool CVector3::Set(const std::string& text, char separator) {

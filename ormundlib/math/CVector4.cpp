@@ -22,10 +22,8 @@ double CVector4::NormalizeInPlace(bool keepNull) {
 }
 
 std::string CVector4::Str(char separator) const {
-    std::string s = TextIO::SixDigits(x);
-    for (const double c : {y, z, w})
-        s += separator + TextIO::SixDigits(c);
-    return s;
+    const double v[4] = {x, y, z, w};
+    return TextIO::JoinSixDigits(v, 4, separator);
 }
 
 bool CVector4::Set(const std::string& text, char separator) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace NOMD;
 
 namespace {
@@ -150,34 +152,26 @@ TEST(Dependencies, RecordOrderFollowsNames) {
 }
 
 TEST(Dependencies, Errors) {
-    CVal orphan(0, none);
+    CVal orphan(0, none), empty(0, none), plain(0, none);
     orphan.AddDGDep("X", "<X");
-    try {
-        orphan.GetInt();
-        FAIL();
-    } catch (const CEx& e) {
-        EXPECT_STREQ(e.what(), "Dependency source string is looking for unset parent: <X");
-    }
-    CVal empty(0, none);
     empty.AddDGDep("X", "");
-    try {
-        empty.GetInt();
-        FAIL();
-    } catch (const CEx& e) {
-        EXPECT_STREQ(e.what(), "Dependency source string is empty");
-    }
-    CVal plain(0, none);
-    try {
-        plain.GetDGDep("Topology");
-        FAIL();
-    } catch (const CEx& e) {
-        EXPECT_STREQ(e.what(), "CVal::Deps is empty while looking for dependency: Topology");
-    }
-    try {
-        orphan.GetDGDep("Y");
-        FAIL();
-    } catch (const CEx& e) {
-        EXPECT_STREQ(e.what(), "Dependency :Y is not present inside CVal::Deps");
+    struct Case {
+        std::function<void()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { orphan.GetInt(); }, "Dependency source string is looking for unset parent: <X"},
+        {[&] { empty.GetInt(); }, "Dependency source string is empty"},
+        {[&] { plain.GetDGDep("Topology"); }, "CVal::Deps is empty while looking for dependency: Topology"},
+        {[&] { orphan.GetDGDep("Y"); }, "Dependency :Y is not present inside CVal::Deps"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << "no exception: " << c.message;
+        } catch (const CEx& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
     // A missing source name raises the path exception; the value and stamp stay.
     CRef root(VT_TABLE, none);

@@ -81,6 +81,16 @@ std::string SixDigits(double v) {
     return std::string(buf, r.ptr);
 }
 
+std::string JoinSixDigits(const double* v, std::size_t n, char separator) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i)
+            s += separator;
+        s += SixDigits(v[i]);
+    }
+    return s;
+}
+
 void WriteChars(std::ostream& os, const char* s, std::size_t n) {
     std::streambuf* sb = os.rdbuf();
     const auto len = static_cast<std::streamsize>(n);

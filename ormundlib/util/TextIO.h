@@ -16,6 +16,8 @@ void WriteNumber(std::ostream& os, float v);
 void WriteNumber(std::ostream& os, double v);
 // Six significant digits, the general notation of a fresh stream.
 std::string SixDigits(double v);
+// The values in six-digit form, joined by the separator.
+std::string JoinSixDigits(const double* v, std::size_t n, char separator);
 
 void WriteChars(std::ostream& os, const char* s, std::size_t n);
 void WriteChars(std::ostream& os, const std::string& s);

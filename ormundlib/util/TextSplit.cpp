@@ -31,6 +31,16 @@ bool ScanDouble(const std::string& piece, double& value) {
     return std::from_chars(p, end, value).ec == std::errc();
 }
 
+bool ScanPieces(const std::string& text, char separator, double* out, std::size_t n) {
+    const std::vector<std::string> pieces = Split(text, separator);
+    if (pieces.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ScanDouble(pieces[i], out[i]))
+            return false;
+    return true;
+}
+
 std::vector<double> SplitToDoubles(const std::string& text, char separator) {
     std::vector<double> values;
     for (const std::string& piece : Split(text, separator)) {

@@ -29,6 +29,15 @@ void StepOwner(CVal* owner) {
         owner->IncrementVersion();
 }
 
+std::size_t Hash(std::string_view name) {
+    return std::hash<std::string_view>()(name);
+}
+// Index slots: the position + 1 in the low half, the top of the name's hash in the high half.
+std::uint64_t Tag(std::size_t hash) {
+    return std::uint64_t(hash >> 32) << 32;
+}
+constexpr std::uint64_t kPositionMask = 0xFFFFFFFFu;
+
 } // namespace
 
 CTable::CTable(CVal* owner_) : owner(owner_) {}
@@ -48,16 +57,6 @@ CTable& CTable::operator=(const CTable& other) {
 void CTable::DropIndex() const {
     slots.clear();
 }
-
-namespace {
-std::size_t Hash(std::string_view name) {
-    return std::hash<std::string_view>()(name);
-}
-std::uint64_t Tag(std::size_t hash) {
-    return std::uint64_t(hash >> 32) << 32;
-}
-constexpr std::uint64_t kPositionMask = 0xFFFFFFFFu;
-} // namespace
 
 std::size_t CTable::IndexFind(std::string_view name) const {
     const std::size_t mask = slots.size() - 1;
@@ -122,66 +121,51 @@ std::size_t CTable::Append(std::string name, const CRef& ref) {
     return i;
 }
 
-const CTable& CTable::WalkRead(std::string_view& path) const {
-    const CTable* t = this;
+template <class Table, class Next>
+Table* CTable::Walk(Table* t, std::string_view& path, bool raiseMissing, Next next) {
     for (std::size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
         if (dot + 1 == path.size())
             throw CVal::CExMisformedPath(std::string(path));
         const std::string_view head = path.substr(0, dot);
         const std::size_t i = t->Find(head);
-        if (i == npos)
+        if (i == npos) {
+            if (!raiseMissing)
+                return nullptr;
             throw CVal::CExNotFound(std::string(head));
-        t = &NodeOf(t->entries[i].ref).GetTable();
+        }
+        t = &next(NodeOf(t->entries[i].ref));
         path.remove_prefix(dot + 1);
     }
-    return *t;
+    return t;
 }
 
-CTable& CTable::WalkWrite(std::string_view& path) {
-    CTable* t = this;
-    for (std::size_t dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
-        if (dot + 1 == path.size())
-            throw CVal::CExMisformedPath(std::string(path));
-        const std::string_view head = path.substr(0, dot);
-        const std::size_t i = t->Find(head);
-        if (i == npos)
-            throw CVal::CExNotFound(std::string(head));
-        t = &NodeOf(t->entries[i].ref).SetTable();
-        path.remove_prefix(dot + 1);
-    }
-    return *t;
+namespace {
+const CTable& ReadStep(const CVal& node) {
+    return node.GetTable();
 }
+CTable& WriteStep(CVal& node) {
+    return node.SetTable();
+}
+} // namespace
 
 bool CTable::Exists(std::string_view path) const {
-    const CTable* t = this;
-    std::string_view p = path;
-    for (std::size_t dot = p.find('.'); dot != std::string_view::npos; dot = p.find('.')) {
-        if (dot + 1 == p.size())
-            throw CVal::CExMisformedPath(std::string(p));
-        const std::size_t i = t->Find(p.substr(0, dot));
-        if (i == npos)
-            return false;
-        t = &NodeOf(t->entries[i].ref).GetTable();
-        p.remove_prefix(dot + 1);
-    }
-    return t->Find(p) != npos;
+    const CTable* t = Walk(this, path, false, ReadStep);
+    return t && t->Find(path) != npos;
 }
 
 const CRef& CTable::Get(std::string_view path) const {
-    std::string_view p = path;
-    const CTable& t = WalkRead(p);
-    const std::size_t i = t.Find(p);
+    const CTable& t = *Walk(this, path, true, ReadStep);
+    const std::size_t i = t.Find(path);
     if (i == npos)
-        throw CVal::CExNotFound(std::string(p));
+        throw CVal::CExNotFound(std::string(path));
     return t.entries[i].ref;
 }
 
 CRef& CTable::Set(std::string_view path) {
-    std::string_view p = path;
-    CTable& t = WalkWrite(p);
-    const std::size_t i = t.Find(p);
+    CTable& t = *Walk(this, path, true, WriteStep);
+    const std::size_t i = t.Find(path);
     if (i == npos)
-        throw CVal::CExNotFound(std::string(p));
+        throw CVal::CExNotFound(std::string(path));
     return t.entries[i].ref;
 }
 
@@ -207,16 +191,13 @@ bool CTable::Add(std::string_view name, const CRef& ref) {
 }
 
 bool CTable::Remove(std::string_view path, bool throwIfMissing) {
-    std::string_view p = path;
-    CTable* t = this;
-    if (p.find('.') != std::string_view::npos) {
-        t = &WalkWrite(p);
+    if (path.find('.') != std::string_view::npos)
         throwIfMissing = true; // below the first step a missing name always raises
-    }
-    const std::size_t i = t->Find(p);
+    CTable* t = Walk(this, path, true, WriteStep);
+    const std::size_t i = t->Find(path);
     if (i == npos) {
         if (throwIfMissing)
-            throw CVal::CExNotFound(std::string(p));
+            throw CVal::CExNotFound(std::string(path));
         return false;
     }
     t->entries.erase(t->entries.begin() + std::ptrdiff_t(i));

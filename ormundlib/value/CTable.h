@@ -100,9 +100,10 @@ private:
 
     std::size_t Append(std::string name, const CRef& ref);
     void DropIndex() const;
-    // Follows every step of a dotted path but the last; returns the table holding the last name.
-    const CTable& WalkRead(std::string_view& path) const;
-    CTable& WalkWrite(std::string_view& path);
+    // Follows every step of a dotted path but the last, taking each step's table with next; returns
+    // the table that holds the last name, or null for a missing step when raiseMissing is false.
+    template <class Table, class Next>
+    static Table* Walk(Table* t, std::string_view& path, bool raiseMissing, Next next);
 
     std::vector<SEntry> entries;
     CVal* owner;

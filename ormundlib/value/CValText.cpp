@@ -20,16 +20,6 @@ constexpr std::size_t kMaxArrayLength = std::size_t(1) << 27;
     throw CEx(std::string("Error reading ") + TypeName(type) + " value: " + what);
 }
 
-void Write(std::ostream& os, int v) {
-    WriteNumber(os, v);
-}
-void Write(std::ostream& os, float v) {
-    WriteNumber(os, v);
-}
-void Write(std::ostream& os, double v) {
-    WriteNumber(os, v);
-}
-
 // File form: runs of equal consecutive values as "r n value ".
 template <class T>
 void WriteRuns(std::ostream& os, const std::vector<T>& v) {
@@ -42,7 +32,7 @@ void WriteRuns(std::ostream& os, const std::vector<T>& v) {
             WriteNumber(os, int(j - i));
             WriteChar(os, ' ');
         }
-        Write(os, v[i]);
+        WriteNumber(os, v[i]);
         WriteChar(os, ' ');
         i = j;
     }
@@ -53,7 +43,7 @@ void WriteJoined(std::ostream& os, const std::vector<T>& v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i)
             WriteChars(os, ", ", 2);
-        Write(os, v[i]);
+        WriteNumber(os, v[i]);
     }
 }
 
@@ -85,22 +75,32 @@ T ReadElement(std::istream& is, VALTYPES type) {
     return v;
 }
 
-template <class T>
-void ReadRuns(std::istream& is, VALTYPES type, std::vector<T>& out) {
+// "{", elements, "}"; readOne takes the next element, whose first character is given.
+template <class T, class ReadOne>
+void ReadList(std::istream& is, VALTYPES type, std::vector<T>& out, ReadOne readOne) {
     ExpectOpenBrace(is, type);
     for (int c = ListPeek(is, type); c != '}'; c = ListPeek(is, type)) {
+        if (out.size() >= kMaxArrayLength)
+            Malformed(type, "the list has more than " + std::to_string(kMaxArrayLength) + " elements");
+        readOne(c);
+    }
+    TextIO::Get(is);
+}
+
+template <class T>
+void ReadRuns(std::istream& is, VALTYPES type, std::vector<T>& out) {
+    ReadList(is, type, out, [&](int c) {
         std::size_t count = 1;
         if (c == 'r') {
-            Get(is);
+            TextIO::Get(is);
             const int n = ReadElement<int>(is, type);
             count = n > 0 ? std::size_t(n) : 0;
         }
         const T v = ReadElement<T>(is, type);
         if (count > kMaxArrayLength - out.size())
-            Malformed(type, "the list asks for more than " + std::to_string(kMaxArrayLength) + " elements");
+            Malformed(type, "the list has more than " + std::to_string(kMaxArrayLength) + " elements");
         out.insert(out.end(), count, v);
-    }
-    Get(is);
+    });
 }
 
 template <class T>
@@ -302,32 +302,22 @@ void CVal::ReadValue(std::istream& is, bool schemaLine) {
         break;
     case VT_STRINGS: {
         auto& v = std::get<VT_STRINGS>(data);
-        ExpectOpenBrace(is, type);
-        for (int c = ListPeek(is, type); c != '}'; c = ListPeek(is, type)) {
+        ReadList(is, type, v, [&](int c) {
             TextIO::Get(is);
             if (c == ',') // separator of the formatted form
-                continue;
+                return;
             if (c != '"')
                 Malformed(type, "a quoted text expected");
-            if (v.size() == kMaxArrayLength)
-                Malformed(type, "the list has too many elements");
             std::string s;
             if (!ReadQuotedTail(is, s))
                 Malformed(type, "a text has no closing quote");
             v.push_back(std::move(s));
-        }
-        TextIO::Get(is);
+        });
         break;
     }
     case VT_BOOLS: {
         auto& v = std::get<VT_BOOLS>(data);
-        ExpectOpenBrace(is, type);
-        for (int c = ListPeek(is, type); c != '}'; c = ListPeek(is, type)) {
-            if (v.size() == kMaxArrayLength)
-                Malformed(type, "the list has too many elements");
-            v.push_back(ReadElement<int>(is, type) != 0);
-        }
-        TextIO::Get(is);
+        ReadList(is, type, v, [&](int) { v.push_back(ReadElement<int>(is, type) != 0); });
         break;
     }
     case VT_BOX3D:

@@ -13,6 +13,15 @@ constexpr std::array<const char*, 5> kPropNames = {"noProp", "none", "addDefault
 constexpr std::array<const char*, 7> kPrimNames = {"Default", "Vertex", "Edge",       "Triangle",
                                                    "Polygon", "Island", "IslandGroup"};
 constexpr const char* kUnknown = "unknown";
+
+// Position of the name in the table from position `from` on, or -1.
+template <std::size_t N>
+int IndexOf(const std::array<const char*, N>& names, const std::string& name, std::size_t from = 0) {
+    for (std::size_t i = from; i < N; ++i)
+        if (name == names[i])
+            return int(i);
+    return -1;
+}
 } // namespace
 
 const char* TypeName(VALTYPES type) {
@@ -21,10 +30,8 @@ const char* TypeName(VALTYPES type) {
 }
 
 VALTYPES NameToType(const std::string& name) {
-    for (std::size_t i = 0; i < kTypeNames.size(); ++i)
-        if (name == kTypeNames[i])
-            return VALTYPES(i);
-    return VT_UNKNOWN;
+    const int i = IndexOf(kTypeNames, name);
+    return i < 0 ? VT_UNKNOWN : VALTYPES(i);
 }
 
 const char* PropName(VALPROPS position) {
@@ -33,10 +40,8 @@ const char* PropName(VALPROPS position) {
 }
 
 VALPROPS NameToProp(const std::string& name) {
-    for (std::size_t i = 0; i < kPropNames.size(); ++i)
-        if (name == kPropNames[i])
-            return VALPROPS(1 << i);
-    return VALPROPS(0);
+    const int i = IndexOf(kPropNames, name);
+    return i < 0 ? VALPROPS(0) : VALPROPS(1 << i);
 }
 
 std::string PrimTypeName(PRIMTYPES type) {
@@ -45,10 +50,8 @@ std::string PrimTypeName(PRIMTYPES type) {
 }
 
 PRIMTYPES NameToPrimType(const std::string& name) {
-    for (std::size_t i = 1; i < kPrimNames.size(); ++i)
-        if (name == kPrimNames[i])
-            return PRIMTYPES(i);
-    return PRIM_DEFAULT;
+    const int i = IndexOf(kPrimNames, name, 1); // "Default" itself is no match
+    return i < 0 ? PRIM_DEFAULT : PRIMTYPES(i);
 }
 
 } // namespace NOMD
