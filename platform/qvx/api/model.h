@@ -7,7 +7,6 @@ namespace QVX {
 
 class FileProperties;
 class Time;
-class IBodyData;
 
 #define QVX_ACCEPT(Kind)                                                                                     \
     void AcceptVisitor(ObjectVisitor& visitor) override {                                                    \
@@ -83,16 +82,6 @@ public:
     QVX_ACCEPT(IGeometricSet)
     virtual unsigned int ChildCount() const = 0;
     virtual GeometricSetChildId ChildId(unsigned int index) const = 0;
-};
-
-// A solid or sheet body, read through its data interfaces.
-class QVX_API IBrep : public IGeometry {
-public:
-    QVX_ACCEPT(IBrep)
-    virtual const IBodyData* BodyData() const = 0;
-    // 2 manifold solid, 3 one open shell, 4 several shells or a single surface.
-    virtual int BrepType() const { return 0; }
-    virtual int BrepType_ex() const { return BrepType(); }
 };
 
 // Colours, factors and textures of a surface appearance. Texture queries give texture object ids.

@@ -1,6 +1,6 @@
 #include "platform/qvx/processor/model_walk.h"
 
-#include "platform/qvx/api/model.h"
+#include "platform/qvx/api/brep_data.h"
 #include "platform/qvx/api/polygon_mesh.h"
 
 namespace QVX::Processing {

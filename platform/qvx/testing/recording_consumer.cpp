@@ -1,5 +1,7 @@
 #include "platform/qvx/testing/recording_consumer.h"
 
+#include "platform/qvx/api/brep_data.h"
+
 namespace QVX::Testing {
 
 RecordingConsumer::RecordingConsumer(bool wantMetres, bool childFirst) {

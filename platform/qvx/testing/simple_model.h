@@ -2,6 +2,7 @@
 // A small in-memory producer for tests: files, parts, geometric sets, meshes, styles and textures
 // built by hand, with switches that make a chosen step throw.
 
+#include "platform/qvx/api/brep_data.h"
 #include "platform/qvx/api/object_collector.h"
 #include "platform/qvx/api/polygon_mesh.h"
 #include "platform/qvx/api/producer.h"
@@ -120,6 +121,14 @@ public:
 
 private:
     std::vector<EditablePolygon*> m_polygons;
+};
+
+// A body without data, to follow bodies through a run.
+class SimpleBrep : public IBrep, public SimpleObjectBase {
+public:
+    using SimpleObjectBase::SimpleObjectBase;
+    QVX_SIMPLE_OBJECT_COMMON
+    const IBodyData* BodyData() const override { return nullptr; }
 };
 
 class SimpleStyle : public IRenderStyle, public SimpleObjectBase {

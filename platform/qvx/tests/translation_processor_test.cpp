@@ -130,14 +130,25 @@ TEST(TranslationProcessor, WithoutUnitScalingTheProducersObjectsArriveUnchanged)
 }
 
 TEST(TranslationProcessor, FilteredKindsAreLeftOut) {
-    SimpleProducer producer;
-    BuildScene(producer);
-    RecordingConsumer consumer;
-    ProcessorOptions options;
-    options.SetWantPolygonMesh(false);
-    ASSERT_TRUE(TranslationProcessor(&producer, &consumer, &options).Process());
-    EXPECT_EQ(consumer.Find("M"), nullptr);
-    EXPECT_NE(consumer.Find("S2"), nullptr) << "the mesh's styles still arrive";
+    for (const bool bodies : {false, true}) {
+        SimpleProducer producer;
+        BuildScene(producer);
+        producer.Add<SimpleBrep>("B", u"body", kInch);
+        dynamic_cast<SimplePart*>(producer.Load("P"))->children.push_back("B");
+        RecordingConsumer consumer;
+        EventLog log;
+        ProcessorOptions options;
+        options.SetWantPolygonMesh(false);
+        options.SetWantSolid(bodies);
+        options.SetWantSurface(bodies);
+        TranslationProcessor processor(&producer, &consumer, &options);
+        processor.AddTranslationEventListener(&log);
+        ASSERT_TRUE(processor.Process());
+        EXPECT_EQ(consumer.Find("M"), nullptr);
+        EXPECT_NE(consumer.Find("S2"), nullptr) << "the mesh's styles still arrive";
+        EXPECT_EQ(consumer.Find("B") != nullptr, bodies);
+        EXPECT_EQ(log.Contains("untessellated"), bodies);
+    }
 }
 
 TEST(TranslationProcessor, EveryFailureIsAFalseResultWithItsEventAndEverythingBegunIsEnded) {
