@@ -28,8 +28,10 @@ ConversionResult RunConversion(const QVX::UTF16String& outputPath, const Convers
         consumer = parts.MakeIgesConsumer(outputPath);
     else if (request.formatCode == kFormatGltf)
         consumer = parts.MakeGltfConsumer(outputPath);
-    if (!consumer || !producer)
+    if (!consumer)
         return ConversionResult::NoConsumer;
+    if (!producer)
+        return ConversionResult::Failed;
 
     ConversionResult result = ConversionResult::Failed;
     {

@@ -2,6 +2,7 @@
 // One conversion: picks the consumer by format code and runs the translation between the
 // producer over the received scene and that consumer, logging beside the output.
 
+#include "export/records/block_types.h"
 #include "platform/qvx/api/consumer.h"
 #include "platform/qvx/api/producer.h"
 
@@ -17,8 +18,8 @@ enum class ConversionResult : int32_t {
     Failed = 3,          // the translation failed
 };
 
-constexpr int32_t kFormatIges = 6;
-constexpr int32_t kFormatGltf = 12;
+using FRW::kFormatGltf;
+using FRW::kFormatIges;
 
 // What the run needs to know of the received scene.
 struct ConversionRequest {
@@ -40,6 +41,7 @@ struct ProducerSettings {
 class ConversionParts {
 public:
     virtual ~ConversionParts() = default;
+    // Null when this build has no producer: the run then fails.
     virtual std::unique_ptr<QVX::IProducer> MakeProducer(const ProducerSettings& settings) = 0;
     // Null when this build has no such consumer.
     virtual std::unique_ptr<QVX::IConsumer> MakeGltfConsumer(const QVX::UTF16String& outputPath) = 0;
