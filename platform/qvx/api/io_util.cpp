@@ -52,6 +52,14 @@ int FindModule(dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
+template <typename Str>
+bool Exists(const Str& path, bool regularFileOnly) {
+    std::error_code ec;
+    if (path.IsEmpty())
+        return false;
+    return regularFileOnly ? fs::is_regular_file(ToPath(path), ec) : fs::exists(ToPath(path), ec);
+}
+
 } // namespace
 
 UTF16String IOUtil::AppendFilePath(const UTF16String& folder, const UTF16String& name) {
@@ -62,20 +70,16 @@ UTF8String IOUtil::AppendFilePath(const UTF8String& folder, const UTF8String& na
 }
 
 bool IOUtil::IsPathExisted(const UTF16String& path) {
-    std::error_code ec;
-    return !path.IsEmpty() && fs::exists(ToPath(path), ec);
+    return Exists(path, false);
 }
 bool IOUtil::IsPathExisted(const UTF8String& path) {
-    std::error_code ec;
-    return !path.IsEmpty() && fs::exists(ToPath(path), ec);
+    return Exists(path, false);
 }
 bool IOUtil::IsFileExisted(const UTF16String& path) {
-    std::error_code ec;
-    return !path.IsEmpty() && fs::is_regular_file(ToPath(path), ec);
+    return Exists(path, true);
 }
 bool IOUtil::IsFileExisted(const UTF8String& path) {
-    std::error_code ec;
-    return !path.IsEmpty() && fs::is_regular_file(ToPath(path), ec);
+    return Exists(path, true);
 }
 
 UTF8String IOUtil::ModuleBase(const UTF8String& moduleName) {

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string_view>
-#include <typeinfo>
 
 namespace QVX {
 
@@ -98,9 +97,10 @@ public:
         m_consumer.EndProcess();
     }
 
-    // Ends what was begun, also after a failure; errors here are reported and otherwise ignored.
-    void Finish() {
-        Guard([&] {
+    // Ends what was begun, also after a failure; every step runs even when one throws.
+    // Answers whether all of them succeeded.
+    bool Finish() {
+        bool ok = Guard([&] {
             if (m_consumerBegun) {
                 m_consumerBegun = false;
                 m_consumer.EndProcess();
@@ -109,15 +109,16 @@ public:
         m_scaled.clear();
         if (m_walk) {
             for (const auto& id : m_walk->LoadedIds())
-                Guard([&] { m_producer.Dispose(id); });
+                ok = Guard([&] { m_producer.Dispose(id); }) && ok;
             m_walk.reset();
         }
-        Guard([&] {
-            if (m_producerBegun) {
-                m_producerBegun = false;
-                m_producer.EndProcess();
-            }
-        });
+        return Guard([&] {
+                   if (m_producerBegun) {
+                       m_producerBegun = false;
+                       m_producer.EndProcess();
+                   }
+               }) &&
+               ok;
     }
 
     template <typename Step>
@@ -128,7 +129,7 @@ public:
         } catch (const Exception& error) {
             PostError(m_events, error);
         } catch (const std::exception& error) {
-            GeneralException wrapped(UTF8String(typeid(error).name()) + ": " + error.what());
+            GeneralException wrapped(UTF8String("standard exception: ") + error.what());
             PostError(m_events, wrapped);
         } catch (...) {
             PostError(m_events, GeneralException("An unknown exception ended the translation."));
@@ -201,7 +202,7 @@ bool TranslationProcessor::Process() {
     {
         Run run(*m_producer, *m_consumer, m_options ? *m_options : everything, events);
         ok = run.Guard([&] { run.Translate(); });
-        run.Finish();
+        ok = run.Finish() && ok;
     }
     PostInformation(events, ok ? "Translation finished." : "Translation failed.");
     return ok;

@@ -66,4 +66,10 @@ void SimpleProducer::BeginProcess(const IdSet&, const FilterOptions*, const Even
     }
 }
 
+void SimpleProducer::EndProcess() {
+    ++endCalls;
+    if (failAt == FailAt::EndProcess)
+        throw GeneralException("end failed");
+}
+
 } // namespace QVX::Testing

@@ -159,7 +159,7 @@ public:
 // Serves the objects it was given; the root is the first file added unless set.
 class SimpleProducer : public IProducer {
 public:
-    enum class FailAt { Nothing, QueryFile, BeginProcess, RootObjectId, Load, StandardError };
+    enum class FailAt { Nothing, QueryFile, BeginProcess, RootObjectId, Load, StandardError, EndProcess };
 
     SimpleProducer();
     ~SimpleProducer() override;
@@ -182,7 +182,7 @@ public:
     void Dispose(const UTF8String& id) override { disposed.push_back(id); }
     void BeginProcess(const IdSet&, const FilterOptions*, const EventManager* events,
                       IParameterUtility*) override;
-    void EndProcess() override { ++endCalls; }
+    void EndProcess() override;
 
     FailAt failAt = FailAt::Nothing;
     UTF8String failLoadId;                    // with FailAt::Load

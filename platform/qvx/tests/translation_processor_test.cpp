@@ -170,6 +170,7 @@ TEST(TranslationProcessor, EveryFailureIsAFalseResultWithItsEventAndEverythingBe
          true},
         {"root not a file", SimpleProducer::FailAt::Nothing, "P", "is not a file", true, false},
         {"root missing", SimpleProducer::FailAt::Nothing, "nowhere", "no root object", true, false},
+        {"producer end", SimpleProducer::FailAt::EndProcess, "", "end failed", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
