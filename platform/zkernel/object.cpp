@@ -30,6 +30,8 @@ ReferenceTarget* IDerivedObject::Clone() {
         auto context = std::make_unique<ModContext>();
         if (level.mc->tm)
             context->tm = std::make_unique<Matrix3>(*level.mc->tm);
+        if (level.mc->box)
+            context->box = std::make_unique<Box3>(*level.mc->box);
         copy->stack_.push_back({level.mod, std::move(context)});
     }
     return copy;

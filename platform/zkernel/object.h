@@ -3,6 +3,7 @@
 // and converts to other classes (the triangle-mesh object above all). A derived object stacks
 // modifiers on a base object; evaluating it applies them, bottom first, to a private copy.
 
+#include "geometry/box3.h"
 #include "geometry/matrix3.h"
 #include "platform/zarnutil/exports.h"
 #include "platform/zkernel/animatable.h"
@@ -46,12 +47,13 @@ public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
 };
 
-// What a modifier gets besides the object: its placement within the object.
+// What a modifier gets besides the object: its placement within the object and the box it works in.
 class ZARN_EXPORT ModContext {
 public:
     ModContext() = default;
     explicit ModContext(const Matrix3& placement) : tm(std::make_unique<Matrix3>(placement)) {}
     std::unique_ptr<Matrix3> tm; // null: the object's own space
+    std::unique_ptr<Box3> box;   // null: not known
 };
 
 class ZARN_EXPORT Modifier : public BaseObject {

@@ -220,6 +220,13 @@ TVFace* Mesh::mapFaces(int mp) {
     return tf.empty() ? nullptr : tf.data();
 }
 
+Box3 Mesh::getBoundingBox(const Matrix3* tm) const {
+    Box3 box;
+    for (const auto& p : verts)
+        box += tm ? p * *tm : p;
+    return box;
+}
+
 void Mesh::buildNormals() {
     faceNormals_.resize(faces.size());
     for (size_t f = 0; f < faces.size(); ++f)

@@ -3,6 +3,8 @@
 // coordinates from channel 1 up, vertex colours in 0, illumination in -1 and alpha in -2), specified
 // normals, render normals from smoothing groups, and the clean-ups exporters run before reading a mesh.
 
+#include "geometry/box3.h"
+#include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
 #include "platform/zarnutil/exports.h"
@@ -161,6 +163,9 @@ public:
     MeshMap& Map(int mp);
     const MeshMap& Map(int mp) const;
     int getNumTVerts() const { return getNumMapVerts(1); }
+
+    // The box around the vertices, transformed by `tm` when given; empty for a mesh without vertices.
+    Box3 getBoundingBox(const Matrix3* tm = nullptr) const;
 
     // --- Normals ---
     // Face normals and render normals (one per vertex and set of meeting smoothing groups).

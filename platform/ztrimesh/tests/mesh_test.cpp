@@ -43,6 +43,11 @@ TEST(Mesh, MapChannelsFollowTheFaces) {
     EXPECT_EQ(m.getNumMapVerts(3), 0);
     EXPECT_FALSE(m.setNumVerts(-1));
 
+    EXPECT_EQ(m.getBoundingBox().pmax, Point3(1, 1, 0));
+    const Matrix3 up = TransMatrix(Point3(0, 0, 5));
+    EXPECT_EQ(m.getBoundingBox(&up).pmin, Point3(0, 0, 5));
+    EXPECT_TRUE(Mesh().getBoundingBox().IsEmpty());
+
     m.faces[2].setMatID(7);
     EXPECT_EQ(m.getFaceMtlIndex(2), 7);
     EXPECT_EQ(m.faces[2].flags & EDGE_ALL, EDGE_ALL);
