@@ -43,6 +43,10 @@ struct Example {
     void (*write)(const std::string&);
 };
 
+void PrintTo(const Example& iExample, std::ostream* os) {
+    *os << iExample.fixture;
+}
+
 class WorkedExamples : public ::testing::TestWithParam<Example> {};
 
 } // namespace
