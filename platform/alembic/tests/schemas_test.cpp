@@ -330,3 +330,27 @@ TEST(Schemas, ArchiveInfoKeys) {
         EXPECT_EQ(a.libraryVersion, 10808);
     }
 }
+
+TEST(Schemas, BoundsComputedFromPositions) {
+    const float nan = std::nanf("");
+    struct Case {
+        std::vector<V3f> points;
+        Box3d expected;
+    };
+    std::vector<V3f> many;
+    for (int i = 0; i < 13; ++i)
+        many.emplace_back(float(i), float(-i), float(i % 5));
+    many[6] = V3f(nan, 100, nan);
+    const Case cases[] = {
+        {{}, Box3d()},
+        {{V3f(1, 2, 3)}, Box3d(V3d(1, 2, 3), V3d(1, 2, 3))},
+        {{V3f(1, 2, 3), V3f(-1, 5, 0), V3f(4, -2, 1), V3f(0, 0, 9), V3f(2, 2, -7)},
+         Box3d(V3d(-1, -2, -7), V3d(4, 5, 9))},
+        {many, Box3d(V3d(0, -12, 0), V3d(12, 100, 4))},
+    };
+    for (const Case& c : cases) {
+        const Box3d b = ComputeBoundsFromPositions(P3fArraySample(c.points));
+        EXPECT_EQ(b.min, c.expected.min) << c.points.size();
+        EXPECT_EQ(b.max, c.expected.max) << c.points.size();
+    }
+}
