@@ -2,19 +2,18 @@
 // archive state; every handle keeps the state alive, so the file is completed when the last
 // handle goes.
 
-#include "Alembic/AbcCoreOgawa/ArchiveState.h"
-#include "Alembic/AbcCoreOgawa/ReadWrite.h"
+#include "platform/alembic/storage/Handles.h"
 
-namespace Alembic::AbcCoreOgawa {
+namespace Alembic::Storage {
 
 namespace {
 
-using StatePtr = std::shared_ptr<ArchiveState>;
+using StatePtr = std::shared_ptr<ArchiveTree>;
 using Alembic::Util::index_t;
 
 // Runs a call on the state; any failure marks the archive as failed before it propagates.
 template <class F>
-auto guarded(ArchiveState& iState, F&& iCall) -> decltype(iCall()) {
+auto guarded(ArchiveTree& iState, F&& iCall) -> decltype(iCall()) {
     try {
         return iCall();
     } catch (...) {
@@ -207,9 +206,8 @@ AbcA::CompoundPropertyWriterPtr OwImpl::getProperties() {
 
 } // namespace
 
-AbcA::ArchiveWriterPtr WriteArchive::operator()(const std::string& iFileName,
-                                                const AbcA::MetaData& iMetaData) const {
-    return std::make_shared<AwImpl>(std::make_shared<ArchiveState>(iFileName, iMetaData));
+AbcA::ArchiveWriterPtr MakeArchiveWriter(std::shared_ptr<ArchiveTree> iTree) {
+    return std::make_shared<AwImpl>(std::move(iTree));
 }
 
-} // namespace Alembic::AbcCoreOgawa
+} // namespace Alembic::Storage
