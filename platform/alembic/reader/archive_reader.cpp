@@ -1,10 +1,13 @@
 #include "platform/alembic/reader/archive_reader.h"
 
+#include "platform/alembic/reader/hdf5_reader.h"
+
 #include "Alembic/Util/Murmur3.h"
 #include "Alembic/Util/SpookyV2.h"
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -420,6 +423,13 @@ const Object* Object::child(const std::string& iName) const {
 }
 
 Archive::Archive(const std::string& iFileName) {
+    if (IsHdf5File(iFileName)) {
+        storage = "HDF5";
+        fileSize = std::filesystem::file_size(iFileName);
+        ReadHdf5Archive(iFileName, *this);
+        return;
+    }
+    storage = "Ogawa";
     const std::vector<uint8_t> file = readFile(iFileName);
     fileSize = file.size();
     if (file.size() < 16 || std::memcmp(file.data(), "Ogawa", 5) != 0)
@@ -582,6 +592,8 @@ struct Verifier {
         for (const Object& c : o.children)
             children += unhex(object(c));
         const std::string childrenHash = o.children.empty() ? kZeroDigest : spooky(children);
+        if (archive.storage != "Ogawa")
+            return spooky(children + unhex(propertiesHash) + o.metaData + o.name);
         if (propertiesHash != o.storedPropertiesHash)
             problems.push_back(o.fullName + ": stored properties hash " + o.storedPropertiesHash +
                                ", computed " + propertiesHash);

@@ -91,6 +91,8 @@ public:
     // Reads and checks the whole file; throws Error.
     explicit Archive(const std::string& iFileName);
 
+    // "Ogawa" or "HDF5"; only Ogawa archives carry hashes.
+    std::string storage;
     int32_t fileVersion = 0;
     int32_t libraryVersion = 0;
     std::string metaData;

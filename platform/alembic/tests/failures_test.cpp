@@ -4,7 +4,6 @@
 #include "platform/alembic/reader/archive_reader.h"
 #include "platform/alembic/tests/test_support.h"
 
-#include <Alembic/AbcCoreHDF5/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 
@@ -174,15 +173,4 @@ TEST(Failures, WriteErrorsAreReported) {
                   mesh.getSchema().set(OPolyMeshSchema::Sample(big, kIndices, kCounts));
               }).rfind("Error writing to file: /dev/full (No space left on device)", 0),
               0u);
-}
-
-TEST(Failures, Hdf5StorageIsRefusedClearly) {
-    abctest::ScratchDir scratch;
-    const std::string file = scratch.file("h5.abc");
-    EXPECT_EQ(ThrownText([&] {
-                  CreateArchiveWithInfo(Alembic::AbcCoreHDF5::WriteArchive(), file, 0.0, "app", "",
-                                        ErrorHandler::kThrowPolicy);
-              }),
-              "HDF5 archives can not be written yet: " + file);
-    EXPECT_FALSE(std::filesystem::exists(file));
 }

@@ -3,6 +3,9 @@
 #include "platform/alembic/reader/archive_reader.h"
 #include "platform/alembic/tests/test_support.h"
 
+#include <Alembic/Abc/All.h>
+#include <Alembic/AbcCoreHDF5/All.h>
+
 #include <cmath>
 
 namespace {
@@ -88,4 +91,18 @@ TEST(Reader, EveryDamagedByteIsHandled) {
             }
         }
     }
+}
+
+TEST(Reader, TruncatedHdf5ArchiveGivesAnError) {
+    abctest::ScratchDir scratch;
+    const std::string file = scratch.file("cut.abc");
+    {
+        Alembic::Abc::OArchive archive(Alembic::AbcCoreHDF5::WriteArchive(), file);
+        Alembic::Abc::OInt32Property(archive.getTop().getProperties(), "p").set(1);
+    }
+    std::vector<uint8_t> bytes = abctest::ReadBytes(file);
+    ASSERT_EQ(ReadError(file), "(read fine)");
+    bytes.resize(bytes.size() / 2);
+    abctest::WriteBytes(file, bytes);
+    EXPECT_NE(ReadError(file).find("HDF5 archive: could not open"), std::string::npos) << ReadError(file);
 }
