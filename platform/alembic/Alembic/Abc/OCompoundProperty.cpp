@@ -4,6 +4,11 @@
 
 namespace Alembic::Abc {
 
+const PropertyHeader& InvalidHeader() {
+    static const PropertyHeader kInvalid;
+    return kInvalid;
+}
+
 uint32_t ResolveTimeSamplingIndex(const Arguments& iArgs, const ArchiveWriterPtr& iArchive) {
     if (!iArgs.getTimeSampling())
         return iArgs.getTimeSamplingIndex();

@@ -7,6 +7,9 @@ namespace Alembic::Abc {
 
 class OObject;
 
+// The header of an invalid property: empty.
+const PropertyHeader& InvalidHeader();
+
 class OCompoundProperty : public Base {
 public:
     OCompoundProperty() = default;
@@ -16,7 +19,8 @@ public:
     OCompoundProperty(AbcA::CompoundPropertyWriterPtr iPtr, WrapExistingFlag,
                       const Argument& iArg0 = Argument());
 
-    const PropertyHeader& getHeader() const { return m_property->getHeader(); }
+    // An invalid property has an empty header.
+    const PropertyHeader& getHeader() const { return m_property ? m_property->getHeader() : InvalidHeader(); }
     const std::string& getName() const { return getHeader().getName(); }
     const MetaData& getMetaData() const { return getHeader().getMetaData(); }
 

@@ -15,7 +15,8 @@ public:
         : Base(GetArguments(ErrorHandler::kThrowPolicy, iArg0).getErrorHandlerPolicy()),
           m_property(std::move(iPtr)) {}
 
-    const PropertyHeader& getHeader() const { return m_property->getHeader(); }
+    // An invalid property has an empty header.
+    const PropertyHeader& getHeader() const { return m_property ? m_property->getHeader() : InvalidHeader(); }
     const std::string& getName() const { return getHeader().getName(); }
     PropertyType getPropertyType() const { return getHeader().getPropertyType(); }
     const MetaData& getMetaData() const { return getHeader().getMetaData(); }

@@ -4,7 +4,6 @@
 #include "Alembic/Abc/OSimpleProperty.h"
 #include "Alembic/Abc/TypedArraySample.h"
 
-#include <cstring>
 #include <sstream>
 
 namespace Alembic::Abc {
