@@ -1,0 +1,30 @@
+#include "export/modelfeed/producer_services.h"
+
+#include "platform/qvx/api/exceptions.h"
+#include "platform/qvx/api/string_util.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace QVX {
+
+namespace {
+std::atomic<uint32_t> g_objectIdCounter{0};
+} // namespace
+
+std::recursive_mutex& ProducerLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+UTF8String NewObjectId() {
+    return StringUtil::FromUnsignedlong(++g_objectIdCounter, "%lu");
+}
+
+void ThrowProducerError(const UTF8String& message) {
+    GeneralException error(message);
+    error.SetReporter(kRoleProducer);
+    throw error;
+}
+
+} // namespace QVX
