@@ -2,6 +2,8 @@
 
 #include "Alembic/Util/Murmur3.h"
 
+#include "platform/alembic/storage/Hdf5QuietErrors.h"
+
 #include <hdf5.h>
 
 #include <algorithm>
@@ -18,19 +20,6 @@ const int kNumPods = 14;
 const int kStringPod = 12;
 const int kWstringPod = 13;
 const char kSignature[8] = {'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};
-
-class QuietErrors {
-public:
-    QuietErrors() {
-        H5Eget_auto2(H5E_DEFAULT, &m_func, &m_data);
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    }
-    ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, m_func, m_data); }
-
-private:
-    H5E_auto2_t m_func = nullptr;
-    void* m_data = nullptr;
-};
 
 class Hid {
 public:
@@ -305,7 +294,7 @@ bool IsHdf5File(const std::string& iFileName) {
 }
 
 void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     Hid file(H5Fopen(iFileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "the file " + iFileName);
     Hid root(H5Gopen2(file, "/", H5P_DEFAULT), "the root group");
     if (!hasAttribute(root, "abc_version"))

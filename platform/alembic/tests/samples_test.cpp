@@ -14,18 +14,10 @@ namespace AbcOgawa = Alembic::AbcCoreOgawa;
 
 namespace {
 
-abcread::Archive ReadChecked(const std::string& iFile) {
-    abcread::Archive archive(iFile);
-    const std::vector<std::string> problems = archive.verify();
-    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
-    return archive;
-}
+using abctest::ReadChecked;
 
 const abcread::Property& TopProp(const abcread::Archive& iArchive, const std::string& iName) {
-    const abcread::Property* p = iArchive.top.property(iName);
-    if (!p)
-        throw std::runtime_error("no property " + iName);
-    return *p;
+    return abctest::Prop(iArchive, "/", iName);
 }
 
 } // namespace

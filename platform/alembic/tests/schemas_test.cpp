@@ -13,24 +13,8 @@ namespace AbcOgawa = Alembic::AbcCoreOgawa;
 
 namespace {
 
-// Reads the archive and checks its keys and hashes.
-abcread::Archive ReadChecked(const std::string& iFile) {
-    abcread::Archive archive(iFile);
-    const std::vector<std::string> problems = archive.verify();
-    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
-    return archive;
-}
-
-const abcread::Property& Prop(const abcread::Archive& iArchive, const std::string& iObject,
-                              const std::string& iPath) {
-    const abcread::Object* o = iArchive.object(iObject);
-    if (!o)
-        throw std::runtime_error("no object " + iObject);
-    const abcread::Property* p = o->property(iPath);
-    if (!p)
-        throw std::runtime_error("no property " + iObject + " " + iPath);
-    return *p;
-}
+using abctest::Prop;
+using abctest::ReadChecked;
 
 const char* kVertexScopeUv =
     "arrayExtent=1;geoScope=fvr;interpretation=vector;isGeomParam=true;podExtent=2;podName=float32_t";

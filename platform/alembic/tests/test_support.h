@@ -1,10 +1,13 @@
 #pragma once
 // Helpers shared by the archive tests: scratch files and hex fixtures.
 
+#include "platform/alembic/reader/archive_reader.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,24 @@ inline std::vector<uint8_t> ReadHexFixture(const std::string& iFile) {
         }
     }
     return out;
+}
+
+// Reads the archive and checks its keys and hashes.
+inline abcread::Archive ReadChecked(const std::string& iFile) {
+    abcread::Archive archive(iFile);
+    const std::vector<std::string> problems = archive.verify();
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    return archive;
+}
+
+// The property at iPath below object iObject; throws when there is none.
+inline const abcread::Property& Prop(const abcread::Archive& iArchive, const std::string& iObject,
+                                     const std::string& iPath) {
+    const abcread::Object* o = iArchive.object(iObject);
+    const abcread::Property* p = o ? o->property(iPath) : nullptr;
+    if (!p)
+        throw std::runtime_error("no property " + iPath + " on " + iObject);
+    return *p;
 }
 
 } // namespace abctest

@@ -1,5 +1,7 @@
 #include "Alembic/AbcCoreHDF5/Hdf5Archive.h"
 
+#include "platform/alembic/storage/Hdf5QuietErrors.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,20 +12,6 @@ using namespace Alembic::Util;
 namespace {
 
 const int32_t kFormatVersion = -8;
-
-// HDF5 prints its own error stack unless told not to; errors here become exceptions instead.
-class QuietErrors {
-public:
-    QuietErrors() {
-        H5Eget_auto2(H5E_DEFAULT, &m_func, &m_data);
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    }
-    ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, m_func, m_data); }
-
-private:
-    H5E_auto2_t m_func = nullptr;
-    void* m_data = nullptr;
-};
 
 struct GroupData : StorageData {
     hid_t group = -1;
@@ -108,7 +96,7 @@ private:
 
 Hdf5Archive::Hdf5Archive(const std::string& iFileName, const AbcA::MetaData& iMetaData)
     : ArchiveTree(iMetaData), m_fileName(iFileName) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     Hid fcpl(H5Pcreate(H5P_FILE_CREATE));
     H5Pset_link_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED);
     H5Pset_attr_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED);
@@ -145,7 +133,7 @@ hid_t Hdf5Archive::objectGroup(ObjectRec& iObject) {
 }
 
 void Hdf5Archive::objectCreated(ObjectRec& iObject) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     iObject.storage = std::make_unique<GroupData>();
     dataOf<GroupData>(iObject).group = createGroup(objectGroup(*iObject.parent), iObject.header.getName());
 }
@@ -163,7 +151,7 @@ hid_t Hdf5Archive::groupOf(PropRec& iCompound) {
 }
 
 void Hdf5Archive::propertyCreated(PropRec& iProp) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     if (iProp.header.isCompound()) {
         groupOf(iProp);
     } else {
@@ -254,7 +242,7 @@ void Hdf5Archive::writeArray(PropRec& iProp, hid_t iLoc, const std::string& iNam
 }
 
 void Hdf5Archive::storeChange(PropRec& iProp, uint64_t iIndex, const SampleContent& iContent) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     const auto [loc, name] = sampleLocation(iProp, iIndex);
     if (iProp.header.isScalar()) {
         std::string& bytes = dataOf<SampledData>(iProp).prevBytes;
@@ -266,7 +254,7 @@ void Hdf5Archive::storeChange(PropRec& iProp, uint64_t iIndex, const SampleConte
 }
 
 void Hdf5Archive::storeRepeat(PropRec& iProp, uint64_t iIndex) {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     const auto [loc, name] = sampleLocation(iProp, iIndex);
     SampledData& data = dataOf<SampledData>(iProp);
     if (iProp.header.isScalar()) {
@@ -313,7 +301,7 @@ void Hdf5Archive::finishCompound(PropRec& iCompound) {
 }
 
 void Hdf5Archive::finishFile() {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     auto finishObject = [&](auto&& self, ObjectRec& o) -> void {
         const uint32_t info = 0;
         Hid type(H5Tcopy(H5T_STD_U32LE));
@@ -361,7 +349,7 @@ void Hdf5Archive::finishFile() {
 }
 
 void Hdf5Archive::abandonFile() noexcept {
-    QuietErrors quiet;
+    Alembic::Storage::Hdf5QuietErrors quiet;
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
         H5Gclose(*it);
     m_open.clear();

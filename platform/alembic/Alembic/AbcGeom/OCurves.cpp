@@ -7,9 +7,7 @@ OCurvesSchema::OCurvesSchema(OCompoundProperty iParent, const std::string& iName
     if (!getPtr())
         return;
     const ErrorHandler::Policy policy = getErrorHandlerPolicy();
-    MetaData md;
-    SetGeometryScope(md, kVertexScope);
-    m_positionsProperty = OP3fArrayProperty(*this, "P", md, m_timeSamplingIndex, policy);
+    m_positionsProperty = createPositions(kVertexScope);
     m_nVerticesProperty = OInt32ArrayProperty(*this, "nVertices", m_timeSamplingIndex, policy);
     m_basisAndTypeProperty =
         OScalarProperty(*this, "curveBasisAndType", DataType(kUint8POD, 4), m_timeSamplingIndex, policy);
@@ -28,10 +26,7 @@ void OCurvesSchema::set(const Sample& iSamp) {
             static_cast<uint8_t>(iSamp.getType()), static_cast<uint8_t>(iSamp.getWrap()),
             static_cast<uint8_t>(iSamp.getBasis()), static_cast<uint8_t>(iSamp.getBasis())};
         m_basisAndTypeProperty.set(basisAndType);
-        if (iSamp.getPositions() || !iSamp.getSelfBounds().isEmpty())
-            setBounds(iSamp.getSelfBounds(), iSamp.getPositions());
-        else
-            m_selfBoundsProperty.setFromPrevious();
+        setBoundsOrRepeat(iSamp.getSelfBounds(), iSamp.getPositions());
         setOptionalParam(m_widthsParam, "width", iSamp.getWidths(), n);
         setOptionalParam(m_uvsParam, "uv", iSamp.getUVs(), n);
         setOptionalParam(m_normalsParam, "N", iSamp.getNormals(), n);
@@ -44,22 +39,9 @@ void OCurvesSchema::set(const Sample& iSamp) {
 
 void OCurvesSchema::setFromPrevious() {
     safeCall(*this, [&] {
-        m_positionsProperty.setFromPrevious();
-        m_nVerticesProperty.setFromPrevious();
-        m_basisAndTypeProperty.setFromPrevious();
-        m_selfBoundsProperty.setFromPrevious();
-        for (OArrayProperty* p :
-             {static_cast<OArrayProperty*>(&m_positionWeightsProperty),
-              static_cast<OArrayProperty*>(&m_ordersProperty), static_cast<OArrayProperty*>(&m_knotsProperty),
-              static_cast<OArrayProperty*>(&m_velocitiesProperty)})
-            if (p->getPtr())
-                p->setFromPrevious();
-        if (m_widthsParam.valid())
-            m_widthsParam.setFromPrevious();
-        if (m_uvsParam.valid())
-            m_uvsParam.setFromPrevious();
-        if (m_normalsParam.valid())
-            m_normalsParam.setFromPrevious();
+        RepeatExisting(m_positionsProperty, m_nVerticesProperty, m_basisAndTypeProperty, m_selfBoundsProperty,
+                       m_widthsParam, m_uvsParam, m_normalsParam, m_positionWeightsProperty, m_ordersProperty,
+                       m_knotsProperty, m_velocitiesProperty);
     });
 }
 

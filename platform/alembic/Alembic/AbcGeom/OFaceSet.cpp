@@ -30,10 +30,7 @@ void OFaceSetSchema::set(const Sample& iSamp) {
 }
 
 void OFaceSetSchema::setFromPrevious() {
-    safeCall(*this, [&] {
-        m_facesProperty.setFromPrevious();
-        m_selfBoundsProperty.setFromPrevious();
-    });
+    safeCall(*this, [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty, m_facesExclusiveProperty); });
 }
 
 void OFaceSetSchema::setFaceExclusivity(FaceSetExclusivity iFacesExclusive) {

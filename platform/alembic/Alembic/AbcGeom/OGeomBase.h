@@ -74,9 +74,25 @@ protected:
         ioParam.set(iSamp);
     }
 
+    // Repeats the previous sample of each property or parameter the schema has created.
+    template <class... PROPS>
+    static void RepeatExisting(PROPS&... ioProps) {
+        (repeatIfCreated(ioProps), ...);
+    }
+
     uint32_t m_timeSamplingIndex = 0;
 
 private:
+    template <class PROP>
+    static void repeatIfCreated(PROP& ioProp) {
+        if constexpr (requires { ioProp.getValueProperty(); }) {
+            if (ioProp.valid())
+                ioProp.setFromPrevious();
+        } else if (ioProp.getPtr()) {
+            ioProp.setFromPrevious();
+        }
+    }
+
     OCompoundProperty childCompound(const char* iName) {
         return this->safeCall(*this, [&] {
             ABCA_ASSERT(this->getPtr(), "Invalid schema");
@@ -103,9 +119,23 @@ protected:
                 OBox3dProperty(*this, ".selfBnds", this->m_timeSamplingIndex, this->getErrorHandlerPolicy());
     }
 
+    // "P", the positions every geometry schema has.
+    OP3fArrayProperty createPositions(GeometryScope iScope) {
+        MetaData md;
+        SetGeometryScope(md, iScope);
+        return OP3fArrayProperty(*this, "P", md, this->m_timeSamplingIndex, this->getErrorHandlerPolicy());
+    }
+
     // The given bounds, or those of the positions when none (an empty box) were given.
-    void setBounds(const Box3d& iBounds, const P3fArraySample& iPositions) {
-        m_selfBoundsProperty.set(iBounds.isEmpty() ? ComputeBoundsFromPositions(iPositions) : iBounds);
+    static Box3d BoundsOf(const Box3d& iBounds, const P3fArraySample& iPositions) {
+        return iBounds.isEmpty() ? ComputeBoundsFromPositions(iPositions) : iBounds;
+    }
+    // As BoundsOf; with neither bounds nor positions, the previous bounds again.
+    void setBoundsOrRepeat(const Box3d& iBounds, const P3fArraySample& iPositions) {
+        if (iPositions.valid() || !iBounds.isEmpty())
+            m_selfBoundsProperty.set(BoundsOf(iBounds, iPositions));
+        else
+            m_selfBoundsProperty.setFromPrevious();
     }
 
     OBox3dProperty m_selfBoundsProperty;

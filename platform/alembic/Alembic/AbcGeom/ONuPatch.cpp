@@ -8,9 +8,7 @@ ONuPatchSchema::ONuPatchSchema(OCompoundProperty iParent, const std::string& iNa
         return;
     const ErrorHandler::Policy policy = getErrorHandlerPolicy();
     const uint32_t ts = m_timeSamplingIndex;
-    MetaData md;
-    SetGeometryScope(md, kVertexScope);
-    m_positionsProperty = OP3fArrayProperty(*this, "P", md, ts, policy);
+    m_positionsProperty = createPositions(kVertexScope);
     m_numUProperty = OInt32Property(*this, "nu", ts, policy);
     m_numVProperty = OInt32Property(*this, "nv", ts, policy);
     m_uOrderProperty = OInt32Property(*this, "uOrder", ts, policy);
@@ -33,10 +31,7 @@ void ONuPatchSchema::set(const Sample& iSamp) {
         m_vOrderProperty.set(iSamp.getVOrder());
         SetOrRepeat(m_uKnotProperty, iSamp.getUKnot());
         SetOrRepeat(m_vKnotProperty, iSamp.getVKnot());
-        if (iSamp.getPositions() || !iSamp.getSelfBounds().isEmpty())
-            setBounds(iSamp.getSelfBounds(), iSamp.getPositions());
-        else
-            m_selfBoundsProperty.setFromPrevious();
+        setBoundsOrRepeat(iSamp.getSelfBounds(), iSamp.getPositions());
         setOptional(m_positionWeightsProperty, "w", iSamp.getPositionWeights(), n);
         setOptionalParam(m_normalsParam, "N", iSamp.getNormals(), n);
         setOptionalParam(m_uvsParam, "uv", iSamp.getUVs(), n);
@@ -46,20 +41,9 @@ void ONuPatchSchema::set(const Sample& iSamp) {
 
 void ONuPatchSchema::setFromPrevious() {
     safeCall(*this, [&] {
-        m_positionsProperty.setFromPrevious();
-        for (OInt32Property* p : {&m_numUProperty, &m_numVProperty, &m_uOrderProperty, &m_vOrderProperty})
-            p->setFromPrevious();
-        m_uKnotProperty.setFromPrevious();
-        m_vKnotProperty.setFromPrevious();
-        m_selfBoundsProperty.setFromPrevious();
-        if (m_positionWeightsProperty.getPtr())
-            m_positionWeightsProperty.setFromPrevious();
-        if (m_velocitiesProperty.getPtr())
-            m_velocitiesProperty.setFromPrevious();
-        if (m_normalsParam.valid())
-            m_normalsParam.setFromPrevious();
-        if (m_uvsParam.valid())
-            m_uvsParam.setFromPrevious();
+        RepeatExisting(m_positionsProperty, m_numUProperty, m_numVProperty, m_uOrderProperty,
+                       m_vOrderProperty, m_uKnotProperty, m_vKnotProperty, m_selfBoundsProperty,
+                       m_positionWeightsProperty, m_normalsParam, m_uvsParam, m_velocitiesProperty);
     });
 }
 

@@ -7,9 +7,9 @@ OPointsSchema::OPointsSchema(OCompoundProperty iParent, const std::string& iName
     if (!getPtr())
         return;
     const ErrorHandler::Policy policy = getErrorHandlerPolicy();
+    m_positionsProperty = createPositions(kVaryingScope);
     MetaData md;
     SetGeometryScope(md, kVaryingScope);
-    m_positionsProperty = OP3fArrayProperty(*this, "P", md, m_timeSamplingIndex, policy);
     m_idsProperty = OUInt64ArrayProperty(*this, ".pointIds", md, m_timeSamplingIndex, policy);
 }
 
@@ -19,7 +19,7 @@ void OPointsSchema::set(const Sample& iSamp) {
         const size_t n = getNumSamples();
         m_positionsProperty.set(iSamp.getPositions());
         m_idsProperty.set(iSamp.getIds());
-        setBounds(iSamp.getSelfBounds(), iSamp.getPositions());
+        m_selfBoundsProperty.set(BoundsOf(iSamp.getSelfBounds(), iSamp.getPositions()));
         setOptional(m_velocitiesProperty, ".velocities", iSamp.getVelocities(), n);
         setOptionalParam(m_widthsParam, ".widths", iSamp.getWidths(), n);
     });
@@ -27,13 +27,8 @@ void OPointsSchema::set(const Sample& iSamp) {
 
 void OPointsSchema::setFromPrevious() {
     safeCall(*this, [&] {
-        m_positionsProperty.setFromPrevious();
-        m_idsProperty.setFromPrevious();
-        m_selfBoundsProperty.setFromPrevious();
-        if (m_velocitiesProperty.getPtr())
-            m_velocitiesProperty.setFromPrevious();
-        if (m_widthsParam.valid())
-            m_widthsParam.setFromPrevious();
+        RepeatExisting(m_positionsProperty, m_idsProperty, m_selfBoundsProperty, m_velocitiesProperty,
+                       m_widthsParam);
     });
 }
 

@@ -7,9 +7,7 @@ OPolyMeshSchema::OPolyMeshSchema(OCompoundProperty iParent, const std::string& i
     if (!getPtr())
         return;
     const ErrorHandler::Policy policy = getErrorHandlerPolicy();
-    MetaData md;
-    SetGeometryScope(md, kVertexScope);
-    m_positionsProperty = OP3fArrayProperty(*this, "P", md, m_timeSamplingIndex, policy);
+    m_positionsProperty = createPositions(kVertexScope);
     m_indicesProperty = OInt32ArrayProperty(*this, ".faceIndices", m_timeSamplingIndex, policy);
     m_countsProperty = OInt32ArrayProperty(*this, ".faceCounts", m_timeSamplingIndex, policy);
 }
@@ -24,10 +22,7 @@ void OPolyMeshSchema::set(const Sample& iSamp) {
         SetOrRepeat(m_positionsProperty, iSamp.getPositions());
         SetOrRepeat(m_indicesProperty, iSamp.getFaceIndices());
         SetOrRepeat(m_countsProperty, iSamp.getFaceCounts());
-        if (iSamp.getPositions() || !iSamp.getSelfBounds().isEmpty())
-            setBounds(iSamp.getSelfBounds(), iSamp.getPositions());
-        else
-            m_selfBoundsProperty.setFromPrevious();
+        setBoundsOrRepeat(iSamp.getSelfBounds(), iSamp.getPositions());
         setOptional(m_velocitiesProperty, ".velocities", iSamp.getVelocities(), n);
         setOptionalParam(m_uvsParam, "uv", iSamp.getUVs(), n);
         setOptionalParam(m_normalsParam, "N", iSamp.getNormals(), n);
@@ -36,16 +31,8 @@ void OPolyMeshSchema::set(const Sample& iSamp) {
 
 void OPolyMeshSchema::setFromPrevious() {
     safeCall(*this, [&] {
-        m_positionsProperty.setFromPrevious();
-        m_indicesProperty.setFromPrevious();
-        m_countsProperty.setFromPrevious();
-        m_selfBoundsProperty.setFromPrevious();
-        if (m_velocitiesProperty.getPtr())
-            m_velocitiesProperty.setFromPrevious();
-        if (m_uvsParam.valid())
-            m_uvsParam.setFromPrevious();
-        if (m_normalsParam.valid())
-            m_normalsParam.setFromPrevious();
+        RepeatExisting(m_positionsProperty, m_indicesProperty, m_countsProperty, m_selfBoundsProperty,
+                       m_velocitiesProperty, m_uvsParam, m_normalsParam);
     });
 }
 

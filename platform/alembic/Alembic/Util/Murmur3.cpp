@@ -1,6 +1,6 @@
 #include "Alembic/Util/Murmur3.h"
 
-#include <cstring>
+#include "Alembic/Util/LittleEndian.h"
 
 namespace Alembic::Util {
 
@@ -19,19 +19,6 @@ inline uint64_t fmix(uint64_t k) {
     return k;
 }
 
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8); // the format is little-endian, as is every host we build for
-    return v;
-}
-
-inline uint64_t loadTail(const uint8_t* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i)
-        v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return v;
-}
-
 } // namespace
 
 Digest MurmurHash3_x64_128(const void* iData, size_t iNumBytes) {
@@ -45,8 +32,8 @@ Digest MurmurHash3_x64_128(const void* iData, size_t iNumBytes) {
 
     const size_t nblocks = iNumBytes / 16;
     for (size_t i = 0; i < nblocks; ++i) {
-        uint64_t k1 = load64(data + i * 16);
-        uint64_t k2 = load64(data + i * 16 + 8);
+        uint64_t k1 = LoadLE64(data + i * 16);
+        uint64_t k2 = LoadLE64(data + i * 16 + 8);
         k1 *= c1;
         k1 = rotl(k1, 31);
         k1 *= c2;
@@ -66,14 +53,14 @@ Digest MurmurHash3_x64_128(const void* iData, size_t iNumBytes) {
     const uint8_t* tail = data + nblocks * 16;
     const size_t t = iNumBytes & 15;
     if (t > 8) {
-        uint64_t k2 = loadTail(tail + 8, t - 8);
+        uint64_t k2 = LoadLE(tail + 8, t - 8);
         k2 *= c2;
         k2 = rotl(k2, 33);
         k2 *= c1;
         h2 ^= k2;
     }
     if (t > 0) {
-        uint64_t k1 = loadTail(tail, t < 8 ? t : 8);
+        uint64_t k1 = LoadLE(tail, t < 8 ? t : 8);
         k1 *= c1;
         k1 = rotl(k1, 31);
         k1 *= c2;

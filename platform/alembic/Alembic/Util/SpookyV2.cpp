@@ -1,6 +1,6 @@
 #include "Alembic/Util/SpookyV2.h"
 
-#include <cstring>
+#include "Alembic/Util/LittleEndian.h"
 
 namespace Alembic::Util {
 
@@ -12,19 +12,6 @@ const size_t kShortLimit = 192;
 
 inline uint64_t rot(uint64_t x, int k) {
     return (x << k) | (x >> (64 - k));
-}
-
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-inline uint64_t loadBytes(const uint8_t* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i)
-        v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return v;
 }
 
 inline void shortMix(uint64_t h[4]) {
@@ -54,15 +41,15 @@ Digest shortHash(const uint8_t* p, size_t len) {
     if (len > 15) {
         const uint8_t* end = p + (len / 32) * 32;
         for (; p < end; p += 32) {
-            h[2] += load64(p);
-            h[3] += load64(p + 8);
+            h[2] += LoadLE64(p);
+            h[3] += LoadLE64(p + 8);
             shortMix(h);
-            h[0] += load64(p + 16);
-            h[1] += load64(p + 24);
+            h[0] += LoadLE64(p + 16);
+            h[1] += LoadLE64(p + 24);
         }
         if (rem >= 16) {
-            h[2] += load64(p);
-            h[3] += load64(p + 8);
+            h[2] += LoadLE64(p);
+            h[3] += LoadLE64(p + 8);
             shortMix(h);
             p += 16;
             rem -= 16;
@@ -73,9 +60,9 @@ Digest shortHash(const uint8_t* p, size_t len) {
         h[2] += kConst;
         h[3] += kConst;
     } else {
-        h[2] += loadBytes(p, rem < 8 ? rem : 8);
+        h[2] += LoadLE(p, rem < 8 ? rem : 8);
         if (rem > 8)
-            h[3] += loadBytes(p + 8, rem - 8);
+            h[3] += LoadLE(p + 8, rem - 8);
     }
     shortEnd(h);
     Digest d;
@@ -87,7 +74,7 @@ Digest shortHash(const uint8_t* p, size_t len) {
 inline void mix(const uint8_t* data, uint64_t h[12]) {
     static const int r[12] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
     for (int i = 0; i < 12; ++i) {
-        h[i] += load64(data + 8 * i);
+        h[i] += LoadLE64(data + 8 * i);
         h[(i + 2) % 12] ^= h[(i + 10) % 12];
         h[(i + 11) % 12] ^= h[i];
         h[i] = rot(h[i], r[i]);
@@ -119,7 +106,7 @@ Digest longHash(const uint8_t* p, size_t len) {
     std::memcpy(buf, p + blocks * kBlockBytes, rem);
     buf[kBlockBytes - 1] = static_cast<uint8_t>(rem);
     for (int i = 0; i < 12; ++i)
-        h[i] += load64(buf + 8 * i);
+        h[i] += LoadLE64(buf + 8 * i);
     endPartial(h);
     endPartial(h);
     endPartial(h);
