@@ -1,6 +1,7 @@
 #include "platform/alembic/storage/ArchiveTree.h"
 
 #include <bit>
+#include <exception>
 #include <iostream>
 #include <sstream>
 
@@ -36,7 +37,8 @@ void PutDigest(std::string& ioOut, const Digest& iDigest) {
     ioOut.append(reinterpret_cast<const char*>(bytes), 16);
 }
 
-ArchiveTree::ArchiveTree(const AbcA::MetaData& iMetaData) : m_metaData(iMetaData) {
+ArchiveTree::ArchiveTree(const AbcA::MetaData& iMetaData)
+    : m_metaData(iMetaData), m_uncaughtAtOpen(std::uncaught_exceptions()) {
     if (!m_metaData.hasKey("_ai_AlembicVersion"))
         m_metaData.set("_ai_AlembicVersion", AbcA::GetLibraryVersion());
     m_timeSamplings.push_back(std::make_shared<AbcA::TimeSampling>());
@@ -46,7 +48,8 @@ ArchiveTree::ArchiveTree(const AbcA::MetaData& iMetaData) : m_metaData(iMetaData
 }
 
 void ArchiveTree::close() noexcept {
-    if (m_failed) {
+    // Released while an exception propagates: the writing was cut short.
+    if (m_failed || std::uncaught_exceptions() > m_uncaughtAtOpen) {
         abandonFile();
         return;
     }

@@ -136,8 +136,9 @@ protected:
     virtual void finishFile() = 0;
     virtual void abandonFile() noexcept = 0;
 
-    // Completes the file, or, after an error, leaves it without the mark of a complete archive.
-    // Storages call it from their destructors.
+    // Completes the file, or, after an error or when the last handle goes while an exception
+    // propagates, leaves it without the mark of a complete archive. Storages call it from their
+    // destructors.
     void close() noexcept;
 
     const std::vector<AbcA::TimeSamplingPtr>& timeSamplings() const { return m_timeSamplings; }
@@ -155,6 +156,7 @@ private:
     ObjectRec m_top;
     uint64_t m_closeCounter = 0;
     bool m_failed = false;
+    int m_uncaughtAtOpen;
 };
 
 template <class Rec>

@@ -99,6 +99,27 @@ TEST(Failures, ErrorsLeaveNoFileThatPassesForComplete) {
     }
 }
 
+TEST(Failures, ArchiveAbandonedByAnExceptionIsNotComplete) {
+    abctest::ScratchDir scratch;
+    const std::string file = scratch.file("interrupted.abc");
+    EXPECT_THROW(
+        {
+            OArchive archive(AbcOgawa::WriteArchive(), file);
+            XformSample sample;
+            OXform(archive.getTop(), "written").getSchema().set(sample);
+            throw std::runtime_error("the caller gave up");
+        },
+        std::runtime_error);
+    EXPECT_EQ(ReadError(file), "Ogawa file not cleanly closed while being written");
+    // Created while an exception is being handled, it is complete as usual.
+    try {
+        throw std::runtime_error("handled");
+    } catch (const std::exception&) {
+        OArchive archive(AbcOgawa::WriteArchive(), file);
+    }
+    EXPECT_EQ(ReadError(file), "(read fine)");
+}
+
 TEST(Failures, MisuseIsRefused) {
     struct Case {
         const char* fragment;
