@@ -161,7 +161,7 @@ TEST(Failures, MisuseIsRefused) {
              XformSample s;
              s.setTranslation(V3d(1, 0, 0));
              xf.getSchema().set(s);
-             s.setScale(V3d(2, 2, 2));
+             s.addOp(XformOp(kScaleOperation), V3d(2, 2, 2));
              xf.getSchema().set(s);
          }},
         {"NUL", [](OObject& top) { OStringProperty(top.getProperties(), "t").set(std::string("a\0b", 3)); }},

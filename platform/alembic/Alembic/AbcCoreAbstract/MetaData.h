@@ -16,21 +16,14 @@ public:
 
     // Keys and values may not contain '=' or ';': they would break the serialized form.
     void set(const std::string& iKey, const std::string& iValue);
-    // Sets only when the key is absent; throws when it is present with another value.
-    void setUnique(const std::string& iKey, const std::string& iValue);
     std::string get(const std::string& iKey) const;
     bool hasKey(const std::string& iKey) const { return m_map.count(iKey) != 0; }
     size_t size() const { return m_map.size(); }
     const_iterator begin() const { return m_map.begin(); }
     const_iterator end() const { return m_map.end(); }
 
-    // Adds every pair of iMetaData whose key this one lacks.
-    void appendOnlyUnique(const MetaData& iMetaData);
-
     // Pairs with an empty value are left out.
     std::string serialize() const;
-    // Splits on ';' and at the first '='; throws on a pair without '='.
-    void deserialize(const std::string& iFrom);
 
     bool operator==(const MetaData&) const = default;
 

@@ -66,18 +66,6 @@ void TimeSampling::validate() const {
                     "The stored times of a cyclic time sampling must lie within one cycle");
 }
 
-chrono_t TimeSampling::getSampleTime(index_t iIndex) const {
-    ABCA_ASSERT(iIndex >= 0, "Sample index must not be negative");
-    if (m_type.isAcyclic()) {
-        ABCA_ASSERT(static_cast<size_t>(iIndex) < m_storedTimes.size(),
-                    "Sample index " + std::to_string(iIndex) + " is past the acyclic time sampling");
-        return m_storedTimes[static_cast<size_t>(iIndex)];
-    }
-    const index_t n = static_cast<index_t>(m_storedTimes.size());
-    return m_storedTimes[static_cast<size_t>(iIndex % n)] +
-           static_cast<chrono_t>(iIndex / n) * m_type.getTimePerCycle();
-}
-
 bool TimeSampling::operator==(const TimeSampling& o) const {
     return m_type == o.m_type && m_storedTimes == o.m_storedTimes;
 }

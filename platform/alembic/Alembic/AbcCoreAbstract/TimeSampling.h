@@ -47,7 +47,6 @@ public:
     const TimeSamplingType& getTimeSamplingType() const { return m_type; }
     size_t getNumStoredTimes() const { return m_storedTimes.size(); }
     const std::vector<chrono_t>& getStoredTimes() const { return m_storedTimes; }
-    chrono_t getSampleTime(index_t iIndex) const;
 
     // Equal type, time per cycle within 1e-9 and identical stored times.
     bool operator==(const TimeSampling& o) const;

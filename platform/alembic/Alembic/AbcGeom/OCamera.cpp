@@ -17,11 +17,4 @@ void OCameraSchema::setFromPrevious() {
     safeCall(*this, [&] { m_coreProperty.setFromPrevious(); });
 }
 
-void OCameraSchema::setTimeSampling(uint32_t iIndex) {
-    safeCall(*this, [&] {
-        useTimeSampling(iIndex);
-        m_coreProperty.setTimeSampling(iIndex);
-    });
-}
-
 } // namespace Alembic::AbcGeom

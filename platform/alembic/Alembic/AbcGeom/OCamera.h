@@ -60,8 +60,6 @@ public:
     void set(const CameraSample& iSamp);
     void setFromPrevious();
     size_t getNumSamples() { return m_coreProperty.getNumSamples(); }
-    void setTimeSampling(uint32_t iIndex);
-    void setTimeSampling(const TimeSamplingPtr& iTime) { setTimeSampling(resolve(iTime)); }
 
     void reset() { *this = OCameraSchema(); }
 

@@ -30,16 +30,7 @@ void OFaceSetSchema::set(const Sample& iSamp) {
 }
 
 void OFaceSetSchema::setFromPrevious() {
-    safeCall(*this, [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty, m_facesExclusiveProperty); });
-}
-
-void OFaceSetSchema::setFaceExclusivity(FaceSetExclusivity iFacesExclusive) {
-    safeCall(*this, [&] {
-        if (!m_facesExclusiveProperty.getPtr())
-            m_facesExclusiveProperty =
-                OUInt32Property(*this, ".facesExclusive", m_timeSamplingIndex, getErrorHandlerPolicy());
-        m_facesExclusiveProperty.set(static_cast<uint32_t>(iFacesExclusive));
-    });
+    safeCall(*this, [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });
 }
 
 } // namespace Alembic::AbcGeom

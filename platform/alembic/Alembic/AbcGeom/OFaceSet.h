@@ -5,8 +5,6 @@
 
 namespace Alembic::AbcGeom {
 
-enum FaceSetExclusivity { kFaceSetNonExclusive = 0, kFaceSetExclusive = 1 };
-
 class OFaceSetSchema : public OGeomBaseSchema<FaceSetSchemaInfo> {
 public:
     class Sample {
@@ -33,11 +31,9 @@ public:
     void set(const Sample& iSamp);
     void setFromPrevious();
     size_t getNumSamples() { return m_facesProperty.getNumSamples(); }
-    void setFaceExclusivity(FaceSetExclusivity iFacesExclusive);
 
 private:
     OInt32ArrayProperty m_facesProperty;
-    OUInt32Property m_facesExclusiveProperty;
 };
 
 using OFaceSet = OSchemaObject<OFaceSetSchema>;

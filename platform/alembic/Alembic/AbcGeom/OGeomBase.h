@@ -36,25 +36,16 @@ protected:
                        [&] { m_timeSamplingIndex = ResolveTimeSamplingIndex(iArgs, iParent.archivePtr()); });
     }
 
-    // The time sampling of every property the schema creates from now on.
-    void useTimeSampling(uint32_t iIndex) { m_timeSamplingIndex = iIndex; }
-    uint32_t resolve(const TimeSamplingPtr& iTime) {
-        return this->safeCall(*this, [&] {
-            ABCA_ASSERT(this->archivePtr(), "Invalid schema");
-            return this->archivePtr()->addTimeSampling(*iTime);
-        });
-    }
-
     // Creates the optional array property at its first given sample, first padded with empty
     // samples so that it has as many samples as the schema; then sets the sample (empty when
     // none is given).
     template <class PROP>
     void setOptional(PROP& ioProp, const char* iName, const typename PROP::sample_type& iSamp,
-                     size_t iNumSamples, const MetaData& iMetaData = MetaData()) {
+                     size_t iNumSamples) {
         if (!ioProp.getPtr()) {
             if (!iSamp.valid())
                 return;
-            ioProp = PROP(*this, iName, iMetaData, m_timeSamplingIndex, this->getErrorHandlerPolicy());
+            ioProp = PROP(*this, iName, m_timeSamplingIndex, this->getErrorHandlerPolicy());
             for (size_t i = 0; i < iNumSamples; ++i)
                 ioProp.set(typename PROP::sample_type());
         }

@@ -36,22 +36,6 @@ void OPolyMeshSchema::setFromPrevious() {
     });
 }
 
-void OPolyMeshSchema::setTimeSampling(uint32_t iIndex) {
-    safeCall(*this, [&] {
-        useTimeSampling(iIndex);
-        m_selfBoundsProperty.setTimeSampling(iIndex);
-        m_positionsProperty.setTimeSampling(iIndex);
-        m_indicesProperty.setTimeSampling(iIndex);
-        m_countsProperty.setTimeSampling(iIndex);
-        if (m_velocitiesProperty.getPtr())
-            m_velocitiesProperty.setTimeSampling(iIndex);
-        if (m_uvsParam.valid())
-            m_uvsParam.setTimeSampling(iIndex);
-        if (m_normalsParam.valid())
-            m_normalsParam.setTimeSampling(iIndex);
-    });
-}
-
 OFaceSet& OPolyMeshSchema::createFaceSet(const std::string& iFaceSetName) {
     safeCall(*this, [&] {
         ABCA_ASSERT(getPtr(), "Invalid mesh schema");

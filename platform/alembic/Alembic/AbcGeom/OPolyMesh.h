@@ -58,8 +58,6 @@ public:
     // Repeats the previous sample of every property of the schema.
     void setFromPrevious();
     size_t getNumSamples() { return m_positionsProperty.getNumSamples(); }
-    void setTimeSampling(uint32_t iIndex);
-    void setTimeSampling(const TimeSamplingPtr& iTime) { setTimeSampling(resolve(iTime)); }
 
     // Face sets are child objects of the mesh, sampled uniformly from 0.
     OFaceSet& createFaceSet(const std::string& iFaceSetName);

@@ -145,17 +145,4 @@ size_t OXformSchema::getNumSamples() const {
     return m_data ? m_data->numSamples : 0;
 }
 
-void OXformSchema::setTimeSampling(uint32_t iIndex) {
-    safeCall(*this, [&] {
-        ABCA_ASSERT(m_data, "Invalid transform schema");
-        useTimeSampling(iIndex);
-        m_data->timeSamplingIndex = iIndex;
-        m_data->inherits.setTimeSampling(iIndex);
-        if (m_data->valsScalar.getPtr())
-            m_data->valsScalar.setTimeSampling(iIndex);
-        if (m_data->valsArray.getPtr())
-            m_data->valsArray.setTimeSampling(iIndex);
-    });
-}
-
 } // namespace Alembic::AbcGeom

@@ -15,8 +15,6 @@ public:
     void set(XformSample& ioSamp);
     void setFromPrevious();
     size_t getNumSamples() const;
-    void setTimeSampling(uint32_t iIndex);
-    void setTimeSampling(const TimeSamplingPtr& iTime) { setTimeSampling(resolve(iTime)); }
 
     void reset() {
         m_data.reset();

@@ -12,8 +12,6 @@ public:
     // Appends an operation; answers its index.
     size_t addOp(const XformOp& iOp);
     size_t addOp(XformOp iOp, const V3d& iValue);
-    size_t addOp(XformOp iOp, const V3d& iAxis, double iAngleInDegrees);
-    size_t addOp(XformOp iOp, double iSingleAxisRotationInDegrees);
     size_t addOp(XformOp iOp, const M44d& iMatrix);
 
     const XformOp& getOp(size_t i) const { return m_ops.at(i); }
@@ -22,14 +20,9 @@ public:
     size_t getNumOps() const { return m_ops.size(); }
     size_t getNumOpChannels() const;
 
-    // Convenience setters: each updates its operation or appends it. setMatrix replaces the whole
-    // stack with one matrix operation.
+    // setTranslation updates the translation or appends one; setMatrix replaces the whole stack
+    // with one matrix operation.
     void setTranslation(const V3d& iTrans);
-    void setScale(const V3d& iScale);
-    void setRotation(const V3d& iAxis, double iAngleInDegrees);
-    void setXRotation(double iAngleInDegrees);
-    void setYRotation(double iAngleInDegrees);
-    void setZRotation(double iAngleInDegrees);
     void setMatrix(const M44d& iMatrix);
 
     void setInheritsXforms(bool iInherits) { m_inherits = iInherits; }
@@ -38,8 +31,6 @@ public:
     void reset() { *this = XformSample(); }
 
 private:
-    XformOp& findOrAdd(XformOperationType iType, uint8_t iHint);
-
     std::vector<XformOp> m_ops;
     bool m_inherits = true;
 };

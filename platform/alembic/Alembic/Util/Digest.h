@@ -20,13 +20,6 @@ struct Digest {
             for (int b = 0; b < 8; ++b)
                 oBytes[w * 8 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
     }
-    static Digest fromBytes(const uint8_t iBytes[16]) {
-        Digest d;
-        for (int w = 0; w < 2; ++w)
-            for (int b = 0; b < 8; ++b)
-                d.words[w] |= static_cast<uint64_t>(iBytes[w * 8 + b]) << (8 * b);
-        return d;
-    }
     // Lower-case hex of the stored bytes.
     std::string str() const {
         static const char* hex = "0123456789abcdef";

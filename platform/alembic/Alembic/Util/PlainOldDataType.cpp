@@ -33,11 +33,4 @@ const char* PODName(PlainOldDataType iPod) {
     return iPod >= 0 && iPod < kNumPlainOldDataTypes ? kPods[iPod].name : "UNKNOWN";
 }
 
-PlainOldDataType PODFromName(const std::string& iName) {
-    for (int i = 0; i < kNumPlainOldDataTypes; ++i)
-        if (iName == kPods[i].name)
-            return static_cast<PlainOldDataType>(i);
-    return kUnknownPOD;
-}
-
 } // namespace Alembic::Util

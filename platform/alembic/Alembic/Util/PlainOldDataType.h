@@ -61,6 +61,5 @@ enum PlainOldDataType {
 // Bytes of one value in memory; strings count the size of the string object.
 size_t PODNumBytes(PlainOldDataType iPod);
 const char* PODName(PlainOldDataType iPod);
-PlainOldDataType PODFromName(const std::string& iName);
 
 } // namespace Alembic::Util
