@@ -34,7 +34,6 @@ class Argument {
 public:
     Argument() = default;
     Argument(ErrorHandler::Policy iPolicy) : m_value(iPolicy) {}
-    Argument(ErrorHandler& iHandler) : m_value(iHandler.getPolicy()) {}
     Argument(const MetaData& iMetaData) : m_value(iMetaData) {}
     Argument(uint32_t iTimeSamplingIndex) : m_value(iTimeSamplingIndex) {}
     Argument(const TimeSamplingPtr& iTimeSampling) : m_value(iTimeSampling) {}
