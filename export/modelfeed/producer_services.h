@@ -18,4 +18,7 @@ MODELFEED_API UTF8String NewObjectId();
 // Raises a GeneralException with the message, reported by the producer.
 [[noreturn]] MODELFEED_API void ThrowProducerError(const UTF8String& message);
 
+// The extension-data type id under which a render style carries its material document.
+MODELFEED_API extern const UTF8String MaterialXDocumentExtensionId;
+
 } // namespace QVX

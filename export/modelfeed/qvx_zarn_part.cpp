@@ -1,0 +1,31 @@
+#include "export/modelfeed/qvx_zarn_part.h"
+
+#include "export/modelfeed/producer_services.h"
+#include "platform/qvx/api/exceptions.h"
+
+namespace QVX {
+
+QvxZarnPart::QvxZarnPart(const UTF16String& label) : m_label(label), m_id(NewObjectId()) {}
+
+PartChildId QvxZarnPart::ChildId(unsigned int index) const {
+    if (index >= m_children.size())
+        throw GeneralException("Invalid index to child of QvxZarnPart.");
+    return m_children[index];
+}
+
+IsValueSpecifiedEnum QvxZarnPart::LengthUnit(UnitTypeEnum& unit) const {
+    unit = m_lengthUnit;
+    return kValueSpecified;
+}
+
+IsValueSpecifiedEnum QvxZarnPart::DisplayAngleUnit(UnitTypeEnum& unit) const {
+    unit = m_displayAngleUnit;
+    return kValueSpecified;
+}
+
+IsValueSpecifiedEnum QvxZarnPart::DisplayLengthUnit(UnitTypeEnum& unit) const {
+    unit = m_displayLengthUnit;
+    return kValueSpecified;
+}
+
+} // namespace QVX
