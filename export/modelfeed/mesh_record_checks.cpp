@@ -26,9 +26,9 @@ public:
         for (std::size_t i = 0; i < m_mesh.normals.size(); ++i)
             Finite(m_mesh.normals[i], "normal", i);
 
-        Indices(m_mesh.faceVertexIndices, triangles, m_mesh.vertices.size(), "vertex", "vertices");
+        Indices(m_mesh.faceVertexIndices, triangles, m_mesh.vertices.size(), "vertex", "the mesh");
         if (m_mesh.faceNormalIndices.size() == m_mesh.faceVertexIndices.size())
-            Indices(m_mesh.faceNormalIndices, triangles, m_mesh.normals.size(), "normal", "normals");
+            Indices(m_mesh.faceNormalIndices, triangles, m_mesh.normals.size(), "normal", "the mesh");
 
         if (m_mesh.faceCount > triangles)
             Fail("the face count " + std::to_string(m_mesh.faceCount) + " exceeds its " +
@@ -63,16 +63,16 @@ private:
         if (indices.size() < 3 * triangles)
             Fail(channel + " has " + std::to_string(indices.size()) + " texture indices for " +
                  std::to_string(triangles) + " triangles");
-        Indices(indices, triangles, uvs.size(), ("texture vertex of " + channel).c_str(),
-                "texture vertices there");
+        Indices(indices, triangles, uvs.size(), "texture vertex", channel);
     }
 
+    // Each triangle's three entries must name one of `count` elements of `owner`.
     void Indices(const std::vector<std::uint32_t>& indices, std::size_t triangles, std::size_t count,
-                 const char* what, const char* plural) {
+                 const std::string& what, const std::string& owner) {
         for (std::size_t i = 0; i < 3 * triangles; ++i)
             if (indices[i] >= count)
                 Fail("triangle " + std::to_string(i / 3) + " names " + what + " " +
-                     std::to_string(indices[i]) + ", but there are " + std::to_string(count) + " " + plural);
+                     std::to_string(indices[i]) + ", but " + owner + " has " + std::to_string(count));
     }
 
     void Finite(const Point3& p, const char* what, std::size_t index) {

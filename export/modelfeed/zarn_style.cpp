@@ -74,8 +74,10 @@ void ZarnStyle::BindTextures(const FRW::ZarnMaterialData& material, const Textur
         {&material.selfIllumMap, &m_emissiveTexture},
     };
     for (const auto& [name, texture] : bindings) {
+        if (name->empty())
+            continue;
         const auto it = textureIds.find(*name);
-        if (it != textureIds.end() && !it->second.IsEmpty()) {
+        if (it != textureIds.end()) {
             texture->value = it->second;
             texture->given = true;
         }

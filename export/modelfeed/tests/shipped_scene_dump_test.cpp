@@ -1,6 +1,7 @@
 // A small scene goes through the block encoding and the converter's decoding, then through the
 // producer and the translation processor; the dump of what the framework hands out must match the
-// golden file. Set ZARN_UPDATE_GOLDEN=1 to rewrite it.
+// golden file. Set ZARN_UPDATE_GOLDEN=1 to rewrite it. Its program holds this test alone, so the ids
+// drawn from the object id counter start at 1.
 
 #include "export/modelfeed/model_feed.h"
 #include "export/modelfeed/tests/model_dump.h"
