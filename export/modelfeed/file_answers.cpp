@@ -1,5 +1,7 @@
 #include "export/modelfeed/file_answers.h"
 
+#include "export/modelfeed/producer_services.h"
+
 namespace QVX {
 
 IsValueSpecifiedEnum ZarnUniverse::DefaultViewingData(ViewingData& data) const {
@@ -9,8 +11,7 @@ IsValueSpecifiedEnum ZarnUniverse::DefaultViewingData(ViewingData& data) const {
 }
 
 IsValueSpecifiedEnum ZarnUniverse::TextureUVOriginType(TextureUVOriginTypeEnum& origin) const {
-    origin = m_origin;
-    return kValueSpecified;
+    return Specified(origin, m_origin);
 }
 
 ZarnFileQueryResult::ZarnFileQueryResult(const FRW::ZarnFileInfoData* info) {
@@ -24,25 +25,21 @@ ZarnFileQueryResult::ZarnFileQueryResult(const FRW::ZarnFileInfoData* info) {
 }
 
 IsValueSpecifiedEnum ZarnFileQueryResult::IsFileSupported(bool& supported) const {
-    supported = m_status0;
-    return kValueSpecified;
+    return Specified(supported, m_status0);
 }
 
 IsValueSpecifiedEnum ZarnFileQueryResult::IsPasswordProtected(bool& isProtected) const {
-    isProtected = m_passwordProtected;
-    return kValueSpecified;
+    return Specified(isProtected, m_passwordProtected);
 }
 
 IsValueSpecifiedEnum ZarnFileQueryResult::FileVersion(UTF16String& version) const {
-    version = m_versionText;
-    return kValueSpecified;
+    return Specified(version, m_versionText);
 }
 
 IsValueSpecifiedEnum ZarnFileQueryResult::IsVersionUnsupported(bool& unsupported,
                                                                UTF16String& version) const {
-    unsupported = m_status2;
     version = m_secondText;
-    return kValueSpecified;
+    return Specified(unsupported, m_status2);
 }
 
 namespace {
@@ -58,8 +55,7 @@ IsValueSpecifiedEnum GivenWhenNotEmpty(const FRW::ZarnFileInfoData* info,
 } // namespace
 
 IsValueSpecifiedEnum QvxZarnFileProperties::Title(UTF16String& text) const {
-    text = m_info ? UTF16String(m_info->fileText8) : UTF16String();
-    return kValueSpecified;
+    return Specified(text, m_info ? UTF16String(m_info->fileText8) : UTF16String());
 }
 
 IsValueSpecifiedEnum QvxZarnFileProperties::Author(UTF16String& text) const {

@@ -14,18 +14,15 @@ PartChildId QvxZarnPart::ChildId(unsigned int index) const {
 }
 
 IsValueSpecifiedEnum QvxZarnPart::LengthUnit(UnitTypeEnum& unit) const {
-    unit = m_lengthUnit;
-    return kValueSpecified;
+    return Specified(unit, m_lengthUnit);
 }
 
 IsValueSpecifiedEnum QvxZarnPart::DisplayAngleUnit(UnitTypeEnum& unit) const {
-    unit = m_displayAngleUnit;
-    return kValueSpecified;
+    return Specified(unit, m_displayAngleUnit);
 }
 
 IsValueSpecifiedEnum QvxZarnPart::DisplayLengthUnit(UnitTypeEnum& unit) const {
-    unit = m_displayLengthUnit;
-    return kValueSpecified;
+    return Specified(unit, m_displayLengthUnit);
 }
 
 } // namespace QVX

@@ -37,8 +37,7 @@ ZarnGeometricSet::ZarnGeometricSet(const UTF8String& id, const FRW::ZarnNodeData
 }
 
 IsValueSpecifiedEnum ZarnGeometricSet::LengthUnit(UnitTypeEnum& unit) const {
-    unit = m_unit;
-    return kValueSpecified;
+    return Specified(unit, m_unit);
 }
 
 const Matrix3d* ZarnGeometricSet::Transform() const {

@@ -116,8 +116,7 @@ UTF16String ZarnPolygonMesh::Label() const {
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::LengthUnit(UnitTypeEnum& unit) const {
-    unit = m_unit;
-    return kValueSpecified;
+    return Specified(unit, m_unit);
 }
 
 IdSet ZarnPolygonMesh::Styles() const {
@@ -157,30 +156,26 @@ const ITextureVertexSet* ZarnPolygonMesh::TextureVertexSetAt(uint32_t index) con
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonAt(uint32_t index, const IPolygon*& polygon) const {
     if (index >= m_polygons.size())
         ThrowProducerError("Invalid polygon index.");
-    polygon = &m_polygons[index];
-    return kValueSpecified;
+    return Specified(polygon, static_cast<const IPolygon*>(&m_polygons[index]));
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonStyleIndex(uint32_t polygon, uint32_t& styleSet) const {
     if (polygon >= m_styleIndices.size() || m_styleSets.IsEmpty() ||
         m_styleIndices[polygon] >= m_styleSets.Size())
         return kValueNotSpecified;
-    styleSet = m_styleIndices[polygon];
-    return kValueSpecified;
+    return Specified(styleSet, m_styleIndices[polygon]);
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonStyleSets(IdSetSet& sets) const {
     if (m_styleSets.IsEmpty())
         return kValueNotSpecified;
-    sets = m_styleSets;
-    return kValueSpecified;
+    return Specified(sets, m_styleSets);
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::IsSingleSided(bool& singleSided) const {
     if (!m_mesh)
         return kValueNotSpecified;
-    singleSided = !m_mesh->doubleSided;
-    return kValueSpecified;
+    return Specified(singleSided, !m_mesh->doubleSided);
 }
 
 } // namespace QVX

@@ -42,10 +42,7 @@ void TakeValue(const FRW::ZarnMaterialData& material, float value, double scale,
 
 template <typename T>
 IsValueSpecifiedEnum ZarnStyle::Given<T>::Answer(T& out) const {
-    if (!given)
-        return kValueNotSpecified;
-    out = value;
-    return kValueSpecified;
+    return given ? Specified(out, value) : kValueNotSpecified;
 }
 
 ZarnStyle::ZarnStyle(UTF8String id, const FRW::ZarnMaterialData* material)

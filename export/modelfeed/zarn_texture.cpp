@@ -44,8 +44,7 @@ IsValueSpecifiedEnum WrapMode(std::uint32_t code, unsigned int& mode) {
     constexpr std::array<unsigned int, 3> kModes{0, 2, 3};
     if (code >= kModes.size())
         return kValueNotSpecified;
-    mode = kModes[code];
-    return kValueSpecified;
+    return Specified(mode, kModes[code]);
 }
 
 void RequireFinite(const FRW::QVXTextureMapData& map, std::uint8_t given, double a, double b,
@@ -53,6 +52,14 @@ void RequireFinite(const FRW::QVXTextureMapData& map, std::uint8_t given, double
     if (given && !(std::isfinite(a) && std::isfinite(b)))
         ThrowProducerError(
             UTF8String("Texture map \"" + NameText(map.name) + "\": the " + what + " is not finite."));
+}
+
+IsValueSpecifiedEnum GivenPair(std::uint8_t given, double u, double v, double& outU, double& outV) {
+    if (!given)
+        return kValueNotSpecified;
+    outU = u;
+    outV = v;
+    return kValueSpecified;
 }
 
 } // namespace
@@ -111,26 +118,17 @@ IsValueSpecifiedEnum ZarnTexture::ImageFormat(unsigned int& format) const {
 }
 
 IsValueSpecifiedEnum ZarnTexture::TextureOffset(double& u, double& v) const {
-    if (!m_offsetSet)
-        return kValueNotSpecified;
-    u = m_offsetU;
-    v = m_offsetV;
-    return kValueSpecified;
+    return GivenPair(m_offsetSet, m_offsetU, m_offsetV, u, v);
 }
 
 IsValueSpecifiedEnum ZarnTexture::TextureScale(double& u, double& v) const {
-    if (!m_scaleSet)
-        return kValueNotSpecified;
-    u = m_scaleU;
-    v = m_scaleV;
-    return kValueSpecified;
+    return GivenPair(m_scaleSet, m_scaleU, m_scaleV, u, v);
 }
 
 IsValueSpecifiedEnum ZarnTexture::TextureRotation(double& angle) const {
     if (!m_rotationSet)
         return kValueNotSpecified;
-    angle = m_rotation;
-    return kValueSpecified;
+    return Specified(angle, m_rotation);
 }
 
 IsValueSpecifiedEnum ZarnTexture::WrapModeU(unsigned int& mode) const {

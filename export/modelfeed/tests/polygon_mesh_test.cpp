@@ -55,32 +55,32 @@ void OneChannel(FRW::ZarnMeshData& mesh) {
     mesh.materialFaceGroups = {{{0, 1, 2}, 0}};
 }
 
+constexpr const char* kUnstyled = "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
+                                  "  triangle 0: v(0 1 2) n(0 1 2) uv() style -\n"
+                                  "  triangle 1: v(0 2 3) n(0 2 3) uv() style -\n"
+                                  "  triangle 2: v(0 3 4) n(0 3 4) uv() style -\n";
+constexpr const char* kWithoutNormals = "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
+                                        "  triangle 0: v(0 1 2) n() uv() style -\n"
+                                        "  triangle 1: v(0 2 3) n() uv() style -\n"
+                                        "  triangle 2: v(0 3 4) n() uv() style -\n";
+
 TEST(PolygonMesh, EdgesOfTheRecord) {
     const MeshCase cases[] = {
         {"node without materials: no styles and no texture sets",
          {},
          [](auto& m, auto&) { OneChannel(m); },
-         "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
-         "  triangle 0: v(0 1 2) n(0 1 2) uv() style -\n"
-         "  triangle 1: v(0 2 3) n(0 2 3) uv() style -\n"
-         "  triangle 2: v(0 3 4) n(0 3 4) uv() style -\n"},
+         kUnstyled},
         {"node materials none of which is shipped",
          {u"Ghost"},
          [](auto& m, auto&) { OneChannel(m); },
-         "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
-         "  triangle 0: v(0 1 2) n(0 1 2) uv() style -\n"
-         "  triangle 1: v(0 2 3) n(0 2 3) uv() style -\n"
-         "  triangle 2: v(0 3 4) n(0 3 4) uv() style -\n"},
+         kUnstyled},
         {"empty material library",
          {u"A"},
          [](auto& m, auto& records) {
              OneChannel(m);
              records.materials.clear();
          },
-         "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
-         "  triangle 0: v(0 1 2) n(0 1 2) uv() style -\n"
-         "  triangle 1: v(0 2 3) n(0 2 3) uv() style -\n"
-         "  triangle 2: v(0 3 4) n(0 3 4) uv() style -\n"},
+         kUnstyled},
         {"one texture channel",
          {u"A"},
          [](auto& m, auto&) { OneChannel(m); },
@@ -109,17 +109,11 @@ TEST(PolygonMesh, EdgesOfTheRecord) {
         {"normal indices shorter than vertex indices are not used",
          {},
          [](auto& m, auto&) { m.faceNormalIndices.pop_back(); },
-         "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
-         "  triangle 0: v(0 1 2) n() uv() style -\n"
-         "  triangle 1: v(0 2 3) n() uv() style -\n"
-         "  triangle 2: v(0 3 4) n() uv() style -\n"},
+         kWithoutNormals},
         {"normal indices longer than vertex indices are not used",
          {},
          [](auto& m, auto&) { m.faceNormalIndices.push_back(0); },
-         "IPolygonMesh Mesh_M label=\"M\" unit=28 single_sided=1 styles=[]\n"
-         "  triangle 0: v(0 1 2) n() uv() style -\n"
-         "  triangle 1: v(0 2 3) n() uv() style -\n"
-         "  triangle 2: v(0 3 4) n() uv() style -\n"},
+         kWithoutNormals},
         {"a face in no group has set 0, a face in two groups the later one's",
          {u"A", u"B"},
          [](auto& m, auto&) {
