@@ -87,16 +87,14 @@ UTF16String ZarnTexture::Label() const {
 }
 
 IsValueSpecifiedEnum ZarnTexture::TextureSourceType(unsigned int& type) const {
-    type = m_imagePath.IsEmpty() ? 2 : 0;
-    return kValueSpecified;
+    return Specified(type, m_imagePath.IsEmpty() ? 2u : 0u);
 }
 
 IsValueSpecifiedEnum ZarnTexture::ImageFilePath(UTF16String& path) const {
     if (m_imagePath.IsEmpty())
         return kValueNotSpecified;
     if (std::ifstream(m_imagePath.ToUTF8Std(), std::ios::binary).is_open()) {
-        path = m_imagePath;
-        return kValueSpecified;
+        return Specified(path, m_imagePath);
     }
     if (const EventManager* events = m_producer ? m_producer->GetEventManager() : nullptr) {
         GeneralException missing("Texture referencing image doesn't exist.");
@@ -113,8 +111,7 @@ IsValueSpecifiedEnum ZarnTexture::ImageFormat(unsigned int& format) const {
     const unsigned int code = ImageFormatCode(UTF8String(extension.ToStdString().substr(1)).ToLower());
     if (code == 0)
         return kValueNotSpecified;
-    format = code;
-    return kValueSpecified;
+    return Specified(format, code);
 }
 
 IsValueSpecifiedEnum ZarnTexture::TextureOffset(double& u, double& v) const {
