@@ -1,0 +1,30 @@
+#pragma once
+// Texture nodes of material documents: image files, colour spaces and placement.
+
+#include "platform/zarnutil/wstr.h"
+
+#include <string>
+
+namespace sceneship {
+
+// "periodic" when tile is set, else "mirror" when mirror is set, else "clamp".
+const char* AddressModeName(bool tile, bool mirror);
+
+// Colour space of a colour texture by the end of its lower-cased file name: "acescg" for "acescg.exr",
+// "raw" for other ".exr", ".hdr" and ".tx" files, "gamma22" for everything else.
+const char* TextureColorSpace(const WStr& lowerCaseName);
+
+// Texture-space placement of a bitmap: the value texts of "uv_offset", "uv_scale" and "rotation_angle".
+struct TexturePlacement {
+    std::string uvOffset;
+    std::string uvScale;
+    std::string rotationAngle;
+    bool identity = true; // offset (0, 0), tiling (1, 1), angle 0
+};
+
+// Offsets and tilings as the host's UV generator states them, the W angle in radians. The offset is that
+// of the UV (0, 1) corner moved about the centre (0.5, 0.5), folded into (-1, 1].
+TexturePlacement ComputeTexturePlacement(float uOffset, float vOffset, float uTiling, float vTiling,
+                                         float wAngle);
+
+} // namespace sceneship
