@@ -20,6 +20,15 @@ const string ValueElement::UNIT_ATTRIBUTE = "unit";
 const string ValueElement::UNITTYPE_ATTRIBUTE = "unittype";
 const string GenericElement::CATEGORY = "generic";
 
+namespace {
+
+template <class T>
+ElementPtr create(ElementPtr parent, const string& name) {
+    return std::make_shared<T>(parent, name);
+}
+
+} // namespace
+
 Element::Element(ElementPtr parent, const string& category, const string& name)
     : category_(category), name_(name), parent_(parent) {}
 
@@ -137,22 +146,10 @@ ElementPtr Element::addChildOfCategory(const string& category, string name) {
 
     using Creator = ElementPtr (*)(ElementPtr, const string&);
     static const std::unordered_map<string, Creator> creators = {
-        {Input::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<Input>(p, n); }},
-        {Output::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<Output>(p, n); }},
-        {NodeGraph::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<NodeGraph>(p, n); }},
-        {NodeDef::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<NodeDef>(p, n); }},
-        {TypeDef::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<TypeDef>(p, n); }},
-        {UnitTypeDef::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<UnitTypeDef>(p, n); }},
-        {UnitDef::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<UnitDef>(p, n); }},
-        {Unit::CATEGORY,
-         [](ElementPtr p, const string& n) -> ElementPtr { return std::make_shared<Unit>(p, n); }},
+        {Input::CATEGORY, create<Input>},         {Output::CATEGORY, create<Output>},
+        {NodeGraph::CATEGORY, create<NodeGraph>}, {NodeDef::CATEGORY, create<NodeDef>},
+        {TypeDef::CATEGORY, create<TypeDef>},     {UnitTypeDef::CATEGORY, create<UnitTypeDef>},
+        {UnitDef::CATEGORY, create<UnitDef>},     {Unit::CATEGORY, create<Unit>},
     };
     ElementPtr child;
     auto it = creators.find(category);

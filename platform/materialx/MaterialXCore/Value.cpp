@@ -107,139 +107,75 @@ std::vector<E> parseList(const string& value, P parse) {
     return list;
 }
 
-} // namespace
-
-#define MATERIALX_DEFINE_TYPE_STRING(T, name)                                                                \
-    template <>                                                                                              \
-    const string& getTypeString<T>() {                                                                       \
-        static const string type = name;                                                                     \
-        return type;                                                                                         \
-    }
-
-MATERIALX_DEFINE_TYPE_STRING(int, "integer")
-MATERIALX_DEFINE_TYPE_STRING(bool, "boolean")
-MATERIALX_DEFINE_TYPE_STRING(float, "float")
-MATERIALX_DEFINE_TYPE_STRING(Color3, "color3")
-MATERIALX_DEFINE_TYPE_STRING(Color4, "color4")
-MATERIALX_DEFINE_TYPE_STRING(Vector2, "vector2")
-MATERIALX_DEFINE_TYPE_STRING(Vector3, "vector3")
-MATERIALX_DEFINE_TYPE_STRING(Vector4, "vector4")
-MATERIALX_DEFINE_TYPE_STRING(string, "string")
-MATERIALX_DEFINE_TYPE_STRING(IntVec, "integerarray")
-MATERIALX_DEFINE_TYPE_STRING(BoolVec, "booleanarray")
-MATERIALX_DEFINE_TYPE_STRING(FloatVec, "floatarray")
-MATERIALX_DEFINE_TYPE_STRING(StringVec, "stringarray")
-
-#undef MATERIALX_DEFINE_TYPE_STRING
-
-template <>
-string toValueString<int>(const int& data) {
-    return std::to_string(data);
+string intString(int v) {
+    return std::to_string(v);
 }
-template <>
-string toValueString<bool>(const bool& data) {
-    return data ? "true" : "false";
+string boolString(bool v) {
+    return v ? "true" : "false";
 }
-template <>
-string toValueString<float>(const float& data) {
-    return floatString(data);
+string stringString(const string& v) {
+    return v;
 }
-template <>
-string toValueString<Color3>(const Color3& data) {
-    return vectorString(data);
-}
-template <>
-string toValueString<Color4>(const Color4& data) {
-    return vectorString(data);
-}
-template <>
-string toValueString<Vector2>(const Vector2& data) {
-    return vectorString(data);
-}
-template <>
-string toValueString<Vector3>(const Vector3& data) {
-    return vectorString(data);
-}
-template <>
-string toValueString<Vector4>(const Vector4& data) {
-    return vectorString(data);
-}
-template <>
-string toValueString<string>(const string& data) {
-    return data;
-}
-template <>
-string toValueString<IntVec>(const IntVec& data) {
-    return listString(data, [](int v) { return std::to_string(v); });
-}
-template <>
-string toValueString<BoolVec>(const BoolVec& data) {
-    return listString(data, [](bool v) { return string(v ? "true" : "false"); });
-}
-template <>
-string toValueString<FloatVec>(const FloatVec& data) {
-    return listString(data, floatString);
-}
-template <>
-string toValueString<StringVec>(const StringVec& data) {
-    return joinStrings(data, VALUE_SEPARATOR);
-}
-
-template <>
-int fromValueString<int>(const string& value) {
-    return parseInt(value);
-}
-template <>
-bool fromValueString<bool>(const string& value) {
-    return parseBool(value);
-}
-template <>
-float fromValueString<float>(const string& value) {
-    return parseFloat(value);
-}
-template <>
-Color3 fromValueString<Color3>(const string& value) {
-    return parseVector<Color3>(value);
-}
-template <>
-Color4 fromValueString<Color4>(const string& value) {
-    return parseVector<Color4>(value);
-}
-template <>
-Vector2 fromValueString<Vector2>(const string& value) {
-    return parseVector<Vector2>(value);
-}
-template <>
-Vector3 fromValueString<Vector3>(const string& value) {
-    return parseVector<Vector3>(value);
-}
-template <>
-Vector4 fromValueString<Vector4>(const string& value) {
-    return parseVector<Vector4>(value);
-}
-template <>
-string fromValueString<string>(const string& value) {
-    return value;
-}
-template <>
-IntVec fromValueString<IntVec>(const string& value) {
+IntVec parseIntList(const string& value) {
     return parseList<int>(value, parseInt);
 }
-template <>
-BoolVec fromValueString<BoolVec>(const string& value) {
+BoolVec parseBoolList(const string& value) {
     BoolVec list;
     for (const string& piece : listPieces(value))
         list.push_back(parseBool(piece));
     return list;
 }
-template <>
-FloatVec fromValueString<FloatVec>(const string& value) {
+FloatVec parseFloatList(const string& value) {
     return parseList<float>(value, parseFloat);
 }
-template <>
-StringVec fromValueString<StringVec>(const string& value) {
+StringVec parseStringList(const string& value) {
     return parseList<string>(value, trimSpaces);
 }
+string intListString(const IntVec& v) {
+    return listString(v, intString);
+}
+string boolListString(const BoolVec& v) {
+    return listString(v, boolString);
+}
+string floatListString(const FloatVec& v) {
+    return listString(v, floatString);
+}
+string stringListString(const StringVec& v) {
+    return joinStrings(v, VALUE_SEPARATOR);
+}
+
+} // namespace
+
+#define MATERIALX_DEFINE_VALUE_TYPE(T, name, format, parse)                                                  \
+    template <>                                                                                              \
+    const string& getTypeString<T>() {                                                                       \
+        static const string type = name;                                                                     \
+        return type;                                                                                         \
+    }                                                                                                        \
+    template <>                                                                                              \
+    string toValueString<T>(const T& data) {                                                                 \
+        return format(data);                                                                                 \
+    }                                                                                                        \
+    template <>                                                                                              \
+    T fromValueString<T>(const string& value) {                                                              \
+        return parse(value);                                                                                 \
+    }
+
+MATERIALX_DEFINE_VALUE_TYPE(int, "integer", intString, parseInt)
+MATERIALX_DEFINE_VALUE_TYPE(bool, "boolean", boolString, parseBool)
+MATERIALX_DEFINE_VALUE_TYPE(float, "float", floatString, parseFloat)
+MATERIALX_DEFINE_VALUE_TYPE(Color3, "color3", vectorString<Color3>, parseVector<Color3>)
+MATERIALX_DEFINE_VALUE_TYPE(Color4, "color4", vectorString<Color4>, parseVector<Color4>)
+MATERIALX_DEFINE_VALUE_TYPE(Vector2, "vector2", vectorString<Vector2>, parseVector<Vector2>)
+MATERIALX_DEFINE_VALUE_TYPE(Vector3, "vector3", vectorString<Vector3>, parseVector<Vector3>)
+MATERIALX_DEFINE_VALUE_TYPE(Vector4, "vector4", vectorString<Vector4>, parseVector<Vector4>)
+MATERIALX_DEFINE_VALUE_TYPE(string, "string", stringString, stringString)
+MATERIALX_DEFINE_VALUE_TYPE(IntVec, "integerarray", intListString, parseIntList)
+MATERIALX_DEFINE_VALUE_TYPE(BoolVec, "booleanarray", boolListString, parseBoolList)
+MATERIALX_DEFINE_VALUE_TYPE(FloatVec, "floatarray", floatListString, parseFloatList)
+MATERIALX_DEFINE_VALUE_TYPE(StringVec, "stringarray", stringListString, parseStringList)
+
+#undef MATERIALX_DEFINE_VALUE_TYPE
 
 ValuePtr Value::createValueFromStrings(const string& value, const string& type) {
     using Creator = std::function<ValuePtr(const string&)>;
