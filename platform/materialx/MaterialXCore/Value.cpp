@@ -120,10 +120,7 @@ IntVec parseIntList(const string& value) {
     return parseList<int>(value, parseInt);
 }
 BoolVec parseBoolList(const string& value) {
-    BoolVec list;
-    for (const string& piece : listPieces(value))
-        list.push_back(parseBool(piece));
-    return list;
+    return parseList<bool>(value, parseBool);
 }
 FloatVec parseFloatList(const string& value) {
     return parseList<float>(value, parseFloat);
