@@ -1,0 +1,148 @@
+// Shipping a 10M-triangle mesh record through the channel (encode into a block, post, receive,
+// decode into a new record) against a plain memcpy of the same number of bytes.
+
+#include "export/records/block_sender.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kTriangles = 10'000'000;
+constexpr std::uint32_t kVertices = kTriangles / 2;
+
+const FRW::ZarnMeshData& Mesh() {
+    static const FRW::ZarnMeshData mesh = [] {
+        FRW::ZarnMeshData m;
+        m.name = u"Ten million";
+        m.faceCount = kTriangles;
+        m.vertices.resize(kVertices);
+        m.normals.resize(kVertices);
+        for (std::uint32_t i = 0; i < kVertices; ++i) {
+            m.vertices[i] = Point3(float(i % 1000), float(i / 1000), 0.5f);
+            m.normals[i] = Point3(0, 0, 1);
+        }
+        m.faceVertexIndices.resize(3ull * kTriangles);
+        for (std::uint64_t i = 0; i < m.faceVertexIndices.size(); ++i)
+            m.faceVertexIndices[i] = static_cast<std::uint32_t>((i * 7) % kVertices);
+        m.faceNormalIndices = m.faceVertexIndices;
+        m.mapChannels = {1};
+        m.mapVertices.resize(1);
+        m.mapVertices[0].resize(kVertices, FRW::UVPair{0.25f, 0.75f});
+        m.mapFaceIndices = {m.faceVertexIndices};
+        m.materialFaceGroups.resize(2);
+        for (std::uint32_t f = 0; f < kTriangles; ++f)
+            m.materialFaceGroups[f % 2].faces.push_back(f);
+        m.materialFaceGroups[1].materialId = 1;
+        return m;
+    }();
+    return mesh;
+}
+
+// Encodes the mesh into a block, posts it, takes it at the other end and decodes a new record.
+bool ShipOnce(const FRW::ZarnMeshData& mesh, FerrowHandle writer, FerrowHandle reader,
+              benchmark::State& state) {
+    FRW::SendResult sent = FRW::SendMeshBlock(mesh, writer);
+    if (!sent) {
+        state.SkipWithError(sent.error.c_str());
+        return false;
+    }
+    std::uint64_t size = 0;
+    const void* block = nullptr;
+    std::uint32_t index = ReceiveMemoryBlockPre(reader, &size, &block);
+    FRW::ZarnMeshData received(FRW::Payload(static_cast<const std::byte*>(block), size).subspan(4));
+    ReceiveMemoryBlockPost(reader, index);
+    benchmark::DoNotOptimize(received.faceVertexIndices.data());
+    return true;
+}
+
+struct Channel {
+    std::u16string name = MakeChannelName(static_cast<std::uint32_t>(getpid()));
+    FerrowHandle writer = CreateCommunicationChannel(name, 7, static_cast<std::uint32_t>(getpid()));
+    FerrowHandle reader = OpenCommunicationChannel(name, static_cast<std::uint32_t>(getpid()));
+    ~Channel() {
+        CloseCommuChannel(reader);
+        CloseCommuChannel(writer);
+    }
+};
+
+// One mesh per channel, as in an export with one big mesh: every page is new.
+void BM_ShipMeshThroughNewChannel(benchmark::State& state) {
+    const FRW::ZarnMeshData& mesh = Mesh();
+    for (auto _ : state) {
+        Channel channel;
+        if (!ShipOnce(mesh, channel.writer, channel.reader, state))
+            break;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FRW::BlockSize(mesh)));
+}
+
+// Mesh after mesh through one channel, which keeps the pages at its start.
+void BM_ShipMeshThroughChannel(benchmark::State& state) {
+    const FRW::ZarnMeshData& mesh = Mesh();
+    Channel channel;
+    for (auto _ : state)
+        if (!ShipOnce(mesh, channel.writer, channel.reader, state))
+            break;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FRW::BlockSize(mesh)));
+}
+
+void BM_MemcpySameBytes(benchmark::State& state) {
+    std::uint64_t bytes = FRW::BlockSize(Mesh());
+    std::vector<std::byte> from(bytes, std::byte{1}), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// The same copy into memory just allocated, as the decoded record's must be: the page faults
+// that every fresh copy pays.
+void BM_MemcpyIntoNewMemory(benchmark::State& state) {
+    std::uint64_t bytes = FRW::BlockSize(Mesh());
+    std::vector<std::byte> from(bytes, std::byte{1});
+    for (auto _ : state) {
+        auto to = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        std::memcpy(to.get(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.get());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_ShipMeshThroughNewChannel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShipMeshThroughChannel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MemcpyIntoNewMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps each benchmark's time per iteration so that main can print their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                seconds[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double copy = reporter.seconds["BM_MemcpySameBytes"];
+    for (const char* ship :
+         {"BM_ShipMeshThroughNewChannel", "BM_ShipMeshThroughChannel", "BM_MemcpyIntoNewMemory"})
+        if (copy > 0 && reporter.seconds[ship] > 0)
+            std::printf("%s: %.1f times a memcpy of the %.0f MB block\n", ship, reporter.seconds[ship] / copy,
+                        static_cast<double>(FRW::BlockSize(Mesh())) / 1e6);
+    benchmark::Shutdown();
+}
