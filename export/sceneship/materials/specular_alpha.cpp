@@ -11,16 +11,17 @@
 
 namespace sceneship {
 
-QString WriteSpecularAlphaImage(const QString& folder, const QString& fileName) {
+QString WriteSpecularAlphaImage(const QString& source, const QString& folder) {
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load((folder + fileName).toStdString().c_str(), &width, &height, &channels, 4), stbi_image_free);
+        stbi_load(source.toStdString().c_str(), &width, &height, &channels, 4), stbi_image_free);
     if (!pixels)
         return {};
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (stbi_uc* p = pixels.get(); p != pixels.get() + 4 * count; p += 4)
         p[3] = SpecularAlpha(p[0], p[1], p[2]);
 
+    const QString fileName = QFileInfo(source).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
     WStr base = WStr::FromUTF8((dot < 0 ? fileName : fileName.left(dot)).toStdString());
     auto target = [&] { return QString::fromStdString(base.ToUTF8()) + QLatin1String(".png"); };

@@ -12,9 +12,9 @@ inline std::uint8_t SpecularAlpha(std::uint8_t r, std::uint8_t g, std::uint8_t b
     return static_cast<std::uint8_t>((11u * r + 16u * g + 5u * b) >> 5);
 }
 
-// Writes the image folder + fileName again as a PNG whose alpha is SpecularAlpha of each pixel, under a
-// file name of the folder that is not taken yet (the source's base name with ".png", else the next
-// candidate name). Returns that file name, or an empty text when the image cannot be read or written.
-QString WriteSpecularAlphaImage(const QString& folder, const QString& fileName);
+// Writes the image at source again as a PNG in folder whose alpha is SpecularAlpha of each pixel, under a
+// file name not taken there yet (the source's base name with ".png", else the next candidate name).
+// Returns that file name, or an empty text when the image cannot be read or written.
+QString WriteSpecularAlphaImage(const QString& source, const QString& folder);
 
 } // namespace sceneship

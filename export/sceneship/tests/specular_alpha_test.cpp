@@ -64,7 +64,7 @@ TEST(SpecularAlpha, JpegBecomesPngBesideIt) {
     ScratchFolder folder;
     const std::vector<unsigned char> px = testPixels(16, 8, 3);
     ASSERT_TRUE(stbi_write_jpg(folder.file("spec.jpg").toStdString().c_str(), 16, 8, 3, px.data(), 95));
-    EXPECT_EQ(WriteSpecularAlphaImage(folder.path(), "spec.jpg"), "spec.png");
+    EXPECT_EQ(WriteSpecularAlphaImage(folder.file("spec.jpg"), folder.path()), "spec.png");
     const Image out = load(folder.file("spec.png"));
     EXPECT_EQ(out.width, 16);
     EXPECT_EQ(out.height, 8);
@@ -78,7 +78,7 @@ TEST(SpecularAlpha, NeverWritesOverAnExistingImage) {
     const QByteArray original = folder.read("spec.png");
     folder.write("spec_1.png", "someone else's image");
 
-    EXPECT_EQ(WriteSpecularAlphaImage(folder.path(), "spec.png"), "spec_2.png");
+    EXPECT_EQ(WriteSpecularAlphaImage(folder.file("spec.png"), folder.path()), "spec_2.png");
     EXPECT_EQ(folder.read("spec.png"), original);
     EXPECT_EQ(folder.read("spec_1.png"), "someone else's image");
     const Image out = load(folder.file("spec_2.png"));
@@ -90,7 +90,16 @@ TEST(SpecularAlpha, NeverWritesOverAnExistingImage) {
 TEST(SpecularAlpha, UnreadableImageWritesNothing) {
     ScratchFolder folder;
     folder.write("broken.jpg", "not an image");
-    EXPECT_EQ(WriteSpecularAlphaImage(folder.path(), "broken.jpg"), "");
-    EXPECT_EQ(WriteSpecularAlphaImage(folder.path(), "missing.png"), "");
+    EXPECT_EQ(WriteSpecularAlphaImage(folder.file("broken.jpg"), folder.path()), "");
+    EXPECT_EQ(WriteSpecularAlphaImage(folder.file("missing.png"), folder.path()), "");
     EXPECT_EQ(folder.entries(), QStringList{"broken.jpg"});
+}
+
+TEST(SpecularAlpha, SourceElsewhereGetsItsPngInTheFolder) {
+    ScratchFolder source("src"), folder("doc");
+    const std::vector<unsigned char> px = testPixels(4, 2, 3);
+    ASSERT_TRUE(stbi_write_png(source.file("s.png").toStdString().c_str(), 4, 2, 3, px.data(), 12));
+    EXPECT_EQ(WriteSpecularAlphaImage(source.file("s.png"), folder.path()), "s.png");
+    expectAlphaFromColour(load(folder.file("s.png")));
+    EXPECT_EQ(source.entries(), QStringList{"s.png"});
 }

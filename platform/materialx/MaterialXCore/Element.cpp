@@ -272,7 +272,8 @@ ValuePtr ValueElement::getValue() const {
 
 bool ValueElement::validate(string* message) const {
     bool res = true;
-    validateRequire(!hasValue() || getValue(), res, message, "Invalid value");
+    // An empty value text states no value; any other text must parse as the element's type.
+    validateRequire(getValueString().empty() || getValue(), res, message, "Invalid value");
     return TypedElement::validate(message) && res;
 }
 

@@ -108,6 +108,7 @@ TEST(Document, ValidationReportsEveryProblem) {
     mx::NodePtr shader = doc->addNode("standard_surface", "S", mx::SURFACE_SHADER_TYPE_STRING);
     shader->addInput("base", "float")->setValueString("0.5");
     shader->addInput("base_color", "color3")->setValueString("1, 1, 1");
+    shader->addInput("coat", "float")->setValueString("");
     std::string message;
     EXPECT_TRUE(doc->validate(&message));
     EXPECT_EQ(message, "");
