@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace mx = MaterialX;
 
 namespace {
 
-std::string librariesFolder() {
-    const char* dir = std::getenv("MATERIALX_TEST_LIBRARIES");
-    return dir ? dir : "";
-}
+std::string librariesFolder() { return MATERIALX_TEST_LIBRARIES; }
 
 mx::DocumentPtr loadStandardLibraries(mx::StringSet* loaded = nullptr) {
     mx::DocumentPtr lib = mx::createDocument();
@@ -43,10 +39,12 @@ TEST(Libraries, LoadEveryDefinitionFile) {
     doc->importLibrary(lib);
     mx::NodePtr shader = doc->addNode("standard_surface", "S", "surfaceshader");
     shader->addInput("base", "float")->setValueString("0.3");
+    ASSERT_TRUE(shader->getNodeDef());
     EXPECT_EQ(shader->getNodeDef()->getName(), "ND_standard_surface_surfaceshader");
     EXPECT_EQ(shader->getInputValue("base")->asA<float>(), 0.3f);
     EXPECT_EQ(shader->getInputValue("specular_IOR")->asA<float>(), 1.5f);
     mx::NodePtr bitmap = doc->addNode("krvl:bitmap", "Map", "color3");
+    ASSERT_TRUE(bitmap->getNodeDef());
     EXPECT_EQ(bitmap->getNodeDef()->getName(), "ND_krvl_bitmap_color3");
 }
 
