@@ -5,6 +5,7 @@
 #include "platform/zarnutil/exports.h"
 
 #include <cmath>
+#include <concepts>
 
 class ZARN_EXPORT DPoint2 {
 public:
@@ -18,7 +19,11 @@ public:
     constexpr DPoint2(double ax, double ay) : x(ax), y(ay) {}
     constexpr DPoint2(const Point2& p) : x(p.x), y(p.y) {}
     explicit DPoint2(const double* p) : x(p[0]), y(p[1]) {}
-    DPoint2& operator=(const Point2& p) { return *this = DPoint2(p); }
+    // A template so that assigning a braced list stays unambiguous.
+    template <std::same_as<Point2> T>
+    DPoint2& operator=(const T& p) {
+        return *this = DPoint2(p);
+    }
     // Rounds each component to float.
     constexpr operator Point2() const { return {float(x), float(y)}; }
 

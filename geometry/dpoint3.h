@@ -5,6 +5,7 @@
 #include "platform/zarnutil/exports.h"
 
 #include <cmath>
+#include <concepts>
 
 class ZARN_EXPORT DPoint3 {
 public:
@@ -19,7 +20,11 @@ public:
     constexpr DPoint3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
     constexpr DPoint3(const Point3& p) : x(p.x), y(p.y), z(p.z) {}
     explicit DPoint3(const double* p) : x(p[0]), y(p[1]), z(p[2]) {}
-    DPoint3& operator=(const Point3& p) { return *this = DPoint3(p); }
+    // A template so that assigning a braced list stays unambiguous.
+    template <std::same_as<Point3> T>
+    DPoint3& operator=(const T& p) {
+        return *this = DPoint3(p);
+    }
     // Rounds each component to float.
     constexpr operator Point3() const { return {float(x), float(y), float(z)}; }
 

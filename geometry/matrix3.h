@@ -2,7 +2,7 @@
 // The system's transform: a 4x3 affine matrix in the row-vector convention (a point p maps to
 // p.x·row0 + p.y·row1 + p.z·row2 + row3; A * B applies A first) with a word of identity flags.
 
-#include "geometry/matrix_flags.h"
+#include "geometry/affine_common.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
 #include "platform/zarnutil/exports.h"
@@ -72,15 +72,8 @@ public:
     Matrix3& operator-=(const Matrix3& b) { return *this = *this - b; }
     Matrix3& operator*=(float f);
 
-    Point3 PointTransform(const Point3& p) const {
-        return {p.x * m[0].x + p.y * m[1].x + p.z * m[2].x + m[3].x,
-                p.x * m[0].y + p.y * m[1].y + p.z * m[2].y + m[3].y,
-                p.x * m[0].z + p.y * m[1].z + p.z * m[2].z + m[3].z};
-    }
-    Point3 VectorTransform(const Point3& p) const {
-        return {p.x * m[0].x + p.y * m[1].x + p.z * m[2].x, p.x * m[0].y + p.y * m[1].y + p.z * m[2].y,
-                p.x * m[0].z + p.y * m[1].z + p.z * m[2].z};
-    }
+    Point3 PointTransform(const Point3& p) const { return shapecore::TransformByRows(m, p, true); }
+    Point3 VectorTransform(const Point3& p) const { return shapecore::TransformByRows(m, p, false); }
     // Strides are in bytes; the in-place forms read and write each element at the same address.
     void TransformPoints(const Point3* from, Point3* to, int n, int inStride = sizeof(Point3),
                          int outStride = sizeof(Point3)) const;
@@ -127,6 +120,8 @@ public:
     void Invert();
 
 private:
+    friend struct shapecore::Affine<Matrix3>;
+
     Point3 m[4];
     std::uint32_t flags;
 };

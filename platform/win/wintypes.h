@@ -10,6 +10,11 @@ using UINT = unsigned int;
 using HINSTANCE = void*;
 using HWND = void*;
 
+// A window rectangle: four 32-bit signed sides.
+struct RECT {
+    std::int32_t left, top, right, bottom;
+};
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,0 +1,155 @@
+// Bulk point transforms against a plain loop and a memory copy of the same bytes, and BitArray counting
+// against std::popcount over the same words.
+#include "geometry/bitarray.h"
+#include "geometry/matrix3.h"
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Point3> Points(std::size_t n) {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-100, 100);
+    std::vector<Point3> pts(n);
+    for (Point3& p : pts)
+        p = Point3(d(rng), d(rng), d(rng));
+    return pts;
+}
+
+Matrix3 Motion() {
+    Matrix3 m = RotAngleAxisMatrix(Point3(0, 0.6f, 0.8f), 0.7f);
+    m.Scale(Point3(1, 2, 3), true);
+    m.Translate(Point3(1, 2, 3));
+    return m;
+}
+
+void SetBytes(benchmark::State& state, std::size_t n) {
+    // Read and written once each.
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(n * sizeof(Point3) * 2));
+}
+
+void BM_TransformPoints(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0));
+    const std::vector<Point3> in = Points(n);
+    std::vector<Point3> out(n);
+    const Matrix3 m = Motion();
+    for (auto _ : state) {
+        m.TransformPoints(in.data(), out.data(), int(n));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, n);
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0));
+    const std::vector<Point3> in = Points(n);
+    std::vector<Point3> out(n);
+    const Matrix3 m = Motion();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i] * m;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, n);
+}
+
+// The bandwidth bound: moving the same bytes without arithmetic.
+void BM_MemoryCopy(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0));
+    const std::vector<Point3> in = Points(n);
+    std::vector<Point3> out(n);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), n * sizeof(Point3));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, n);
+}
+
+BitArray RandomBits(int n) {
+    BitArray b(n);
+    std::mt19937 rng(2);
+    for (int i = 0; i < n; ++i)
+        if (rng() & 1)
+            b.Set(i);
+    return b;
+}
+
+void BM_BitArrayNumberSet(benchmark::State& state) {
+    const BitArray b = RandomBits(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.NumberSet());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (state.range(0) / 8));
+}
+
+void BM_StdPopcount(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const BitArray b = RandomBits(n);
+    std::vector<std::uint64_t> words((n + 63) / 64);
+    for (int i = 0; i < n; ++i)
+        if (b[i])
+            words[std::size_t(i / 64)] |= std::uint64_t(1) << (i % 64);
+    for (auto _ : state) {
+        int count = 0;
+        for (std::uint64_t w : words)
+            count += std::popcount(w);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (state.range(0) / 8));
+}
+
+} // namespace
+
+BENCHMARK(BM_TransformPoints)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
+BENCHMARK(BM_PlainLoop)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
+BENCHMARK(BM_MemoryCopy)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
+BENCHMARK(BM_BitArrayNumberSet)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
+BENCHMARK(BM_StdPopcount)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
+
+// Prints each run and then the ratios of every measured path to its reference at the same size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Ratios() const {
+        const char* pairs[][2] = {{"BM_TransformPoints", "BM_PlainLoop"},
+                                  {"BM_TransformPoints", "BM_MemoryCopy"},
+                                  {"BM_BitArrayNumberSet", "BM_StdPopcount"}};
+        for (const auto& [name, time] : times)
+            for (const auto& pair : pairs) {
+                const std::string prefix = std::string(pair[0]) + "/";
+                if (name.rfind(prefix, 0) != 0)
+                    continue;
+                const std::string arg = name.substr(prefix.size());
+                const auto ref = times.find(std::string(pair[1]) + "/" + arg);
+                if (ref != times.end())
+                    std::printf("ratio %s / %s at %s: %.2f\n", pair[0], pair[1], arg.c_str(),
+                                time / ref->second);
+            }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Ratios();
+    benchmark::Shutdown();
+}
