@@ -3,9 +3,26 @@
 
 #include "platform/zarnutil/wstr.h"
 
+#include <MaterialXCore/Document.h>
+
 #include <string>
 
+class Texmap;
+
 namespace sceneship {
+
+// Texture modes: how bitmap maps become nodes.
+inline constexpr int TILED_IMAGE_MODE = 0; // "tiledimage"
+inline constexpr int BITMAP_NODE_MODE = 1; // "krvl:bitmap"
+
+// The node for a bitmap map (in the texture mode) or a normal-bump map, with its inputs filled; null for
+// any other map or mode.
+MaterialX::NodePtr CreateTextureNode(Texmap* map, const MaterialX::DocumentPtr& parent,
+                                     const std::string& outputType, int textureMode);
+
+// Writes the values of a node that CreateTextureNode has just declared.
+void FillTextureNode(Texmap* map, const MaterialX::NodePtr& node, const MaterialX::DocumentPtr& parent,
+                     const std::string& outputType, int textureMode);
 
 // "periodic" when tile is set, else "mirror" when mirror is set, else "clamp".
 const char* AddressModeName(bool tile, bool mirror);

@@ -1,0 +1,249 @@
+#include "export/sceneship/materials/material_translation.h"
+
+#include "export/sceneship/materials/document_names.h"
+#include "export/sceneship/materials/gltf_settings.h"
+#include "export/sceneship/materials/parameter_binding.h"
+#include "export/sceneship/materials/parameter_values.h"
+#include "export/sceneship/materials/specular_alpha.h"
+#include "export/sceneship/materials/texture_nodes.h"
+#include "export/sceneship/materials/translation_state.h"
+#include "platform/zattrblocks/paramblock.h"
+#include "platform/zbitmaps/bitmap.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/mtl.h"
+#include "platform/zkernel/scripted.h"
+
+#include <MaterialXCore/Value.h>
+
+#include <QDir>
+
+namespace sceneship {
+
+namespace {
+
+// One row of a mapping table: a shader input from a value parameter and a map parameter.
+struct Row {
+    const char* input;
+    const char* type;
+    const char* value;
+    const char* map;
+    const char* amount;
+};
+
+void Bind(IParamBlock2* block, const MaterialX::DocumentPtr& doc, const MaterialX::NodePtr& target,
+          const Row& row, int textureMode) {
+    BindMaterialParameter(block, doc, target, row.input, row.type, row.value, row.map, row.amount,
+                          textureMode);
+}
+
+bool Switch(IParamBlock2* block, const WStr& name) {
+    int value = 0;
+    Interval valid = FOREVER;
+    GetParameterByName(block, name, 0, value, valid);
+    return value != 0;
+}
+
+// Whether the material answers the scripted-plug-in interface, and the material it is built on.
+struct Scripted {
+    bool answers = false;
+    Mtl* delegate = nullptr;
+};
+
+Scripted AskScripted(Mtl* material) {
+    auto* plugin = static_cast<IScriptedPlugin*>(material->GetInterface(I_SCRIPTEDPLUGIN));
+    if (!plugin)
+        return {};
+    return {true, dynamic_cast<Mtl*>(plugin->GetDelegate())};
+}
+
+// The glTF specular texture keeps its strength in alpha: the bitmap bound to "specular" gets an alpha
+// made from its colour, as a PNG of its own.
+void ApplySpecularAlpha(IParamBlock2* extensions, const MaterialX::NodePtr& shader) {
+    Texmap* map = nullptr;
+    Interval valid = FOREVER;
+    GetParameterByName(extensions, u"specularMap", 0, map, valid);
+    if (!dynamic_cast<BitmapTex*>(map))
+        return;
+    MaterialX::NodePtr texture = shader->getConnectedNode("specular");
+    MaterialX::InputPtr file = texture ? texture->getInput("file") : nullptr;
+    if (!file)
+        return;
+    const QString folder = TranslationState().DocumentFolder;
+    const QString name = QString::fromStdString(file->getValueString());
+    // A copy that failed left the source's own path in place.
+    const QString source = QDir::isAbsolutePath(name) ? name : folder + name;
+    const QString written = WriteSpecularAlphaImage(source, folder);
+    if (!written.isEmpty())
+        file->setValueString(written.toStdString());
+}
+
+// A glTF material's own bump amount replaces the scale of its normal-bump map's node.
+void ApplyNormalBumpAmount(IParamBlock2* block, const WStr& mapParameter, const WStr& amountParameter) {
+    Texmap* map = nullptr;
+    Interval valid = FOREVER;
+    GetParameterByName(block, mapParameter, 0, map, valid);
+    if (!map || map->ClassID() != GNORMAL_CLASS_ID)
+        return;
+    const auto& cache = TranslationState().TextureNodeCache;
+    auto it = cache.find(map);
+    MaterialX::InputPtr scale = it != cache.end() && it->second ? it->second->getInput("scale") : nullptr;
+    if (!scale)
+        return;
+    float amount = 1.0f;
+    GetParameterByName(block, amountParameter, GetCOREInterface()->GetTime(), amount, valid);
+    scale->setValueString(MaterialX::toValueString(amount));
+}
+
+void TranslateGltf(Mtl* material, const MaterialX::DocumentPtr& doc, const MaterialX::NodePtr& shader) {
+    IParamBlock2* base = material->GetParamBlock(0);
+    IParamBlock2* extensions = material->GetParamBlock(1);
+    const int mode = BITMAP_NODE_MODE;
+    TranslationState().TextureTransformUsed = false;
+    const bool unlit = Switch(extensions, u"unlit");
+
+    Bind(base, doc, shader, {"base_color", "color3", "baseColor", "baseColorMap", ""}, mode);
+    if (unlit) {
+        shader->addInput("metalness", "float")->setValueString("0");
+        shader->addInput("specular_roughness", "float")->setValueString("1");
+    } else {
+        Bind(base, doc, shader, {"metalness", "float", "metalness", "metalnessMap", ""}, mode);
+        Bind(base, doc, shader, {"specular_roughness", "float", "roughness", "roughnessMap", ""}, mode);
+        Bind(base, doc, shader, {"emission_color", "color3", "emissionColor", "emissionMap", ""}, mode);
+    }
+
+    int alphaMode = 0;
+    Interval valid = FOREVER;
+    GetParameterByName(base, u"alphaMode", 0, alphaMode, valid);
+    if (alphaMode >= 2)
+        Bind(base, doc, shader, {"opacity", "color3", "", "alphaMap", ""}, mode);
+
+    bool clearcoat = false, sheen = false;
+    if (!unlit) {
+        clearcoat = Switch(extensions, u"enableClearcoat");
+        if (clearcoat) {
+            Bind(extensions, doc, shader, {"coat", "float", "clearcoat", "clearcoatMap", ""}, mode);
+            Bind(extensions, doc, shader,
+                 {"coat_roughness", "float", "clearcoatRoughness", "clearcoatRoughnessMap", ""}, mode);
+        }
+        if (Switch(extensions, u"enableTransmission")) {
+            Bind(extensions, doc, shader, {"transmission", "float", "transmission", "transmissionMap", ""},
+                 mode);
+            if (Switch(extensions, u"enableVolume")) {
+                Bind(extensions, doc, shader, {"transmission_color", "color3", "volumeColor", "", ""}, mode);
+                Bind(extensions, doc, shader, {"transmission_depth", "float", "volumeDistance", "", ""},
+                     mode);
+            }
+        }
+        if (Switch(extensions, u"enableIndexOfRefraction"))
+            Bind(extensions, doc, shader, {"specular_IOR", "float", "indexOfRefraction", "", ""}, mode);
+        sheen = Switch(extensions, u"enableSheen");
+        if (sheen) {
+            Bind(extensions, doc, shader, {"sheen_color", "color3", "sheenColor", "sheenColorMap", ""}, mode);
+            Bind(extensions, doc, shader,
+                 {"sheen_roughness", "float", "sheenRoughness", "sheenRoughnessMap", ""}, mode);
+        }
+        if (Switch(extensions, u"enableSpecular")) {
+            Bind(extensions, doc, shader, {"specular", "float", "specular", "specularMap", ""}, mode);
+            Bind(extensions, doc, shader,
+                 {"specular_color", "color3", "specularColor", "specularColorMap", ""}, mode);
+            ApplySpecularAlpha(extensions, shader);
+        }
+    }
+
+    if (Mtl* delegate = AskScripted(material).delegate) {
+        IParamBlock2* physical = delegate->GetParamBlock(0);
+        Bind(physical, doc, shader, {"base", "float", "base_weight", "", ""}, mode);
+        if (!unlit) {
+            Bind(physical, doc, shader, {"emission", "float", "emission", "", ""}, mode);
+            if (sheen)
+                Bind(physical, doc, shader, {"sheen", "float", "sheen", "", ""}, mode);
+            Bind(physical, doc, shader, {"normal", "vector3", "", "bump_map", "bump_map_amt"}, mode);
+            ApplyNormalBumpAmount(physical, u"bump_map", u"bump_map_amt");
+            if (clearcoat) {
+                Bind(physical, doc, shader,
+                     {"coat_normal", "vector3", "", "coat_bump_map", "clearcoat_bump_map_amt"}, mode);
+                ApplyNormalBumpAmount(physical, u"coat_bump_map", u"clearcoat_bump_map_amt");
+            }
+        }
+    }
+    AddGltfSettingsNode(material, doc);
+}
+
+// The rows of a physical material, in document order; every row with a value parameter adds its input.
+const Row PHYSICAL_ROWS[] = {
+    {"base", "float", "base_weight", "base_weight_map", ""},
+    {"base_color", "color3", "base_color", "base_color_map", ""},
+    {"diffuse_roughness", "float", "diff_roughness", "diff_rough_map", ""},
+    {"specular", "float", "reflectivity", "reflectivity_map", ""},
+    {"specular_color", "color3", "refl_color", "refl_color_map", ""},
+    {"specular_roughness", "float", "roughness", "roughness_map", ""},
+    {"specular_IOR", "float", "trans_ior", "trans_ior_map", ""},
+    {"specular_anisotropy", "float", "anisotropy", "anisotropy_map", ""},
+    {"specular_rotation", "float", "anisoangle", "aniso_angle_map", ""},
+    {"metalness", "float", "metalness", "metalness_map", ""},
+    {"transmission", "float", "transparency", "transparency_map", ""},
+    {"transmission_color", "color3", "trans_color", "trans_color_map", ""},
+    {"transmission_depth", "float", "trans_depth", "", ""},
+    {"thin_walled", "boolean", "thin_walled", "", ""},
+    {"subsurface", "float", "scattering", "scattering_map", ""},
+    {"subsurface_color", "color3", "sss_color", "sss_color_map", ""},
+    {"subsurface_radius", "color3", "sss_scatter_color", "", ""},
+    {"subsurface_scale", "float", "sss_scale", "sss_scale_map", ""},
+    {"emission", "float", "emission", "emission_map", ""},
+    {"emission_color", "color3", "emit_color", "emit_color_map", ""},
+    {"opacity", "color3", "", "cutout_map", ""},
+    {"coat", "float", "coating", "coat_map", ""},
+    {"coat_color", "color3", "coat_color", "coat_color_map", ""},
+    {"coat_roughness", "float", "coat_roughness", "coat_rough_map", ""},
+    {"coat_IOR", "float", "coat_ior", "", ""},
+    {"coat_affect_color", "float", "coat_affect_color", "", ""},
+    {"coat_affect_roughness", "float", "coat_affect_roughness", "", ""},
+    {"normal", "vector3", "", "bump_map", "bump_map_amt"},
+    {"coat_normal", "vector3", "", "coat_bump_map", "clearcoat_bump_map_amt"},
+};
+
+void TranslatePhysical(Mtl* material, const MaterialX::DocumentPtr& doc,
+                       const MaterialX::NodePtr& materialNode, const MaterialX::NodePtr& shader,
+                       const std::string& name) {
+    IParamBlock2* block = material->GetParamBlock(0);
+    const int mode = TILED_IMAGE_MODE;
+    Texmap* displacementMap = nullptr;
+    Interval valid = FOREVER;
+    GetParameterByName(block, u"displacement_map", 0, displacementMap, valid);
+    if (displacementMap) {
+        MaterialX::NodePtr displacement =
+            AddNamedNode(doc, "displacement", name + "_displacement", "displacementshader");
+        materialNode->addInput("displacementshader", "displacementshader")->setConnectedNode(displacement);
+        Bind(block, doc, displacement, {"displacement", "float", "", "displacement_map", ""}, mode);
+        displacement->addInput("scale", "float")
+            ->setValueString(FormatParameterValue(block, "displacement_map_amt", "float"));
+    }
+    for (const Row& row : PHYSICAL_ROWS)
+        Bind(block, doc, shader, row, mode);
+}
+
+} // namespace
+
+void TranslateMaterialToDocument(Mtl* material, const MaterialX::DocumentPtr& document) {
+    if (!material)
+        return;
+    const Scripted scripted = AskScripted(material);
+    const bool gltf = scripted.answers && material->ClassID() == GLTF_MATERIAL_CLASS_ID;
+    if (scripted.delegate && !gltf)
+        material = scripted.delegate;
+    if (!gltf && material->ClassID() != PHYSICAL_MATERIAL_CLASS_ID)
+        return;
+
+    const std::string name = material->GetName().ToUTF8();
+    MaterialX::NodePtr materialNode = AddNamedNode(document, "surfacematerial", name, "material");
+    MaterialX::NodePtr shader =
+        AddNamedNode(document, "standard_surface", name + "_surface", "surfaceshader");
+    materialNode->addInput("surfaceshader", "surfaceshader")->setConnectedNode(shader);
+    if (gltf)
+        TranslateGltf(material, document, shader);
+    else
+        TranslatePhysical(material, document, materialNode, shader, name);
+    TranslationState().MaterialMapChannels.clear();
+}
+
+} // namespace sceneship
