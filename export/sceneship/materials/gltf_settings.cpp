@@ -49,26 +49,20 @@ void AddGltfSettingsNode(Mtl* material, const MaterialX::DocumentPtr& document) 
     IParamBlock2* extensions = material->GetParamBlock(1);
     const Settings settings{AddNamedNode(document, "nodedef", "gltf20SettingsNodeDef", SETTINGS_TYPE),
                             AddNamedNode(document, SETTINGS_TYPE, "gltf20Settings", SETTINGS_TYPE)};
-    Interval valid = FOREVER;
 
-    int alphaMode = 0;
-    GetParameterByName(base, u"alphaMode", 0, alphaMode, valid);
+    const int alphaMode = ParameterInt(base, u"alphaMode", 0);
     settings.Value("alpha_mode", "string", AlphaModeText(alphaMode));
-    if (alphaMode == 2) {
-        float cutoff = 0.5f;
-        GetParameterByName(base, u"alphaCutoff", 0, cutoff, valid);
-        settings.Value("alpha_cutoff", "float", MaterialX::toValueString(cutoff));
-    }
+    if (alphaMode == 2)
+        settings.Value("alpha_cutoff", "float",
+                       MaterialX::toValueString(ParameterFloat(base, u"alphaCutoff", 0.5f)));
 
     AddBooleanSettingInput(base, "doubleSided", u"doubleSided", settings.declaration, settings.node, false);
     const bool unlit = AddBooleanSettingInput(extensions, "khr_materials_unlit", u"unlit",
                                               settings.declaration, settings.node, false);
 
-    Texmap* occlusion = nullptr;
-    if (!unlit && GetParameterByName(base, u"ambientOcclusionMap", 0, occlusion, valid) && occlusion) {
-        float strength = 1.0f;
-        GetParameterByName(base, u"ambientOcclusion", 0, strength, valid);
-        settings.Value("occlusionStrength", "float", MaterialX::toValueString(strength));
+    if (Texmap* occlusion = unlit ? nullptr : ParameterMap(base, u"ambientOcclusionMap")) {
+        settings.Value("occlusionStrength", "float",
+                       MaterialX::toValueString(ParameterFloat(base, u"ambientOcclusion", 1.0f)));
         settings.Texture("occlusionTexture", occlusion, document);
     }
 
@@ -84,11 +78,9 @@ void AddGltfSettingsNode(Mtl* material, const MaterialX::DocumentPtr& document) 
     const bool volume = AddBooleanSettingInput(extensions, "khr_materials_volume", u"enableVolume",
                                                settings.declaration, settings.node, unlit || !transmission);
     if (transmission && volume) {
-        float thickness = 0;
-        GetParameterByName(extensions, u"volumeThickness", 0, thickness, valid);
-        settings.Value("thicknessFactor", "float", MaterialX::toValueString(thickness));
-        Texmap* thicknessMap = nullptr;
-        if (GetParameterByName(extensions, u"volumeThicknessMap", 0, thicknessMap, valid) && thicknessMap)
+        settings.Value("thicknessFactor", "float",
+                       MaterialX::toValueString(ParameterFloat(extensions, u"volumeThickness", 0.0f)));
+        if (Texmap* thicknessMap = ParameterMap(extensions, u"volumeThicknessMap"))
             settings.Texture("thicknessTexture", thicknessMap, document);
     }
 

@@ -37,10 +37,7 @@ void Bind(IParamBlock2* block, const MaterialX::DocumentPtr& doc, const Material
 }
 
 bool Switch(IParamBlock2* block, const WStr& name) {
-    int value = 0;
-    Interval valid = FOREVER;
-    GetParameterByName(block, name, 0, value, valid);
-    return value != 0;
+    return ParameterInt(block, name, 0) != 0;
 }
 
 // Whether the material answers the scripted-plug-in interface, and the material it is built on.
@@ -59,10 +56,7 @@ Scripted AskScripted(Mtl* material) {
 // The glTF specular texture keeps its strength in alpha: the bitmap bound to "specular" gets an alpha
 // made from its colour, as a PNG of its own.
 void ApplySpecularAlpha(IParamBlock2* extensions, const MaterialX::NodePtr& shader) {
-    Texmap* map = nullptr;
-    Interval valid = FOREVER;
-    GetParameterByName(extensions, u"specularMap", 0, map, valid);
-    if (!dynamic_cast<BitmapTex*>(map))
+    if (!dynamic_cast<BitmapTex*>(ParameterMap(extensions, u"specularMap")))
         return;
     MaterialX::NodePtr texture = shader->getConnectedNode("specular");
     MaterialX::InputPtr file = texture ? texture->getInput("file") : nullptr;
@@ -79,9 +73,7 @@ void ApplySpecularAlpha(IParamBlock2* extensions, const MaterialX::NodePtr& shad
 
 // A glTF material's own bump amount replaces the scale of its normal-bump map's node.
 void ApplyNormalBumpAmount(IParamBlock2* block, const WStr& mapParameter, const WStr& amountParameter) {
-    Texmap* map = nullptr;
-    Interval valid = FOREVER;
-    GetParameterByName(block, mapParameter, 0, map, valid);
+    Texmap* map = ParameterMap(block, mapParameter);
     if (!map || map->ClassID() != GNORMAL_CLASS_ID)
         return;
     const auto& cache = TranslationState().TextureNodeCache;
@@ -89,8 +81,7 @@ void ApplyNormalBumpAmount(IParamBlock2* block, const WStr& mapParameter, const 
     MaterialX::InputPtr scale = it != cache.end() && it->second ? it->second->getInput("scale") : nullptr;
     if (!scale)
         return;
-    float amount = 1.0f;
-    GetParameterByName(block, amountParameter, GetCOREInterface()->GetTime(), amount, valid);
+    const float amount = ParameterFloat(block, amountParameter, 1.0f, GetCOREInterface()->GetTime());
     scale->setValueString(MaterialX::toValueString(amount));
 }
 
@@ -111,10 +102,7 @@ void TranslateGltf(Mtl* material, const MaterialX::DocumentPtr& doc, const Mater
         Bind(base, doc, shader, {"emission_color", "color3", "emissionColor", "emissionMap", ""}, mode);
     }
 
-    int alphaMode = 0;
-    Interval valid = FOREVER;
-    GetParameterByName(base, u"alphaMode", 0, alphaMode, valid);
-    if (alphaMode >= 2)
+    if (ParameterInt(base, u"alphaMode", 0) >= 2)
         Bind(base, doc, shader, {"opacity", "color3", "", "alphaMap", ""}, mode);
 
     bool clearcoat = false, sheen = false;
@@ -207,10 +195,7 @@ void TranslatePhysical(Mtl* material, const MaterialX::DocumentPtr& doc,
                        const std::string& name) {
     IParamBlock2* block = material->GetParamBlock(0);
     const int mode = TILED_IMAGE_MODE;
-    Texmap* displacementMap = nullptr;
-    Interval valid = FOREVER;
-    GetParameterByName(block, u"displacement_map", 0, displacementMap, valid);
-    if (displacementMap) {
+    if (ParameterMap(block, u"displacement_map")) {
         MaterialX::NodePtr displacement =
             AddNamedNode(doc, "displacement", name + "_displacement", "displacementshader");
         materialNode->addInput("displacementshader", "displacementshader")->setConnectedNode(displacement);

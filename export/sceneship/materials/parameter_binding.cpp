@@ -13,11 +13,7 @@ void BindMaterialParameter(IParamBlock2* block, const MaterialX::DocumentPtr& pa
                            const std::string& inputType, const std::string& valueParameter,
                            const std::string& mapParameter, const std::string& amountParameter,
                            int textureMode) {
-    Texmap* map = nullptr;
-    if (!mapParameter.empty()) {
-        Interval valid = FOREVER;
-        GetParameterByName(block, WStr::FromUTF8(mapParameter), 0, map, valid);
-    }
+    Texmap* map = mapParameter.empty() ? nullptr : ParameterMap(block, WStr::FromUTF8(mapParameter));
     if (!map && valueParameter.empty())
         return;
 

@@ -59,6 +59,25 @@ bool GetParameterByName(IParamBlock2* block, const WStr& name, TimeValue t, Texm
     return ReadByName(block, name, t, value, valid, tabIndex);
 }
 
+int ParameterInt(IParamBlock2* block, const WStr& name, int fallback, TimeValue t) {
+    Interval valid = FOREVER;
+    GetParameterByName(block, name, t, fallback, valid);
+    return fallback;
+}
+
+float ParameterFloat(IParamBlock2* block, const WStr& name, float fallback, TimeValue t) {
+    Interval valid = FOREVER;
+    GetParameterByName(block, name, t, fallback, valid);
+    return fallback;
+}
+
+Texmap* ParameterMap(IParamBlock2* block, const WStr& name, TimeValue t) {
+    Texmap* map = nullptr;
+    Interval valid = FOREVER;
+    GetParameterByName(block, name, t, map, valid);
+    return map;
+}
+
 std::string FormatParameterValue(IParamBlock2* block, const std::string& parameterName,
                                  const std::string& documentType) {
     const ParamID id = FindParameter(block, WStr::FromUTF8(parameterName));
@@ -121,10 +140,7 @@ bool AddBooleanSettingInput(IParamBlock2* block, const std::string& inputName, c
                             bool suppress) {
     nodeDef->addInput(inputName, "boolean");
     MaterialX::InputPtr input = node->addInput(inputName, "boolean");
-    int value = 0;
-    Interval valid = FOREVER;
-    GetParameterByName(block, parameterName, 0, value, valid);
-    const bool truth = value != 0 && !suppress;
+    const bool truth = ParameterInt(block, parameterName, 0) != 0 && !suppress;
     input->setValueString(truth ? "true" : "false");
     return truth;
 }

@@ -22,6 +22,11 @@ bool GetParameterByName(IParamBlock2* block, const WStr& name, TimeValue t, floa
 bool GetParameterByName(IParamBlock2* block, const WStr& name, TimeValue t, Texmap*& value, Interval& valid,
                         int tabIndex = 0);
 
+// Reads by name with a fallback for a parameter the block lacks; maps give null then.
+int ParameterInt(IParamBlock2* block, const WStr& name, int fallback, TimeValue t = 0);
+float ParameterFloat(IParamBlock2* block, const WStr& name, float fallback, TimeValue t = 0);
+Texmap* ParameterMap(IParamBlock2* block, const WStr& name, TimeValue t = 0);
+
 // The parameter's value as document text for an input of the document type ("float", "color3",
 // "vector3", "boolean", ...), read at the host's current time. Empty when the block lacks the parameter or
 // its kind has no text.

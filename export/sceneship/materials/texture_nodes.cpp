@@ -116,9 +116,8 @@ void FillNormalBumpNode(Texmap* map, const MaterialX::NodePtr& node, const Mater
                         int textureMode) {
     IParamBlock2* block = map->GetParamBlock(0);
     const TimeValue now = GetCOREInterface()->GetTime();
-    Interval valid = FOREVER;
-    Texmap* normal = nullptr;
-    if (!GetParameterByName(block, u"normal_map", now, normal, valid) || !normal)
+    Texmap* normal = ParameterMap(block, u"normal_map", now);
+    if (!normal)
         return;
 
     // The entry is made before the sub-map's node, so that maps that refer to each other end.
@@ -133,9 +132,8 @@ void FillNormalBumpNode(Texmap* map, const MaterialX::NodePtr& node, const Mater
         state.TextureNodeCache[normal] = texture;
     }
 
-    float scale = 1.0f;
-    GetParameterByName(block, u"mult_spin", now, scale, valid);
-    node->getInput("scale")->setValueString(MaterialX::toValueString(scale));
+    node->getInput("scale")->setValueString(
+        MaterialX::toValueString(ParameterFloat(block, u"mult_spin", 1.0f, now)));
     node->setConnectedNode("in", texture);
 }
 
