@@ -17,6 +17,9 @@
 
 #include <QDir>
 
+#include <initializer_list>
+#include <span>
+
 namespace sceneship {
 
 namespace {
@@ -30,11 +33,21 @@ struct Row {
     const char* amount;
 };
 
-void Bind(IParamBlock2* block, const MaterialX::DocumentPtr& doc, const MaterialX::NodePtr& target,
-          const Row& row, int textureMode) {
-    BindMaterialParameter(block, doc, target, row.input, row.type, row.value, row.map, row.amount,
-                          textureMode);
-}
+// Binds rows of one block onto one node of the document.
+struct Binder {
+    const MaterialX::DocumentPtr& doc;
+    const MaterialX::NodePtr& target;
+    int textureMode;
+
+    void operator()(IParamBlock2* block, std::span<const Row> rows) const {
+        for (const Row& row : rows)
+            BindMaterialParameter(block, doc, target, row.input, row.type, row.value, row.map, row.amount,
+                                  textureMode);
+    }
+    void operator()(IParamBlock2* block, std::initializer_list<Row> rows) const {
+        (*this)(block, std::span<const Row>(rows.begin(), rows.size()));
+    }
+};
 
 bool Switch(IParamBlock2* block, const WStr& name) {
     return ParameterInt(block, name, 0) != 0;
@@ -88,68 +101,56 @@ void ApplyNormalBumpAmount(IParamBlock2* block, const WStr& mapParameter, const 
 void TranslateGltf(Mtl* material, const MaterialX::DocumentPtr& doc, const MaterialX::NodePtr& shader) {
     IParamBlock2* base = material->GetParamBlock(0);
     IParamBlock2* extensions = material->GetParamBlock(1);
-    const int mode = BITMAP_NODE_MODE;
     TranslationState().TextureTransformUsed = false;
     const bool unlit = Switch(extensions, u"unlit");
 
-    Bind(base, doc, shader, {"base_color", "color3", "baseColor", "baseColorMap", ""}, mode);
+    const Binder bind{doc, shader, BITMAP_NODE_MODE};
+    bind(base, {{"base_color", "color3", "baseColor", "baseColorMap", ""}});
     if (unlit) {
         shader->addInput("metalness", "float")->setValueString("0");
         shader->addInput("specular_roughness", "float")->setValueString("1");
     } else {
-        Bind(base, doc, shader, {"metalness", "float", "metalness", "metalnessMap", ""}, mode);
-        Bind(base, doc, shader, {"specular_roughness", "float", "roughness", "roughnessMap", ""}, mode);
-        Bind(base, doc, shader, {"emission_color", "color3", "emissionColor", "emissionMap", ""}, mode);
+        bind(base, {{"metalness", "float", "metalness", "metalnessMap", ""},
+                    {"specular_roughness", "float", "roughness", "roughnessMap", ""},
+                    {"emission_color", "color3", "emissionColor", "emissionMap", ""}});
     }
-
     if (ParameterInt(base, u"alphaMode", 0) >= 2)
-        Bind(base, doc, shader, {"opacity", "color3", "", "alphaMap", ""}, mode);
+        bind(base, {{"opacity", "color3", "", "alphaMap", ""}});
 
-    bool clearcoat = false, sheen = false;
-    if (!unlit) {
-        clearcoat = Switch(extensions, u"enableClearcoat");
-        if (clearcoat) {
-            Bind(extensions, doc, shader, {"coat", "float", "clearcoat", "clearcoatMap", ""}, mode);
-            Bind(extensions, doc, shader,
-                 {"coat_roughness", "float", "clearcoatRoughness", "clearcoatRoughnessMap", ""}, mode);
-        }
-        if (Switch(extensions, u"enableTransmission")) {
-            Bind(extensions, doc, shader, {"transmission", "float", "transmission", "transmissionMap", ""},
-                 mode);
-            if (Switch(extensions, u"enableVolume")) {
-                Bind(extensions, doc, shader, {"transmission_color", "color3", "volumeColor", "", ""}, mode);
-                Bind(extensions, doc, shader, {"transmission_depth", "float", "volumeDistance", "", ""},
-                     mode);
-            }
-        }
-        if (Switch(extensions, u"enableIndexOfRefraction"))
-            Bind(extensions, doc, shader, {"specular_IOR", "float", "indexOfRefraction", "", ""}, mode);
-        sheen = Switch(extensions, u"enableSheen");
-        if (sheen) {
-            Bind(extensions, doc, shader, {"sheen_color", "color3", "sheenColor", "sheenColorMap", ""}, mode);
-            Bind(extensions, doc, shader,
-                 {"sheen_roughness", "float", "sheenRoughness", "sheenRoughnessMap", ""}, mode);
-        }
-        if (Switch(extensions, u"enableSpecular")) {
-            Bind(extensions, doc, shader, {"specular", "float", "specular", "specularMap", ""}, mode);
-            Bind(extensions, doc, shader,
-                 {"specular_color", "color3", "specularColor", "specularColorMap", ""}, mode);
-            ApplySpecularAlpha(extensions, shader);
-        }
+    // An unlit material reads none of its switches.
+    const bool clearcoat = !unlit && Switch(extensions, u"enableClearcoat");
+    if (clearcoat)
+        bind(extensions, {{"coat", "float", "clearcoat", "clearcoatMap", ""},
+                          {"coat_roughness", "float", "clearcoatRoughness", "clearcoatRoughnessMap", ""}});
+    if (!unlit && Switch(extensions, u"enableTransmission")) {
+        bind(extensions, {{"transmission", "float", "transmission", "transmissionMap", ""}});
+        if (Switch(extensions, u"enableVolume"))
+            bind(extensions, {{"transmission_color", "color3", "volumeColor", "", ""},
+                              {"transmission_depth", "float", "volumeDistance", "", ""}});
+    }
+    if (!unlit && Switch(extensions, u"enableIndexOfRefraction"))
+        bind(extensions, {{"specular_IOR", "float", "indexOfRefraction", "", ""}});
+    const bool sheen = !unlit && Switch(extensions, u"enableSheen");
+    if (sheen)
+        bind(extensions, {{"sheen_color", "color3", "sheenColor", "sheenColorMap", ""},
+                          {"sheen_roughness", "float", "sheenRoughness", "sheenRoughnessMap", ""}});
+    if (!unlit && Switch(extensions, u"enableSpecular")) {
+        bind(extensions, {{"specular", "float", "specular", "specularMap", ""},
+                          {"specular_color", "color3", "specularColor", "specularColorMap", ""}});
+        ApplySpecularAlpha(extensions, shader);
     }
 
     if (Mtl* delegate = AskScripted(material).delegate) {
         IParamBlock2* physical = delegate->GetParamBlock(0);
-        Bind(physical, doc, shader, {"base", "float", "base_weight", "", ""}, mode);
+        bind(physical, {{"base", "float", "base_weight", "", ""}});
         if (!unlit) {
-            Bind(physical, doc, shader, {"emission", "float", "emission", "", ""}, mode);
+            bind(physical, {{"emission", "float", "emission", "", ""}});
             if (sheen)
-                Bind(physical, doc, shader, {"sheen", "float", "sheen", "", ""}, mode);
-            Bind(physical, doc, shader, {"normal", "vector3", "", "bump_map", "bump_map_amt"}, mode);
+                bind(physical, {{"sheen", "float", "sheen", "", ""}});
+            bind(physical, {{"normal", "vector3", "", "bump_map", "bump_map_amt"}});
             ApplyNormalBumpAmount(physical, u"bump_map", u"bump_map_amt");
             if (clearcoat) {
-                Bind(physical, doc, shader,
-                     {"coat_normal", "vector3", "", "coat_bump_map", "clearcoat_bump_map_amt"}, mode);
+                bind(physical, {{"coat_normal", "vector3", "", "coat_bump_map", "clearcoat_bump_map_amt"}});
                 ApplyNormalBumpAmount(physical, u"coat_bump_map", u"clearcoat_bump_map_amt");
             }
         }
@@ -194,17 +195,16 @@ void TranslatePhysical(Mtl* material, const MaterialX::DocumentPtr& doc,
                        const MaterialX::NodePtr& materialNode, const MaterialX::NodePtr& shader,
                        const std::string& name) {
     IParamBlock2* block = material->GetParamBlock(0);
-    const int mode = TILED_IMAGE_MODE;
     if (ParameterMap(block, u"displacement_map")) {
         MaterialX::NodePtr displacement =
             AddNamedNode(doc, "displacement", name + "_displacement", "displacementshader");
         materialNode->addInput("displacementshader", "displacementshader")->setConnectedNode(displacement);
-        Bind(block, doc, displacement, {"displacement", "float", "", "displacement_map", ""}, mode);
+        Binder{doc, displacement, TILED_IMAGE_MODE}(block,
+                                                    {{"displacement", "float", "", "displacement_map", ""}});
         displacement->addInput("scale", "float")
             ->setValueString(FormatParameterValue(block, "displacement_map_amt", "float"));
     }
-    for (const Row& row : PHYSICAL_ROWS)
-        Bind(block, doc, shader, row, mode);
+    Binder{doc, shader, TILED_IMAGE_MODE}(block, PHYSICAL_ROWS);
 }
 
 } // namespace
