@@ -59,10 +59,6 @@ TexturePlacement ComputeTexturePlacement(float uOffset, float vOffset, float uTi
     return placement;
 }
 
-} // namespace sceneship
-
-namespace sceneship {
-
 namespace {
 
 void FillBitmapNode(BitmapTex* bitmap, const MaterialX::NodePtr& node, const std::string& outputType,
@@ -90,9 +86,7 @@ void FillBitmapNode(BitmapTex* bitmap, const MaterialX::NodePtr& node, const std
     if (!gen)
         return;
     if (textureMode == TILED_IMAGE_MODE) {
-        node->getInput("uvtiling")
-            ->setValueString(MaterialX::toValueString(gen->GetUScl(0)) + "," +
-                             MaterialX::toValueString(gen->GetVScl(0)));
+        node->getInput("uvtiling")->setValueString(pairText(gen->GetUScl(0), gen->GetVScl(0)));
         return;
     }
     const TexturePlacement placement = ComputeTexturePlacement(

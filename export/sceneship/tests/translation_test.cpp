@@ -311,6 +311,10 @@ TEST_F(Translation, GltfExtensionsFollowTheirSwitches) {
     // Only the thickness map is moved; it comes after the flag is written.
     SetMap(m.get(), u"volumeThicknessMap", MakeBitmap(Image("thick.png"), u"Thick", 0.5f));
     SetMap(m.get(), u"clearcoatMap", MakeBitmap(Image("coat.png"), u"Coat"));
+    BitmapTex* occlusionMap = MakeBitmap(Image("ao.png"), u"Occlusion");
+    SetMap(m.get(), u"ambientOcclusionMap", occlusionMap);
+    SetMap(m.get(), u"metalnessMap", occlusionMap);
+    SetParam(m.get(), u"ambientOcclusion", 0.8f);
     SetMap(static_cast<GltfMtl*>(m.get())->Delegate(), u"coat_bump_map",
            MakeBitmap(Image("cb.png"), u"CoatBump"));
     mx::DocumentPtr doc = Write(m.get());
@@ -323,19 +327,29 @@ TEST_F(Translation, GltfExtensionsFollowTheirSwitches) {
                                         "sheen_roughness", "base", "emission", "sheen", "coat_normal"}));
     EXPECT_EQ(Value(shader, "specular_IOR"), "1.33");
     EXPECT_EQ(Value(shader, "sheen_color"), "1, 0, 0");
-    EXPECT_EQ(Connection(shader, "coat"), "Map");
-    EXPECT_EQ(doc->getNode("Map")->getCategory(), "krvl:bitmap");
+    EXPECT_EQ(Connection(shader, "metalness"), "Map");
+    EXPECT_EQ(Connection(shader, "coat"), "Map2");
+    EXPECT_EQ(doc->getNode("Map2")->getCategory(), "krvl:bitmap");
     EXPECT_EQ(Connection(shader, "coat_normal"), "node2");
 
     mx::NodePtr settings = doc->getNode("gltf20Settings");
-    EXPECT_EQ(
-        InputNames(settings),
-        (std::vector<std::string>{"alpha_mode", "doubleSided", "khr_materials_unlit", "khr_texture_transform",
-                                  "khr_materials_clearcoat", "khr_materials_transmission",
-                                  "khr_materials_volume", "thicknessFactor", "thicknessTexture",
-                                  "khr_materials_ior", "khr_materials_sheen", "khr_materials_specular"}));
+    EXPECT_EQ(InputNames(settings),
+              (std::vector<std::string>{
+                  "alpha_mode", "doubleSided", "khr_materials_unlit", "occlusionStrength", "occlusionTexture",
+                  "khr_texture_transform", "khr_materials_clearcoat", "khr_materials_transmission",
+                  "khr_materials_volume", "thicknessFactor", "thicknessTexture", "khr_materials_ior",
+                  "khr_materials_sheen", "khr_materials_specular"}));
     EXPECT_EQ(Value(settings, "khr_texture_transform"), "false");
     EXPECT_EQ(Value(settings, "thicknessFactor"), "0.125");
+    EXPECT_EQ(Value(settings, "occlusionStrength"), "0.8");
+    // The settings' own textures are nodes of their own, even for a map the shader also uses.
+    mx::NodePtr occlusion = doc->getNode(Connection(settings, "occlusionTexture"));
+    ASSERT_TRUE(occlusion);
+    EXPECT_NE(occlusion, shader->getConnectedNode("metalness"));
+    EXPECT_EQ(occlusion->getCategory(), "krvl:bitmap");
+    EXPECT_EQ(occlusion->getType(), "float");
+    EXPECT_EQ(Value(occlusion, "file"), "ao.png");
+    EXPECT_FALSE(doc->getNodeDef("gltf20SettingsNodeDef")->getInput("occlusionTexture")->hasNodeName());
     EXPECT_EQ(settings->getInput("thicknessTexture")->getType(), "filename");
     mx::NodePtr thickness = doc->getNode(Connection(settings, "thicknessTexture"));
     ASSERT_TRUE(thickness);
