@@ -162,6 +162,11 @@ TEST(ConvexBuilders, HexagonAlternatesAndSorts) {
 
 TEST(FindDiagonals, ClipsEarsOfConcaveAndFlatPolygons) {
     EXPECT_THAT(Find(kLHexagon), ElementsAre(4, 0, 0, 2, 3, 0));
+    // Millimetre-sized faces keep their ears: the tolerances shrink with polygons below unit size.
+    std::vector<Point3> tiny;
+    for (const Point3& p : kLHexagon)
+        tiny.push_back(p * 0.001f + Point3(3, 4, 5));
+    EXPECT_THAT(Find(tiny), ElementsAre(4, 0, 0, 2, 3, 0));
     // A flat corner (corner 1 on the line of its neighbours) sends a convex outline to ear clipping.
     const std::vector<Point3> flat = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
     const auto d = Find(flat);
