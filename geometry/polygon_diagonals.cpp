@@ -3,6 +3,8 @@
 #include "geometry/geom_messages.h"
 #include "geometry/triangulation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -114,10 +116,29 @@ auto Turn(const P& prev, const P& cur, const P& next, const P& normal) {
     return ((cur - prev) ^ (next - cur)) % normal;
 }
 
+// The turn tolerance is an area and the edge-line tolerance a distance. They hold as given for
+// polygons of unit size and larger and shrink with smaller ones, which would otherwise fall entirely
+// within them and have every corner taken for an ear.
 template <class P>
-void EarClip(const std::vector<P>& c, const P& normal, int* diag) {
+struct Tolerances {
     using Real = typename Precision<P>::Real;
-    constexpr Real kTol = Precision<P>::kTurnTol;
+    Real turn, line;
+    explicit Tolerances(const std::vector<P>& c) {
+        P lo = c[0], hi = c[0];
+        for (const P& p : c)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        const Real size = std::min(Real(1), static_cast<Real>(std::sqrt((hi - lo).LengthSquared())));
+        line = Precision<P>::kTurnTol * size;
+        turn = line * size;
+    }
+};
+
+template <class P>
+void EarClip(const std::vector<P>& c, const P& normal, const Tolerances<P>& tol, int* diag) {
+    using Real = typename Precision<P>::Real;
     const int n = static_cast<int>(c.size());
     std::vector<int> corner(n);
     for (int i = 0; i < n; ++i)
@@ -127,7 +148,9 @@ void EarClip(const std::vector<P>& c, const P& normal, int* diag) {
     for (int l = n; l > 3; --l) {
         const auto pt = [&](int pos) -> const P& { return c[corner[pos]]; };
         int ear = -1;
-        for (const Real t : {kTol, -kTol}) {
+        for (const Real sign : {Real(1), Real(-1)}) {
+            const Real t = sign * tol.turn;
+            const Real edgeTol = sign * tol.line;
             for (int u = 0; u < l && ear < 0; ++u) {
                 const int cur = (start + u) % l;
                 const int prev = (cur + l - 1) % l;
@@ -150,7 +173,7 @@ void EarClip(const std::vector<P>& c, const P& normal, int* diag) {
                 for (int q = (cur + 2) % l; q != prev && !blocked; q = (q + 1) % l) {
                     bool outside = false;
                     for (int k = 0; k < 3 && !outside; ++k)
-                        outside = (inward[k] % pt(q)) - offset[k] < -t;
+                        outside = (inward[k] % pt(q)) - offset[k] < -edgeTol;
                     blocked = !outside;
                 }
                 if (!blocked)
@@ -203,13 +226,14 @@ void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferP
     }
     const int n = static_cast<int>(degree);
     const P normal = PlaneNormal(corners);
+    const Tolerances<P> tol(corners);
     bool convex = true;
     for (int k = 0; k < n && convex; ++k)
-        convex = Turn(corners[(k + n - 1) % n], corners[k], corners[(k + 1) % n], normal) > Precision<P>::kTurnTol;
+        convex = Turn(corners[(k + n - 1) % n], corners[k], corners[(k + 1) % n], normal) > tol.turn;
     if (convex)
         ConvexDiagonals(corners, diag);
     else
-        EarClip(corners, normal, diag);
+        EarClip(corners, normal, tol, diag);
 }
 
 } // namespace
