@@ -2,6 +2,7 @@
 // The views through which the algorithms take caller buffers: a plain pointer-and-count span, and a
 // strided read-only proxy over vertex or index buffers whose elements need not be packed.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
