@@ -19,7 +19,8 @@ FloatMatrix::FloatMatrix(int rows, int cols, bool /*init*/)
       m_data(std::make_unique<std::vector<float>>(static_cast<std::size_t>(m_rows) * m_cols, 0.0f)) {}
 
 FloatMatrix::FloatMatrix(const FloatMatrix& other)
-    : m_rows(other.m_rows), m_cols(other.m_cols), m_data(std::make_unique<std::vector<float>>(*other.m_data)) {}
+    : m_rows(other.m_rows), m_cols(other.m_cols),
+      m_data(std::make_unique<std::vector<float>>(*other.m_data)) {}
 
 FloatMatrix& FloatMatrix::operator=(const FloatMatrix& other) {
     if (this != &other) {
@@ -218,7 +219,8 @@ bool LSQSolveSystem(std::vector<float*>& x, const FloatMatrix& a, std::vector<co
     FloatMatrix at, normal;
     a.GetTranspose(at);
     MatrixMultiply(normal, at, a);
-    std::vector<std::vector<float>> atb(b.size(), std::vector<float>(static_cast<std::size_t>(a.GetNumberOfColumns())));
+    std::vector<std::vector<float>> atb(b.size(),
+                                        std::vector<float>(static_cast<std::size_t>(a.GetNumberOfColumns())));
     std::vector<const float*> rhs;
     for (std::size_t j = 0; j < b.size(); ++j) {
         VectorMultiply(atb[j].data(), at, b[j]);

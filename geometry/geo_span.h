@@ -26,15 +26,15 @@ public:
     constexpr span() = default;
     constexpr span(T* data, std::size_t count) : m_data(data), m_count(count) {}
     template <class C>
-        requires(!is_span_v<std::remove_cv_t<C>>) && requires(C& c) {
-            { c.data() } -> std::convertible_to<T*>;
-            c.size();
-        }
+    requires(!is_span_v<std::remove_cv_t<C>>) && requires(C& c) {
+        { c.data() } -> std::convertible_to<T*>;
+        c.size();
+    }
     constexpr span(C& c) : m_data(c.data()), m_count(c.size()) {}
     // A span of T converts to a span of const T.
     template <class U>
-        requires(std::is_same_v<const U, T> && !std::is_same_v<U, T>)
-    constexpr span(const span<U>& s) : m_data(s.data()), m_count(s.size()) {}
+    requires(std::is_same_v<const U, T> && !std::is_same_v<U, T>) constexpr span(const span<U>& s)
+        : m_data(s.data()), m_count(s.size()) {}
 
     constexpr T* data() const { return m_data; }
     constexpr std::size_t size() const { return m_count; }
@@ -63,7 +63,8 @@ struct BufferProxy {
     std::uint64_t stride = sizeof(T);
 
     constexpr BufferProxy() = default;
-    constexpr BufferProxy(T* d, std::uint64_t n, std::uint64_t s = sizeof(T)) : data(d), count(n), stride(s) {}
+    constexpr BufferProxy(T* d, std::uint64_t n, std::uint64_t s = sizeof(T))
+        : data(d), count(n), stride(s) {}
 
     value_type Get(std::size_t i) const {
         value_type v;

@@ -9,7 +9,8 @@
 
 void ArbAxis(const Point3& z, Matrix3& m) {
     constexpr float kSmall = 1.0f / 64;
-    const Point3 x = std::fabs(z.x) < kSmall && std::fabs(z.y) < kSmall ? Point3(z.z, 0, -z.x) : Point3(-z.y, z.x, 0);
+    const Point3 x =
+        std::fabs(z.x) < kSmall && std::fabs(z.y) < kSmall ? Point3(z.z, 0, -z.x) : Point3(-z.y, z.x, 0);
     const Point3 y = z ^ x;
     m.SetRow(0, x.Normalize());
     m.SetRow(1, y.Normalize());
@@ -54,8 +55,8 @@ Point3 DeCompressNormal(unsigned int v) {
     return {field(20), field(10), field(0)};
 }
 
-bool ComputeIntersectionPoint(Point3& result, geo::span<const Point3> origins, geo::span<const Point3> directions,
-                              bool normalize) {
+bool ComputeIntersectionPoint(Point3& result, geo::span<const Point3> origins,
+                              geo::span<const Point3> directions, bool normalize) {
     result = Point3();
     const std::size_t n = directions.size();
     if (n < 2 || origins.size() != n || n > static_cast<std::size_t>(std::numeric_limits<int>::max() / 3))

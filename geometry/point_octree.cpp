@@ -100,7 +100,8 @@ struct Point3Octree::Tree {
     }
 };
 
-Point3Octree::Point3Octree(const Point3* points, int count, int depthLimit) : m_tree(std::make_unique<Tree>()) {
+Point3Octree::Point3Octree(const Point3* points, int count, int depthLimit)
+    : m_tree(std::make_unique<Tree>()) {
     Tree& t = *m_tree;
     const int n = points ? std::max(count, 0) : 0;
     t.points = points;

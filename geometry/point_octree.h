@@ -21,7 +21,8 @@ public:
 
     // Replaces `out` with the indices of the points strictly closer than radius to p, in octant order
     // and partition order within a leaf.
-    void LookUp(const Point3& p, float radius, std::unique_ptr<std::uint64_t[]>& out, std::uint64_t& count) const;
+    void LookUp(const Point3& p, float radius, std::unique_ptr<std::uint64_t[]>& out,
+                std::uint64_t& count) const;
 
     static constexpr int kMaxDepthLimit = 32;
 

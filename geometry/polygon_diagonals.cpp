@@ -29,8 +29,9 @@ struct Precision<DPoint3> {
 // The polygon's corners read through the two views; false (with the message printed) when the
 // vertices are missing or an index lies outside them.
 template <class P>
-bool GatherCorners(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferProxy<const P>& vertices,
-                   std::vector<P>& corners, std::size_t& degree) {
+bool GatherCorners(const ZarnSDK::BufferProxy<const int>& indices,
+                   const ZarnSDK::BufferProxy<const P>& vertices, std::vector<P>& corners,
+                   std::size_t& degree) {
     if (!vertices.data) {
         shapecore::EmitMessage(kInvalidVertices);
         return false;
@@ -215,7 +216,8 @@ void BestConvex(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::B
 }
 
 template <class P>
-void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferProxy<const P>& vertices, int* diag) {
+void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferProxy<const P>& vertices,
+          int* diag) {
     std::vector<P> corners;
     std::size_t degree;
     if (!GatherCorners(indices, vertices, corners, degree))
@@ -240,10 +242,12 @@ void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferP
 
 namespace ZarnSDK {
 
-void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const Point3>& vertices, int* diag) {
+void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const Point3>& vertices,
+                   int* diag) {
     Find(indices, vertices, diag);
 }
-void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const DPoint3>& vertices, int* diag) {
+void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const DPoint3>& vertices,
+                   int* diag) {
     Find(indices, vertices, diag);
 }
 void BestConvexDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const Point3>& vertices,

@@ -29,7 +29,8 @@ const SMikkTSpaceInterface kMikkInterface = {
         out[0] = t.x;
         out[1] = t.y;
     },
-    [](const SMikkTSpaceContext* ctx, const float tangent[], const float sign, const int face, const int corner) {
+    [](const SMikkTSpaceContext* ctx, const float tangent[], const float sign, const int face,
+       const int corner) {
         ITangentsComputationCallback& cb = Callback(ctx);
         const Point3 t(tangent);
         const Point3 n = cb.GetVertexNormal(face, corner);
@@ -39,8 +40,8 @@ const SMikkTSpaceInterface kMikkInterface = {
 };
 
 // Directions of increasing s and t over the triangle, from per-corner texture coordinates.
-UVTangentVectors TextureSpace(const Point3& p0, const Point3& p1, const Point3& p2, float s0, float t0, float s1,
-                              float t1, float s2, float t2) {
+UVTangentVectors TextureSpace(const Point3& p0, const Point3& p1, const Point3& p2, float s0, float t0,
+                              float s1, float t1, float s2, float t2) {
     const Point3 e1 = p1 - p0, e2 = p2 - p0;
     const float ds1 = s1 - s0, dt1 = t1 - t0, ds2 = s2 - s0, dt2 = t2 - t0;
     const float det = dt1 * ds2 - dt2 * ds1;
@@ -63,7 +64,8 @@ UVTangentVectors TextureSpace(const Point3& p0, const Point3& p1, const Point3& 
 }
 
 UVTangentVectors Channels(const Point3* uvw, const Point3* pos, int a, int b) {
-    return TextureSpace(pos[0], pos[1], pos[2], uvw[0][a], uvw[0][b], uvw[1][a], uvw[1][b], uvw[2][a], uvw[2][b]);
+    return TextureSpace(pos[0], pos[1], pos[2], uvw[0][a], uvw[0][b], uvw[1][a], uvw[1][b], uvw[2][a],
+                        uvw[2][b]);
 }
 
 } // namespace

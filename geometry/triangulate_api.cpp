@@ -31,7 +31,8 @@ ComputeTriangulation::ComputeTriangulation(ZarnSDK::TriangulationVersionType ver
 
 ComputeTriangulation::~ComputeTriangulation() = default;
 
-ComputeTriangulation::PolygonDefinition& ComputeTriangulation::PolygonDefinition::operator=(PolygonDefinition&& other) {
+ComputeTriangulation::PolygonDefinition&
+ComputeTriangulation::PolygonDefinition::operator=(PolygonDefinition&& other) {
     if (this != &other) {
         m_planeIndex = other.m_planeIndex;
         m_vertices = std::move(other.m_vertices);
@@ -225,8 +226,8 @@ void TrianglesFromCopy(T degree, geo::span<const T> diag, geo::span<T> tri) {
 
 namespace ZarnSDK {
 
-bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners, bool buildForConvex,
-                    TriangulationVersionType version) {
+bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners,
+                    bool buildForConvex, TriangulationVersionType version) {
     return BuildFromCorners<true>(diag, corners.data(), corners.size(), buildForConvex, version);
 }
 bool BuildDiagonals(geo::span<int>& diag, const geo::span<const Point3>& corners, bool buildForConvex,
@@ -234,16 +235,18 @@ bool BuildDiagonals(geo::span<int>& diag, const geo::span<const Point3>& corners
     return BuildFromCorners<true>(diag, corners.data(), corners.size(), buildForConvex, version);
 }
 bool BuildDiagonals(geo::span<int>& diag, const geo::span<const int>& indices,
-                    const BufferProxy<const Point3>& vertices, bool buildForConvex, TriangulationVersionType version) {
+                    const BufferProxy<const Point3>& vertices, bool buildForConvex,
+                    TriangulationVersionType version) {
     return BuildFromIndices<true>(diag, indices, vertices, buildForConvex, version);
 }
 bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const int>& indices,
-                    const BufferProxy<const Point3>& vertices, bool buildForConvex, TriangulationVersionType version) {
+                    const BufferProxy<const Point3>& vertices, bool buildForConvex,
+                    TriangulationVersionType version) {
     return BuildFromIndices<true>(diag, indices, vertices, buildForConvex, version);
 }
 
-bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners, bool buildForConvex,
-                      TriangulationVersionType version) {
+bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners,
+                      bool buildForConvex, TriangulationVersionType version) {
     return BuildFromCorners<false>(diag, corners.data(), corners.size(), buildForConvex, version);
 }
 bool BuildDiagonalsST(geo::span<int>& diag, const geo::span<const Point3>& corners, bool buildForConvex,
@@ -261,10 +264,12 @@ bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const int
     return BuildFromIndices<false>(diag, indices, vertices, buildForConvex, version);
 }
 
-void GetTriangles(unsigned short degree, geo::span<const unsigned short> diag, geo::span<unsigned short> triangles) {
+void GetTriangles(unsigned short degree, geo::span<const unsigned short> diag,
+                  geo::span<unsigned short> triangles) {
     TrianglesFromCopy(degree, diag, triangles);
 }
-void GetTriangles(unsigned short degree, geo::span<unsigned short> diag, geo::span<unsigned short> triangles) {
+void GetTriangles(unsigned short degree, geo::span<unsigned short> diag,
+                  geo::span<unsigned short> triangles) {
     Triangles(degree, diag.data(), diag.size(), true, triangles);
 }
 void GetTriangles(int degree, geo::span<const int> diag, geo::span<int> triangles) {

@@ -38,8 +38,8 @@ template <bool Parallel, class F>
 void ForEachChunk(int n, const F& f) {
     if constexpr (Parallel)
         tbb::parallel_for(
-            tbb::blocked_range<int>(0, n, 1), [&](const tbb::blocked_range<int>& r) { f(r.begin(), r.end()); },
-            tbb::auto_partitioner());
+            tbb::blocked_range<int>(0, n, 1),
+            [&](const tbb::blocked_range<int>& r) { f(r.begin(), r.end()); }, tbb::auto_partitioner());
     else
         f(0, n);
 }
@@ -146,7 +146,8 @@ bool TriangulationRun<Parallel>::BuildPlanarSubdomains(std::vector<Polygon>& sub
     e_.m_edgeInwardNormals.resize(total);
     e_.m_edgeLengths.resize(total);
     e_.m_planeNormals.assign(subs.size(), Point3());
-    ForEachIndex<Parallel>(static_cast<int>(subs.size()), [&](int i) { PrepareSubdomain(subs[i], i, base[i]); });
+    ForEachIndex<Parallel>(static_cast<int>(subs.size()),
+                           [&](int i) { PrepareSubdomain(subs[i], i, base[i]); });
     return planar;
 }
 
@@ -160,8 +161,10 @@ void TriangulationRun<Parallel>::PrepareSubdomain(Polygon& s, std::size_t index,
     Point3& normal = e_.m_planeNormals[index];
     ComputePolygonNormal(normal, s.m_vertices.data(), points, c);
     Point3* planar = e_.m_planarPoints.data() + base;
-    ProjectPolygonIntoAveragePlane<Parallel>(planar, normal, points[s.m_vertices[0]], s.m_vertices.data(), points, c);
-    ComputePolygonEdgeVectors<Parallel>(e_.m_edgeDirections.data() + base, e_.m_edgeLengths.data() + base, planar, c);
+    ProjectPolygonIntoAveragePlane<Parallel>(planar, normal, points[s.m_vertices[0]], s.m_vertices.data(),
+                                             points, c);
+    ComputePolygonEdgeVectors<Parallel>(e_.m_edgeDirections.data() + base, e_.m_edgeLengths.data() + base,
+                                        planar, c);
     ComputePlanarPolygonEdgeInwardNormals<Parallel>(e_.m_edgeInwardNormals.data() + base, normal,
                                                     e_.m_edgeDirections.data() + base, c);
     ForEachIndex<Parallel>(c, [&](int k) {
@@ -357,7 +360,8 @@ int TriangulationRun<Parallel>::AppendEdge(const Point3& direction, const Point3
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& normal, bool flatBecomesConvex) {
+void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& normal,
+                                            bool flatBecomesConvex) {
     const AngleType t = s.m_angleTypes[pos];
     if (t == kConvex)
         return;
@@ -367,14 +371,15 @@ void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& n
         return;
     }
     LogicalType logical;
-    const AngleType nt = ComputePolygonCornerAngleType(logical, pos, s.m_edges, e_.m_edgeDirections, e_.m_edgeLengths,
-                                                       normal, kParallelTol, kLengthTol);
+    const AngleType nt = ComputePolygonCornerAngleType(logical, pos, s.m_edges, e_.m_edgeDirections,
+                                                       e_.m_edgeLengths, normal, kParallelTol, kLengthTol);
     s.m_angleTypes[pos] = nt;
     s.m_logicalTypes[pos] = nt == kReflex ? logical : kOrdinary;
 }
 
 static int PositionOf(const ComputeTriangulation::PolygonDefinition& s, int point) {
-    return static_cast<int>(std::find(s.m_vertices.begin(), s.m_vertices.end(), point) - s.m_vertices.begin());
+    return static_cast<int>(std::find(s.m_vertices.begin(), s.m_vertices.end(), point) -
+                            s.m_vertices.begin());
 }
 
 template <bool Parallel>

@@ -21,7 +21,9 @@ public:
 
     // Fills the engine's diagonal list with n - 3 pairs of corner numbers, or leaves it empty.
     void ComputeDiagonals(const Point3* corners, int n, bool buildForConvex);
-    static const std::vector<int>& Diagonals(const ComputeTriangulation& engine) { return engine.m_diagonals; }
+    static const std::vector<int>& Diagonals(const ComputeTriangulation& engine) {
+        return engine.m_diagonals;
+    }
 
 private:
     // Diagonals go to the engine's list in input corner numbers; never past its n - 3 pairs.
@@ -50,26 +52,27 @@ private:
 
     int AppendEdge(const Point3& direction, const Point3& normal, float length);
     void Reclassify(Polygon& s, int pos, const Point3& normal, bool flatBecomesConvex);
-    void WriteEngine(Writer& out, int a, int b) const { out.Write(e_.m_pointToCorner[a], e_.m_pointToCorner[b]); }
+    void WriteEngine(Writer& out, int a, int b) const {
+        out.Write(e_.m_pointToCorner[a], e_.m_pointToCorner[b]);
+    }
 
-    bool FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2], Point3 (&directions)[2], float (&lengths)[2],
-                                                const Polygon& s, int v) const;
+    bool FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2], Point3 (&directions)[2],
+                                                float (&lengths)[2], const Polygon& s, int v) const;
     int FindDiagonalAtCorner(Point3& direction, float& length, const Polygon& s, int j) const;
-    int FindDiagonalDistalVertexFromDirection(Point3& direction, float& length, int corner, const Point3& searchDir,
-                                              const std::vector<int>& corners, const std::vector<int>& edges,
-                                              const Point3* points, const std::vector<Point3>& edgeVectors,
-                                              const std::vector<float>& edgeLengths, const Point3& referenceDir,
-                                              const Point3& normal, float rayLength, float contactDist,
-                                              bool sectorTest, bool stopAtFirst,
-                                              geo::span<const LogicalType> logicalTypes) const;
-    bool FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2], int c,
-                                 const std::vector<int>& corners, const std::vector<int>& edges,
-                                 const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
-                                 const Point3& cornerNormal) const;
+    int FindDiagonalDistalVertexFromDirection(
+        Point3& direction, float& length, int corner, const Point3& searchDir,
+        const std::vector<int>& corners, const std::vector<int>& edges, const Point3* points,
+        const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
+        const Point3& referenceDir, const Point3& normal, float rayLength, float contactDist, bool sectorTest,
+        bool stopAtFirst, geo::span<const LogicalType> logicalTypes) const;
+    bool FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2],
+                                 int c, const std::vector<int>& corners, const std::vector<int>& edges,
+                                 const std::vector<Point3>& edgeVectors,
+                                 const std::vector<float>& edgeLengths, const Point3& cornerNormal) const;
     bool IsPlanarLoopClosureVectorValid(Point3& closing, float& length, int start, int count,
-                                        const std::vector<int>& corners, const Point3* points, const Point3& normal,
-                                        const Point3& planePoint, float planeTol, float lineTol,
-                                        bool checkPlaneSides) const;
+                                        const std::vector<int>& corners, const Point3* points,
+                                        const Point3& normal, const Point3& planePoint, float planeTol,
+                                        float lineTol, bool checkPlaneSides) const;
 
     ComputeTriangulation& e_;
 };

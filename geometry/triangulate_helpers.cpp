@@ -22,8 +22,8 @@ void ComputePolygonEdgeVectors(Point3* out, float* lengths, const Point3* points
 }
 
 template <bool Parallel>
-void ProjectPolygonIntoAveragePlane(Point3* out, const Point3& normal, const Point3& origin, const int* indices,
-                                    const Point3* points, int n) {
+void ProjectPolygonIntoAveragePlane(Point3* out, const Point3& normal, const Point3& origin,
+                                    const int* indices, const Point3* points, int n) {
     ForEachIndex<Parallel>(n, [&](int i) {
         const Point3& p = points[indices[i]];
         out[i] = p - normal * ((p - origin) % normal);
@@ -31,22 +31,24 @@ void ProjectPolygonIntoAveragePlane(Point3* out, const Point3& normal, const Poi
 }
 
 template <bool Parallel>
-void ComputePlanarPolygonEdgeInwardNormals(Point3* out, const Point3& normal, const Point3* edgeVectors, int n) {
+void ComputePlanarPolygonEdgeInwardNormals(Point3* out, const Point3& normal, const Point3* edgeVectors,
+                                           int n) {
     ForEachIndex<Parallel>(n, [&](int i) { out[i] = normal ^ edgeVectors[i]; });
 }
 
 template void ComputePolygonEdgeVectors<false>(Point3*, float*, const Point3*, int);
 template void ComputePolygonEdgeVectors<true>(Point3*, float*, const Point3*, int);
-template void ProjectPolygonIntoAveragePlane<false>(Point3*, const Point3&, const Point3&, const int*, const Point3*,
-                                                    int);
-template void ProjectPolygonIntoAveragePlane<true>(Point3*, const Point3&, const Point3&, const int*, const Point3*,
-                                                   int);
+template void ProjectPolygonIntoAveragePlane<false>(Point3*, const Point3&, const Point3&, const int*,
+                                                    const Point3*, int);
+template void ProjectPolygonIntoAveragePlane<true>(Point3*, const Point3&, const Point3&, const int*,
+                                                   const Point3*, int);
 template void ComputePlanarPolygonEdgeInwardNormals<false>(Point3*, const Point3&, const Point3*, int);
 template void ComputePlanarPolygonEdgeInwardNormals<true>(Point3*, const Point3&, const Point3*, int);
 
 AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, int corner, const std::vector<int>& edges,
-                                        const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
-                                        const Point3& normal, float parallelTol, float lengthTol) {
+                                        const std::vector<Point3>& edgeVectors,
+                                        const std::vector<float>& edgeLengths, const Point3& normal,
+                                        float parallelTol, float lengthTol) {
     logicalType = kOrdinary;
     const int n = static_cast<int>(edges.size());
     const Point3& a = edgeVectors[edges[Wrap(corner - 1, n)]];
@@ -57,8 +59,8 @@ AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, int corner, co
     if (m >= -parallelTol)
         return ((a ^ b) % normal) < 0 ? kReflex : kConvex;
     Point3 d, f[2];
-    const int resolved = ResolveFoldBackCorner(d, f, corner, edges, edgeVectors, edgeLengths, normal, parallelTol,
-                                               lengthTol);
+    const int resolved =
+        ResolveFoldBackCorner(d, f, corner, edges, edgeVectors, edgeLengths, normal, parallelTol, lengthTol);
     logicalType = static_cast<LogicalType>(resolved);
     if (!resolved)
         return kConvex;
@@ -147,8 +149,9 @@ float ClampValue(float x, float lower, float upper) {
     return x;
 }
 
-int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength, const Point3& q,
-                         const Point3& e, float rayLength, float parallelTol, float relTol, float contactDist) {
+int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength,
+                         const Point3& q, const Point3& e, float rayLength, float parallelTol, float relTol,
+                         float contactDist) {
     const float g = d % e;
     const float along = (q - p) % d;
     const float le = edgeLength + kDoubleEpsilon;
@@ -187,8 +190,8 @@ int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, f
     return 2;
 }
 
-int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength, const Point3& q,
-                         const Point3& e, float rayLength, float parallelTol, float relTol) {
+int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength,
+                         const Point3& q, const Point3& e, float rayLength, float parallelTol, float relTol) {
     const float eps = ClampValue((edgeLength + rayLength) * 0.5f * relTol, kTiny, kHuge);
     return IntersectEdgeWithRay(t, s, p, d, edgeLength, q, e, rayLength, parallelTol, relTol, eps);
 }

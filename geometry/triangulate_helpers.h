@@ -57,10 +57,11 @@ inline int Wrap(int i, int n) {
 template <bool Parallel>
 void ComputePolygonEdgeVectors(Point3* out, float* lengths, const Point3* points, int n);
 template <bool Parallel>
-void ProjectPolygonIntoAveragePlane(Point3* out, const Point3& normal, const Point3& origin, const int* indices,
-                                    const Point3* points, int n);
+void ProjectPolygonIntoAveragePlane(Point3* out, const Point3& normal, const Point3& origin,
+                                    const int* indices, const Point3* points, int n);
 template <bool Parallel>
-void ComputePlanarPolygonEdgeInwardNormals(Point3* out, const Point3& normal, const Point3* edgeVectors, int n);
+void ComputePlanarPolygonEdgeInwardNormals(Point3* out, const Point3& normal, const Point3* edgeVectors,
+                                           int n);
 
 // 1 when the sides of a fold-back corner part again: d is the unit starting edge on side 0 and f the
 // edges on both sides where the walks stopped; 0 otherwise.
@@ -69,11 +70,12 @@ int ResolveFoldBackCorner(Point3& d, Point3 (&f)[2], int corner, const std::vect
                           const Point3& normal, float parallelTol, float lengthTol);
 
 // 0 crossing, 1 collinear overlap, 2 no contact; t and s are fractions of the edge and ray lengths.
-int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength, const Point3& q,
-                         const Point3& e, float rayLength, float parallelTol, float relTol, float contactDist);
+int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength,
+                         const Point3& q, const Point3& e, float rayLength, float parallelTol, float relTol,
+                         float contactDist);
 // The contact distance follows from the two lengths.
-int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength, const Point3& q,
-                         const Point3& e, float rayLength, float parallelTol, float relTol);
+int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength,
+                         const Point3& q, const Point3& e, float rayLength, float parallelTol, float relTol);
 
 float ClampValue(float x, float lower, float upper);
 

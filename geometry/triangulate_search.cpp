@@ -26,13 +26,16 @@ inline int SideClass(float g, float tol) {
 } // namespace
 
 template <bool Parallel>
-bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2], Point3 (&directions)[2],
+bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2],
+                                                                        Point3 (&directions)[2],
                                                                         float (&lengths)[2], const Polygon& s,
                                                                         int v) const {
     counts[0] = counts[1] = 0;
     const int a = s.GetNumberOfVertices();
     const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
-    const auto point = [&](int pos) -> const Point3& { return e_.m_planarPoints[s.m_vertices[Wrap(pos, a)]]; };
+    const auto point = [&](int pos) -> const Point3& {
+        return e_.m_planarPoints[s.m_vertices[Wrap(pos, a)]];
+    };
     const auto edgeAt = [&](int pos) { return s.m_edges[Wrap(pos, a)]; };
     const Point3 q = point(v);
     int nb[2] = {Wrap(v - 1, a), Wrap(v + 1, a)};
@@ -57,12 +60,12 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
         if (!(lengths[d] >= e_.m_boxDiagonal * kRelTol))
             continue;
         float metric;
-        if (!IsVectorBetween(metric, directions[d], UnitVector(point(nb[1]) - q), UnitVector(point(nb[0]) - q), normal,
-                             kSubfaceSectorTol, typeAtV, false))
+        if (!IsVectorBetween(metric, directions[d], UnitVector(point(nb[1]) - q),
+                             UnitVector(point(nb[0]) - q), normal, kSubfaceSectorTol, typeAtV, false))
             continue;
         if (!IsVectorBetween(metric, -directions[d], e_.m_edgeDirections[edgeAt(f)],
-                             -e_.m_edgeDirections[edgeAt(f - 1)], normal, kSubfaceSectorTol, s.m_logicalTypes[f],
-                             false))
+                             -e_.m_edgeDirections[edgeAt(f - 1)], normal, kSubfaceSectorTol,
+                             s.m_logicalTypes[f], false))
             continue;
         const int tests = remaining - flats - 4;
         if (tests > 0) {
@@ -75,9 +78,9 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
                 const int pos = d == 0 ? other + k : other - 1 - k;
                 const int edge = edgeAt(pos);
                 float t, sp;
-                const int answer = IntersectEdgeWithRay(t, sp, point(pos), e_.m_edgeDirections[edge],
-                                                        e_.m_edgeLengths[edge], q, directions[d], lengths[d],
-                                                        kParallelTol, kRelTol);
+                const int answer =
+                    IntersectEdgeWithRay(t, sp, point(pos), e_.m_edgeDirections[edge], e_.m_edgeLengths[edge],
+                                         q, directions[d], lengths[d], kParallelTol, kRelTol);
                 if (answer != 2 && sp >= kRelTol && sp <= kRayEndTol)
                     crossed.store(true, std::memory_order_relaxed);
             });
@@ -105,8 +108,8 @@ int TriangulationRun<Parallel>::FindDiagonalAtCorner(Point3& direction, float& l
                               .Normalize();
     return FindDiagonalDistalVertexFromDirection(
         direction, length, j, search, s.m_vertices, s.m_edges, e_.m_planarPoints.data(), e_.m_edgeDirections,
-        e_.m_edgeLengths, search, e_.m_planeNormals[s.m_planeIndex], e_.m_boxDiagonal, e_.m_boxDiagonal * kRelTol,
-        true, e_.m_useFirstValidClosestToNormalDiagonal,
+        e_.m_edgeLengths, search, e_.m_planeNormals[s.m_planeIndex], e_.m_boxDiagonal,
+        e_.m_boxDiagonal * kRelTol, true, e_.m_useFirstValidClosestToNormalDiagonal,
         geo::span<const LogicalType>(s.m_logicalTypes.data(), s.m_logicalTypes.size()));
 }
 
@@ -174,8 +177,9 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 if (normal % d >= tolLoose)
                     return;
                 float t = 0, s = 0;
-                const int answerKind = IntersectEdgeWithRay(t, s, point(pos), d, edgeLengths[edge], origin, ray.dir,
-                                                            reach, kParallelTol, kRelTol, contactDist);
+                const int answerKind =
+                    IntersectEdgeWithRay(t, s, point(pos), d, edgeLengths[edge], origin, ray.dir, reach,
+                                         kParallelTol, kRelTol, contactDist);
                 if (answerKind == 2 || s < minParam)
                     return;
                 float metric = -kHuge;
@@ -187,8 +191,8 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                         const Point3& in = vecAt(end - 1);
                         const Point3& out = vecAt(end);
                         if (!(normal % in >= tolLoose) && !(normal % out >= tolLoose) &&
-                            !IsVectorBetween(metric, UnitVector(origin - point(end)), out, -in, normal, kSectorTol,
-                                             logicalTypes[end], true))
+                            !IsVectorBetween(metric, UnitVector(origin - point(end)), out, -in, normal,
+                                             kSectorTol, logicalTypes[end], true))
                             return;
                     }
                 } else {
@@ -261,12 +265,10 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
 }
 
 template <bool Parallel>
-bool TriangulationRun<Parallel>::FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2],
-                                                         float (&lengths)[2], int c, const std::vector<int>& corners,
-                                                         const std::vector<int>& edges,
-                                                         const std::vector<Point3>& edgeVectors,
-                                                         const std::vector<float>& edgeLengths,
-                                                         const Point3& cornerNormal) const {
+bool TriangulationRun<Parallel>::FindPlanarSplitAtCorner(
+    int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2], int c,
+    const std::vector<int>& corners, const std::vector<int>& edges, const std::vector<Point3>& edgeVectors,
+    const std::vector<float>& edgeLengths, const Point3& cornerNormal) const {
     const int l = static_cast<int>(corners.size());
     ends[0] = Wrap(c - 1, l);
     ends[1] = Wrap(c + 1, l);
@@ -296,9 +298,9 @@ bool TriangulationRun<Parallel>::FindPlanarSplitAtCorner(int (&ends)[2], int (&f
     for (int b = 0; b < 2 && far[0] != ends[1]; ++b) {
         const Point3& e = b == 0 ? edgeVectors[edges[ends[0]]] : edgeVectors[edges[Wrap(ends[1] - 1, l)]];
         const Point3 reference = (nc ^ e).Normalize();
-        far[b] = FindDiagonalDistalVertexFromDirection(directions[b], lengths[b], ends[b], b == 0 ? -closing : closing,
-                                                       corners, edges, points, edgeVectors, edgeLengths, reference,
-                                                       nc, closingLen, tau, false, true, {});
+        far[b] = FindDiagonalDistalVertexFromDirection(
+            directions[b], lengths[b], ends[b], b == 0 ? -closing : closing, corners, edges, points,
+            edgeVectors, edgeLengths, reference, nc, closingLen, tau, false, true, {});
         if (far[b] < 0)
             return false;
         if (far[b] == ends[1 - b]) {
@@ -317,8 +319,8 @@ bool TriangulationRun<Parallel>::FindPlanarSplitAtCorner(int (&ends)[2], int (&f
 }
 
 template <bool Parallel>
-bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing, float& length, int start, int count,
-                                                                const std::vector<int>& corners,
+bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing, float& length, int start,
+                                                                int count, const std::vector<int>& corners,
                                                                 const Point3* points, const Point3& normal,
                                                                 const Point3& planePoint, float planeTol,
                                                                 float lineTol, bool checkPlaneSides) const {
@@ -346,8 +348,8 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
         return false;
     if (side[afterEnd] == 2 && ((points[corners[afterEnd]] - pe) % -closing) > 0)
         return false;
-    const int first = static_cast<int>(std::find_if(side.begin(), side.end(), [](signed char c) { return c != 2; }) -
-                                       side.begin());
+    const int first = static_cast<int>(
+        std::find_if(side.begin(), side.end(), [](signed char c) { return c != 2; }) - side.begin());
     if (first == l)
         return false;
 
@@ -357,7 +359,8 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
     // both sides does not touch the diagonal.
     const float segLo = lineTol, segHi = length - lineTol;
     int parity = 0;
-    const auto contact = [&](float lo, float hi, int before, int after, int cls, int planeBefore, int planeAfter) {
+    const auto contact = [&](float lo, float hi, int before, int after, int cls, int planeBefore,
+                             int planeAfter) {
         if (checkPlaneSides && cls != 2 && planeBefore == cls && planeAfter == cls)
             return true;
         if (hi > segLo && lo < segHi)
@@ -400,21 +403,21 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
 }
 
 // The class itself is instantiated with the run in the engine's file; these are the searches.
-#define SHAPECORE_INSTANTIATE_SEARCHES(P)                                                                         \
-    template bool TriangulationRun<P>::FindTriangularSubfaceDiagonalsAtVertex(int(&)[2], Point3(&)[2], float(&)[2], \
-                                                                              const Polygon&, int) const;         \
-    template int TriangulationRun<P>::FindDiagonalAtCorner(Point3&, float&, const Polygon&, int) const;           \
-    template int TriangulationRun<P>::FindDiagonalDistalVertexFromDirection(                                      \
-        Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&, const Point3*,      \
-        const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&, float, float, bool,   \
-        bool, geo::span<const LogicalType>) const;                                                               \
-    template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                                   \
-        int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&, const std::vector<int>&,   \
-        const std::vector<Point3>&, const std::vector<float>&, const Point3&) const;                             \
-    template bool TriangulationRun<P>::IsPlanarLoopClosureVectorValid(Point3&, float&, int, int,                  \
-                                                                      const std::vector<int>&, const Point3*,     \
-                                                                      const Point3&, const Point3&, float, float, \
-                                                                      bool) const;
+#define SHAPECORE_INSTANTIATE_SEARCHES(P)                                                                    \
+    template bool TriangulationRun<P>::FindTriangularSubfaceDiagonalsAtVertex(                               \
+        int(&)[2], Point3(&)[2], float(&)[2], const Polygon&, int) const;                                    \
+    template int TriangulationRun<P>::FindDiagonalAtCorner(Point3&, float&, const Polygon&, int) const;      \
+    template int TriangulationRun<P>::FindDiagonalDistalVertexFromDirection(                                 \
+        Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
+        const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
+        float, float, bool, bool, geo::span<const LogicalType>) const;                                       \
+    template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
+        int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
+        const std::vector<int>&, const std::vector<Point3>&, const std::vector<float>&, const Point3&)       \
+        const;                                                                                               \
+    template bool TriangulationRun<P>::IsPlanarLoopClosureVectorValid(                                       \
+        Point3&, float&, int, int, const std::vector<int>&, const Point3*, const Point3&, const Point3&,     \
+        float, float, bool) const;
 
 SHAPECORE_INSTANTIATE_SEARCHES(false)
 SHAPECORE_INSTANTIATE_SEARCHES(true)

@@ -34,15 +34,13 @@ ZARN_EXPORT AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, in
                                                     const std::vector<int>& edges,
                                                     const std::vector<Point3>& edgeVectors,
                                                     const std::vector<float>& edgeLengths,
-                                                    const Point3& normal, float parallelTol,
-                                                    float lengthTol);
+                                                    const Point3& normal, float parallelTol, float lengthTol);
 // Fan normal about the first corner, unit length; n must be at least 2.
 ZARN_EXPORT void ComputePolygonNormal(Point3& normal, const int* indices, const Point3* points, int n);
 // Whether v lies in the sector from a counter-clockwise to b about normal; metric receives the
 // larger of v.a and v.b.
 ZARN_EXPORT bool IsVectorBetween(float& metric, const Point3& v, const Point3& a, const Point3& b,
-                                 const Point3& normal, float tolerance, LogicalType type,
-                                 bool defaultResult);
+                                 const Point3& normal, float tolerance, LogicalType type, bool defaultResult);
 
 } // namespace TriangulationHelpers
 
@@ -144,10 +142,10 @@ bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const int
 
 // Ear clipping, or the convex builder when every corner is strictly convex. diag needs room for
 // 2 * (degree - 3) values. A null index view means corner i is vertex i.
-ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const Point3>& vertices,
-                               int* diag);
-ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices, const BufferProxy<const DPoint3>& vertices,
-                               int* diag);
+ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
+                               const BufferProxy<const Point3>& vertices, int* diag);
+ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
+                               const BufferProxy<const DPoint3>& vertices, int* diag);
 // Diagonals of a convex polygon, sorted as SortPolygonDiagonals sorts from degree 5 on.
 ZARN_EXPORT void BestConvexDiagonals(const BufferProxy<const int>& indices,
                                      const BufferProxy<const Point3>& vertices, int* diag);

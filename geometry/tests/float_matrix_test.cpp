@@ -160,6 +160,7 @@ TEST(LSQSolveSystem, AgreesWithEigenLeastSquares) {
         FloatMatrix xs;
         ASSERT_TRUE(LSQSolveSystem(xs, a, b));
         const Eigen::MatrixXd expected = ae.colPivHouseholderQr().solve(ToEigen(b).transpose()).transpose();
-        EXPECT_LT((ToEigen(xs) - expected).norm(), 1e-5 * cond * cond * (1 + expected.norm())) << "trial " << trial;
+        EXPECT_LT((ToEigen(xs) - expected).norm(), 1e-5 * cond * cond * (1 + expected.norm()))
+            << "trial " << trial;
     }
 }

@@ -42,7 +42,8 @@ TEST(GeomUtils, LineMeetingPointsAndDistances) {
     const std::vector<Point3> o = {{0, 0, 0}, {0, 1, 0}}, d = {{1, 0, 0}, {0, 0, 1}};
     ASSERT_TRUE(ComputeIntersectionPoint(r, o, d, false));
     EXPECT_TRUE(r.Equals({0, 0.5f, 0}, 1e-5f));
-    const std::vector<Point3> o3 = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, d3 = {{-2, 0, 0}, {0, -3, 0}, {0, 0, -1}};
+    const std::vector<Point3> o3 = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                              d3 = {{-2, 0, 0}, {0, -3, 0}, {0, 0, -1}};
     ASSERT_TRUE(ComputeIntersectionPoint(r, o3, d3, true));
     EXPECT_TRUE(r.Equals({0, 0, 0}, 1e-5f));
 
@@ -68,14 +69,13 @@ TEST(GeomUtils, RayHitsBox) {
         bool hit;
     };
     const Case cases[] = {
-        {{{0.5f, 0.5f, 0.5f}, {0, 0, 1}}, true},     // from inside
-        {{{-1, 0.5f, 0.5f}, {1, 0, 0}}, true},       // straight through
-        {{{2, 0.5f, 0.5f}, {1, 0, 0}}, false},       // box behind the origin
-        {{{0.5f, 1, -1}, {0, 0, 1}}, true},          // parallel to the y slab, on its face
-        {{{0.5f, 1.5f, -1}, {0, 0, 1}}, false},      // parallel, outside
-        {{{-1, -1, 0.5f}, {1, 1, 0}}, true},         // diagonal in z = const
-        {{{-1, 2, 0.5f}, {1, 1, 0}}, false},
-        {{{-1, -1, -1}, {1, 1, 1}}, true},
+        {{{0.5f, 0.5f, 0.5f}, {0, 0, 1}}, true}, // from inside
+        {{{-1, 0.5f, 0.5f}, {1, 0, 0}}, true},   // straight through
+        {{{2, 0.5f, 0.5f}, {1, 0, 0}}, false},   // box behind the origin
+        {{{0.5f, 1, -1}, {0, 0, 1}}, true},      // parallel to the y slab, on its face
+        {{{0.5f, 1.5f, -1}, {0, 0, 1}}, false},  // parallel, outside
+        {{{-1, -1, 0.5f}, {1, 1, 0}}, true},     // diagonal in z = const
+        {{{-1, 2, 0.5f}, {1, 1, 0}}, false},     {{{-1, -1, -1}, {1, 1, 1}}, true},
         {{{-1, -1, 5}, {1, 1, 0.1f}}, false},
     };
     for (const Case& c : cases) {

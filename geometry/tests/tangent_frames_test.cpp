@@ -101,7 +101,8 @@ Mesh Grid(int n, bool mirror, unsigned seed) {
 Mesh Sphere(int rings, int segments) {
     Mesh m;
     const auto at = [&](int r, int s, Point3& p, Point3& nn, Point2& t) {
-        const float th = std::numbers::pi_v<float> * r / rings, ph = 2 * std::numbers::pi_v<float> * s / segments;
+        const float th = std::numbers::pi_v<float> * r / rings,
+                    ph = 2 * std::numbers::pi_v<float> * s / segments;
         nn = Point3(std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th));
         p = nn * 2.0f;
         t = Point2(float(s) / segments, float(r) / rings);
@@ -220,9 +221,9 @@ TEST(MikkTangents, MatchTheReferencePackage) {
             const float* o = &oracle[k][4 * corner];
             const bool same = r.tangent.Equals(Point3(o[0], o[1], o[2]), 2e-5f) && r.sign == o[3];
             if (!same && ++differ <= 3)
-                ADD_FAILURE() << "mesh " << k << " corner " << corner << ": (" << r.tangent.x << ", " << r.tangent.y
-                              << ", " << r.tangent.z << ", " << r.sign << ") against (" << o[0] << ", " << o[1]
-                              << ", " << o[2] << ", " << o[3] << ")";
+                ADD_FAILURE() << "mesh " << k << " corner " << corner << ": (" << r.tangent.x << ", "
+                              << r.tangent.y << ", " << r.tangent.z << ", " << r.sign << ") against (" << o[0]
+                              << ", " << o[1] << ", " << o[2] << ", " << o[3] << ")";
             const Point3 n = meshes[k].nor[corner];
             EXPECT_TRUE(r.bitangent.Equals((n ^ r.tangent) * r.sign, 1e-6f));
         }
@@ -239,8 +240,8 @@ TEST(MikkTangents, OnlyTrianglesAndQuadsReceiveTangents) {
         m.nor.push_back(up);
         m.uv.emplace_back(p.x, p.y);
     }
-    for (const Point3& p : {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(0, 1, 0), Point3(2, 0, 0),
-                            Point3(3, 0, 0), Point3(2, 1, 0)}) {
+    for (const Point3& p : {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(0, 1, 0),
+                            Point3(2, 0, 0), Point3(3, 0, 0), Point3(2, 1, 0)}) {
         m.pos.push_back(p);
         m.nor.push_back(up);
         m.uv.emplace_back(p.x, p.y);

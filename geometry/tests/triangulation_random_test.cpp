@@ -89,7 +89,8 @@ private:
         for (int i = 0; i < n; ++i)
             p.emplace_back(Real(-1, 1), Real(-1, 1));
         const auto orient = [](const auto& a, const auto& b, const auto& c) {
-            const double v = (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+            const double v =
+                (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
             return (v > 0) - (v < 0);
         };
         for (bool changed = true; changed;) {
@@ -108,8 +109,8 @@ private:
         return p;
     }
 
-    // Edges meeting at 3 degrees or more (on either side) and no corner closer to an edge of its own than 1/500 of
-    // the polygon's size.
+    // Edges meeting at 3 degrees or more (on either side) and no corner closer to an edge of its own than
+    // 1/500 of the polygon's size.
     static bool WellShaped(const std::vector<std::pair<double, double>>& p) {
         const std::size_t n = p.size();
         double size = 0;
@@ -132,7 +133,8 @@ private:
                 const auto& e1 = p[(j + 1) % n];
                 const double ex = e1.first - e0.first, ey = e1.second - e0.second;
                 const double t = std::clamp(((b.first - e0.first) * ex + (b.second - e0.second) * ey) /
-                                                (ex * ex + ey * ey), 0.0, 1.0);
+                                                (ex * ex + ey * ey),
+                                            0.0, 1.0);
                 if (std::hypot(e0.first + t * ex - b.first, e0.second + t * ey - b.second) < size / 500)
                     return false;
             }
@@ -194,7 +196,8 @@ testing::AssertionResult ValidDiagonals(const std::vector<int>& d, int n) {
             if (std::minmax(a, b) == std::minmax(c, e))
                 return testing::AssertionFailure() << "pair (" << a << ", " << b << ") repeats";
             if (c != a && c != b && e != a && e != b && between(a, c, b) != between(a, e, b))
-                return testing::AssertionFailure() << "(" << a << ", " << b << ") crosses (" << c << ", " << e << ")";
+                return testing::AssertionFailure()
+                       << "(" << a << ", " << b << ") crosses (" << c << ", " << e << ")";
         }
     }
     return testing::AssertionSuccess();
@@ -223,7 +226,8 @@ std::vector<double> EarcutAreas(const std::vector<const Sample*>& planar) {
             f << '\n';
         }
     }
-    const std::string cmd = "/usr/bin/python3 " + std::string(ZARN_TEST_DATA) + "/earcut_areas.py < " + in + " > " + out;
+    const std::string cmd =
+        "/usr/bin/python3 " + std::string(ZARN_TEST_DATA) + "/earcut_areas.py < " + in + " > " + out;
     if (std::system(cmd.c_str()) != 0)
         return {};
     std::vector<double> areas;
@@ -240,9 +244,9 @@ std::vector<double> EarcutAreas(const std::vector<const Sample*>& planar) {
 TEST(TriangulationRandom, TenThousandPolygonsBothVariants) {
     Generator gen(20240611);
     std::vector<Sample> samples;
-    const std::pair<Kind, int> mix[] = {
-        {Kind::Convex, 2000}, {Kind::Concave, 1500}, {Kind::Tangled, 2500}, {Kind::NonPlanar, 2000},
-        {Kind::Degenerate, 1000}, {Kind::WithNaN, 1000}};
+    const std::pair<Kind, int> mix[] = {{Kind::Convex, 2000},     {Kind::Concave, 1500},
+                                        {Kind::Tangled, 2500},    {Kind::NonPlanar, 2000},
+                                        {Kind::Degenerate, 1000}, {Kind::WithNaN, 1000}};
     for (const auto& [kind, count] : mix)
         for (int i = 0; i < count; ++i)
             samples.push_back(gen.Make(kind));
@@ -288,7 +292,6 @@ TEST(TriangulationRandom, TenThousandPolygonsBothVariants) {
             planar.push_back(&s);
             ourAreas.push_back(sum);
             EXPECT_NEAR(sum, ShoelaceArea(s.flat), 1e-6 * ShoelaceArea(s.flat)) << "polygon " << k;
-
         }
     }
     EXPECT_TRUE(MessageCapture::Lines().empty()) << "the walk found an inconsistent diagonal set";
@@ -300,6 +303,7 @@ TEST(TriangulationRandom, TenThousandPolygonsBothVariants) {
     for (std::size_t i = 0; i < earcut.size() && differ < 5; ++i)
         if (std::fabs(ourAreas[i] - earcut[i]) > 1e-6 * earcut[i]) {
             ++differ;
-            ADD_FAILURE() << "planar polygon " << i << ": area " << ourAreas[i] << " against earcut's " << earcut[i];
+            ADD_FAILURE() << "planar polygon " << i << ": area " << ourAreas[i] << " against earcut's "
+                          << earcut[i];
         }
 }

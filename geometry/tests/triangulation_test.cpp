@@ -1,5 +1,5 @@
-#include "geometry/triangulation.h"
 #include "geometry/tests/message_capture.h"
+#include "geometry/triangulation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ TEST(GetTriangles, WalksSortedDiagonalsInEveryElementType) {
     {
         std::vector<unsigned short> d = {4, 2, 0, 2, 5, 2};
         std::vector<unsigned short> tri(12);
-        GetTriangles(static_cast<unsigned short>(6), geo::span<unsigned short>(d), geo::span<unsigned short>(tri));
+        GetTriangles(static_cast<unsigned short>(6), geo::span<unsigned short>(d),
+                     geo::span<unsigned short>(tri));
         EXPECT_THAT(d, ElementsAre(0, 2, 2, 4, 2, 5));
         EXPECT_THAT(tri, ElementsAre(0, 1, 2, 2, 3, 4, 2, 4, 5, 0, 2, 5));
     }
@@ -106,8 +107,9 @@ TEST(GetTriangles, RejectsBadSpansAndCornersBeforeWriting) {
               "ZarnSDK::GetTriangles : Out_tri is incorrectly sized. It must be (degree - 2) * 3.");
     // A 64-bit degree whose doubled size wraps to the span's count is still refused.
     std::vector<std::size_t> none, tri64(3);
-    EXPECT_THROW(GetTriangles(std::size_t(1) << 63 | 3, geo::span<std::size_t>(none), geo::span<std::size_t>(tri64)),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        GetTriangles(std::size_t(1) << 63 | 3, geo::span<std::size_t>(none), geo::span<std::size_t>(tri64)),
+        std::invalid_argument);
 
     const std::vector<std::vector<int>> outside = {{0, 2, 0, 5}, {-1, 2, 0, 3}, {0, 2, 0, 99}};
     for (const auto& d : outside) {
@@ -175,8 +177,8 @@ TEST(FindDiagonals, ClipsEarsOfConcaveAndFlatPolygons) {
 }
 
 TEST(FindDiagonals, ReadsCornersThroughTheIndexView) {
-    const std::vector<Point3> shuffled = {kLHexagon[3], kLHexagon[0], kLHexagon[5], kLHexagon[1],
-                                          kLHexagon[4], kLHexagon[2]};
+    const std::vector<Point3> shuffled = {kLHexagon[3], kLHexagon[0], kLHexagon[5],
+                                          kLHexagon[1], kLHexagon[4], kLHexagon[2]};
     const std::vector<int> order = {1, 3, 5, 0, 4, 2};
     std::vector<int> d(6);
     FindDiagonals(BufferProxy<const int>(order.data(), order.size(), sizeof(int)), View(shuffled), d.data());
@@ -192,17 +194,26 @@ TEST(FindDiagonals, PrintsItsMessagesAndWritesNothing) {
         const wchar_t* expected;
     };
     const std::vector<Case> cases = {
-        {"null vertices at degree 3", {0, 1, 2}, true, false, L"FindDiagonals error: invalid mesh vertices.\n"},
+        {"null vertices at degree 3",
+         {0, 1, 2},
+         true,
+         false,
+         L"FindDiagonals error: invalid mesh vertices.\n"},
         {"null vertices", {}, true, false, L"FindDiagonals error: invalid mesh vertices.\n"},
         {"null diag", {}, false, true, L"FindDiagonals error: diag pointer nullptr.\n"},
-        {"index outside the vertices", {0, 1, 2, 6}, false, false, L"FindDiagonals error: invalid mesh vertices.\n"},
+        {"index outside the vertices",
+         {0, 1, 2, 6},
+         false,
+         false,
+         L"FindDiagonals error: invalid mesh vertices.\n"},
         {"negative index", {0, -1, 2, 3}, false, false, L"FindDiagonals error: invalid mesh vertices.\n"},
     };
     for (const Case& c : cases) {
         for (const bool convexBuilder : {false, true}) {
             MessageCapture capture;
             std::vector<int> d(6, -7);
-            const BufferProxy<const int> idx(c.indices.empty() ? nullptr : c.indices.data(), c.indices.size());
+            const BufferProxy<const int> idx(c.indices.empty() ? nullptr : c.indices.data(),
+                                             c.indices.size());
             const BufferProxy<const Point3> v(c.nullVertices ? nullptr : kLHexagon.data(), kLHexagon.size());
             int* out = c.nullDiag ? nullptr : d.data();
             convexBuilder ? BestConvexDiagonals(idx, v, out) : FindDiagonals(idx, v, out);
@@ -271,7 +282,8 @@ TEST(BuildDiagonals, ConvexEarlyStopAndFallbacks) {
 
 TEST(BuildDiagonals, NonPlanarPolygonNeverStopsEarly) {
     // A convex outline folded along its 0-3 line.
-    const std::vector<Point3> folded = {{0, 0, 0}, {1, -1, 0}, {2, -1, 0}, {3, 0, 0}, {2, 1, 1.5}, {1, 1, 1.5}};
+    const std::vector<Point3> folded = {{0, 0, 0}, {1, -1, 0},  {2, -1, 0},
+                                        {3, 0, 0}, {2, 1, 1.5}, {1, 1, 1.5}};
     for (const bool parallel : {false, true}) {
         const auto r = Build(folded, false, parallel);
         EXPECT_TRUE(r.ok);
@@ -301,9 +313,11 @@ TEST(BuildDiagonals, RefusesSpansItCannotFill) {
     const std::vector<int> bad = {0, 1, 2, 6};
     std::vector<int> d(2, -7);
     geo::span<int> dSpan(d);
-    EXPECT_FALSE(BuildDiagonals(dSpan, geo::span<const int>(bad), View(kLHexagon), true, kTriangulationVersion1));
+    EXPECT_FALSE(
+        BuildDiagonals(dSpan, geo::span<const int>(bad), View(kLHexagon), true, kTriangulationVersion1));
     const std::vector<int> good = {5, 4, 3, 2};
-    EXPECT_TRUE(BuildDiagonalsST(dSpan, geo::span<const int>(good), View(kLHexagon), true, kTriangulationVersion1));
+    EXPECT_TRUE(
+        BuildDiagonalsST(dSpan, geo::span<const int>(good), View(kLHexagon), true, kTriangulationVersion1));
     EXPECT_THAT(d, ElementsAre(1, 3));
 }
 
@@ -311,7 +325,8 @@ TEST(BuildDiagonals, SixteenBitFormMatchesTheIntForm) {
     const auto p = RegularPolygon(9);
     std::vector<unsigned short> d16(12);
     geo::span<unsigned short> s16(d16);
-    ASSERT_TRUE(BuildDiagonals(s16, geo::span<const Point3>(p.data(), p.size()), true, kTriangulationVersion0));
+    ASSERT_TRUE(
+        BuildDiagonals(s16, geo::span<const Point3>(p.data(), p.size()), true, kTriangulationVersion0));
     const auto d32 = Build(p, true, true, kTriangulationVersion0).diag;
     EXPECT_EQ(std::vector<int>(d16.begin(), d16.end()), d32);
 }
@@ -350,18 +365,22 @@ TEST(TriangulationHelpers, CornerClassesAndSectors) {
     const std::vector<float> lens(4, 1.0f);
     for (int c = 0; c < 4; ++c) {
         LogicalType lt;
-        EXPECT_EQ(ComputePolygonCornerAngleType(lt, c, edges, dirs, lens, {0, 0, 1}, 0.9999f, 1e-4f), kConvex);
-        EXPECT_EQ(ComputePolygonCornerAngleType(lt, c, edges, dirs, lens, {0, 0, -1}, 0.9999f, 1e-4f), kReflex);
+        EXPECT_EQ(ComputePolygonCornerAngleType(lt, c, edges, dirs, lens, {0, 0, 1}, 0.9999f, 1e-4f),
+                  kConvex);
+        EXPECT_EQ(ComputePolygonCornerAngleType(lt, c, edges, dirs, lens, {0, 0, -1}, 0.9999f, 1e-4f),
+                  kReflex);
     }
     const std::vector<Point3> straight = {{1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
     LogicalType lt;
-    EXPECT_EQ(ComputePolygonCornerAngleType(lt, 1, {0, 1, 2}, straight, {1, 1, 2}, {0, 0, 1}, 0.9999f, 1e-4f), kFlat);
+    EXPECT_EQ(ComputePolygonCornerAngleType(lt, 1, {0, 1, 2}, straight, {1, 1, 2}, {0, 0, 1}, 0.9999f, 1e-4f),
+              kFlat);
 
     // A spike: out along x for 3 and back for 2, where the sides part (down on both sides).
     const std::vector<Point3> spike = {{0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
     const std::vector<float> spikeLens = {1, 3, 2, 1, 1};
-    EXPECT_EQ(ComputePolygonCornerAngleType(lt, 2, {0, 1, 2, 3, 4}, spike, spikeLens, {0, 0, 1}, 0.9999f, 1e-4f),
-              kReflex);
+    EXPECT_EQ(
+        ComputePolygonCornerAngleType(lt, 2, {0, 1, 2, 3, 4}, spike, spikeLens, {0, 0, 1}, 0.9999f, 1e-4f),
+        kReflex);
     EXPECT_EQ(lt, kFoldBack);
 
     float metric;

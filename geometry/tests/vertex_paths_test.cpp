@@ -174,7 +174,8 @@ TEST(PointToPointPath, UnitLengthsGiveBreadthFirstDistances) {
                 EXPECT_EQ(step.Length(), float(dist[step.NodeIndex()]));
                 bool joined = false;
                 for (const EdgeDescr& e : g.edges[at])
-                    joined = joined || (e.NodeIndex() == step.NodeIndex() && e.EdgeIndex() == step.EdgeIndex());
+                    joined =
+                        joined || (e.NodeIndex() == step.NodeIndex() && e.EdgeIndex() == step.EdgeIndex());
                 EXPECT_TRUE(joined);
                 at = step.NodeIndex();
             }

@@ -241,13 +241,13 @@ void Generator::MarkDegenerates() {
     }
     tris_.swap(tris);
     indices_.swap(indices);
-    good_ = static_cast<int>(std::count_if(tris_.begin(), tris_.end(), [](const Triangle& t) {
-        return !(t.flags & kDegenerate);
-    }));
+    good_ = static_cast<int>(std::count_if(tris_.begin(), tris_.end(),
+                                           [](const Triangle& t) { return !(t.flags & kDegenerate); }));
 }
 
 float Generator::TexArea(int t) const {
-    const Vec3 t1 = TexCoord(indices_[3 * t]), t2 = TexCoord(indices_[3 * t + 1]), t3 = TexCoord(indices_[3 * t + 2]);
+    const Vec3 t1 = TexCoord(indices_[3 * t]), t2 = TexCoord(indices_[3 * t + 1]),
+               t3 = TexCoord(indices_[3 * t + 2]);
     const float a = (t2.x - t1.x) * (t3.y - t1.y) - (t2.y - t1.y) * (t3.x - t1.x);
     return std::fabs(a);
 }
@@ -410,7 +410,8 @@ TSpace Generator::Evaluate(const std::vector<int>& faces, int vertex) const {
         const int i = v[0] == vertex ? 0 : v[1] == vertex ? 1 : 2;
         const Vec3 n = Normal(v[i]);
         const Vec3 os = InPlane(tri.os, n), ot = InPlane(tri.ot, n);
-        const Vec3 p0 = Position(v[i > 0 ? i - 1 : 2]), p1 = Position(v[i]), p2 = Position(v[i < 2 ? i + 1 : 0]);
+        const Vec3 p0 = Position(v[i > 0 ? i - 1 : 2]), p1 = Position(v[i]),
+                   p2 = Position(v[i < 2 ? i + 1 : 0]);
         const Vec3 e1 = InPlane(p0 - p1, n), e2 = InPlane(p2 - p1, n);
         const float angle = static_cast<float>(std::acos(std::clamp(Dot(e1, e2), -1.0f, 1.0f)));
         res.os = res.os + angle * os;
@@ -500,7 +501,8 @@ void Generator::DegenerateEpilogue() {
                 continue;
             const int j = static_cast<int>(it - indices_.begin());
             const Triangle& src = tris_[j / 3];
-            tspaces_[tris_[t].tspaceOffset + tris_[t].corner[i]] = tspaces_[src.tspaceOffset + src.corner[j % 3]];
+            tspaces_[tris_[t].tspaceOffset + tris_[t].corner[i]] =
+                tspaces_[src.tspaceOffset + src.corner[j % 3]];
         }
     }
     // The corner of a quad that only its degenerate half used copies a corner at the same position.

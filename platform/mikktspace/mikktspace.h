@@ -9,16 +9,19 @@ typedef struct SMikkTSpaceContext SMikkTSpaceContext;
 typedef struct {
     int (*m_getNumFaces)(const SMikkTSpaceContext* pContext);
     int (*m_getNumVerticesOfFace)(const SMikkTSpaceContext* pContext, const int iFace);
-    void (*m_getPosition)(const SMikkTSpaceContext* pContext, float fvPosOut[], const int iFace, const int iVert);
-    void (*m_getNormal)(const SMikkTSpaceContext* pContext, float fvNormOut[], const int iFace, const int iVert);
-    void (*m_getTexCoord)(const SMikkTSpaceContext* pContext, float fvTexcOut[], const int iFace, const int iVert);
+    void (*m_getPosition)(const SMikkTSpaceContext* pContext, float fvPosOut[], const int iFace,
+                          const int iVert);
+    void (*m_getNormal)(const SMikkTSpaceContext* pContext, float fvNormOut[], const int iFace,
+                        const int iVert);
+    void (*m_getTexCoord)(const SMikkTSpaceContext* pContext, float fvTexcOut[], const int iFace,
+                          const int iVert);
     // Either setter may be null. The basic one receives the unit tangent and the sign (+1 or -1) by
     // which the cross product of normal and tangent gives the bitangent.
     void (*m_setTSpaceBasic)(const SMikkTSpaceContext* pContext, const float fvTangent[], const float fSign,
                              const int iFace, const int iVert);
-    void (*m_setTSpace)(const SMikkTSpaceContext* pContext, const float fvTangent[], const float fvBiTangent[],
-                        const float fMagS, const float fMagT, const tbool bIsOrientationPreserving, const int iFace,
-                        const int iVert);
+    void (*m_setTSpace)(const SMikkTSpaceContext* pContext, const float fvTangent[],
+                        const float fvBiTangent[], const float fMagS, const float fMagT,
+                        const tbool bIsOrientationPreserving, const int iFace, const int iVert);
 } SMikkTSpaceInterface;
 
 struct SMikkTSpaceContext {
