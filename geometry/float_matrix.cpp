@@ -10,6 +10,18 @@ int NonNegative(int n) {
     return n > 0 ? n : 0;
 }
 
+// Each row of the right-hand sides paired with the same row of the solutions.
+struct RowPointers {
+    std::vector<float*> x;
+    std::vector<const float*> b;
+    RowPointers(FloatMatrix& solutions, const FloatMatrix& rhs) {
+        for (int r = 0; r < rhs.GetNumberOfRows(); ++r) {
+            x.push_back(solutions[r]);
+            b.push_back(rhs[r]);
+        }
+    }
+};
+
 } // namespace
 
 FloatMatrix::FloatMatrix() : m_data(std::make_unique<std::vector<float>>()) {}
@@ -206,13 +218,8 @@ bool SolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b) {
         return false;
     const FloatMatrix rhs(b); // x may be b
     x.Resize(rhs.GetNumberOfRows(), n, true);
-    std::vector<float*> xs;
-    std::vector<const float*> bs;
-    for (int r = 0; r < rhs.GetNumberOfRows(); ++r) {
-        xs.push_back(x[r]);
-        bs.push_back(rhs[r]);
-    }
-    return SolveSystem(xs, a, bs);
+    RowPointers rows(x, rhs);
+    return SolveSystem(rows.x, a, rows.b);
 }
 
 bool LSQSolveSystem(std::vector<float*>& x, const FloatMatrix& a, std::vector<const float*>& b) {
@@ -243,11 +250,6 @@ bool LSQSolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b) 
         return false;
     const FloatMatrix rhs(b);
     x.Resize(rhs.GetNumberOfRows(), a.GetNumberOfColumns(), true);
-    std::vector<float*> xs;
-    std::vector<const float*> bs;
-    for (int r = 0; r < rhs.GetNumberOfRows(); ++r) {
-        xs.push_back(x[r]);
-        bs.push_back(rhs[r]);
-    }
-    return LSQSolveSystem(xs, a, bs);
+    RowPointers rows(x, rhs);
+    return LSQSolveSystem(rows.x, a, rows.b);
 }

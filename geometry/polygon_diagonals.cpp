@@ -26,19 +26,22 @@ struct Precision<DPoint3> {
     static constexpr double kTurnTol = 1e-8;
 };
 
-// The polygon's corners read through the two views; false (with the message printed) when the
-// vertices are missing or an index lies outside them.
+// The polygon's corners read through the two views; false when there is nothing to write: degree 3
+// or less, or (with the message printed) missing vertices, an index outside them or no result array.
 template <class P>
 bool GatherCorners(const ZarnSDK::BufferProxy<const int>& indices,
-                   const ZarnSDK::BufferProxy<const P>& vertices, std::vector<P>& corners,
-                   std::size_t& degree) {
+                   const ZarnSDK::BufferProxy<const P>& vertices, const int* diag, std::vector<P>& corners) {
     if (!vertices.data) {
         shapecore::EmitMessage(kInvalidVertices);
         return false;
     }
-    degree = indices.data ? indices.count : vertices.count;
+    const std::size_t degree = indices.data ? indices.count : vertices.count;
     if (degree <= 3)
         return false;
+    if (!diag) {
+        shapecore::EmitMessage(kNullDiag);
+        return false;
+    }
     if (degree > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2)) {
         shapecore::EmitMessage(kInvalidVertices);
         return false;
@@ -205,28 +208,17 @@ template <class P>
 void BestConvex(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferProxy<const P>& vertices,
                 int* diag) {
     std::vector<P> corners;
-    std::size_t degree;
-    if (!GatherCorners(indices, vertices, corners, degree))
-        return;
-    if (!diag) {
-        shapecore::EmitMessage(kNullDiag);
-        return;
-    }
-    ConvexDiagonals(corners, diag);
+    if (GatherCorners(indices, vertices, diag, corners))
+        ConvexDiagonals(corners, diag);
 }
 
 template <class P>
 void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferProxy<const P>& vertices,
           int* diag) {
     std::vector<P> corners;
-    std::size_t degree;
-    if (!GatherCorners(indices, vertices, corners, degree))
+    if (!GatherCorners(indices, vertices, diag, corners))
         return;
-    if (!diag) {
-        shapecore::EmitMessage(kNullDiag);
-        return;
-    }
-    const int n = static_cast<int>(degree);
+    const int n = static_cast<int>(corners.size());
     const P normal = PlaneNormal(corners);
     const Tolerances<P> tol(corners);
     bool convex = true;
