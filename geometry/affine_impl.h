@@ -19,9 +19,6 @@ struct Affine {
     using P = std::remove_cvref_t<decltype(std::declval<M&>().m[0])>;
     using S = std::remove_cvref_t<decltype(std::declval<P&>().x)>;
 
-    // The rows as written by a caller: no flag is kept.
-    static void SetValues(M& mat, const P (&rows)[4]) { std::copy(rows, rows + 4, mat.m); }
-
     static bool Equal(const M& a, const M& b) {
         return a.m[0] == b.m[0] && a.m[1] == b.m[1] && a.m[2] == b.m[2] && a.m[3] == b.m[3];
     }

@@ -1,0 +1,37 @@
+#pragma once
+// Root of the engine's exceptions: every failure inside the engine is thrown as one of these.
+
+#include "platform/zarnutil/exports.h"
+
+#include <exception>
+#include <string>
+
+namespace NOMD {
+
+class ZARN_EXPORT CEx : public std::exception {
+public:
+    explicit CEx(std::string message);
+    ~CEx() override;
+    const char* what() const noexcept override;
+    virtual std::string Message() const;
+
+private:
+    std::string text;
+};
+
+// A broken internal precondition, with its throw site.
+class ZARN_EXPORT CCodeEx : public CEx {
+public:
+    CCodeEx(std::string file, int line, std::string function, std::string message);
+    ~CCodeEx() override;
+
+    std::string file;
+    std::string function;
+    std::string message;
+    int line;
+};
+
+} // namespace NOMD
+
+// Raises a CCodeEx carrying the current source unit, line and function.
+#define NOMD_THROW_CODE(msg) throw ::NOMD::CCodeEx(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg))
