@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-
 namespace mx = MaterialX;
 
 namespace {
 
-std::string librariesFolder() { return MATERIALX_TEST_LIBRARIES; }
+std::string librariesFolder() {
+    return MATERIALX_TEST_LIBRARIES;
+}
 
 mx::DocumentPtr loadStandardLibraries(mx::StringSet* loaded = nullptr) {
     mx::DocumentPtr lib = mx::createDocument();
