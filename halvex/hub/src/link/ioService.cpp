@@ -90,20 +90,20 @@ private:
         m_service->stop();
         traceLine(kLinkLevel, "Joining thread.");
         traceLine(kLinkLevel, "_thread.joinable(): ", m_thread.joinable() ? 1 : 0);
-        if (onItself) {
-            traceLine(kLinkLevel,
-                      "Stop asked on the I/O thread itself.  Detaching without deleting io service.");
-        } else if (m_end->waitFor(&ThreadEnd::ended, until)) {
+        if (!onItself && m_end->waitFor(&ThreadEnd::ended, until)) {
             m_thread.join();
             traceLine(kLinkLevel, "Deleting service.");
             m_service.reset();
             return;
-        } else {
-            traceLine(kLinkLevel,
-                      "Thread join timeout.  Detaching from the thread without deleting io service.");
         }
-        m_thread.detach();
-        (void)m_service.release(); // the detached thread may still be inside it
+        traceLine(kLinkLevel,
+                  onItself ? "Stop asked on the I/O thread itself.  Detaching without deleting io service."
+                           : "Thread join timeout.  Detaching from the thread without deleting io service.");
+        // The service goes once its thread has left it; nobody here waits for that.
+        std::thread([thread = std::move(m_thread), service = std::move(m_service)]() mutable {
+            thread.join();
+            service.reset();
+        }).detach();
     }
 
     std::unique_ptr<IoService> m_service;
