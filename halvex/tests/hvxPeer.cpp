@@ -7,7 +7,8 @@
 //                             links to a server by address, sends count messages, then "done"
 //   hvxPeer list              prints the application directory and the hub's log lines
 //   hvxPeer dump <file> [args...]
-//                             writes its arguments, a NUL, then its environment (NUL-separated)
+//                             writes its arguments to <file>.args and its environment to <file>.env,
+//                             each text followed by a NUL
 //   hvxPeer raw-echo|raw-sink prints its port, then echoes frames (sink: only feedback frames)
 // Every mode ends by itself after a few minutes.
 
@@ -247,16 +248,23 @@ int listDirectory() {
     return 0;
 }
 
-int dump(const char* file, char** first, char** last) {
-    std::FILE* out = std::fopen(file, "wb");
+// Writes each text with its NUL.
+bool writeTexts(const std::string& file, char* const* first, char* const* last) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
-        return 3;
-    for (char** arg = first; arg != last; ++arg)
-        std::fwrite(*arg, 1, std::strlen(*arg) + 1, out);
-    std::fputc('\0', out);
-    for (char** entry = environ; *entry; ++entry)
-        std::fwrite(*entry, 1, std::strlen(*entry) + 1, out);
-    return std::fclose(out) == 0 ? 0 : 3;
+        return false;
+    for (char* const* text = first; text != last && *text; ++text)
+        std::fwrite(*text, 1, std::strlen(*text) + 1, out);
+    return std::fclose(out) == 0;
+}
+
+int dump(const std::string& file, char** first, char** last) {
+    char* const* endOfEnvironment = environ;
+    while (*endOfEnvironment)
+        ++endOfEnvironment;
+    const bool written = writeTexts(file + ".args", first, last) &&
+                         writeTexts(file + ".env", environ, endOfEnvironment);
+    return written ? 0 : 3;
 }
 
 bool readAll(int fd, void* data, size_t size) {
