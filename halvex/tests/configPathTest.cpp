@@ -23,8 +23,8 @@ class ConfigPathTest : public ::testing::Test {
 protected:
     Listing list(const std::string& configPath, bool set = true) {
         std::filesystem::remove(dir / "trace.txt");
-        std::map<std::string, std::string> env{{"HVX_TRACE_OPTIONS", "outfile=" + (dir / "trace.txt").string() +
-                                                                         ",show=AppDir"}};
+        std::map<std::string, std::string> env{
+            {"HVX_TRACE_OPTIONS", "outfile=" + (dir / "trace.txt").string() + ",show=AppDir"}};
         if (set)
             env["HALVEX_CONFIG_PATH"] = configPath;
         const ChildResult child = runChild({HVX_PEER, "list"}, env, dir.path());
@@ -87,10 +87,12 @@ TEST_F(ConfigPathTest, FilesOfAFolder) {
 TEST_F(ConfigPathTest, DefaultFolderUnlessTurnedOff) {
     for (const auto& [value, set] : {std::pair{std::string(), false}, std::pair{std::string(), true}}) {
         const Listing listing = list(value, set);
-        EXPECT_NE(listing.trace.find("\"/etc/Korvell/Corvane\" does not exist.  Ignoring."), std::string::npos);
+        EXPECT_NE(listing.trace.find("\"/etc/Korvell/Corvane\" does not exist.  Ignoring."),
+                  std::string::npos);
     }
     const Listing off = list("NO_DEFAULT");
-    EXPECT_NE(off.trace.find("NO_DEFAULT specified.  Removing default dir /etc/Korvell/Corvane"), std::string::npos);
+    EXPECT_NE(off.trace.find("NO_DEFAULT specified.  Removing default dir /etc/Korvell/Corvane"),
+              std::string::npos);
     EXPECT_EQ(off.trace.find("does not exist"), std::string::npos);
 }
 

@@ -77,13 +77,16 @@ TEST_F(DescriptionFileTest, FilesThatAreIgnoredWhole) {
         {"<!-- only a comment -->", ".  No root element."},
         {"<halvexconfig SchemaVersion=\"1\"/>", ".  Root element is not \"HalvexConfig\": halvexconfig"},
         {"<HalvexConfig/>", ".  Root element does not have a \"SchemaVersion\" attribute."},
-        {"<HalvexConfig SchemaVersion=\"one\"/>", ".  Root element does not have a \"SchemaVersion\" attribute."},
-        {"<HalvexConfig SchemaVersion=\"2\"><Application/></HalvexConfig>", ".  Incompatible schema version: 2. "},
+        {"<HalvexConfig SchemaVersion=\"one\"/>",
+         ".  Root element does not have a \"SchemaVersion\" attribute."},
+        {"<HalvexConfig SchemaVersion=\"2\"><Application/></HalvexConfig>",
+         ".  Incompatible schema version: 2. "},
     };
     for (const auto& [content, ending] : cases) {
         const Loaded loaded = load(content);
-        EXPECT_EQ(loaded.log, (std::vector<std::string>{"Loading config file " + lastPath() + "\n",
-                                                        "Ignoring config file " + lastPath() + ending + "\n"}))
+        EXPECT_EQ(loaded.log,
+                  (std::vector<std::string>{"Loading config file " + lastPath() + "\n",
+                                            "Ignoring config file " + lastPath() + ending + "\n"}))
             << content;
         EXPECT_TRUE(loaded.records.empty());
     }
@@ -106,7 +109,8 @@ TEST_F(DescriptionFileTest, ElementsThatAreSkipped) {
         {valid("Name", "Name=\"\""), {skipping("empty or missing \"Name\".")}},
         {valid("StringVersion"), {skipping("empty or missing \"StringVersion\".")}},
         {valid("NumericVersion"), {skipping("empty, missing \"NumericVersion\".")}},
-        {valid("NumericVersion", "NumericVersion=\"1.2.3.4.5\""), {skipping("version not of the form \"a.b.c.d\".")}},
+        {valid("NumericVersion", "NumericVersion=\"1.2.3.4.5\""),
+         {skipping("version not of the form \"a.b.c.d\".")}},
         {valid("NumericVersion", "NumericVersion=\"1.-2\""),
          {skipping("some version levels are not 32-bit unsigned integers.")}},
         {valid("NumericVersion", "NumericVersion=\"1x\""),
@@ -145,7 +149,9 @@ TEST_F(DescriptionFileTest, ValuesAsTheyAreRead) {
         {valid("NumericVersion", "NumericVersion=\"2025\""), {2025, 0, 0, 0}, HVX_ARCH_X86_64},
         {valid("NumericVersion", "NumericVersion=\" 1 .\t2 \""), {1, 2, 0, 0}, HVX_ARCH_X86_64},
         {valid("NumericVersion", "NumericVersion=\"1.2.\""), {1, 2, 0, 0}, HVX_ARCH_X86_64},
-        {valid("NumericVersion", "NumericVersion=\"4294967295.0.7.1\""), {4294967295u, 0, 7, 1}, HVX_ARCH_X86_64},
+        {valid("NumericVersion", "NumericVersion=\"4294967295.0.7.1\""),
+         {4294967295u, 0, 7, 1},
+         HVX_ARCH_X86_64},
         {valid("Architecture", "Architecture=\"HVX_ARCH_X86_64\""), {2, 0, 0, 0}, HVX_ARCH_X86_64},
         {valid("Architecture", "Architecture=\"x86_32\""), {2, 0, 0, 0}, HVX_ARCH_X86_32},
     };
@@ -162,9 +168,10 @@ TEST_F(DescriptionFileTest, ValuesAsTheyAreRead) {
 }
 
 TEST_F(DescriptionFileTest, PathsResolveBesideTheDescriptionFile) {
-    const Loaded loaded = load("<HalvexConfig SchemaVersion=\"1\"><Application Name=\"P\" StringVersion=\"1\" "
-                               "NumericVersion=\"1\" Architecture=\"x86_64\" ExecutablePath=\"bin/app\" "
-                               "StartWrapperPath=\"../run.sh\" IconPath=\"/abs/icon.png\"/></HalvexConfig>");
+    const Loaded loaded =
+        load("<HalvexConfig SchemaVersion=\"1\"><Application Name=\"P\" StringVersion=\"1\" "
+             "NumericVersion=\"1\" Architecture=\"x86_64\" ExecutablePath=\"bin/app\" "
+             "StartWrapperPath=\"../run.sh\" IconPath=\"/abs/icon.png\"/></HalvexConfig>");
     ASSERT_EQ(loaded.records.size(), 1u);
     EXPECT_EQ(loaded.records[0]->executablePath(), (dir / "bin/app").string());
     EXPECT_EQ(loaded.records[0]->startWrapperPath(), (dir / "../run.sh").string());
@@ -195,10 +202,11 @@ TEST_F(DescriptionFileTest, AFileIsReadAgainOnlyOnceRewrittenAndTheFirstRecordOf
     EXPECT_STREQ(records[0]->getIconPath(), "/a.png");
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"Loading config file " + path + "\n"});
 
-    std::ofstream(path, std::ios::trunc) << "<HalvexConfig SchemaVersion=\"1\">" << application("3", "/c.png")
-                                         << "<Application Name=\"Gamma\" StringVersion=\"1\" NumericVersion=\"1\" "
-                                            "Architecture=\"x86_64\" ExecutablePath=\""
-                                         << executable << "\"/></HalvexConfig>";
+    std::ofstream(path, std::ios::trunc)
+        << "<HalvexConfig SchemaVersion=\"1\">" << application("3", "/c.png")
+        << "<Application Name=\"Gamma\" StringVersion=\"1\" NumericVersion=\"1\" "
+           "Architecture=\"x86_64\" ExecutablePath=\""
+        << executable << "\"/></HalvexConfig>";
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
     AppDir::loadConfigFile(records, path);
     ASSERT_EQ(records.size(), 2u); // Beta kept its first record; Gamma is new
@@ -206,8 +214,8 @@ TEST_F(DescriptionFileTest, AFileIsReadAgainOnlyOnceRewrittenAndTheFirstRecordOf
 }
 
 TEST_F(DescriptionFileTest, DescriptionsOthersCouldChangeAreRefused) {
-    const Loaded open = load("<HalvexConfig SchemaVersion=\"1\"><Application " + valid("") + "/></HalvexConfig>",
-                             0646);
+    const Loaded open =
+        load("<HalvexConfig SchemaVersion=\"1\"><Application " + valid("") + "/></HalvexConfig>", 0646);
     EXPECT_EQ(open.log, std::vector<std::string>{"Ignoring config file " + lastPath() +
                                                  ".  It can be changed by other users.\n"});
     EXPECT_TRUE(open.records.empty());
@@ -216,7 +224,8 @@ TEST_F(DescriptionFileTest, DescriptionsOthersCouldChangeAreRefused) {
     std::filesystem::create_directory(shared);
     ::chmod(shared.c_str(), 0777);
     const std::string inShared = (shared / "x.hvxcfg").string();
-    std::ofstream(inShared) << "<HalvexConfig SchemaVersion=\"1\"><Application " << valid("") << "/></HalvexConfig>";
+    std::ofstream(inShared) << "<HalvexConfig SchemaVersion=\"1\"><Application " << valid("")
+                            << "/></HalvexConfig>";
     AppDir::Container records;
     LogCapture capture;
     AppDir::loadConfigFile(records, inShared);

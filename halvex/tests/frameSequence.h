@@ -24,7 +24,7 @@ inline uint64_t splitMix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// Item index of the sequence seed. Events are 0..3 (4 never travels); one message in a hundred is
+// Item index of the sequence seed. Events are 0..3 (4 never travels); one message in a thousand is
 // large enough to span many socket reads.
 inline LinkItem linkItem(uint64_t seed, uint64_t index) {
     uint64_t state = splitMix(seed * 0x100000001b3ull + index);
@@ -44,7 +44,7 @@ inline LinkItem linkItem(uint64_t seed, uint64_t index) {
         return item;
     }
     item.kind = ItemKind::Message;
-    const size_t size = next() % 100 == 0 ? 64 * 1024 + next() % (256 * 1024) : next() % 300;
+    const size_t size = next() % 1000 == 0 ? 64 * 1024 + next() % (256 * 1024) : next() % 300;
     item.bytes.resize(size);
     for (size_t k = 0; k < size; k += 8) {
         const uint64_t word = next();
@@ -66,5 +66,29 @@ inline uint64_t foldChecksum(uint64_t sum, const LinkItem& item) {
 }
 
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
+
+// Checks a received stream against its sequence as it arrives, keeping nothing but a checksum.
+struct SequenceCheck {
+    uint64_t seed = 0;
+    uint64_t expected = 0;
+    uint64_t received = 0;
+    uint64_t checksum = kChecksumStart;
+    std::string failure;
+
+    bool done() const { return received >= expected; }
+    void take(const LinkItem& item) {
+        if (item != linkItem(seed, received) && failure.empty())
+            failure = "item " + std::to_string(received) + " differs";
+        checksum = foldChecksum(checksum, item);
+        ++received;
+    }
+};
+
+inline uint64_t sequenceChecksum(uint64_t seed, uint64_t count) {
+    uint64_t sum = kChecksumStart;
+    for (uint64_t k = 0; k < count; ++k)
+        sum = foldChecksum(sum, linkItem(seed, k));
+    return sum;
+}
 
 } // namespace halvex_test

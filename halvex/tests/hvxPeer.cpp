@@ -39,22 +39,6 @@ namespace {
 
 const auto kLifetime = std::chrono::minutes(5);
 
-struct Verifier {
-    uint64_t seed = 0;
-    uint64_t expected = 0;
-    uint64_t received = 0;
-    uint64_t checksum = kChecksumStart;
-    std::string failure;
-
-    bool done() const { return received >= expected; }
-    void take(const LinkItem& item) {
-        if (item != linkItem(seed, received) && failure.empty())
-            failure = "item " + std::to_string(received) + " differs";
-        checksum = foldChecksum(checksum, item);
-        ++received;
-    }
-};
-
 struct Peer {
     std::mutex mutex;
     std::condition_variable wake;
@@ -65,7 +49,7 @@ struct Peer {
     bool sink = false;
     uint64_t sunk = 0;
     bool verifying = false;
-    Verifier verifier;
+    SequenceCheck verifier;
     std::vector<std::string> args;
 } g_peer;
 
@@ -106,7 +90,7 @@ void reportIfVerified(HalvexLinkId link) {
     if (!g_peer.verifying || !g_peer.verifier.done())
         return;
     g_peer.verifying = false;
-    const Verifier& v = g_peer.verifier;
+    const SequenceCheck& v = g_peer.verifier;
     const std::string report = "verified " + std::to_string(v.received) + " " + std::to_string(v.checksum) +
                                " " + (v.failure.empty() ? "ok" : v.failure);
     Halvex_AppLink_sendFeedback(link, report.c_str());
@@ -143,7 +127,7 @@ void command(HalvexLinkId link, const std::string& text) {
     if (verb == "exchange") {
         uint64_t seed = 0, count = 0;
         words >> seed >> count;
-        g_peer.verifier = Verifier();
+        g_peer.verifier = SequenceCheck();
         g_peer.verifier.seed = seed + 1;
         g_peer.verifier.expected = count;
         g_peer.verifying = true;
@@ -262,8 +246,8 @@ int dump(const std::string& file, char** first, char** last) {
     char* const* endOfEnvironment = environ;
     while (*endOfEnvironment)
         ++endOfEnvironment;
-    const bool written = writeTexts(file + ".args", first, last) &&
-                         writeTexts(file + ".env", environ, endOfEnvironment);
+    const bool written =
+        writeTexts(file + ".args", first, last) && writeTexts(file + ".env", environ, endOfEnvironment);
     return written ? 0 : 3;
 }
 

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +145,12 @@ std::vector<std::string> LinkRecorder::feedbackOf(HalvexLinkId link) const {
         if (id == link)
             result.push_back(text);
     return result;
+}
+
+void killProcess(int32_t pid) {
+    if (pid <= 0)
+        throw std::logic_error("refusing to kill process id " + std::to_string(pid));
+    ::kill(pid, SIGKILL);
 }
 
 uint16_t publishedServerPort() {

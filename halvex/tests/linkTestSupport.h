@@ -79,6 +79,10 @@ public:
     static constexpr int32_t kStartedNotice = -1;
 };
 
+// Kills one process; ids that are not positive (which would name process groups or every
+// process) are refused.
+void killProcess(int32_t pid);
+
 // The loopback port this process's link server published.
 uint16_t publishedServerPort();
 

@@ -37,7 +37,8 @@ bool procEntryExists(int32_t pid) {
     return std::filesystem::exists("/proc/" + std::to_string(pid));
 }
 
-std::string writeExecutable(const std::filesystem::path& path, const std::string& content, mode_t mode = 0755) {
+std::string writeExecutable(const std::filesystem::path& path, const std::string& content,
+                            mode_t mode = 0755) {
     std::ofstream(path) << content;
     ::chmod(path.c_str(), mode);
     return path.string();
@@ -66,7 +67,8 @@ TEST(ProcessQuery, WhichProcessIdsRun) {
     EXPECT_TRUE(AppProcess::isProcessRunning(::getppid()));
     for (const int32_t id : {0, -1, -2, -3, INT32_MIN})
         EXPECT_FALSE(AppProcess::isProcessRunning(id)) << id;
-    EXPECT_EQ(AppProcess::getExecutablePath(::getpid()), std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_EQ(AppProcess::getExecutablePath(::getpid()),
+              std::filesystem::canonical("/proc/self/exe").string());
     EXPECT_EQ(AppProcess::getExecutablePath(0), "");
     EXPECT_EQ(AppProcess::getExecutablePath(-2), "");
 }
@@ -77,7 +79,7 @@ TEST(ProcessQuery, StartedChildrenThatEndAreReaped) {
     ASSERT_GT(quick, 0);
     ASSERT_GT(killed, 0);
     EXPECT_TRUE(AppProcess::isProcessRunning(killed));
-    ::kill(killed, SIGKILL);
+    killProcess(killed);
     for (const int32_t pid : {quick, killed}) {
         EXPECT_TRUE(waitUntil([&] { return !AppProcess::isProcessRunning(pid); })) << pid;
         EXPECT_FALSE(procEntryExists(pid)) << "zombie " << pid;
@@ -117,15 +119,17 @@ TEST(ProcessQuery, ProcessesRunningAnExecutableAndTheirLinks) {
     for (int k = 0; k < 3; ++k)
         pids.push_back(AppProcess::performStart(described(sleeper.string()), {"30"}, std::nullopt));
     std::sort(pids.begin(), pids.end());
+    ASSERT_GT(pids.front(), 0);
     std::set<int32_t> found{12345678}; // ids already in the set are kept
     AppProcess::getPids((dir / "alias").string(), found);
     std::set<int32_t> expected(pids.begin(), pids.end());
     expected.insert(12345678);
     EXPECT_EQ(found, expected);
 
-    std::ofstream(dir / "sleeper.hvxcfg") << "<HalvexConfig SchemaVersion=\"1\"><Application Name=\"Sleeper\" "
-                                             "StringVersion=\"1\" NumericVersion=\"1\" Architecture=\"x86_64\" "
-                                             "ExecutablePath=\"hvxSleeper\"/></HalvexConfig>";
+    std::ofstream(dir / "sleeper.hvxcfg")
+        << "<HalvexConfig SchemaVersion=\"1\"><Application Name=\"Sleeper\" "
+           "StringVersion=\"1\" NumericVersion=\"1\" Architecture=\"x86_64\" "
+           "ExecutablePath=\"hvxSleeper\"/></HalvexConfig>";
     ::setenv("HALVEX_CONFIG_PATH", (dir.path().string() + ";NO_DEFAULT").c_str(), 1);
     const HalvexAppInfoId id = Halvex_AppDir_getLatestInfo("sleeper");
     ASSERT_GE(id, 0);
@@ -137,12 +141,13 @@ TEST(ProcessQuery, ProcessesRunningAnExecutableAndTheirLinks) {
     ASSERT_EQ(Halvex_AppLink_getExistingAppLinks(id, again, 3), 3);
     EXPECT_TRUE(std::equal(links, links + 3, again));
 
-    ::kill(pids[1], SIGKILL);
+    killProcess(pids[1]);
     ASSERT_TRUE(waitUntil([&] { return !AppProcess::isProcessRunning(pids[1]); }));
     EXPECT_EQ(Halvex_AppLink_getExistingAppLinks(id, nullptr, 0), 2);
     EXPECT_EQ(Halvex_AppLink_getState(links[1]), HALVEX_UNKNOWN_LINK_STATE); // dropped
     for (const int32_t pid : pids)
-        ::kill(pid, SIGKILL);
+        if (pid > 0)
+            killProcess(pid);
     ::unsetenv("HALVEX_CONFIG_PATH");
 }
 
@@ -153,35 +158,39 @@ TEST(AppStart, WhatCanBeStarted) {
     std::filesystem::create_directory(dir / "folder");
     const std::string folder = (dir / "folder").string(), missing = (dir / "missing").string();
     const std::tuple<std::string, std::string, bool> cases[] = {
-        {program, "", true},       {program, program, true}, {plain, "", false},  {folder, "", false},
-        {missing, "", false},      {program, plain, false},  {program, folder, false},
-        {program, missing, false},
+        {program, "", true},  {program, program, true}, {plain, "", false},       {folder, "", false},
+        {missing, "", false}, {program, plain, false},  {program, folder, false}, {program, missing, false},
     };
     for (const auto& [executable, wrapper, startable] : cases)
-        EXPECT_EQ(AppProcess::canStart(described(executable, wrapper)), startable) << executable << " " << wrapper;
+        EXPECT_EQ(AppProcess::canStart(described(executable, wrapper)), startable)
+            << executable << " " << wrapper;
 }
 
 TEST(AppStart, ArgumentsAndEnvironmentArriveAsGiven) {
     TempDir dir;
-    const std::vector<std::string> args{"plain", "with blank", "quote\"d 'too'", ";&|$(echo x)`y`", "", "a\\b", "*"};
+    const std::vector<std::string> args{"plain", "with blank", "quote\"d 'too'", ";&|$(echo x)`y`", "",
+                                        "a\\b",  "*"};
     std::vector<std::string> argv{"dump", (dir / "direct").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     ::setenv("HVX_INHERITED_MARK", "1", 1);
-    const Dump inherited = readDump(dir / "direct", AppProcess::performStart(described(HVX_PEER), argv, std::nullopt));
+    const Dump inherited =
+        readDump(dir / "direct", AppProcess::performStart(described(HVX_PEER), argv, std::nullopt));
     EXPECT_EQ(inherited.args, args);
-    EXPECT_NE(std::find(inherited.env.begin(), inherited.env.end(), "HVX_INHERITED_MARK=1"), inherited.env.end());
+    EXPECT_NE(std::find(inherited.env.begin(), inherited.env.end(), "HVX_INHERITED_MARK=1"),
+              inherited.env.end());
     ::unsetenv("HVX_INHERITED_MARK");
 
     LogCapture log;
     argv[1] = (dir / "custom").string();
-    const Dump custom = readDump(
-        dir / "custom", AppProcess::performStart(described(HVX_PEER), argv, std::vector<std::string>{"A=1", "B", "=odd"}));
+    const Dump custom =
+        readDump(dir / "custom", AppProcess::performStart(described(HVX_PEER), argv,
+                                                          std::vector<std::string>{"A=1", "B", "=odd"}));
     EXPECT_EQ(custom.env, (std::vector<std::string>{"A=1", "=odd"}));
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Missing \"=\" in environment string: B\n"});
 
     argv[1] = (dir / "empty").string();
-    const Dump empty =
-        readDump(dir / "empty", AppProcess::performStart(described(HVX_PEER), argv, std::vector<std::string>{}));
+    const Dump empty = readDump(
+        dir / "empty", AppProcess::performStart(described(HVX_PEER), argv, std::vector<std::string>{}));
     EXPECT_TRUE(empty.env.empty());
 }
 
@@ -224,7 +233,9 @@ TEST(ChildIdHolder, TheParentTakesTheIdOnlyWhenItIsComplete) {
     auto holder = std::make_unique<Holder>(std::vector<std::string>{"X=1"}, env);
     Holder next(std::vector<std::string>{}, nextEnv);
     const std::string name = handOverName(env);
-    ASSERT_EQ(name.rfind("halvex-" + AppProcess::getLocalAppName() + "-" + std::to_string(::getpid()) + "-", 0), 0u);
+    ASSERT_EQ(
+        name.rfind("halvex-" + AppProcess::getLocalAppName() + "-" + std::to_string(::getpid()) + "-", 0),
+        0u);
     const int counter = std::stoi(name.substr(name.rfind('-') + 1));
     EXPECT_EQ(handOverName(nextEnv), name.substr(0, name.rfind('-') + 1) + std::to_string(counter + 1));
     EXPECT_EQ(env.front(), "X=1");

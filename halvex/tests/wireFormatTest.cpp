@@ -73,9 +73,12 @@ TEST(WireFormat, ProcessIdText) {
 
 TEST(WireFormat, FeedbackPayloadToText) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string("hello\0", 6), "hello"}, {"hello", "hell"}, // the last byte always counts as the
-                                                                 // terminator
-        {std::string("ab\0cd\0", 6), "ab"},   {std::string(1, '\0'), ""}, {"", ""},
+        {std::string("hello\0", 6), "hello"},
+        {"hello", "hell"}, // the last byte always counts as the
+                           // terminator
+        {std::string("ab\0cd\0", 6), "ab"},
+        {std::string(1, '\0'), ""},
+        {"", ""},
     };
     for (const auto& [payload, expected] : cases)
         EXPECT_EQ(feedbackText(Bytes(payload.begin(), payload.end())), expected) << hexBytes(payload);
