@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "halvex/hub/src/link/appLink.h"
+#include "halvex/hub/src/link/appLinkServer.h"
 #include "halvex/hub/src/link/ioService.h"
 #include "halvex/hub/src/link/linkSettings.h"
 #include "halvex/tests/linkTestSupport.h"
@@ -16,8 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -465,6 +469,70 @@ TEST_F(LinkTest, StoppingABusyIoThreadWaitsAboutASecondAndLeavesItRunning) {
     std::promise<void> ran;
     boost::asio::post(Corvane::getIoService(), [&ran] { ran.set_value(); });
     EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+}
+
+} // namespace
+
+namespace {
+
+std::string shmPath(const std::string& name) {
+    return "/dev/shm/" + name;
+}
+
+void publish(const std::string& name, const std::string& bytes) {
+    std::ofstream(shmPath(name), std::ios::binary | std::ios::trunc) << bytes;
+    ::chmod(shmPath(name).c_str(), 0600);
+}
+
+int lookUp(const std::string& app, int32_t pid, const std::string& address, uint16_t port,
+           boost::asio::ip::tcp::endpoint& first, boost::asio::ip::tcp::endpoint& second) {
+    return Corvane::AppLinkServer::getRemoteAppEndPointInfo(app, pid, address, port, first, second);
+}
+
+TEST_F(LinkTest, PublishedPortsAreTakenOnlyWhenCompleteAndOwnedByThePeersUser) {
+    EXPECT_EQ(Corvane::makePortSharedMemoryName("Viewer", 4242), "halvex-Viewer-4242");
+    const std::string name = Corvane::makePortSharedMemoryName("LookupTest", ::getpid());
+    boost::asio::ip::tcp::endpoint first, second;
+    EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 1); // nothing published yet
+    publish(name, std::string("\x88\x13\0\0", 4));                        // still being written
+    EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 1);
+    publish(name, "\x88\x13");
+    ASSERT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 0);
+    EXPECT_EQ(first, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v6::loopback(), 5000));
+    EXPECT_EQ(second, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 5000));
+
+    const int32_t ended = endedProcessId();
+    publish(Corvane::makePortSharedMemoryName("LookupTest", ended), "\x88\x13");
+    EXPECT_EQ(lookUp("LookupTest", ended, "", 0, first, second), 2);
+    std::filesystem::remove(shmPath(Corvane::makePortSharedMemoryName("LookupTest", ended)));
+
+    if (::geteuid() == 0) { // an object someone else made must not redirect the link
+        ASSERT_EQ(::chown(shmPath(name).c_str(), 4321, 4321), 0);
+        EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 2);
+    }
+    std::filesystem::remove(shmPath(name));
+
+    for (const std::string address : {"::1", "192.0.2.7"}) {
+        ASSERT_EQ(lookUp("Any", -2, address, 6000, first, second), 0) << address;
+        EXPECT_EQ(first, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(address), 6000));
+    }
+    EXPECT_EQ(lookUp("Any", -2, "localhost", 6000, first, second), 2); // names are not resolved
+}
+
+TEST_F(LinkTest, TheServerPublishesItsPortWhileItRuns) {
+    const std::string name = Corvane::makePortSharedMemoryName(localName(), ::getpid());
+    ASSERT_EQ(Halvex_AppLink_startServer(), 1);
+    struct stat status;
+    ASSERT_EQ(::stat(shmPath(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 2);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(Halvex_AppLink_startServerOnPort(1), 1); // already running: nothing changes
+    RawSocket reached = RawSocket::connectTo("::1", publishedServerPort());
+    EXPECT_THROW(RawSocket::connectTo("127.0.0.1", publishedServerPort()),
+                 std::runtime_error); // loopback ::1 only
+    Halvex_AppLink_stopServer();
+    EXPECT_EQ(Halvex_AppLink_isServerRunning(), 0);
+    EXPECT_FALSE(std::filesystem::exists(shmPath(name)));
 }
 
 } // namespace
