@@ -4,7 +4,8 @@
 //   hvxPeer serve [args...]   link server; obeys feedback commands from the linking parent:
 //                             "exchange <seed> <count>", "pid", "args", "echo", "sink", "sync", "quit"
 //   hvxPeer connect <address> <port> <count> <size>
-//                             links to a server by address, sends count messages, then "done"
+//                             links to a server by address; on the feedback "go" sends count messages
+//                             of size bytes, then the feedback "done"
 //   hvxPeer list              prints the application directory and the hub's log lines
 //   hvxPeer dump <file> [args...]
 //                             writes its arguments to <file>.args and its environment to <file>.env,
@@ -192,19 +193,20 @@ int connectAndSend(const char* address, int port, uint64_t count, size_t size) {
     const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("FanIn", address, port);
     static uint64_t s_count = count;
     static std::string s_payload(size, 'x');
-    auto started = [](void*, HalvexLinkId id, Halvex_AppLink_Event event) {
-        if (event != HALVEX_STATE_CHANGED_LINK_EVENT)
-            return;
-        const Halvex_AppLink_State state = Halvex_AppLink_getState(id);
-        if (state == HALVEX_STOPPED_LINK_STATE) {
+    auto stopped = [](void*, HalvexLinkId id, Halvex_AppLink_Event event) {
+        if (event == HALVEX_STATE_CHANGED_LINK_EVENT &&
+            Halvex_AppLink_getState(id) == HALVEX_STOPPED_LINK_STATE)
             g_peer.quit = true;
-        } else if (state == HALVEX_STARTED_LINK_STATE) {
-            for (uint64_t k = 0; k < s_count; ++k)
-                Halvex_AppLink_sendMessage(id, s_payload.data(), s_payload.size());
-            Halvex_AppLink_sendFeedback(id, "done");
-        }
     };
-    Halvex_AppLink_addEventCallback(link, nullptr, started);
+    auto go = [](void*, HalvexLinkId id, const char* text) {
+        if (std::strcmp(text, "go") != 0)
+            return;
+        for (uint64_t k = 0; k < s_count; ++k)
+            Halvex_AppLink_sendMessage(id, s_payload.data(), s_payload.size());
+        Halvex_AppLink_sendFeedback(id, "done");
+    };
+    Halvex_AppLink_addEventCallback(link, nullptr, stopped);
+    Halvex_AppLink_addFeedbackCallback(link, nullptr, go);
     if (Halvex_AppLink_start(link, 30000) != 1)
         return 3;
     runDispatcher();

@@ -16,9 +16,11 @@ namespace {
 
 const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 
-// Stays registered while its id may still arrive, while it names no process, or while its
-// process runs.
+// Stays registered while its connection is up (its end stops the link, and the next look-up asks),
+// while its id may still arrive, while it names no process, or while its process runs.
 bool staysRegistered(AppLink& link) {
+    if (link.getState() == HALVEX_STARTED_LINK_STATE)
+        return true;
     if (link.getRemoteAppProcessIdStatus() == AppLink::ChildIdHolder::Pending)
         return true;
     const int32_t processId = link.getRemoteAppProcessId();

@@ -19,6 +19,8 @@ const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 
 void AppLink::Connection::waitForHandshake() {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::waitForHandshake");
+    ErrorCode ignored;
+    _socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored); // frames are batched here already
     // A peer that never finishes its handshake must not hold a connection forever.
     _startTimer.expires_after(std::chrono::milliseconds(LinkSettings::handshakeTimeLimitMs.load()));
     _startTimer.async_wait([weak = weak_from_this()](const ErrorCode& error) {

@@ -120,6 +120,7 @@ void AppLink::Connection::handleConnectionToRemoteServer(const Endpoint& fallbac
         return;
     if (!error) {
         ErrorCode ignored;
+        _socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored); // frames are batched here already
         traceLine(kLinkLevel, "Local address: ", _socket->local_endpoint(ignored));
         traceLine(kLinkLevel, "Remote address: ", _socket->remote_endpoint(ignored));
         auto handshake = std::make_shared<const wire::Bytes>(wire::makeHandshake(

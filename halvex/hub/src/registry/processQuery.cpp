@@ -185,7 +185,7 @@ bool AppProcess::isProcessRunning(int32_t processId) {
     TraceScope scope(kProcessLevel, "isProcessRunning");
     if (processId <= 0)
         return false;
-    reapEndedChildren();
+    reapEndedChildren(processId);
     const std::optional<char> state = processState(processId);
     return state && *state != 'Z' && *state != 'X';
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -25,7 +26,18 @@ const LgTraceLevel* const kProcessLevel = registerTraceLevel("AppProcess", __FIL
 struct SpawnedChildren {
     std::mutex mutex;
     std::set<pid_t> pids;
+    std::chrono::steady_clock::time_point lastSweep;
 };
+
+// Between sweeps, only the child asked about is waited for.
+constexpr std::chrono::milliseconds kSweepInterval{100};
+
+// True when the child has ended and is reaped now, or was reaped by someone else.
+bool reaped(pid_t pid) {
+    int status = 0;
+    const pid_t result = ::waitpid(pid, &status, WNOHANG);
+    return result != 0 && !(result < 0 && errno == EINTR);
+}
 
 SpawnedChildren& spawnedChildren() {
     static SpawnedChildren children;
@@ -93,15 +105,16 @@ void rememberSpawnedChild(pid_t pid) {
     children.pids.insert(pid);
 }
 
-void reapEndedChildren() {
+void reapEndedChildren(pid_t pid) {
     SpawnedChildren& children = spawnedChildren();
     std::lock_guard lock(children.mutex);
-    for (auto it = children.pids.begin(); it != children.pids.end();) {
-        int status = 0;
-        const pid_t result = ::waitpid(*it, &status, WNOHANG);
-        const bool running = result == 0 || (result < 0 && errno == EINTR);
-        it = running ? std::next(it) : children.pids.erase(it); // else ended, or reaped by someone else
-    }
+    if (pid > 0 && children.pids.count(pid) && reaped(pid))
+        children.pids.erase(pid);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - children.lastSweep < kSweepInterval)
+        return;
+    children.lastSweep = now;
+    std::erase_if(children.pids, reaped);
 }
 
 bool AppProcess::canStart(const AppInfo& info) {

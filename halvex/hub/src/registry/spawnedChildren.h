@@ -7,6 +7,7 @@
 namespace Corvane {
 
 void rememberSpawnedChild(pid_t pid);
-void reapEndedChildren();
+// Reaps pid when it is an ended child of this process, and now and then every ended child.
+void reapEndedChildren(pid_t pid = 0);
 
 } // namespace Corvane
