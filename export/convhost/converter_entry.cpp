@@ -1,0 +1,69 @@
+#include "export/convhost/converter_entry.h"
+
+#include "export/convhost/solid_body_files.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace Convhost {
+
+ConversionRequest RequestFor(const FRW::ShippedScene& scene) {
+    ConversionRequest request;
+    request.hasMeshes = !scene.meshes.empty();
+    request.hasSolidBodies = !scene.solidBodies.empty();
+    request.unitCode = scene.settings.unitCode;
+    request.formatCode = scene.settings.formatCode;
+    request.uvOriginFlag = scene.settings.uvOriginFlag;
+    return request;
+}
+
+namespace {
+
+int Convert(const std::vector<std::u16string>& args, const PartsFactory& makeParts,
+            std::chrono::milliseconds openWait) {
+    const std::u16string exportFolder = args.size() > 3 ? args[3] : std::u16string();
+    FRW::ShippedScene scene(args[1]);
+    FRW::ReceiveShippedScene(
+        scene,
+        [&](const FRW::ShippedSolidBody& body) {
+            std::string problem;
+            auto brep = LoadShippedBodyFile(body.path, exportFolder, problem);
+            if (!brep) {
+                std::fprintf(stderr, "%s\n", problem.c_str());
+                scene.problems.push_back(problem);
+            }
+            return brep;
+        },
+        openWait);
+
+    ConversionResult result;
+    {
+        const std::unique_ptr<ConversionParts> parts = makeParts(scene);
+        result = RunConversion(QVX::UTF16String(args[2]), RequestFor(scene), *parts);
+    }
+    // What arrived is converted; a scene that did not arrive as it was shipped still fails.
+    return result == ConversionResult::Translated && scene.problems.empty() ? 0 : -1;
+}
+
+} // namespace
+
+int ConverterMain(const std::vector<std::u16string>& args, const PartsFactory& makeParts,
+                  std::chrono::milliseconds openWait) {
+    if (args.size() < 3) {
+        std::fputs("Invalid argument(s)...exit\n", stdout);
+        std::fflush(stdout);
+        return -1;
+    }
+    try {
+        return Convert(args, makeParts, openWait);
+    } catch (const QVX::Exception& error) {
+        std::fprintf(stderr, "conversion failed: %s\n", error.Describe().c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "conversion failed: %s\n", error.what());
+    } catch (...) {
+        std::fputs("conversion failed: unknown exception\n", stderr);
+    }
+    return -1;
+}
+
+} // namespace Convhost

@@ -1,0 +1,3 @@
+#pragma once
+// Symbols the producer library offers the converter.
+#define MODELFEED_API __attribute__((visibility("default")))
