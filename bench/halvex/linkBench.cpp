@@ -7,6 +7,7 @@
 #include "halvex/hub/src/link/appLink.h"
 #include "halvex/hub/src/link/appLinkServer.h"
 #include "halvex/include/halvexApi.h"
+#include "halvex/tests/blockingSocket.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -33,6 +34,8 @@ extern char** environ;
 
 namespace {
 
+using halvex_test::readAll;
+using halvex_test::writeAll;
 using Clock = std::chrono::steady_clock;
 
 // Callbacks run on the hub's I/O thread (no dispatcher notification), the lowest-latency setup.
@@ -117,29 +120,6 @@ HalvexLinkId sinkLink() {
     return link;
 }
 
-bool readAll(int fd, void* data, size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, bytes, size, 0);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void writeAll(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            throw std::runtime_error("send");
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 // A plain TCP connection to a raw peer of the given mode.
 int rawPeer(const char* mode) {
     int out = -1;
@@ -194,8 +174,7 @@ void BM_RawRoundTrip(benchmark::State& state) {
     std::vector<char> echoed(frame.size());
     const auto start = Clock::now();
     for (auto _ : state) {
-        writeAll(fd, frame.data(), frame.size());
-        if (!readAll(fd, echoed.data(), echoed.size()))
+        if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
             state.SkipWithError("raw peer ended");
     }
     note(state, "RawRoundTrip", std::chrono::duration<double>(Clock::now() - start).count(),
@@ -234,10 +213,10 @@ void BM_RawThroughput(benchmark::State& state) {
     const int64_t batch = batchOf(state.range(0));
     const auto start = Clock::now();
     for (auto _ : state) {
+        bool written = true;
         for (int64_t k = 0; k < batch; ++k)
-            writeAll(fd, frame.data(), frame.size());
-        writeAll(fd, sync.data(), sync.size());
-        if (!readAll(fd, answer.data(), answer.size()))
+            written = written && writeAll(fd, frame.data(), frame.size());
+        if (!written || !writeAll(fd, sync.data(), sync.size()) || !readAll(fd, answer.data(), answer.size()))
             state.SkipWithError("raw peer ended");
     }
     note(state, "RawThroughput", std::chrono::duration<double>(Clock::now() - start).count(),

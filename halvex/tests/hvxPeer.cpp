@@ -14,6 +14,7 @@
 // Every mode ends by itself after a few minutes.
 
 #include "halvex/include/halvexApi.h"
+#include "halvex/tests/blockingSocket.h"
 #include "halvex/tests/frameSequence.h"
 
 #include <arpa/inet.h>
@@ -251,30 +252,6 @@ int dump(const std::string& file, char** first, char** last) {
     const bool written =
         writeTexts(file + ".args", first, last) && writeTexts(file + ".env", environ, endOfEnvironment);
     return written ? 0 : 3;
-}
-
-bool readAll(int fd, void* data, size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The same framing over a plain socket, for the benchmarks' reference.

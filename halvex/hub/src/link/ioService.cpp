@@ -40,8 +40,6 @@ struct ThreadEnd {
     }
 };
 
-thread_local bool t_isIoThread = false;
-
 class ServiceThread {
 public:
     explicit ServiceThread(std::unique_ptr<IoService> service)
@@ -58,7 +56,6 @@ private:
     // A throwing handler is reported and the loop goes on: one bad completion must not end every
     // link of the process.
     static void runThread(IoService* service, std::shared_ptr<ThreadEnd> end) {
-        t_isIoThread = true;
         for (;;) {
             try {
                 service->run();
@@ -143,10 +140,6 @@ void IoServiceThread::stopThread() {
     }
     if (!stopping)
         traceLine(kLinkLevel, "Already stopped.");
-}
-
-bool IoServiceThread::isCurrentThread() {
-    return t_isIoThread;
 }
 
 } // namespace Corvane

@@ -17,7 +17,6 @@ public:
     // Runs what was posted before, then ends the thread, waiting at most about a second; a thread
     // that does not end in time (or the I/O thread itself asking) is left running with its service.
     static void stopThread();
-    static bool isCurrentThread();
 };
 
 } // namespace Corvane

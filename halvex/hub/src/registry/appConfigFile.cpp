@@ -23,8 +23,6 @@ namespace {
 
 const LgTraceLevel* const kDirLevel = registerTraceLevel("AppDir", __FILE__);
 
-constexpr const char* kWhiteSpace = " \t\n\v\f\r";
-
 // Both tables are used only under the directory lock.
 std::map<std::string, int64_t>& loadedFiles() {
     static std::map<std::string, int64_t> files;
@@ -63,13 +61,6 @@ void logError(const std::string& text) {
 
 std::string skipping(const char* ending) {
     return std::string("Skipping \"Application\" xml element at Application: ") + ending;
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 // The levels as a line reader splits them: a final "." adds no empty level.

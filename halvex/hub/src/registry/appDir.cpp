@@ -35,14 +35,6 @@ Directory& directory() {
     return instance.get();
 }
 
-std::string trimmed(const std::string& text) {
-    constexpr const char* kWhiteSpace = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
 std::vector<std::string> splitPathList(const std::string& text) {
     std::vector<std::string> entries;
     std::istringstream in(text);

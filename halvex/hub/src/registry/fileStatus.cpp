@@ -16,9 +16,13 @@ std::optional<struct stat> statIfExists(const std::string& path, const char* ope
     throw std::filesystem::filesystem_error(operation, path, std::error_code(error, std::generic_category()));
 }
 
-} // namespace Corvane
-
-namespace Corvane {
+std::string trimmed(const std::string& text) {
+    constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
 
 std::string quotedPath(const std::string& path) {
     std::string out = "\"";

@@ -1,5 +1,6 @@
 #pragma once
-// File status where "nothing there" is an answer and every other failure is an error.
+// File status where "nothing there" is an answer and every other failure is an error, and the text
+// helpers of configuration entries.
 
 #include <sys/stat.h>
 
@@ -17,9 +18,9 @@ inline bool isWritableByOthers(const struct stat& status) {
     return (status.st_mode & S_IWOTH) != 0;
 }
 
-} // namespace Corvane
-
-namespace Corvane {
+// The text without the white space (space, tab, line feed, vertical tab, form feed, carriage
+// return) at its ends.
+std::string trimmed(const std::string& text);
 
 // The path in double quotes, with backslashes and double quotes inside escaped by a backslash.
 std::string quotedPath(const std::string& path);
