@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace Corvane {
@@ -84,6 +85,8 @@ private:
 
     void readNextBytes();
     void handleBytesRead(const ErrorCode& error, size_t bytesReceived);
+    // Runs one decoding step; when the stream cannot be read on, logs why and stops the link.
+    bool decode(const std::function<bool()>& step);
     void onEvent(int32_t event) override;
     void onUnknownEvent(int32_t event) override;
     void onMessage(int32_t type, std::shared_ptr<wire::Bytes> body) override;

@@ -95,13 +95,23 @@ void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesRe
         return;
     }
     traceLine(kLinkLevel, "bytesReceived: ", bytesReceived);
-    if (!_decoder.commit(bytesReceived, *this)) {
-        // Nothing tells where the next frame would start: the connection cannot be read on.
-        LgLog::log(LgLog::Error, _decoder.error());
-        stopLink();
-        return;
+    if (decode([&] { return _decoder.commit(bytesReceived, *this); }))
+        readNextBytes();
+}
+
+bool AppLink::Connection::decode(const std::function<bool()>& step) {
+    std::string failure;
+    try {
+        if (step())
+            return true;
+        failure = _decoder.error();
+    } catch (const std::exception& error) { // a body that cannot be held, for one
+        failure = std::string("Receiving a message failed: ") + error.what();
     }
-    readNextBytes();
+    // Nothing tells where the next frame would start: the connection cannot be read on.
+    LgLog::log(LgLog::Error, failure);
+    stopLink();
+    return false;
 }
 
 void AppLink::Connection::onEvent(int32_t event) {

@@ -111,15 +111,12 @@ void AppLink::Connection::acceptHandshake(int32_t processId) {
     _appLink = AppLink::addConnection(shared_from_this(), processId);
     // Frames that came with the handshake are read first.
     const boost::asio::const_buffer remainder = _handshakeBuffer.data();
-    const bool readable =
-        _decoder.feed(static_cast<const uint8_t*>(remainder.data()), remainder.size(), *this);
+    const bool readable = decode([&] {
+        return _decoder.feed(static_cast<const uint8_t*>(remainder.data()), remainder.size(), *this);
+    });
     _handshakeBuffer.consume(_handshakeBuffer.size());
-    if (!readable) {
-        LgLog::log(LgLog::Error, _decoder.error());
-        stopLink();
-        return;
-    }
-    readNextBytes();
+    if (readable)
+        readNextBytes();
 }
 
 bool AppLink::Connection::isRemoteSideOnNetwork() {
