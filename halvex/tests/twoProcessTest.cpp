@@ -48,8 +48,10 @@ void keepMessage(void* messages, HalvexLinkId, const void* data, uint64_t size) 
     static_cast<std::vector<std::string>*>(messages)->emplace_back(static_cast<const char*>(data), size);
 }
 
-void countStateChange(void* count, HalvexLinkId, Halvex_AppLink_Event event) {
-    if (event == HALVEX_STATE_CHANGED_LINK_EVENT)
+// Counts the state changes that leave the link not started (stopped, or dropped with its process).
+void countStops(void* count, HalvexLinkId link, Halvex_AppLink_Event event) {
+    if (event == HALVEX_STATE_CHANGED_LINK_EVENT &&
+        Halvex_AppLink_getState(link) != HALVEX_STARTED_LINK_STATE)
         ++*static_cast<int*>(count);
 }
 
@@ -170,15 +172,15 @@ TEST_F(TwoProcessTest, HundredThousandMixedFramesEachWayInOrder) {
 
 TEST_F(TwoProcessTest, KillingThePeerStopsTheLinkWithAStateChange) {
     const HalvexLinkId link = startPeer("direct");
-    int stateChanges = 0;
-    Halvex_AppLink_addEventCallback(link, &stateChanges, countStateChange);
+    int stops = 0;
+    Halvex_AppLink_addEventCallback(link, &stops, countStops);
     const int32_t pid = Halvex_AppLink_getRemoteAppProcessId(link);
     ASSERT_GT(pid, 0);
     killProcess(pid);
-    ASSERT_TRUE(queue.waitFor([&] { return stateChanges == 1; }));
-    EXPECT_NE(Halvex_AppLink_getState(link),
-              HALVEX_STARTED_LINK_STATE); // stopped, or dropped with its process
+    ASSERT_TRUE(queue.waitFor([&] { return stops == 1; }));
     EXPECT_EQ(errors(log), std::vector<std::string>{});
+    // A killed server leaves its port object; the next server of that name and id replaces it.
+    std::filesystem::remove("/dev/shm/" + Corvane::makePortSharedMemoryName("EchoPeer", pid));
 }
 
 TEST_F(TwoProcessTest, ChildrenStartedDirectlyOrThroughAWrapperReportTheirOwnId) {
