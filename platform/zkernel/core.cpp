@@ -214,7 +214,7 @@ void Interface::EchoProgress(int pct, bool end) {
     if (!progressEcho_ || !progressShown_)
         return;
     pct = std::clamp(pct, 0, 100);
-    if (pct != progressShownPct_ || end) {
+    if (pct != progressShownPct_) {
         constexpr int kWidth = 30;
         const int filled = pct * kWidth / 100;
         std::fprintf(stderr, "\r%s [%s%s] %3d%%", progressTitle_.c_str(), std::string(filled, '#').c_str(),

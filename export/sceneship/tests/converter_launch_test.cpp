@@ -106,7 +106,7 @@ TEST_F(ConverterLaunch, OnlyANormalExitWithZeroIsSuccess) {
         {"exit=0", true, nullptr},
         {"exit=5", false, "exit code 5"},
         {"exit=-1", false, "exit code 255"},
-        {"crash=1", false, ""}, // abnormal end or a channel whose reader went away
+        {"crash=1", false, nullptr}, // an abnormal end, or a channel whose reader went away
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
