@@ -9,21 +9,6 @@ namespace sceneship {
 
 namespace {
 
-const MCHAR* ExtensionOf(int n, const MCHAR* first, const MCHAR* second) {
-    switch (n) {
-    case 0:
-        return first;
-    case 1:
-        return second;
-    default:
-        return nullptr;
-    }
-}
-
-BOOL SupportsSelectedOnly(int ext, DWORD options) {
-    return ext >= 0 && ext < 2 && options == SCENE_EXPORT_SELECTED;
-}
-
 // The host's script source code for text that a plug-in makes up.
 constexpr auto kDynamicScript = static_cast<ZarnScript::ScriptSource>(3);
 
@@ -41,21 +26,23 @@ WStr ExportDialogCommand(const WStr& path, DWORD options) {
            ((options & SCENE_EXPORT_SELECTED) ? u" true" : u" false");
 }
 
-const MCHAR* QVX_GLTF_Export::Ext(int n) {
-    return ExtensionOf(n, u"glb", u"gltf");
+const MCHAR* ConverterExport::Ext(int n) {
+    return (n == 0 || n == 1) ? texts_.extensions[n] : nullptr;
 }
-const MCHAR* QVX_GLTF_Export::LongDesc() {
-    return GetString(kGltfLongText);
+const MCHAR* ConverterExport::LongDesc() {
+    return GetString(texts_.longText);
 }
-const MCHAR* QVX_GLTF_Export::ShortDesc() {
-    return GetString(kGltfShortText);
+const MCHAR* ConverterExport::ShortDesc() {
+    return GetString(texts_.shortText);
 }
-const MCHAR* QVX_GLTF_Export::AuthorName() {
+const MCHAR* ConverterExport::AuthorName() {
     return GetString(kAuthorText);
 }
-BOOL QVX_GLTF_Export::SupportsOptions(int ext, DWORD options) {
-    return SupportsSelectedOnly(ext, options);
+BOOL ConverterExport::SupportsOptions(int ext, DWORD options) {
+    return ext >= 0 && ext < 2 && options == SCENE_EXPORT_SELECTED;
 }
+
+QVX_GLTF_Export::QVX_GLTF_Export() : ConverterExport({{u"glb", u"gltf"}, kGltfLongText, kGltfShortText}) {}
 
 int QVX_GLTF_Export::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts,
                               DWORD options) {
@@ -70,50 +57,32 @@ int QVX_GLTF_Export::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i,
     return ran ? 1 : 0;
 }
 
-const MCHAR* QVX_IGES_Export::Ext(int n) {
-    return ExtensionOf(n, u"igs", u"iges");
-}
-const MCHAR* QVX_IGES_Export::LongDesc() {
-    return GetString(kIgesLongText);
-}
-const MCHAR* QVX_IGES_Export::ShortDesc() {
-    return GetString(kIgesShortText);
-}
-const MCHAR* QVX_IGES_Export::AuthorName() {
-    return GetString(kAuthorText);
-}
-BOOL QVX_IGES_Export::SupportsOptions(int ext, DWORD options) {
-    return SupportsSelectedOnly(ext, options);
-}
+QVX_IGES_Export::QVX_IGES_Export() : ConverterExport({{u"igs", u"iges"}, kIgesLongText, kIgesShortText}) {}
 
 int QVX_IGES_Export::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL, DWORD options) {
     return ExportScene(WithDefaultExtension(WStr(name), u"igs"), ei, i, kIgesFormat, options);
 }
 
-void* QVX_GLTF_ExportClassDesc::Create(BOOL) {
-    return static_cast<SceneExport*>(new QVX_GLTF_Export);
+const MCHAR* ConverterExportClassDesc::ClassName() {
+    return GetString(identity_.localizedNameText);
 }
-const MCHAR* QVX_GLTF_ExportClassDesc::ClassName() {
-    return GetString(kGltfClassNameText);
-}
-const MCHAR* QVX_GLTF_ExportClassDesc::Category() {
+const MCHAR* ConverterExportClassDesc::Category() {
     return GetString(kCategoryText);
 }
-HINSTANCE QVX_GLTF_ExportClassDesc::HInstance() {
+HINSTANCE ConverterExportClassDesc::HInstance() {
     return ModuleInstance();
 }
 
+QVX_GLTF_ExportClassDesc::QVX_GLTF_ExportClassDesc()
+    : ConverterExportClassDesc({u"GLTF Export", u"GLTF_Export", kGltfClassNameText, kGltfExportClassId}) {}
+void* QVX_GLTF_ExportClassDesc::Create(BOOL) {
+    return static_cast<SceneExport*>(new QVX_GLTF_Export);
+}
+
+QVX_IGES_ExportClassDesc::QVX_IGES_ExportClassDesc()
+    : ConverterExportClassDesc({u"IGES Export", u"IGES_Export", kIgesClassNameText, kIgesExportClassId}) {}
 void* QVX_IGES_ExportClassDesc::Create(BOOL) {
     return static_cast<SceneExport*>(new QVX_IGES_Export);
-}
-const MCHAR* QVX_IGES_ExportClassDesc::ClassName() {
-    return GetString(kIgesClassNameText);
-}
-const MCHAR* QVX_IGES_ExportClassDesc::Category() {
-    return GetString(kCategoryText);
-}
-HINSTANCE QVX_IGES_ExportClassDesc::HInstance() {
-    return ModuleInstance();
 }
 
 QVX_GLTF_ExportClassDesc& GltfExportClassDesc() {

@@ -22,8 +22,16 @@ WStr WithDefaultExtension(const WStr& path, const MCHAR* extension);
 // escaped script string.
 WStr ExportDialogCommand(const WStr& path, DWORD options);
 
-class QVX_GLTF_Export : public SceneExport {
+// What both exporters share: two extensions, resource texts and the selection option.
+class ConverterExport : public SceneExport {
 public:
+    struct Texts {
+        const MCHAR* extensions[2];
+        int longText;
+        int shortText;
+    };
+    explicit ConverterExport(const Texts& texts) : texts_(texts) {}
+
     int ExtCount() override { return 2; }
     const MCHAR* Ext(int n) override;
     const MCHAR* LongDesc() override;
@@ -34,52 +42,61 @@ public:
     const MCHAR* OtherMessage2() override { return u""; }
     unsigned int Version() override { return 100; }
     void ShowAbout(HWND) override {}
+    // Only the selection option, for either extension.
+    BOOL SupportsOptions(int ext, DWORD options) override;
+
+private:
+    Texts texts_;
+};
+
+class QVX_GLTF_Export : public ConverterExport {
+public:
+    QVX_GLTF_Export();
     int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts = FALSE,
                  DWORD options = 0) override;
-    BOOL SupportsOptions(int ext, DWORD options) override;
 };
 
-class QVX_IGES_Export : public SceneExport {
+class QVX_IGES_Export : public ConverterExport {
 public:
-    int ExtCount() override { return 2; }
-    const MCHAR* Ext(int n) override;
-    const MCHAR* LongDesc() override;
-    const MCHAR* ShortDesc() override;
-    const MCHAR* AuthorName() override;
-    const MCHAR* CopyrightMessage() override { return u""; }
-    const MCHAR* OtherMessage1() override { return u""; }
-    const MCHAR* OtherMessage2() override { return u""; }
-    unsigned int Version() override { return 100; }
-    void ShowAbout(HWND) override {}
+    QVX_IGES_Export();
     int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts = FALSE,
                  DWORD options = 0) override;
-    BOOL SupportsOptions(int ext, DWORD options) override;
 };
 
-class QVX_GLTF_ExportClassDesc : public ClassDesc2 {
+// What both descriptors share: names, ids and the module's category.
+class ConverterExportClassDesc : public ClassDesc2 {
 public:
+    struct Identity {
+        const MCHAR* className;
+        const MCHAR* internalName;
+        int localizedNameText;
+        Class_ID id;
+    };
+    explicit ConverterExportClassDesc(const Identity& identity) : identity_(identity) {}
+
     int IsPublic() override { return TRUE; }
-    void* Create(BOOL loading = FALSE) override;
     const MCHAR* ClassName() override;
-    const MCHAR* NonLocalizedClassName() override { return u"GLTF Export"; }
-    const MCHAR* InternalName() override { return u"GLTF_Export"; }
+    const MCHAR* NonLocalizedClassName() override { return identity_.className; }
+    const MCHAR* InternalName() override { return identity_.internalName; }
     SClass_ID SuperClassID() override { return SCENE_EXPORT_CLASS_ID; }
-    Class_ID ClassID() override { return kGltfExportClassId; }
+    Class_ID ClassID() override { return identity_.id; }
     const MCHAR* Category() override;
     HINSTANCE HInstance() override;
+
+private:
+    Identity identity_;
 };
 
-class QVX_IGES_ExportClassDesc : public ClassDesc2 {
+class QVX_GLTF_ExportClassDesc : public ConverterExportClassDesc {
 public:
-    int IsPublic() override { return TRUE; }
+    QVX_GLTF_ExportClassDesc();
     void* Create(BOOL loading = FALSE) override;
-    const MCHAR* ClassName() override;
-    const MCHAR* NonLocalizedClassName() override { return u"IGES Export"; }
-    const MCHAR* InternalName() override { return u"IGES_Export"; }
-    SClass_ID SuperClassID() override { return SCENE_EXPORT_CLASS_ID; }
-    Class_ID ClassID() override { return kIgesExportClassId; }
-    const MCHAR* Category() override;
-    HINSTANCE HInstance() override;
+};
+
+class QVX_IGES_ExportClassDesc : public ConverterExportClassDesc {
+public:
+    QVX_IGES_ExportClassDesc();
+    void* Create(BOOL loading = FALSE) override;
 };
 
 // Made on first use; the options interface asks for the glTF descriptor at load.

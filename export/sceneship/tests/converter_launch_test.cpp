@@ -14,22 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The scene the test converter wrote back, decoded again.
-FRW::ShippedScene ReadBack(const fs::path& file) {
-    FRW::ShippedScene scene(u"written back");
-    const std::string bytes = ReadText(file);
-    for (size_t at = 0; at + 8 <= bytes.size();) {
-        std::uint64_t size = 0;
-        std::memcpy(&size, bytes.data() + at, 8);
-        at += 8;
-        if (size > bytes.size() - at)
-            break;
-        FRW::AcceptBlock(scene, {reinterpret_cast<const std::byte*>(bytes.data() + at), size}, nullptr);
-        at += size;
-    }
-    return scene;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     for (size_t start = 0; start < text.size();) {

@@ -19,21 +19,6 @@ using namespace sceneship_test;
 
 namespace {
 
-FRW::ShippedScene ReadBack(const fs::path& file) {
-    FRW::ShippedScene scene(u"written back");
-    const std::string bytes = ReadText(file);
-    for (size_t at = 0; at + 8 <= bytes.size();) {
-        std::uint64_t size = 0;
-        std::memcpy(&size, bytes.data() + at, 8);
-        at += 8;
-        if (size > bytes.size() - at)
-            break;
-        FRW::AcceptBlock(scene, {reinterpret_cast<const std::byte*>(bytes.data() + at), size}, nullptr);
-        at += size;
-    }
-    return scene;
-}
-
 class ExportDriver : public ExportHostTest {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 // What the plug-in's tests run in: a Qt application, and per test a host root folder of its own whose
 // program folder holds a converter (the test converter unless a test links another one in).
 
+#include "export/records/shipped_scene.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zusage/analytics.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,22 @@ inline fs::path TestConverter() {
 inline std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The scene the test converter wrote back, decoded again.
+inline FRW::ShippedScene ReadBack(const fs::path& file) {
+    FRW::ShippedScene scene(u"written back");
+    const std::string bytes = ReadText(file);
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = 0;
+        std::memcpy(&size, bytes.data() + at, 8);
+        at += 8;
+        if (size > bytes.size() - at)
+            break;
+        FRW::AcceptBlock(scene, {reinterpret_cast<const std::byte*>(bytes.data() + at), size}, nullptr);
+        at += size;
+    }
+    return scene;
 }
 
 // Everything below one fresh root; the converter found in the program folder is `converter`.
