@@ -1,14 +1,38 @@
 #include "export/convhost/scene_parts.h"
 
 #include "export/meshsink/gltf_consumer.h"
+#include "export/modelfeed/model_feed.h"
 
 namespace Convhost {
 
-// The translation model producer and the IGES consumer are not linked into this build yet; until
-// they are, every conversion ends without a consumer or, with one, as failed.
+namespace {
 
-std::unique_ptr<QVX::IProducer> SceneParts::MakeProducer(const ProducerSettings&) {
-    return nullptr;
+// What the producer borrows for the run: a copy of the file info and its options.
+struct ProducerInputs {
+    explicit ProducerInputs(const FRW::ZarnFileInfoData& info) : fileInfo(info) {}
+    FRW::ZarnFileInfoData fileInfo;
+    QVX::ZarnProducerOptions options;
+};
+
+// The producer over the scene, owning what it borrows; the inputs go after the producer.
+class SceneProducer : private ProducerInputs, public QVX::ModelFeed {
+public:
+    SceneProducer(const FRW::ShippedScene& scene, const ProducerSettings& settings)
+        : ProducerInputs(scene.fileInfo), ModelFeed(scene.meshes, scene.solidBodies, scene.nodes,
+                                                    scene.materials, scene.textureMaps, &fileInfo, &options) {
+        options.SetUnitType(settings.unit);
+        options.SetWantYUpAxis(settings.wantYUpAxis);
+        SetUvOriginType(settings.uvOrigin);
+    }
+};
+
+} // namespace
+
+// The IGES consumer is not linked into this build yet; until it is, an IGES conversion ends without
+// a consumer.
+
+std::unique_ptr<QVX::IProducer> SceneParts::MakeProducer(const ProducerSettings& settings) {
+    return std::make_unique<SceneProducer>(m_scene, settings);
 }
 
 std::unique_ptr<QVX::IConsumer> SceneParts::MakeGltfConsumer(const QVX::UTF16String& outputPath) {

@@ -8,6 +8,8 @@
 
 namespace QVX {
 
+const UTF8String MaterialXDocumentExtensionId("5FD42F44-59AB-44E4-8958-897DA776F255");
+
 namespace {
 std::atomic<uint32_t> g_objectIdCounter{0};
 } // namespace

@@ -2,6 +2,7 @@
 // Services every part of the producer shares: ids, errors and the library's lock.
 
 #include "export/modelfeed/modelfeed_export.h"
+#include "platform/qvx/api/enums.h"
 #include "platform/qvx/api/utf_strings.h"
 
 #include <mutex>
@@ -17,5 +18,15 @@ MODELFEED_API UTF8String NewObjectId();
 
 // Raises a GeneralException with the message, reported by the producer.
 [[noreturn]] MODELFEED_API void ThrowProducerError(const UTF8String& message);
+
+// Writes the answer of a query that always has one.
+template <typename T>
+IsValueSpecifiedEnum Specified(T& out, const T& value) {
+    out = value;
+    return kValueSpecified;
+}
+
+// The extension-data type id under which a render style carries its material document.
+MODELFEED_API extern const UTF8String MaterialXDocumentExtensionId;
 
 } // namespace QVX

@@ -1,6 +1,11 @@
-// The stand-in host: loads the plug-in modules of its plug-in folders and lists their classes.
+// The stand-in host: loads the plug-in modules of its plug-in folders and lists their classes; builds a
+// scene from a scene description, runs script text and exports the scene when asked.
 
+#include "platform/ZARNScrpt/script.h"
 #include "platform/zarnhost/plugin_manager.h"
+#include "platform/zarnhost/sceneloader.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/notify.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +17,11 @@
 namespace {
 
 void Usage() {
-    std::fputs("usage: zarnhost [--plugins DIR]...\n"
+    std::fputs("usage: zarnhost [--plugins DIR]... [--scene FILE] [--script TEXT]... [--export FILE]\n"
                "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
-               "  with neither, the host uses the plugins folder beside its own bin folder.\n",
+               "  with neither, the host uses the plugins folder beside its own bin folder.\n"
+               "  --scene builds the scene of a scene description file and prints a summary of it;\n"
+               "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n",
                stderr);
 }
 
@@ -28,14 +35,24 @@ std::filesystem::path DefaultPluginFolder() {
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> folders;
+    std::filesystem::path scene;
+    std::vector<std::string> scripts;
+    std::string exportTo;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--plugins") == 0 && hasValue) {
             folders.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
+            scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
+            scripts.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--export") == 0 && hasValue) {
+            exportTo = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
             Usage();
             return 0;
         } else {
-            std::fprintf(stderr, "zarnhost: unknown argument '%s'\n", argv[i]);
+            std::fprintf(stderr, "zarnhost: unknown argument or missing value '%s'\n", argv[i]);
             Usage();
             return 2;
         }
@@ -52,18 +69,52 @@ int main(int argc, char** argv) {
     if (folders.empty())
         folders.push_back(DefaultPluginFolder());
 
-    zarnhost::PluginManager plugins;
-    for (const auto& folder : folders)
-        plugins.LoadFolder(folder);
+    // Line by line, so that what goes to standard output and to standard error keeps its order.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Interface* core = GetCOREInterface();
+    core->Log()->SetEcho(true);
+    the_listener.SetEcho(true);
+    int status = 0;
+    {
+        zarnhost::PluginManager plugins;
+        for (const auto& folder : folders)
+            plugins.LoadFolder(folder);
 
-    for (const auto& module : plugins.Modules()) {
-        std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());
-        for (const auto& c : module.classes) {
-            std::printf("  %-28s category \"%s\", super class 0x%X, class id (0x%08x, 0x%08x)\n", c.name.c_str(),
-                        c.category.c_str(), c.superClass, c.classId.PartA(), c.classId.PartB());
+        for (const auto& module : plugins.Modules()) {
+            std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());
+            for (const auto& c : module.classes) {
+                std::printf("  %-28s category \"%s\", super class 0x%X, class id (0x%08x, 0x%08x)\n",
+                            c.name.c_str(), c.category.c_str(), c.superClass, c.classId.PartA(),
+                            c.classId.PartB());
+            }
         }
+        std::printf("%zu plug-in modules loaded, %zu not loaded\n", plugins.Modules().size(),
+                    plugins.Failures().size());
+        if (!plugins.Failures().empty())
+            status = 1;
+
+        if (!scene.empty()) {
+            std::string error;
+            zarnhost::SceneSummary summary;
+            if (!zarnhost::LoadScene(scene, error, &summary)) {
+                std::fprintf(stderr, "zarnhost: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("%s\n", zarnhost::DescribeScene(scene, summary).c_str());
+        }
+        for (const auto& text : scripts) {
+            if (!ExecuteZarnScriptScript(WStr::FromUTF8(text).data(), ZarnScript::ScriptSource::NonEmbedded))
+                status = 1;
+        }
+        if (!exportTo.empty()) {
+            const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);
+            std::printf("export to %s: %s\n", exportTo.c_str(), result > 0 ? "done" : "failed");
+            if (result <= 0)
+                status = 1;
+        }
+        BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
+        // The scene goes before the modules whose classes its objects may be.
+        core->ResetScene();
     }
-    std::printf("%zu plug-in modules loaded, %zu not loaded\n", plugins.Modules().size(),
-                plugins.Failures().size());
-    return plugins.Failures().empty() ? 0 : 1;
+    return status;
 }

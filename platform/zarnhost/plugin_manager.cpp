@@ -1,6 +1,7 @@
 #include "platform/zarnhost/plugin_manager.h"
 
 #include "platform/zarnutil/utf.h"
+#include "platform/zkernel/classdir.h"
 
 #include <dlfcn.h>
 
@@ -35,6 +36,9 @@ bool IsPluginModuleFile(const std::filesystem::path& path) {
 }
 
 PluginManager::~PluginManager() {
+    // The host forgets a module's classes before the module goes.
+    for (size_t i = 0; i < handles_.size(); ++i)
+        ClassDirectory::Get().RemoveModule(static_cast<int>(i));
     for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) {
         if (it->shutdown)
             it->shutdown();
@@ -128,6 +132,8 @@ bool PluginManager::LoadModule(const std::filesystem::path& path) {
             shutdown();
         return Fail(path, std::string("threw while listing its classes: ") + e.what(), dl);
     }
+    for (const auto& c : module.classes)
+        ClassDirectory::Get().AddClass(c.desc, static_cast<int>(handles_.size()));
     modules_.push_back(std::move(module));
     handles_.push_back({dl, shutdown});
     return true;

@@ -43,7 +43,8 @@ public:
 
     // Loads every plug-in module file of the folder, in name order. Returns the number loaded.
     int LoadFolder(const std::filesystem::path& folder);
-    // Loads one module; on failure records the reason, unloads it and returns false.
+    // Loads one module; on failure records the reason, unloads it and returns false. The classes of a
+    // loaded module join the host's class directory (numbered by module) until the manager ends.
     bool LoadModule(const std::filesystem::path& path);
 
     const std::vector<PluginModule>& Modules() const { return modules_; }

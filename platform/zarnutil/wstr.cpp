@@ -139,6 +139,8 @@ void WStr::printf(const MCHAR* format, ...) {
     va_end(args);
 }
 
+void WStr::vprintf(const MCHAR* format, va_list args) { FormatInto(text_, format, args); }
+
 WStr WStr::Format(const MCHAR* format, ...) {
     WStr result;
     va_list args;

@@ -5,6 +5,7 @@
 #include "platform/zarnutil/strbasic.h"
 
 #include <compare>
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ public:
     // the integer, floating-point and character conversions take their usual arguments and are
     // written in the C locale.
     void printf(const MCHAR* format, ...);
+    void vprintf(const MCHAR* format, va_list args);
     static WStr Format(const MCHAR* format, ...);
 
 private:

@@ -2,4 +2,18 @@
 
 ClassDesc::~ClassDesc() = default;
 
-FPInterface* ClassDesc::GetFPInterface(int) { throw ZarnSDK::Util::TabOutOfRangeException(); }
+FPInterface* ClassDesc::GetFPInterface(int) {
+    throw ZarnSDK::Util::TabOutOfRangeException();
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDesc(int i) const {
+    return (i >= 0 && i < NumParamBlockDescs()) ? blockDescs_[static_cast<size_t>(i)].second : nullptr;
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(short id) const {
+    for (const auto& [blockId, desc] : blockDescs_) {
+        if (blockId == id)
+            return desc;
+    }
+    return nullptr;
+}

@@ -7,7 +7,12 @@
 #include "platform/zarnutil/tab.h"
 #include "platform/zkernel/ids.h"
 
+#include <utility>
+#include <vector>
+
 class FPInterface;
+class ParamBlockDesc2;
+class ReferenceMaker;
 
 class ZARN_EXPORT ClassDesc {
 public:
@@ -27,13 +32,25 @@ public:
     virtual FPInterface* GetFPInterface(int i);
 };
 
-// The descriptor base that plug-ins derive from; it keeps the class's published interfaces.
+// The descriptor base that plug-ins derive from; it keeps the class's published interfaces and the
+// descriptors of its parameter blocks.
 class ZARN_EXPORT ClassDesc2 : public ClassDesc {
 public:
     int NumFPInterfaces() override { return interfaces_.Count(); }
     FPInterface* GetFPInterface(int i) override { return interfaces_[i]; }
     void AddInterface(FPInterface* fpi) { interfaces_.AppendItem(fpi); }
 
+    int NumParamBlockDescs() const { return static_cast<int>(blockDescs_.size()); }
+    // Null for an index outside the list.
+    ParamBlockDesc2* GetParamBlockDesc(int i) const;
+    ParamBlockDesc2* GetParamBlockDescByID(short id) const;
+    // Called by a block descriptor naming this class as its owner.
+    void AddParamBlockDesc(short id, ParamBlockDesc2* desc) { blockDescs_.emplace_back(id, desc); }
+    // Creates the blocks whose descriptors ask for it and hands each to the owner as its reference;
+    // defined with the parameter blocks (zattrblocks).
+    void MakeAutoParamBlocks(ReferenceMaker* owner);
+
 private:
     Tab<FPInterface*> interfaces_;
+    std::vector<std::pair<short, ParamBlockDesc2*>> blockDescs_;
 };

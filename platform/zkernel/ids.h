@@ -47,12 +47,36 @@ struct std::hash<Interface_ID> {
     }
 };
 
-// Super class ids of the plug-in kinds.
+// Super class ids of the plug-in kinds and of the host's own objects.
+inline constexpr SClass_ID BASENODE_CLASS_ID = 0x1;
+inline constexpr SClass_ID GEN_DERIVOB_CLASS_ID = 0x2; // a modifier stack level
+inline constexpr SClass_ID GEOMOBJECT_CLASS_ID = 0x10;
+inline constexpr SClass_ID CAMERA_CLASS_ID = 0x20;
+inline constexpr SClass_ID LIGHT_CLASS_ID = 0x30;
+inline constexpr SClass_ID SHAPE_CLASS_ID = 0x40;
+inline constexpr SClass_ID HELPER_CLASS_ID = 0x50;
+inline constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x82;
 inline constexpr SClass_ID REF_TARGET_CLASS_ID = 0x200;
 inline constexpr SClass_ID OSM_CLASS_ID = 0x810; // modifier
 inline constexpr SClass_ID SCENE_EXPORT_CLASS_ID = 0xA20;
 inline constexpr SClass_ID MATERIAL_CLASS_ID = 0xC00;
 inline constexpr SClass_ID TEXMAP_CLASS_ID = 0xC10;
+inline constexpr SClass_ID UVGEN_CLASS_ID = 0xC20;
 inline constexpr SClass_ID UTILITY_CLASS_ID = 0x1020;
 inline constexpr SClass_ID GUP_CLASS_ID = 0x10E0; // global utility
 inline constexpr SClass_ID VIEW_FRAGMENT_CLASS_ID = 0x11B0;
+
+// Class ids of the host's own classes.
+inline constexpr Class_ID triObjectClassID(9, 0);
+inline constexpr Class_ID EDITTRIOBJ_CLASS_ID(0xE44F10B3, 0);
+inline constexpr Class_ID polyObjectClassID(0x5D21369A, 0);
+inline constexpr Class_ID EPOLYOBJ_CLASS_ID(0x1BF8338D, 0x192F6098);
+inline constexpr Class_ID DERIVOB_CLASS_ID(0x4, 0x0);
+inline constexpr Class_ID DMTL_CLASS_ID(0x2, 0); // the standard material
+inline constexpr Class_ID MULTI_MATERIAL_CLASS_ID(0x200, 0);
+inline constexpr Class_ID BAKE_SHELL_CLASS_ID(0x255, 0);
+inline constexpr Class_ID PHYSICAL_MATERIAL_CLASS_ID(0x3D6B1CEC, 0xDEADC001);
+inline constexpr Class_ID GLTF_MATERIAL_CLASS_ID(0x38420192, 0x45FE4E1B);
+inline constexpr Class_ID BMTEX_CLASS_ID(0x240, 0);                 // the bitmap texture map
+inline constexpr Class_ID GNORMAL_CLASS_ID(0x243E22C6, 0x63F6A014); // the normal-bump map
+inline constexpr Class_ID PARAMBLOCK2_CLASS_ID(0x82, 0);

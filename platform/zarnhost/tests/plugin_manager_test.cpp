@@ -1,5 +1,8 @@
 #include "platform/zarnhost/plugin_manager.h"
 
+#include "platform/zkernel/classdir.h"
+#include "platform/zkernel/core.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,4 +86,25 @@ TEST(PluginManager, UnreadableFolderIsReported) {
     EXPECT_EQ(plugins.LoadFolder(kModules / "no-such-folder"), 0);
     ASSERT_EQ(plugins.Failures().size(), 1u);
     EXPECT_EQ(plugins.Failures()[0].reason.rfind("plug-in folder cannot be read: ", 0), 0u);
+}
+
+TEST(PluginManager, LoadedExportersServeExportToFile) {
+    const auto out =
+        std::filesystem::temp_directory_path() / ("zarn_export_" + std::to_string(getpid()) + ".TST");
+    std::filesystem::remove(out);
+    const std::u16string name = out.u16string();
+    {
+        zarnhost::PluginManager plugins;
+        ASSERT_TRUE(plugins.LoadModule(kModules / "good.zqu"));
+        EXPECT_NE(ClassDirectory::Get().FindClass(SCENE_EXPORT_CLASS_ID, Class_ID(0x1234, 0x5678)), nullptr);
+        EXPECT_EQ(GetCOREInterface()->ExportToFile(name.c_str(), TRUE), 1);
+        std::ifstream written(out);
+        std::string text;
+        written >> text;
+        EXPECT_EQ(text, "good");
+    }
+    // The module is gone, and so are its classes.
+    EXPECT_EQ(ClassDirectory::Get().FindClass(SCENE_EXPORT_CLASS_ID, Class_ID(0x1234, 0x5678)), nullptr);
+    EXPECT_EQ(GetCOREInterface()->ExportToFile(name.c_str(), TRUE), 0);
+    std::filesystem::remove(out);
 }

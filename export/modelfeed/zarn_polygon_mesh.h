@@ -1,0 +1,86 @@
+#pragma once
+// A shipped mesh record as a framework triangle mesh, with the render styles of the node materials
+// it was built for and its texture-coordinate channels as texture vertex sets.
+
+#include "export/modelfeed/model_feed.h"
+#include "export/modelfeed/zarn_style.h"
+#include "platform/qvx/api/polygon_mesh.h"
+
+#include <memory>
+#include <vector>
+
+namespace QVX {
+
+class ZarnPolygonMesh : public IPolygonMesh {
+public:
+    // Everything is built here, and the record is checked first: a record with an index that
+    // names nothing or a number that is not finite raises a producer error. Without a record the
+    // mesh is empty.
+    ZarnPolygonMesh(UTF8String id, std::shared_ptr<const FRW::ZarnMeshData> mesh,
+                    ZarnMaterialList nodeMaterials, UnitTypeEnum unit, ModelFeed* producer);
+    ~ZarnPolygonMesh() override;
+    ZarnPolygonMesh(const ZarnPolygonMesh&) = delete;
+    ZarnPolygonMesh& operator=(const ZarnPolygonMesh&) = delete;
+
+    UTF8String Id() const override { return m_id; }
+    UTF16String Label() const override;
+    bool IsThreadSafe() const override { return true; }
+    IsValueSpecifiedEnum LengthUnit(UnitTypeEnum& unit) const override;
+    IsValueSpecifiedEnum DisplayLengthUnit(UnitTypeEnum& unit) const override { return LengthUnit(unit); }
+    // Every style of every style set, each once.
+    IdSet Styles() const override;
+
+    uint32_t VertexCount() const override;
+    // (0, 0, 0) past the end.
+    PolygonVertex VertexAt(uint32_t index) const override;
+    uint32_t NormalCount() const override;
+    Normal NormalAt(uint32_t index) const override;
+    uint32_t TextureVertexSetCount() const override { return static_cast<uint32_t>(m_textureSets.size()); }
+    const ITextureVertexSet* TextureVertexSetAt(uint32_t index) const override;
+    uint32_t PolygonCount() const override { return static_cast<uint32_t>(m_polygons.size()); }
+    // Throws for an index past the end.
+    IsValueSpecifiedEnum PolygonAt(uint32_t index, const IPolygon*& polygon) const override;
+    int PolygonMeshKind() const override { return 1; }
+    IsValueSpecifiedEnum PolygonStyleIndex(uint32_t polygon, uint32_t& styleSet) const override;
+    IsValueSpecifiedEnum PolygonStyleSets(IdSetSet& sets) const override;
+    IsValueSpecifiedEnum IsSingleSided(bool& singleSided) const override;
+
+private:
+    // One triangle of the record: its index lists are read in place from the record, or from the
+    // mesh's corner-major texture indices when there is more than one texture vertex set.
+    class Triangle : public IPolygon {
+    public:
+        Triangle(const ZarnPolygonMesh& mesh, uint32_t index) : m_mesh(&mesh), m_index(index) {}
+        uint32_t VertexCount() const override { return 3; }
+        std::span<const uint32_t> VertexIndices() const override;
+        std::span<const uint32_t> NormalIndices() const override;
+        void TextureVertexIndices(uint32_t& setCount, std::span<const int32_t>& channels,
+                                  std::span<const uint32_t>& indices) const override;
+
+    private:
+        const ZarnPolygonMesh* m_mesh;
+        uint32_t m_index;
+    };
+
+    void BuildStyles();
+    void BuildTextureVertexSets();
+    void BuildNormalIndices();
+    void BuildPolygons();
+
+    ModelFeed* m_producer;
+    UTF8String m_id;
+    std::shared_ptr<const FRW::ZarnMeshData> m_mesh;
+    bool m_hasNormalIndices = false;
+    std::vector<std::shared_ptr<TextureVertexSet2D>> m_textureSets;
+    std::vector<int32_t> m_setChannels;      // host channel number of each set
+    std::vector<std::size_t> m_setPositions; // position in the record's channel lists
+    std::vector<uint32_t> m_textureIndices;  // corner-major, with more than one set only
+    UnitTypeEnum m_unit;
+    std::vector<Triangle> m_polygons;
+    IdSetSet m_styleSets;
+    std::vector<uint32_t> m_styleIndices; // one per face of the record
+    ZarnMaterialList m_nodeMaterials;
+    TextureIdsByName m_textureIds;
+};
+
+} // namespace QVX

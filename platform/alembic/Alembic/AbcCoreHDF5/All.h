@@ -1,0 +1,3 @@
+#pragma once
+
+#include "Alembic/AbcCoreHDF5/ReadWrite.h"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Alembic/Abc/All.h"
+#include "Alembic/AbcGeom/Foundation.h"
+#include "Alembic/AbcGeom/OCamera.h"
+#include "Alembic/AbcGeom/OCurves.h"
+#include "Alembic/AbcGeom/OFaceSet.h"
+#include "Alembic/AbcGeom/OGeomBase.h"
+#include "Alembic/AbcGeom/OGeomParam.h"
+#include "Alembic/AbcGeom/ONuPatch.h"
+#include "Alembic/AbcGeom/OPoints.h"
+#include "Alembic/AbcGeom/OPolyMesh.h"
+#include "Alembic/AbcGeom/OXform.h"
+#include "Alembic/AbcGeom/Visibility.h"
+#include "Alembic/AbcGeom/XformOp.h"
+#include "Alembic/AbcGeom/XformSample.h"

@@ -1,0 +1,197 @@
+// Errors come as Alembic::Util::Exception with the library's texts, and an archive on which an
+// error was raised is never left looking complete.
+
+#include "platform/alembic/reader/archive_reader.h"
+#include "platform/alembic/tests/test_support.h"
+
+#include <Alembic/AbcCoreOgawa/All.h>
+#include <Alembic/AbcGeom/All.h>
+
+#include <functional>
+
+using namespace Alembic::AbcGeom;
+namespace AbcOgawa = Alembic::AbcCoreOgawa;
+
+namespace {
+
+std::string ThrownText(const std::function<void()>& iCall) {
+    try {
+        iCall();
+    } catch (const Alembic::Util::Exception& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
+std::string ReadError(const std::string& iFile) {
+    try {
+        abcread::Archive archive(iFile);
+    } catch (const abcread::Error& e) {
+        return e.what();
+    }
+    return "(read fine)";
+}
+
+const std::vector<V3f> kTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const std::vector<int32_t> kIndices{0, 1, 2};
+const std::vector<int32_t> kCounts{3};
+
+} // namespace
+
+TEST(Failures, FileThatCannotBeCreated) {
+    abctest::ScratchDir scratch;
+    const std::string file = scratch.file("missing/dir/out.abc");
+    EXPECT_EQ(ThrownText([&] {
+                  OArchive archive(AbcOgawa::WriteArchive(), file);
+              }).rfind("Could not open file: " + file, 0),
+              0u);
+    EXPECT_EQ(ThrownText([&] {
+                  CreateArchiveWithInfo(AbcOgawa::WriteArchive(), file, 0.0, "app", "",
+                                        ErrorHandler::kThrowPolicy);
+              }).rfind("Could not open file: ", 0),
+              0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(Failures, ErrorsLeaveNoFileThatPassesForComplete) {
+    struct Case {
+        const char* expected;
+        std::function<void(OArchive&)> write;
+    };
+    const Case cases[] = {
+        {"Already have an Object named: a",
+         [](OArchive& a) {
+             OXform first(a.getTop(), "a");
+             OXform second(a.getTop(), "a");
+         }},
+        {"Sample 0 must have valid data for all mesh components",
+         [](OArchive& a) {
+             OPolyMesh mesh(a.getTop(), "m");
+             mesh.getSchema().set(OPolyMeshSchema::Sample(kTriangle, Int32ArraySample(), kCounts));
+         }},
+        {"Sample 0 must have valid data for all mesh components",
+         [](OArchive& a) {
+             OCurves curves(a.getTop(), "c");
+             curves.getSchema().set(OCurvesSchema::Sample(std::vector<V3f>(), std::vector<int32_t>()));
+         }},
+        {"Sample 0 must have valid data for all mesh components",
+         [](OArchive& a) {
+             ONuPatch patch(a.getTop(), "n");
+             patch.getSchema().set(
+                 ONuPatchSchema::Sample(kTriangle, 3, 1, 2, 1, FloatArraySample(), FloatArraySample()));
+         }},
+        {"Property Speed holds float32_t, not int32_t",
+         [](OArchive& a) {
+             OFloatProperty speed(a.getTop().getProperties(), "Speed");
+             OInt32Property(speed.getPtr(), kWrapExisting).set(3);
+         }},
+    };
+    abctest::ScratchDir scratch;
+    for (const Case& c : cases) {
+        const std::string file = scratch.file("failed.abc");
+        EXPECT_EQ(ThrownText([&] {
+                      OArchive archive(AbcOgawa::WriteArchive(), file);
+                      OXform(archive.getTop(), "written").getSchema();
+                      c.write(archive);
+                  }),
+                  c.expected);
+        EXPECT_EQ(ReadError(file), "Ogawa file not cleanly closed while being written") << c.expected;
+    }
+}
+
+TEST(Failures, ArchiveAbandonedByAnExceptionIsNotComplete) {
+    abctest::ScratchDir scratch;
+    const std::string file = scratch.file("interrupted.abc");
+    EXPECT_THROW(
+        {
+            OArchive archive(AbcOgawa::WriteArchive(), file);
+            XformSample sample;
+            OXform(archive.getTop(), "written").getSchema().set(sample);
+            throw std::runtime_error("the caller gave up");
+        },
+        std::runtime_error);
+    EXPECT_EQ(ReadError(file), "Ogawa file not cleanly closed while being written");
+    // Created while an exception is being handled, it is complete as usual.
+    try {
+        throw std::runtime_error("handled");
+    } catch (const std::exception&) {
+        OArchive archive(AbcOgawa::WriteArchive(), file);
+    }
+    EXPECT_EQ(ReadError(file), "(read fine)");
+}
+
+TEST(Failures, MisuseIsRefused) {
+    struct Case {
+        const char* fragment;
+        std::function<void(OObject&)> call;
+    };
+    const Case cases[] = {
+        {"Already have a property named: p",
+         [](OObject& top) {
+             OInt32Property(top.getProperties(), "p");
+             OFloatProperty(top.getProperties(), "p");
+         }},
+        {"can not contain '/'", [](OObject& top) { OObject(top, "a/b"); }},
+        {"can not be empty", [](OObject& top) { OInt32Property(top.getProperties(), ""); }},
+        {"before any sample",
+         [](OObject& top) { OInt32Property(top.getProperties(), "q").setFromPrevious(); }},
+        {"can not contain '=' or ';'",
+         [](OObject&) {
+             MetaData md;
+             md.set("key", "a;b");
+         }},
+        {"Invalid time sampling index 7", [](OObject& top) { OInt32Property(top.getProperties(), "r", 7u); }},
+        {"more samples than its acyclic time sampling has times",
+         [](OObject& top) {
+             const uint32_t ts = top.getArchive().addTimeSampling(
+                 TimeSampling(TimeSamplingType(TimeSamplingType::kAcyclic), std::vector<chrono_t>{0.5, 1.5}));
+             OInt32Property p(top.getProperties(), "s", ts);
+             p.set(1);
+             p.set(2);
+             p.set(3);
+         }},
+        {"strictly increasing",
+         [](OObject&) {
+             TimeSampling(TimeSamplingType(TimeSamplingType::kAcyclic), std::vector<chrono_t>{1.0, 1.0});
+         }},
+        {"finite value above 0", [](OObject&) { TimeSampling(std::nan(""), 0.0); }},
+        {"must have the operations of its first sample",
+         [](OObject& top) {
+             OXform xf(top, "xf");
+             XformSample s;
+             s.setTranslation(V3d(1, 0, 0));
+             xf.getSchema().set(s);
+             s.addOp(XformOp(kScaleOperation), V3d(2, 2, 2));
+             xf.getSchema().set(s);
+         }},
+        {"NUL", [](OObject& top) { OStringProperty(top.getProperties(), "t").set(std::string("a\0b", 3)); }},
+    };
+    abctest::ScratchDir scratch;
+    for (const Case& c : cases) {
+        OArchive archive(AbcOgawa::WriteArchive(), scratch.file("misuse.abc"));
+        OObject top = archive.getTop();
+        const std::string text = ThrownText([&] { c.call(top); });
+        EXPECT_NE(text.find(c.fragment), std::string::npos) << text;
+    }
+}
+
+TEST(Failures, NoopPolicyRecordsTheError) {
+    abctest::ScratchDir scratch;
+    OArchive archive(AbcOgawa::WriteArchive(), scratch.file("quiet.abc"), ErrorHandler::kQuietNoopPolicy);
+    OXform first(archive.getTop(), "a");
+    OXform second(archive.getTop(), "a");
+    EXPECT_TRUE(first.valid());
+    EXPECT_FALSE(second.valid());
+    EXPECT_EQ(second.getErrorHandler().getErrorLog(), "Already have an Object named: a\n");
+}
+
+TEST(Failures, WriteErrorsAreReported) {
+    // Every write to /dev/full fails for lack of space.
+    const std::vector<V3f> big(200000, V3f(1, 2, 3));
+    EXPECT_EQ(ThrownText([&] {
+                  OArchive archive(AbcOgawa::WriteArchive(), "/dev/full");
+                  OPolyMesh mesh(archive.getTop(), "m");
+                  mesh.getSchema().set(OPolyMeshSchema::Sample(big, kIndices, kCounts));
+              }).rfind("Error writing to file: /dev/full (No space left on device)", 0),
+              0u);
+}

@@ -1,0 +1,854 @@
+#include "platform/zarnhost/sceneloader.h"
+
+#include "platform/zarnhost/hostmaterials.h"
+#include "platform/zarnhost/meshdesc.h"
+#include "platform/zarnhost/objreader.h"
+#include "platform/zassets/fileresolution.h"
+#include "platform/zbitmaps/bitmap.h"
+#include "platform/zkernel/animate.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/coreinterfaces.h"
+#include "platform/zkernel/inode.h"
+#include "platform/zkernel/notify.h"
+#include "platform/zkernel/units.h"
+#include "platform/zpolymath/polyobject.h"
+#include "platform/ztrimesh/triobject.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace zarnhost {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int kMaxDepth = 1000;
+
+struct LoadError {
+    std::string place;
+    std::string problem;
+};
+
+[[noreturn]] void Fail(const std::string& place, const std::string& problem) {
+    throw LoadError{place, problem};
+}
+
+std::string Key(const std::string& place, const std::string& key) {
+    return place.empty() ? key : place + "." + key;
+}
+std::string Item(const std::string& place, size_t i) {
+    return place + "[" + std::to_string(i) + "]";
+}
+WStr Text(const std::string& utf8) {
+    return WStr::FromUTF8(utf8);
+}
+
+void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed) {
+    if (!j.is_object())
+        Fail(place, "must be an object");
+    for (const auto& [key, value] : j.items()) {
+        bool known = false;
+        for (const char* a : allowed)
+            known = known || key == a;
+        if (!known)
+            Fail(Key(place, key), "is not a known key");
+    }
+}
+
+float Number(const json& j, const std::string& place) {
+    if (!j.is_number())
+        Fail(place, "must be a number");
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+        Fail(place, "must be a finite number within float range");
+    return static_cast<float>(d);
+}
+
+int Integer(const json& j, const std::string& place, long long low, long long high) {
+    if (!j.is_number_integer())
+        Fail(place, "must be an integer");
+    const long long v = j.get<long long>();
+    if (v < low || v > high)
+        Fail(place, "must lie in " + std::to_string(low) + " to " + std::to_string(high));
+    return static_cast<int>(v);
+}
+
+bool Boolean(const json& j, const std::string& place) {
+    if (!j.is_boolean())
+        Fail(place, "must be true or false");
+    return j.get<bool>();
+}
+
+std::string String(const json& j, const std::string& place) {
+    if (!j.is_string())
+        Fail(place, "must be a string");
+    return j.get<std::string>();
+}
+
+const json& Array(const json& j, const std::string& place) {
+    if (!j.is_array())
+        Fail(place, "must be an array");
+    return j;
+}
+
+// The member, which must be there.
+const json& Member(const json& j, const char* key, const std::string& place) {
+    if (!j.contains(key))
+        Fail(Key(place, key), "is missing");
+    return j[key];
+}
+
+std::vector<float> Numbers(const json& j, const std::string& place, size_t low, size_t high) {
+    Array(j, place);
+    if (j.size() < low || j.size() > high)
+        Fail(place, low == high
+                        ? "must hold " + std::to_string(low) + " numbers"
+                        : "must hold " + std::to_string(low) + " to " + std::to_string(high) + " numbers");
+    std::vector<float> out;
+    for (size_t i = 0; i < j.size(); ++i)
+        out.push_back(Number(j[i], Item(place, i)));
+    return out;
+}
+
+Point3 Vec3(const json& j, const std::string& place) {
+    const auto v = Numbers(j, place, 3, 3);
+    return Point3(v[0], v[1], v[2]);
+}
+
+std::vector<int> Indices(const json& j, const std::string& place) {
+    Array(j, place);
+    std::vector<int> out;
+    for (size_t i = 0; i < j.size(); ++i)
+        out.push_back(Integer(j[i], Item(place, i), 0, 0x7FFFFFFF));
+    return out;
+}
+
+Quat Rotation(const json& j, const std::string& place) {
+    const auto v = Numbers(j, place, 3, 4);
+    if (v.size() == 3) {
+        const float r = float(M_PI / 180.0);
+        return EulerToQuat(v[0] * r, v[1] * r, v[2] * r);
+    }
+    Quat q(v[0], v[1], v[2], v[3]);
+    if (q % q < 1e-12f)
+        Fail(place, "a rotation quaternion must not be zero");
+    return q.Normalize();
+}
+
+// The loaded file's parts, built completely before anything reaches the scene.
+struct PendingNode {
+    std::string place;
+    WStr name;
+    RefHolder<Object> object;
+    RefHolder<Mtl> mtl;
+    Matrix3 local;
+    std::vector<std::pair<TimeValue, PRS>> keys;
+    PRS offset;
+    ScaleValue offsetScale;
+    bool hidden = false;
+    bool selected = false;
+    DWORD wireColor = 0x00A0A0A0;
+    std::vector<std::pair<TimeValue, float>> visibility;
+    WStr userProps;
+    std::vector<PendingNode> children;
+};
+
+class Loader {
+public:
+    Loader(std::filesystem::path file, const json& root) : file_(std::move(file)), root_(root) {}
+
+    void Build() {
+        Keys(root_, "",
+             {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes",
+              "selectionSets"});
+        if (root_.contains("frameRate")) {
+            frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
+            if (TIME_TICKSPERSEC % frameRate_ != 0)
+                Fail("frameRate", "must divide 4800 (for example 24, 25, 30 or 60)");
+        }
+        if (root_.contains("units"))
+            units_ = Units(root_["units"], "units");
+        if (root_.contains("animation"))
+            Animation(root_["animation"], "animation");
+        for (const char* section : {"maps", "materials", "meshes"}) {
+            if (root_.contains(section) && !root_[section].is_object())
+                Fail(section, "must be an object of named entries");
+        }
+        if (root_.contains("maps")) {
+            for (const auto& [name, entry] : root_["maps"].items())
+                MapNamed(name, "maps");
+        }
+        if (root_.contains("materials")) {
+            for (const auto& [name, entry] : root_["materials"].items())
+                MaterialNamed(name, "materials");
+        }
+        if (root_.contains("meshes")) {
+            for (const auto& [name, entry] : root_["meshes"].items())
+                MeshNamed(name, "meshes");
+        }
+        if (root_.contains("nodes")) {
+            const json& nodes = Array(root_["nodes"], "nodes");
+            for (size_t i = 0; i < nodes.size(); ++i)
+                roots_.push_back(Node(nodes[i], Item("nodes", i), 1));
+        }
+        if (root_.contains("selectionSets"))
+            SelectionSets(root_["selectionSets"], "selectionSets");
+    }
+
+    // Puts the built scene into the host; nothing here can fail.
+    void Apply(SceneSummary* summary) {
+        Interface* core = GetCOREInterface();
+        core->ResetScene();
+        SetFrameRate(frameRate_);
+        SetSystemUnitInfo(units_, 1.0f);
+        core->SetAnimRange(Interval(start_ * Tpf(), end_ * Tpf()));
+        core->SetTime(current_ * Tpf());
+        IFileResolutionManager::GetInstance()->SetSceneFolder(WStr::FromUTF8(file_.parent_path().string()));
+        std::map<std::string, INode*> byName;
+        std::set<Object*> seen;
+        SceneSummary counts;
+        for (auto& pending : roots_)
+            Create(pending, core->GetRootNode(), byName, seen, counts);
+        for (const auto& [setName, members] : sets_) {
+            INodeTab tab;
+            for (const auto& member : members)
+                tab.AppendItem(byName.at(member));
+            INamedSelectionSetManager::GetInstance()->AddNewNamedSelSet(tab, Text(setName));
+        }
+        BroadcastNotification(NOTIFY_SYSTEM_POST_NEW);
+        BroadcastNotification(NOTIFY_FILE_POST_OPEN);
+        if (summary) {
+            counts.meshes = static_cast<int>(seen.size());
+            counts.materials = static_cast<int>(materials_.size());
+            counts.maps = static_cast<int>(maps_.size());
+            counts.range = core->GetAnimRange();
+            *summary = counts;
+        }
+    }
+
+private:
+    TimeValue Tpf() const { return TIME_TICKSPERSEC / frameRate_; }
+
+    int Units(const json& j, const std::string& place) {
+        static const char* names[] = {"inches",      "feet",   "miles",     "millimeters",
+                                      "centimeters", "meters", "kilometers"};
+        const std::string text = String(j, place);
+        for (int i = 0; i < 7; ++i) {
+            if (text == names[i])
+                return i;
+        }
+        Fail(place, "must be one of inches, feet, miles, millimeters, centimeters, meters, kilometers");
+    }
+
+    void Animation(const json& j, const std::string& place) {
+        Keys(j, place, {"start", "end", "current"});
+        const long long limit = TIME_PosInfinity / Tpf();
+        start_ = j.contains("start") ? Integer(j["start"], Key(place, "start"), -limit, limit) : 0;
+        end_ = j.contains("end") ? Integer(j["end"], Key(place, "end"), -limit, limit) : 100;
+        if (end_ < start_)
+            Fail(place, "the end frame lies before the start frame");
+        current_ =
+            j.contains("current") ? Integer(j["current"], Key(place, "current"), -limit, limit) : start_;
+    }
+
+    TimeValue Frame(const json& j, const std::string& place) {
+        const long long limit = TIME_PosInfinity / Tpf();
+        return Integer(j, place, -limit, limit) * Tpf();
+    }
+
+    // --- Maps and materials: built on first reference, so that they may refer to one another ---
+
+    Texmap* MapNamed(const std::string& name, const std::string& from) {
+        if (const auto it = maps_.find(name); it != maps_.end())
+            return it->second.get();
+        const std::string place = Key("maps", name);
+        if (!root_.contains("maps") || !root_["maps"].contains(name))
+            Fail(from, "names the map \"" + name + "\", which the file does not define");
+        if (!building_.insert(place).second)
+            Fail(from, "map \"" + name + "\" refers to itself");
+        const json& j = root_["maps"][name];
+        if (!j.is_object() || !j.contains("type"))
+            Fail(place, "needs a \"type\"");
+        const std::string type = String(j["type"], Key(place, "type"));
+        Texmap* map = CreateHostMap(Text(type));
+        if (!map)
+            Fail(Key(place, "type"), "\"" + type + "\" is not a map type (bitmap, normalBump)");
+        RefHolder<Texmap> held(map);
+        map->SetName(Text(name));
+        if (type == "bitmap") {
+            Keys(j, place, {"type", "file", "channel", "tiling", "offset", "angle", "mirror", "wrap"});
+            Bitmap(*static_cast<BitmapTex*>(map), j, place);
+        } else {
+            Keys(j, place, {"type", "params"});
+        }
+        if (j.contains("params"))
+            Params(map, j["params"], Key(place, "params"));
+        building_.erase(place);
+        maps_[name] = held;
+        return map;
+    }
+
+    void Bitmap(BitmapTex& map, const json& j, const std::string& place) {
+        if (!j.contains("file"))
+            Fail(place, "a bitmap needs a \"file\"");
+        const std::string file = String(j["file"], Key(place, "file"));
+        if (file.empty())
+            Fail(Key(place, "file"), "must not be empty");
+        map.SetMapName(Text(file).data());
+        StdUVGen* uv = map.GetUVGen();
+        if (j.contains("channel"))
+            uv->SetMapChannel(Integer(j["channel"], Key(place, "channel"), 1, MAX_MESHMAPS - 1));
+        if (j.contains("tiling")) {
+            const auto t = Numbers(j["tiling"], Key(place, "tiling"), 2, 2);
+            uv->SetUScl(t[0], 0);
+            uv->SetVScl(t[1], 0);
+        }
+        if (j.contains("offset")) {
+            const auto o = Numbers(j["offset"], Key(place, "offset"), 2, 2);
+            uv->SetUOffs(o[0], 0);
+            uv->SetVOffs(o[1], 0);
+        }
+        if (j.contains("angle"))
+            uv->SetWAng(Number(j["angle"], Key(place, "angle")) * float(M_PI / 180.0), 0);
+        int tiling = U_WRAP | V_WRAP;
+        for (const char* key : {"wrap", "mirror"}) {
+            if (!j.contains(key))
+                continue;
+            const json& pair = Array(j[key], Key(place, key));
+            if (pair.size() != 2)
+                Fail(Key(place, key), "must hold two values, for u and v");
+            const bool mirror = std::string(key) == "mirror";
+            const int u = mirror ? U_MIRROR : U_WRAP;
+            const int v = mirror ? V_MIRROR : V_WRAP;
+            tiling = Boolean(pair[0], Item(Key(place, key), 0)) ? tiling | u : tiling & ~u;
+            tiling = Boolean(pair[1], Item(Key(place, key), 1)) ? tiling | v : tiling & ~v;
+        }
+        uv->SetTextureTiling(tiling);
+    }
+
+    Mtl* MaterialNamed(const std::string& name, const std::string& from) {
+        if (const auto it = materials_.find(name); it != materials_.end())
+            return it->second.get();
+        const std::string place = Key("materials", name);
+        if (!root_.contains("materials") || !root_["materials"].contains(name))
+            Fail(from, "names the material \"" + name + "\", which the file does not define");
+        if (!building_.insert(place).second)
+            Fail(from, "material \"" + name + "\" refers to itself");
+        const json& j = root_["materials"][name];
+        if (!j.is_object() || !j.contains("type"))
+            Fail(place, "needs a \"type\"");
+        const std::string type = String(j["type"], Key(place, "type"));
+        Mtl* mtl = CreateHostMaterial(Text(type));
+        if (!mtl)
+            Fail(Key(place, "type"),
+                 "\"" + type + "\" is not a material type (standard, multi, shell, physical, gltf)");
+        RefHolder<Mtl> held(mtl);
+        mtl->SetName(Text(name));
+        if (type == "multi") {
+            Keys(j, place, {"type", "subs"});
+            Multi(*static_cast<MultiMtl*>(mtl), j, place);
+        } else if (type == "shell") {
+            Keys(j, place, {"type", "original", "baked"});
+            for (int slot = 0; slot < 2; ++slot) {
+                const char* key = slot == 0 ? "original" : "baked";
+                if (j.contains(key) && !j[key].is_null())
+                    mtl->SetSubMtl(slot, MaterialNamed(String(j[key], Key(place, key)), Key(place, key)));
+            }
+        } else {
+            Keys(j, place, {"type", "params", "delegate"});
+            if (j.contains("params"))
+                Params(mtl, j["params"], Key(place, "params"));
+            if (j.contains("delegate")) {
+                if (type != "gltf")
+                    Fail(Key(place, "delegate"), "only a gltf material has a delegate");
+                Params(static_cast<GltfMtl*>(mtl)->Delegate(), j["delegate"], Key(place, "delegate"));
+            }
+        }
+        building_.erase(place);
+        materials_[name] = held;
+        return mtl;
+    }
+
+    void Multi(MultiMtl& multi, const json& j, const std::string& place) {
+        if (!j.contains("subs"))
+            return;
+        const std::string subsPlace = Key(place, "subs");
+        const json& subs = Array(j["subs"], subsPlace);
+        if (subs.size() > 1000)
+            Fail(subsPlace, "holds more than 1000 slots");
+        multi.SetNumSubs(static_cast<int>(subs.size()));
+        std::set<int> ids;
+        for (size_t i = 0; i < subs.size(); ++i) {
+            const std::string slot = Item(subsPlace, i);
+            int id = static_cast<int>(i);
+            if (subs[i].is_null()) {
+                ids.insert(id);
+                continue;
+            }
+            Keys(subs[i], slot, {"material", "id", "name"});
+            if (subs[i].contains("id"))
+                id = Integer(subs[i]["id"], Key(slot, "id"), 0, 0xFFFF);
+            if (!ids.insert(id).second)
+                Fail(Key(slot, "id"), "repeats the id " + std::to_string(id));
+            multi.SetSubMtlID(static_cast<int>(i), id);
+            Mtl* sub = nullptr;
+            if (subs[i].contains("material") && !subs[i]["material"].is_null())
+                sub =
+                    MaterialNamed(String(subs[i]["material"], Key(slot, "material")), Key(slot, "material"));
+            const WStr name =
+                subs[i].contains("name") ? Text(String(subs[i]["name"], Key(slot, "name"))) : WStr();
+            multi.SetSubMtlAndName(static_cast<int>(i), sub, name);
+        }
+    }
+
+    void Params(MtlBase* object, const json& params, const std::string& place) {
+        if (!params.is_object())
+            Fail(place, "must be an object of parameter values");
+        for (const auto& [name, value] : params.items()) {
+            const std::string at = Key(place, name);
+            const auto [block, id] = FindHostParameter(object, Text(name).data());
+            if (!block)
+                Fail(at, "is not a parameter of this class");
+            Param(*block, id, value, at);
+        }
+    }
+
+    void Param(IParamBlock2& block, ParamID id, const json& value, const std::string& place) {
+        const ParamType2 type = block.GetParameterType(id);
+        if (value.is_object()) {
+            Keys(value, place, {"keys"});
+            const json& keys = Array(Member(value, "keys", place), Key(place, "keys"));
+            if (keys.empty())
+                Fail(Key(place, "keys"), "must hold at least one key");
+            AnimateScope animate;
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const std::string at = Item(Key(place, "keys"), k);
+                if (!keys[k].is_array() || keys[k].size() != 2)
+                    Fail(at, "must be a [frame, value] pair");
+                const TimeValue t = Frame(keys[k][0], Item(at, 0));
+                if (!SetParam(block, id, type, t, keys[k][1], Item(at, 1)))
+                    Fail(at, "cannot be set: the parameter is not animatable");
+                if (block.GetKeyCount(id) == 0)
+                    Fail(at, "cannot be keyed: the parameter is not animatable");
+            }
+            return;
+        }
+        if (!SetParam(block, id, type, 0, value, place))
+            Fail(place, "cannot be set");
+    }
+
+    bool SetParam(IParamBlock2& block, ParamID id, ParamType2 type, TimeValue t, const json& v,
+                  const std::string& place) {
+        switch (BaseType(type)) {
+        case TYPE_FLOAT:
+        case TYPE_ANGLE:
+        case TYPE_PCNT_FRAC:
+        case TYPE_WORLD:
+            return block.SetValue(id, t, Number(v, place));
+        case TYPE_INT:
+        case TYPE_INDEX:
+            return block.SetValue(id, t, Integer(v, place, INT32_MIN, INT32_MAX));
+        case TYPE_BOOL:
+            return block.SetValue(id, t, Boolean(v, place) ? 1 : 0);
+        case TYPE_RGBA:
+        case TYPE_POINT3:
+            return block.SetValue(id, t, Vec3(v, place));
+        case TYPE_FRGBA:
+        case TYPE_POINT4: {
+            const auto p = Numbers(v, place, 4, 4);
+            return block.SetValue(id, t, Point4(p[0], p[1], p[2], p[3]));
+        }
+        case TYPE_POINT2: {
+            const auto p = Numbers(v, place, 2, 2);
+            return block.SetValue(id, t, Point2(p[0], p[1]));
+        }
+        case TYPE_STRING:
+        case TYPE_FILENAME:
+            return block.SetValue(id, t, Text(String(v, place)).data());
+        case TYPE_TEXMAP:
+            return block.SetValue(id, t, v.is_null() ? nullptr : MapNamed(String(v, place), place));
+        case TYPE_MTL:
+            return block.SetValue(id, t, v.is_null() ? nullptr : MaterialNamed(String(v, place), place));
+        default:
+            Fail(place, "is of a kind the scene description cannot set");
+        }
+    }
+
+    // --- Meshes ---
+
+    Object* MeshNamed(const std::string& name, const std::string& from) {
+        if (const auto it = meshes_.find(name); it != meshes_.end())
+            return it->second.get();
+        const std::string place = Key("meshes", name);
+        if (!root_.contains("meshes") || !root_["meshes"].contains(name))
+            Fail(from, "names the mesh \"" + name + "\", which the file does not define");
+        const json& j = root_["meshes"][name];
+        Keys(j, place,
+             {"kind", "obj", "vertices", "faces", "materialIds", "smoothing", "channels", "normals"});
+        MeshDescription desc;
+        if (j.contains("obj")) {
+            for (const char* inline_ :
+                 {"vertices", "faces", "materialIds", "smoothing", "channels", "normals"}) {
+                if (j.contains(inline_))
+                    Fail(Key(place, inline_), "a mesh comes either from an OBJ file or inline, not both");
+            }
+            std::filesystem::path obj = std::filesystem::path(String(j["obj"], Key(place, "obj")));
+            if (obj.is_relative())
+                obj = file_.parent_path() / obj;
+            std::string error;
+            if (!ReadObj(obj, desc, error))
+                Fail(Key(place, "obj"), error);
+        } else {
+            Inline(desc, j, place);
+        }
+        if (const std::string problem = desc.Check(); !problem.empty())
+            Fail(place, problem);
+        const std::string kind = j.contains("kind") ? String(j["kind"], Key(place, "kind")) : "mesh";
+        Object* obj = nullptr;
+        if (kind == "mesh") {
+            TriObject* tri = CreateNewTriObject();
+            desc.ToMesh(tri->mesh);
+            obj = tri;
+        } else if (kind == "poly") {
+            PolyObject* poly = CreateEditablePolyObject();
+            desc.ToMNMesh(poly->mm);
+            obj = poly;
+        } else {
+            Fail(Key(place, "kind"), "must be mesh or poly");
+        }
+        meshes_[name] = obj;
+        return obj;
+    }
+
+    void Inline(MeshDescription& desc, const json& j, const std::string& place) {
+        if (!j.contains("vertices") || !j.contains("faces"))
+            Fail(place, "needs \"vertices\" and \"faces\", or an \"obj\" file");
+        const json& verts = Array(j["vertices"], Key(place, "vertices"));
+        for (size_t i = 0; i < verts.size(); ++i)
+            desc.verts.push_back(Vec3(verts[i], Item(Key(place, "vertices"), i)));
+        const json& faces = Array(j["faces"], Key(place, "faces"));
+        for (size_t i = 0; i < faces.size(); ++i)
+            desc.polygons.push_back({Indices(faces[i], Item(Key(place, "faces"), i)), {}, 0, 0});
+        for (const char* key : {"materialIds", "smoothing"}) {
+            if (!j.contains(key))
+                continue;
+            const json& list = Array(j[key], Key(place, key));
+            if (list.size() != faces.size())
+                Fail(Key(place, key), "must hold one value per face");
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (std::string(key) == "materialIds")
+                    desc.polygons[i].matId =
+                        static_cast<MtlID>(Integer(list[i], Item(Key(place, key), i), 0, 0xFFFF));
+                else
+                    desc.polygons[i].smGroup =
+                        static_cast<DWORD>(Integer(list[i], Item(Key(place, key), i), 0, 0xFFFFFFFFll));
+            }
+        }
+        if (j.contains("channels")) {
+            const std::string at = Key(place, "channels");
+            if (!j["channels"].is_object())
+                Fail(at, "must be an object of channels by number");
+            for (const auto& [number, channel] : j["channels"].items()) {
+                const std::string cat = Key(at, number);
+                int n = 0;
+                try {
+                    size_t used = 0;
+                    n = std::stoi(number, &used);
+                    if (used != number.size())
+                        throw std::invalid_argument(number);
+                } catch (const std::exception&) {
+                    Fail(cat, "a channel is named by its number");
+                }
+                Keys(channel, cat, {"vertices", "faces"});
+                MeshDescription::Channel c;
+                const json& cv = Array(Member(channel, "vertices", cat), Key(cat, "vertices"));
+                for (size_t i = 0; i < cv.size(); ++i) {
+                    const auto p = Numbers(cv[i], Item(Key(cat, "vertices"), i), 2, 3);
+                    c.verts.emplace_back(p[0], p[1], p.size() > 2 ? p[2] : 0.0f);
+                }
+                const json& cf = Array(Member(channel, "faces", cat), Key(cat, "faces"));
+                for (size_t i = 0; i < cf.size(); ++i)
+                    c.faces.push_back(Indices(cf[i], Item(Key(cat, "faces"), i)));
+                desc.channels[n] = std::move(c);
+            }
+        }
+        if (j.contains("normals")) {
+            const std::string at = Key(place, "normals");
+            Keys(j["normals"], at, {"vectors", "faces"});
+            const json& vectors = Array(Member(j["normals"], "vectors", at), Key(at, "vectors"));
+            for (size_t i = 0; i < vectors.size(); ++i)
+                desc.normals.push_back(Vec3(vectors[i], Item(Key(at, "vectors"), i)));
+            const json& nf = Array(Member(j["normals"], "faces", at), Key(at, "faces"));
+            if (nf.size() != desc.polygons.size())
+                Fail(Key(at, "faces"), "must hold one face per mesh face");
+            for (size_t i = 0; i < nf.size(); ++i)
+                desc.polygons[i].normal = Indices(nf[i], Item(Key(at, "faces"), i));
+        }
+    }
+
+    // --- Nodes ---
+
+    PendingNode Node(const json& j, const std::string& place, int depth) {
+        if (depth > kMaxDepth)
+            Fail(place, "nodes nest deeper than 1000 levels");
+        Keys(j, place,
+             {"name", "mesh", "material", "position", "rotation", "scale", "matrix", "offset", "hidden",
+              "selected", "wireColor", "visibility", "userProperties", "keys", "children"});
+        PendingNode n;
+        n.place = place;
+        if (!j.contains("name"))
+            Fail(place, "a node needs a \"name\"");
+        n.name = Text(String(j["name"], Key(place, "name")));
+        if (j.contains("mesh"))
+            n.object = MeshNamed(String(j["mesh"], Key(place, "mesh")), Key(place, "mesh"));
+        if (j.contains("material") && !j["material"].is_null())
+            n.mtl = MaterialNamed(String(j["material"], Key(place, "material")), Key(place, "material"));
+        const bool matrix = j.contains("matrix");
+        if (matrix && (j.contains("position") || j.contains("rotation") || j.contains("scale")))
+            Fail(Key(place, "matrix"), "a node has a matrix or position, rotation and scale, not both");
+        if (j.contains("keys") &&
+            (matrix || j.contains("position") || j.contains("rotation") || j.contains("scale")))
+            Fail(Key(place, "keys"), "a node with keys takes its transform from them alone");
+        if (matrix) {
+            const json& rows = Array(j["matrix"], Key(place, "matrix"));
+            if (rows.size() != 4)
+                Fail(Key(place, "matrix"), "must hold four rows: the x, y and z axes and the translation");
+            n.local = Matrix3(
+                Vec3(rows[0], Item(Key(place, "matrix"), 0)), Vec3(rows[1], Item(Key(place, "matrix"), 1)),
+                Vec3(rows[2], Item(Key(place, "matrix"), 2)), Vec3(rows[3], Item(Key(place, "matrix"), 3)));
+            n.local.ValidateFlags();
+        } else {
+            n.local = Prs(j, place).ToMatrix();
+        }
+        if (j.contains("keys")) {
+            const json& keys = Array(j["keys"], Key(place, "keys"));
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const std::string at = Item(Key(place, "keys"), k);
+                Keys(keys[k], at, {"frame", "position", "rotation", "scale"});
+                if (!keys[k].contains("frame"))
+                    Fail(at, "a key needs a \"frame\"");
+                n.keys.emplace_back(Frame(keys[k]["frame"], Key(at, "frame")), Prs(keys[k], at));
+            }
+        }
+        if (j.contains("offset")) {
+            const std::string at = Key(place, "offset");
+            Keys(j["offset"], at, {"position", "rotation", "scale"});
+            n.offset = Prs(j["offset"], at);
+            n.offsetScale = ScaleValue(n.offset.scale);
+        }
+        if (j.contains("hidden"))
+            n.hidden = Boolean(j["hidden"], Key(place, "hidden"));
+        if (j.contains("selected"))
+            n.selected = Boolean(j["selected"], Key(place, "selected"));
+        if (j.contains("wireColor")) {
+            const json& c = Array(j["wireColor"], Key(place, "wireColor"));
+            if (c.size() != 3)
+                Fail(Key(place, "wireColor"), "must hold red, green and blue, 0 to 255");
+            n.wireColor = 0;
+            for (size_t i = 0; i < 3; ++i)
+                n.wireColor |= DWORD(Integer(c[i], Item(Key(place, "wireColor"), i), 0, 255)) << (8 * i);
+        }
+        if (j.contains("visibility"))
+            Visibility(n, j["visibility"], Key(place, "visibility"));
+        if (j.contains("userProperties")) {
+            const std::string at = Key(place, "userProperties");
+            if (!j["userProperties"].is_object())
+                Fail(at, "must be an object of texts");
+            for (const auto& [key, value] : j["userProperties"].items()) {
+                if (key.find_first_of("=\r\n") != std::string::npos)
+                    Fail(Key(at, key), "a key holds no '=' and no line end");
+                const std::string text = String(value, Key(at, key));
+                if (text.find_first_of("\r\n") != std::string::npos)
+                    Fail(Key(at, key), "a value holds no line end");
+                n.userProps += Text(key + " = " + text + "\r\n");
+            }
+        }
+        if (!names_.insert(n.name.ToUTF8()).second)
+            duplicates_.insert(n.name.ToUTF8());
+        if (j.contains("children")) {
+            const json& children = Array(j["children"], Key(place, "children"));
+            for (size_t i = 0; i < children.size(); ++i)
+                n.children.push_back(Node(children[i], Item(Key(place, "children"), i), depth + 1));
+        }
+        return n;
+    }
+
+    PRS Prs(const json& j, const std::string& place) {
+        PRS prs;
+        if (j.contains("position"))
+            prs.pos = Vec3(j["position"], Key(place, "position"));
+        if (j.contains("rotation"))
+            prs.rot = Rotation(j["rotation"], Key(place, "rotation"));
+        if (j.contains("scale")) {
+            prs.scale = Vec3(j["scale"], Key(place, "scale"));
+            if (prs.scale.x == 0 || prs.scale.y == 0 || prs.scale.z == 0)
+                Fail(Key(place, "scale"), "no scale may be 0");
+        }
+        return prs;
+    }
+
+    void Visibility(PendingNode& n, const json& j, const std::string& place) {
+        if (j.is_number()) {
+            n.visibility.emplace_back(0, Number(j, place));
+            return;
+        }
+        Keys(j, place, {"keys"});
+        const json& keys = Array(Member(j, "keys", place), Key(place, "keys"));
+        if (keys.empty())
+            Fail(Key(place, "keys"), "must hold at least one key");
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string at = Item(Key(place, "keys"), k);
+            if (!keys[k].is_array() || keys[k].size() != 2)
+                Fail(at, "must be a [frame, value] pair");
+            n.visibility.emplace_back(Frame(keys[k][0], Item(at, 0)), Number(keys[k][1], Item(at, 1)));
+        }
+    }
+
+    void SelectionSets(const json& j, const std::string& place) {
+        if (!j.is_object())
+            Fail(place, "must be an object of node-name lists");
+        for (const auto& [name, members] : j.items()) {
+            const std::string at = Key(place, name);
+            if (name.empty())
+                Fail(at, "a selection set needs a name");
+            const json& list = Array(members, at);
+            std::vector<std::string> names;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string member = String(list[i], Item(at, i));
+                if (!names_.count(member))
+                    Fail(Item(at, i), "names no node: \"" + member + "\"");
+                if (duplicates_.count(member))
+                    Fail(Item(at, i), "\"" + member + "\" names more than one node");
+                names.push_back(member);
+            }
+            sets_.emplace_back(name, std::move(names));
+        }
+    }
+
+    void Create(PendingNode& p, INode* parent, std::map<std::string, INode*>& byName, std::set<Object*>& seen,
+                SceneSummary& counts) {
+        Interface* core = GetCOREInterface();
+        INode* node = core->CreateObjectNode(p.object.get());
+        node->SetName(p.name.data());
+        if (parent != core->GetRootNode())
+            parent->AttachChild(node, 0);
+        node->SetLocalTM(0, p.local);
+        for (const auto& [t, prs] : p.keys)
+            node->SetLocalKey(t, prs);
+        node->SetObjOffsetPos(p.offset.pos);
+        node->SetObjOffsetRot(p.offset.rot);
+        node->SetObjOffsetScale(p.offsetScale);
+        node->SetMtl(p.mtl.get());
+        node->Hide(p.hidden);
+        node->SetWireColor(p.wireColor);
+        {
+            AnimateScope animate;
+            for (const auto& [t, v] : p.visibility)
+                node->SetVisibility(t, v);
+        }
+        node->SetUserPropBuffer(p.userProps);
+        if (p.selected)
+            core->SelectNode(node, 0);
+        byName.emplace(p.name.ToUTF8(), node);
+        ++counts.nodes;
+        counts.hidden += p.hidden ? 1 : 0;
+        counts.selected += p.selected ? 1 : 0;
+        if (p.object && !seen.insert(p.object.get()).second)
+            ++counts.instanced;
+        for (auto& child : p.children)
+            Create(child, node, byName, seen, counts);
+    }
+
+    std::filesystem::path file_;
+    const json& root_;
+    int frameRate_ = 30;
+    int units_ = UNITS_INCHES;
+    int start_ = 0, end_ = 100, current_ = 0;
+    std::map<std::string, RefHolder<Texmap>> maps_;
+    std::map<std::string, RefHolder<Mtl>> materials_;
+    std::map<std::string, RefHolder<Object>> meshes_;
+    std::set<std::string> building_;
+    std::vector<PendingNode> roots_;
+    std::set<std::string> names_, duplicates_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> sets_;
+};
+
+// "line L, column C" of a byte offset of the text.
+std::string Where(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The problem part of the JSON library's message, after its prefix and position.
+std::string ProblemOf(const std::string& what) {
+    const auto pos = what.find(": ", what.find("column"));
+    return pos == std::string::npos ? what.substr(what.find(']') + 2) : what.substr(pos + 2);
+}
+
+} // namespace
+
+bool LoadScene(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
+    const std::string name = file.string();
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(file, ec)) {
+        error = name + ": cannot be opened";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = name + ": " + Where(text, e.byte ? e.byte - 1 : 0) + ": " + ProblemOf(e.what());
+        return false;
+    } catch (const json::exception& e) {
+        // An out-of-range number: the library names the number but not its place, so look it up.
+        const std::string what = e.what();
+        const auto open = what.find('\'');
+        const auto close = what.rfind('\'');
+        const auto at = open < close ? text.find(what.substr(open + 1, close - open - 1)) : std::string::npos;
+        error = name + ": " + (at == std::string::npos ? "" : Where(text, at) + ": ") + ProblemOf(what);
+        return false;
+    }
+    try {
+        Loader loader(file, root);
+        loader.Build();
+        loader.Apply(summary);
+    } catch (const LoadError& e) {
+        error = name + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem;
+        return false;
+    } catch (const json::exception& e) {
+        error = name + ": " + ProblemOf(e.what());
+        return false;
+    }
+    return true;
+}
+
+std::string DescribeScene(const std::filesystem::path& file, const SceneSummary& s) {
+    const int tpf = GetTicksPerFrame();
+    return "scene " + file.string() + ": " + std::to_string(s.nodes) + " nodes (" + std::to_string(s.hidden) +
+           " hidden, " + std::to_string(s.selected) + " selected), " + std::to_string(s.meshes) +
+           " meshes (" + std::to_string(s.instanced) + " instanced nodes), " + std::to_string(s.materials) +
+           " materials, " + std::to_string(s.maps) + " maps, frames " +
+           std::to_string(s.range.Start() / tpf) + " to " + std::to_string(s.range.End() / tpf);
+}
+
+} // namespace zarnhost

@@ -1,0 +1,72 @@
+#include "platform/zarnutil/fileutil.h"
+
+#include "platform/zarnutil/ini.h"
+
+#include <filesystem>
+
+namespace ZarnSDK::Util {
+
+bool Path::Exists() const {
+    std::error_code ec;
+    return !IsEmpty() && std::filesystem::exists(ToFsPath(path_.str()), ec);
+}
+
+bool Path::IsLegal() const {
+    const std::string utf8 = path_.ToUTF8();
+    if (utf8.empty() || utf8.size() > 4095)
+        return false;
+    size_t component = 0;
+    for (unsigned char c : utf8) {
+        if (c < 0x20)
+            return false;
+        component = (c == '/') ? 0 : component + 1;
+        if (component > 255)
+            return false;
+    }
+    return true;
+}
+
+Path& Path::Append(const WStr& leaf) {
+    if (!path_.isNull() && !path_.EndsWith(u"/"))
+        path_ += u"/";
+    path_ += leaf;
+    return *this;
+}
+
+WStr Path::GetLeaf() const {
+    const int slash = path_.last(u'/');
+    return slash < 0 ? path_ : path_.Substr(slash + 1, path_.Length() - slash - 1);
+}
+
+Path Path::GetParent() const {
+    const int slash = path_.last(u'/');
+    if (slash < 0)
+        return Path();
+    return Path(slash == 0 ? WStr(u"/") : path_.Substr(0, slash));
+}
+
+void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr* extension) {
+    const int slash = name.last(u'/');
+    const WStr leaf = slash < 0 ? name : name.Substr(slash + 1, name.Length() - slash - 1);
+    if (folder)
+        *folder = slash < 0 ? WStr() : name.Substr(0, slash);
+    const int dot = leaf.last(u'.');
+    if (base)
+        *base = dot < 0 ? leaf : leaf.Substr(0, dot);
+    if (extension)
+        *extension = dot < 0 ? WStr() : leaf.Substr(dot, leaf.Length() - dot);
+}
+
+bool DoesFileExist(const MCHAR* path, bool allowFolder) {
+    if (!path || !*path)
+        return false;
+    std::error_code ec;
+    const auto status = std::filesystem::status(ToFsPath(path), ec);
+    if (ec || !std::filesystem::exists(status))
+        return false;
+    return allowFolder || !std::filesystem::is_directory(status);
+}
+
+void UseLanguagePackLocale(HINSTANCE) {}
+
+} // namespace ZarnSDK::Util

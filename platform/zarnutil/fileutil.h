@@ -1,0 +1,42 @@
+#pragma once
+// File names and the host's small file helpers. Host paths are UTF-16 text with '/' separators.
+
+#include "platform/win/wintypes.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+
+namespace ZarnSDK::Util {
+
+class ZARN_EXPORT Path {
+public:
+    Path() = default;
+    Path(const WStr& path) : path_(path) {}
+    Path(const MCHAR* path) : path_(path) {}
+
+    bool IsEmpty() const { return path_.isNull(); }
+    bool Exists() const;
+    // Names a file the file system could create: not empty, no control characters, components of at most
+    // 255 bytes and 4095 bytes in all.
+    bool IsLegal() const;
+    const WStr& GetString() const { return path_; }
+    Path& Append(const WStr& leaf);
+    // The last component.
+    WStr GetLeaf() const;
+    // Everything before the last separator.
+    Path GetParent() const;
+
+private:
+    WStr path_;
+};
+
+// Splits at the last '/' and the last '.' after it: folder without its final separator, base name and
+// extension with its dot. Null outputs are skipped.
+ZARN_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr* extension);
+// True when the path names a file, or a folder when `allowFolder` is set.
+ZARN_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
+
+// Module resources follow the host's language; the stand-in host has one language, so this only
+// records that the module asked.
+ZARN_EXPORT void UseLanguagePackLocale(HINSTANCE module);
+
+} // namespace ZarnSDK::Util

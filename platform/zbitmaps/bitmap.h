@@ -1,0 +1,84 @@
+#pragma once
+// Bitmaps: what a bitmap file is (name, size, requested colour space), the loaded image's size, and the
+// bitmap texture map that shows a file through a UV generator.
+
+#include "platform/win/wintypes.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/mtl.h"
+
+#include <memory>
+
+class ZARN_EXPORT BitmapInfo {
+public:
+    BitmapInfo() = default;
+    explicit BitmapInfo(const MCHAR* name) : name_(name ? name : u"") {}
+
+    const MCHAR* Name() const { return name_.data(); }
+    void SetName(const MCHAR* name) { name_ = WStr(name ? name : u""); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int w) { width_ = w; }
+    void SetHeight(int h) { height_ = h; }
+    DWORD GetCustomFlags() const { return customFlags_; }
+    void SetCustomFlag(DWORD flags) { customFlags_ |= flags; }
+    void ResetCustomFlag(DWORD flags) { customFlags_ &= ~flags; }
+    // The colour space the image is to be read in, and who chose it.
+    void SetRequestedColorSpace(const WStr& name, int source) {
+        colorSpace_ = name;
+        colorSpaceSource_ = source;
+    }
+    const WStr& GetRequestedColorSpace() const { return colorSpace_; }
+    int GetColorSpaceSource() const { return colorSpaceSource_; }
+
+private:
+    WStr name_;
+    int width_ = 0;
+    int height_ = 0;
+    DWORD customFlags_ = 0;
+    WStr colorSpace_;
+    int colorSpaceSource_ = 0;
+};
+
+class ZARN_EXPORT Bitmap {
+public:
+    explicit Bitmap(const BitmapInfo& info) : info_(info) {}
+    int Width() const { return info_.Width(); }
+    int Height() const { return info_.Height(); }
+    const BitmapInfo& Info() const { return info_; }
+
+private:
+    BitmapInfo info_;
+};
+
+// Reads the image's size; the name is resolved as a bitmap asset first. Null when the file cannot be
+// found or is not an image the host reads (PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC, PNM).
+ZARN_EXPORT std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info);
+
+class ZARN_EXPORT BitmapTex : public Texmap {
+public:
+    BitmapTex();
+    ~BitmapTex() override;
+
+    Class_ID ClassID() override { return BMTEX_CLASS_ID; }
+    ReferenceTarget* Clone() override;
+
+    // The image file, as given (resolve it with IFileResolutionManager).
+    const MCHAR* GetMapName() const { return info_.Name(); }
+    void SetMapName(const MCHAR* name);
+    const BitmapInfo& GetBitmapInfo() const { return info_; }
+    void SetBitmapInfo(const BitmapInfo& info);
+    // The loaded image, or null when the file cannot be read; loaded once per file name.
+    Bitmap* GetBitmap(TimeValue t);
+
+    StdUVGen* GetUVGen() { return uvGen_.get(); }
+    UVGen* GetTheUVGen() override { return uvGen_.get(); }
+
+private:
+    BitmapInfo info_;
+    RefHolder<StdUVGen> uvGen_;
+    std::unique_ptr<Bitmap> bitmap_;
+    bool loaded_ = false;
+};
+
+ZARN_EXPORT BitmapTex* NewDefaultBitmapTex();

@@ -1,0 +1,158 @@
+#include "platform/zkernel/fpinterface.h"
+
+#include "platform/zarnutil/textcase.h"
+#include "platform/zkernel/classdesc.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<FPInterfaceDesc*>& Published() {
+    static std::vector<FPInterfaceDesc*> interfaces;
+    return interfaces;
+}
+
+std::vector<FPInterface*>& CoreInterfaces() {
+    static std::vector<FPInterface*> interfaces;
+    return interfaces;
+}
+
+template <typename T>
+void Erase(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+} // namespace
+
+BaseInterface::~BaseInterface() = default;
+
+Interface_ID FPInterface::GetID() {
+    FPInterfaceDesc* desc = GetDesc();
+    return desc ? desc->ID : Interface_ID();
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) {
+    return Dispatch(fid, t, result, p);
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, FPValue& result, FPParams* p) {
+    return Invoke(fid, 0, result, p);
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, TimeValue t, FPParams* p) {
+    FPValue ignored;
+    return Invoke(fid, t, ignored, p);
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, FPParams* p) {
+    return Invoke(fid, TimeValue(0), p);
+}
+
+FunctionID FPInterface::FindFn(const MCHAR* name) {
+    FPInterfaceDesc* desc = GetDesc();
+    if (!desc || !name)
+        return FP_NO_FUNCTION;
+    for (const auto& f : desc->functions) {
+        if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name))
+            return f.ID;
+    }
+    for (const auto& p : desc->props) {
+        if (ZarnSDK::Util::EqualsNoCase(p.internal_name.str(), name))
+            return p.getter_ID;
+    }
+    return FP_NO_FUNCTION;
+}
+
+FPStatus FPInterface::Dispatch(FunctionID, TimeValue, FPValue&, FPParams*) {
+    return FPS_NO_SUCH_FUNCTION;
+}
+
+FPInterfaceDesc::~FPInterfaceDesc() {
+    if (registered_)
+        Erase(Published(), this);
+    UnregisterCOREInterface(this);
+}
+
+void FPInterfaceDesc::load_descriptor(FPInterfaceDeclaration declaration) {
+    ID = declaration.id;
+    internal_name = std::move(declaration.internal_name);
+    description = declaration.description;
+    cd = declaration.owner;
+    flags = declaration.flags;
+    functions = std::move(declaration.functions);
+    props = std::move(declaration.props);
+    enumerations = std::move(declaration.enumerations);
+    if (auto* owner = dynamic_cast<ClassDesc2*>(cd))
+        owner->AddInterface(this);
+    if (!(flags & FP_MIXIN) && !registered_) {
+        Published().push_back(this);
+        registered_ = true;
+    }
+    if (flags & FP_CORE)
+        RegisterCOREInterface(this);
+}
+
+const FPFunctionDef* FPInterfaceDesc::GetFnDef(FunctionID fid) const {
+    for (const auto& f : functions) {
+        if (f.ID == fid)
+            return &f;
+    }
+    return nullptr;
+}
+
+const FPPropDef* FPInterfaceDesc::GetPropDef(const MCHAR* name) const {
+    for (const auto& p : props) {
+        if (name && ZarnSDK::Util::EqualsNoCase(p.internal_name.str(), name))
+            return &p;
+    }
+    return nullptr;
+}
+
+const FPEnum* FPInterfaceDesc::GetEnum(int id) const {
+    for (const auto& e : enumerations) {
+        if (e.ID == id)
+            return &e;
+    }
+    return nullptr;
+}
+
+FPInterface* FindPublishedInterface(const MCHAR* name) {
+    if (!name)
+        return nullptr;
+    for (FPInterfaceDesc* desc : Published()) {
+        if (ZarnSDK::Util::EqualsNoCase(desc->internal_name.str(), name))
+            return desc;
+    }
+    return nullptr;
+}
+
+std::vector<FPInterfaceDesc*> PublishedInterfaces() {
+    return Published();
+}
+
+void RegisterCOREInterface(FPInterface* fpi) {
+    auto& list = CoreInterfaces();
+    if (fpi && std::find(list.begin(), list.end(), fpi) == list.end())
+        list.push_back(fpi);
+}
+
+void UnregisterCOREInterface(FPInterface* fpi) {
+    Erase(CoreInterfaces(), fpi);
+}
+
+FPInterface* GetCOREInterface(Interface_ID id) {
+    for (FPInterface* fpi : CoreInterfaces()) {
+        if (fpi->GetID() == id)
+            return fpi;
+    }
+    return nullptr;
+}
+
+int NumCOREInterfaces() {
+    return static_cast<int>(CoreInterfaces().size());
+}
+
+FPInterface* GetCOREInterfaceAt(int i) {
+    const auto& list = CoreInterfaces();
+    return (i >= 0 && i < static_cast<int>(list.size())) ? list[static_cast<size_t>(i)] : nullptr;
+}

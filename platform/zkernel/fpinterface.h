@@ -1,0 +1,159 @@
+#pragma once
+// Published script interfaces: an interface descriptor lists numbered functions, properties (a getter and
+// a setter function id) and enumerations; calls reach the interface's dispatcher by function id.
+//
+// Static interfaces are their own descriptor and are reachable by name from scripts; core interfaces are
+// also found by id through GetCOREInterface(Interface_ID); mixin interfaces are implemented by objects
+// and answer Animatable::GetInterface(Interface_ID).
+
+#include "platform/win/wintypes.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/fpvalue.h"
+#include "platform/zkernel/ids.h"
+#include "platform/zkernel/interval.h"
+
+#include <vector>
+
+class ClassDesc;
+class FPInterfaceDesc;
+
+using FunctionID = short;
+inline constexpr FunctionID FP_NO_FUNCTION = -1;
+
+using FPStatus = int;
+inline constexpr FPStatus FPS_FAIL = 0;
+inline constexpr FPStatus FPS_OK = 1;
+inline constexpr FPStatus FPS_NO_SUCH_FUNCTION = -1;
+inline constexpr FPStatus FPS_ACTION_DISABLED = -2;
+
+// Descriptor flags.
+inline constexpr unsigned FP_CORE = 0x1;  // also a core interface, found by id
+inline constexpr unsigned FP_MIXIN = 0x2; // describes a mixin interface; not reachable by name
+
+class ZARN_EXPORT BaseInterface {
+public:
+    virtual ~BaseInterface();
+    virtual Interface_ID GetID() = 0;
+};
+
+struct FPParamDef {
+    WStr internal_name;
+    int description = 0;
+    ParamType2 type = TYPE_VOID;
+    int enumID = -1; // for TYPE_ENUM
+};
+
+struct FPFunctionDef {
+    FunctionID ID = FP_NO_FUNCTION;
+    WStr internal_name;
+    int description = 0;
+    ParamType2 result_type = TYPE_VOID;
+    int enumID = -1;
+    unsigned flags = 0;
+    std::vector<FPParamDef> params;
+};
+
+struct FPPropDef {
+    FunctionID getter_ID = FP_NO_FUNCTION;
+    FunctionID setter_ID = FP_NO_FUNCTION;
+    WStr internal_name;
+    int description = 0;
+    ParamType2 prop_type = TYPE_VOID;
+    int enumID = -1;
+};
+
+struct FPEnum {
+    struct Item {
+        WStr name;
+        int code = 0;
+    };
+    int ID = -1;
+    std::vector<Item> items;
+};
+
+class ZARN_EXPORT FPInterface : public BaseInterface {
+public:
+    virtual FPInterfaceDesc* GetDesc() = 0;
+    Interface_ID GetID() override;
+
+    // Calls a function by id: FPS_OK when handled, FPS_NO_SUCH_FUNCTION (-1) for an id the interface does
+    // not have. The forms without a time call at time 0.
+    virtual FPStatus Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* p = nullptr);
+    virtual FPStatus Invoke(FunctionID fid, FPValue& result, FPParams* p = nullptr);
+    virtual FPStatus Invoke(FunctionID fid, TimeValue t, FPParams* p = nullptr);
+    virtual FPStatus Invoke(FunctionID fid, FPParams* p = nullptr);
+    // The id of a function or of a property's getter, by name without regard to case; FP_NO_FUNCTION.
+    virtual FunctionID FindFn(const MCHAR* name);
+    virtual BOOL IsEnabled(FunctionID) { return TRUE; }
+    virtual BOOL IsChecked(FunctionID) { return FALSE; }
+    virtual BOOL IsVisible(FunctionID) { return TRUE; }
+
+protected:
+    // The interface's own functions; the base knows none.
+    virtual FPStatus Dispatch(FunctionID fid, TimeValue t, FPValue& result, FPParams* p);
+};
+
+// What load_descriptor takes.
+struct FPInterfaceDeclaration {
+    Interface_ID id;
+    WStr internal_name;
+    int description = 0;
+    ClassDesc* owner = nullptr; // the class descriptor whose interface list gets the interface
+    unsigned flags = 0;
+    std::vector<FPFunctionDef> functions;
+    std::vector<FPPropDef> props;
+    std::vector<FPEnum> enumerations;
+};
+
+class ZARN_EXPORT FPInterfaceDesc : public FPInterface {
+public:
+    FPInterfaceDesc() = default;
+    explicit FPInterfaceDesc(FPInterfaceDeclaration declaration) { load_descriptor(std::move(declaration)); }
+    ~FPInterfaceDesc() override;
+    FPInterfaceDesc(const FPInterfaceDesc&) = delete;
+    FPInterfaceDesc& operator=(const FPInterfaceDesc&) = delete;
+
+    // Takes the declaration, adds the interface to its owner's interface list, and registers it by name
+    // (not for mixins) and as a core interface when FP_CORE is set.
+    void load_descriptor(FPInterfaceDeclaration declaration);
+
+    FPInterfaceDesc* GetDesc() override { return this; }
+    Interface_ID GetID() override { return ID; }
+
+    const FPFunctionDef* GetFnDef(FunctionID fid) const;
+    const FPPropDef* GetPropDef(const MCHAR* name) const;
+    const FPEnum* GetEnum(int id) const;
+
+    Interface_ID ID;
+    WStr internal_name;
+    int description = 0;
+    ClassDesc* cd = nullptr;
+    unsigned flags = 0;
+    std::vector<FPFunctionDef> functions;
+    std::vector<FPPropDef> props;
+    std::vector<FPEnum> enumerations;
+
+private:
+    bool registered_ = false;
+};
+
+// A static interface: one object, its own descriptor, its functions called without an object.
+class ZARN_EXPORT FPStaticInterface : public FPInterfaceDesc {
+public:
+    using FPInterfaceDesc::FPInterfaceDesc;
+};
+
+// A mixin interface: implemented by objects, described by a shared descriptor declared with FP_MIXIN.
+class ZARN_EXPORT FPMixinInterface : public FPInterface {};
+
+// Static and core interfaces by internal name (without regard to case); null when none.
+ZARN_EXPORT FPInterface* FindPublishedInterface(const MCHAR* name);
+ZARN_EXPORT std::vector<FPInterfaceDesc*> PublishedInterfaces();
+
+// Core interfaces by id: the host's own and those registered by plug-ins.
+ZARN_EXPORT void RegisterCOREInterface(FPInterface* fpi);
+ZARN_EXPORT void UnregisterCOREInterface(FPInterface* fpi);
+ZARN_EXPORT FPInterface* GetCOREInterface(Interface_ID id);
+ZARN_EXPORT int NumCOREInterfaces();
+ZARN_EXPORT FPInterface* GetCOREInterfaceAt(int i);

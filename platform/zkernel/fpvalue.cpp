@@ -1,0 +1,182 @@
+#include "platform/zkernel/fpvalue.h"
+
+#include "platform/zarnutil/exceptions.h"
+
+#include <string>
+
+namespace {
+
+bool IsIntKind(ParamType2 t) {
+    switch (BaseType(t)) {
+    case TYPE_INT:
+    case TYPE_BOOL:
+    case TYPE_bool:
+    case TYPE_INDEX:
+    case TYPE_ENUM:
+    case TYPE_TIMEVALUE:
+    case TYPE_DWORD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatKind(ParamType2 t) {
+    switch (BaseType(t)) {
+    case TYPE_FLOAT:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+template <class T>
+FPValue FPValue::Make(ParamType2 type, T value) {
+    FPValue r;
+    r.type = type;
+    r.value_ = std::move(value);
+    return r;
+}
+
+FPValue FPValue::Int(int v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Float(float v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Bool(bool v, ParamType2 type) {
+    return Make(type, v ? 1 : 0);
+}
+FPValue FPValue::String(const WStr& v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Node(INode* v) {
+    return Make(TYPE_INODE, static_cast<void*>(v));
+}
+FPValue FPValue::Material(Mtl* v) {
+    return Make(TYPE_MTL, static_cast<void*>(v));
+}
+FPValue FPValue::Map(Texmap* v) {
+    return Make(TYPE_TEXMAP, static_cast<void*>(v));
+}
+FPValue FPValue::RefTarg(ReferenceTarget* v) {
+    return Make(TYPE_REFTARG, static_cast<void*>(v));
+}
+FPValue FPValue::Tab(ParamType2 type, std::vector<FPValue> items) {
+    return Make(type | TYPE_TAB, std::move(items));
+}
+FPValue FPValue::Point(const Point3& v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Point(const Point4& v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Point(const Point2& v) {
+    return Make(TYPE_POINT2, v);
+}
+FPValue FPValue::Matrix(const Matrix3& v) {
+    return Make(TYPE_MATRIX3, v);
+}
+
+void FPValue::WrongKind(const char* wanted) const {
+    const std::string text = "a published value of type " + std::to_string(type) + " was read as " + wanted;
+    throw ZarnSDK::Util::ZarnException(WStr::FromUTF8(text).data());
+}
+
+int FPValue::AsInt() const {
+    if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
+        return *i;
+    if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
+        return static_cast<int>(*f);
+    WrongKind("an integer");
+}
+
+float FPValue::AsFloat() const {
+    if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
+        return *f;
+    if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
+        return static_cast<float>(*i);
+    WrongKind("a float");
+}
+
+bool FPValue::AsBool() const {
+    if (IsIntKind(type) && std::holds_alternative<int>(value_))
+        return std::get<int>(value_) != 0;
+    if (IsFloatKind(type) && std::holds_alternative<float>(value_))
+        return std::get<float>(value_) != 0.0f;
+    WrongKind("a Boolean");
+}
+
+WStr FPValue::AsString() const {
+    if (const WStr* s = std::get_if<WStr>(&value_); s && !IsTabType(type))
+        return *s;
+    WrongKind("a string");
+}
+
+INode* FPValue::AsNode() const {
+    if (type != TYPE_INODE && !(type == TYPE_VOID))
+        WrongKind("a node");
+    return type == TYPE_VOID ? nullptr : static_cast<INode*>(std::get<void*>(value_));
+}
+
+Mtl* FPValue::AsMtl() const {
+    if (type != TYPE_MTL && type != TYPE_VOID)
+        WrongKind("a material");
+    return type == TYPE_VOID ? nullptr : static_cast<Mtl*>(std::get<void*>(value_));
+}
+
+Texmap* FPValue::AsTexmap() const {
+    if (type != TYPE_TEXMAP && type != TYPE_VOID)
+        WrongKind("a texture map");
+    return type == TYPE_VOID ? nullptr : static_cast<Texmap*>(std::get<void*>(value_));
+}
+
+ReferenceTarget* FPValue::AsRefTarg() const {
+    if (type != TYPE_REFTARG && type != TYPE_VOID)
+        WrongKind("a reference target");
+    return type == TYPE_VOID ? nullptr : static_cast<ReferenceTarget*>(std::get<void*>(value_));
+}
+
+const std::vector<FPValue>& FPValue::AsTab() const {
+    if (const auto* tab = std::get_if<std::vector<FPValue>>(&value_))
+        return *tab;
+    WrongKind("a table");
+}
+
+Point3 FPValue::AsPoint3() const {
+    if (const auto* p = std::get_if<Point3>(&value_))
+        return *p;
+    if (const auto* p = std::get_if<Point4>(&value_))
+        return Point3(p->x, p->y, p->z);
+    WrongKind("a point");
+}
+
+Point4 FPValue::AsPoint4() const {
+    if (const auto* p = std::get_if<Point4>(&value_))
+        return *p;
+    if (const auto* p = std::get_if<Point3>(&value_))
+        return Point4(*p, 1.0f);
+    WrongKind("a four-component point");
+}
+
+Point2 FPValue::AsPoint2() const {
+    if (const auto* p = std::get_if<Point2>(&value_))
+        return *p;
+    WrongKind("a two-component point");
+}
+
+Color FPValue::AsColor() const {
+    const Point3 p = AsPoint3();
+    return Color(p.x, p.y, p.z);
+}
+
+Matrix3 FPValue::AsMatrix3() const {
+    if (const auto* m = std::get_if<Matrix3>(&value_))
+        return *m;
+    WrongKind("a matrix");
+}

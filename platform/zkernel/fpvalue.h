@@ -1,0 +1,85 @@
+#pragma once
+// Typed values of published functions: arguments, results and properties.
+
+#include "geometry/color.h"
+#include "geometry/matrix3.h"
+#include "geometry/point2.h"
+#include "geometry/point3.h"
+#include "geometry/point4.h"
+#include "platform/zarnutil/array.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/paramtype.h"
+
+#include <initializer_list>
+#include <variant>
+#include <vector>
+
+class INode;
+class Mtl;
+class Texmap;
+class ReferenceTarget;
+
+class ZARN_EXPORT FPValue {
+public:
+    ParamType2 type = TYPE_VOID;
+
+    FPValue() = default;
+    static FPValue Int(int v, ParamType2 type = TYPE_INT);
+    static FPValue Float(float v, ParamType2 type = TYPE_FLOAT);
+    static FPValue Bool(bool v, ParamType2 type = TYPE_bool);
+    static FPValue String(const WStr& v, ParamType2 type = TYPE_STRING);
+    static FPValue Node(INode* v);
+    static FPValue Material(Mtl* v);
+    static FPValue Map(Texmap* v);
+    static FPValue RefTarg(ReferenceTarget* v);
+    static FPValue Point(const Point3& v, ParamType2 type = TYPE_POINT3);
+    static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
+    static FPValue Point(const Point2& v);
+    static FPValue Matrix(const Matrix3& v);
+    // A table; `type` is the element type, the value's type is `type | TYPE_TAB`.
+    static FPValue Tab(ParamType2 type, std::vector<FPValue> items);
+
+    // Back to no value.
+    void Free() { *this = FPValue(); }
+    bool IsVoid() const { return type == TYPE_VOID; }
+
+    // Reads with the usual conversions between numbers and Booleans; a value of another kind throws
+    // ZarnSDK::Util::ZarnException naming both kinds.
+    int AsInt() const;
+    float AsFloat() const;
+    bool AsBool() const;
+    WStr AsString() const;
+    INode* AsNode() const;
+    Mtl* AsMtl() const;
+    Texmap* AsTexmap() const;
+    ReferenceTarget* AsRefTarg() const;
+    const std::vector<FPValue>& AsTab() const;
+    // Points and colours: a Point3 reads as a Point4 with w 1, a Point4 as a Point3 without w.
+    Point3 AsPoint3() const;
+    Point4 AsPoint4() const;
+    Point2 AsPoint2() const;
+    Color AsColor() const;
+    Matrix3 AsMatrix3() const;
+
+private:
+    template <class T>
+    static FPValue Make(ParamType2 type, T value);
+    [[noreturn]] void WrongKind(const char* wanted) const;
+    std::variant<std::monostate, int, float, WStr, void*, std::vector<FPValue>, Point3, Point4, Point2,
+                 Matrix3>
+        value_;
+};
+
+// Arguments of one call; reading past the end throws ZarnSDK::Util::OutOfRangeException.
+class ZARN_EXPORT FPParams {
+public:
+    FPParams() = default;
+    FPParams(std::initializer_list<FPValue> values) {
+        for (const auto& v : values)
+            params.append(v);
+    }
+    int Count() const { return static_cast<int>(params.length()); }
+
+    ZarnSDK::Array<FPValue> params;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// Materials and texture maps: named, with sub-maps by slot; materials also have sub-materials and the
+// classic colour and value queries. UV generators place a map's coordinates.
+
+#include "geometry/color.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/animatable.h"
+#include "platform/zkernel/interval.h"
+
+#include <vector>
+
+class Texmap;
+class UVGen;
+
+class ZARN_EXPORT MtlBase : public ReferenceTarget {
+public:
+    const WStr& GetName() const { return name_; }
+    void SetName(const WStr& name) { name_ = name; }
+    // "name ( class name )"; the class name in its user-interface form when `localized` is set.
+    virtual WStr GetFullName(bool localized);
+
+    // Maps by slot. The base keeps a list of slots that SetNumSubTexmaps sizes.
+    virtual int NumSubTexmaps();
+    virtual Texmap* GetSubTexmap(int i);
+    virtual void SetSubTexmap(int i, Texmap* map);
+    virtual WStr GetSubTexmapSlotName(int i, bool localized = true);
+    void SetNumSubTexmaps(int n);
+
+private:
+    WStr name_;
+    std::vector<RefHolder<Texmap>> maps_;
+};
+
+class ZARN_EXPORT Mtl : public MtlBase {
+public:
+    SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
+
+    // The classic shading values; `mtlNum` and `backFace` choose a face kind where a class has several.
+    virtual Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual float GetShininess(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual float GetXParency(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE);
+
+    // Sub-materials by slot; an empty slot is null. The base keeps a list that SetNumSubMtls sizes.
+    virtual int NumSubMtls();
+    virtual Mtl* GetSubMtl(int i);
+    virtual void SetSubMtl(int i, Mtl* m);
+    virtual WStr GetSubMtlSlotName(int i, bool localized = true);
+    void SetNumSubMtls(int n);
+
+private:
+    std::vector<RefHolder<Mtl>> subs_;
+};
+
+class ZARN_EXPORT Texmap : public MtlBase {
+public:
+    SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
+    // The map's coordinate generator, or null.
+    virtual UVGen* GetTheUVGen() { return nullptr; }
+};
+
+// Tiling flags of a UV generator.
+inline constexpr int U_WRAP = 1;
+inline constexpr int V_WRAP = 2;
+inline constexpr int U_MIRROR = 4;
+inline constexpr int V_MIRROR = 8;
+
+class ZARN_EXPORT UVGen : public MtlBase {
+public:
+    SClass_ID SuperClassID() override { return UVGEN_CLASS_ID; }
+};
+
+// The standard UV generator: offsets, tilings and W angle (radians), tiling flags and a map channel.
+class ZARN_EXPORT StdUVGen : public UVGen {
+public:
+    Class_ID ClassID() override { return Class_ID(0x0000100, 0); }
+    ReferenceTarget* Clone() override;
+
+    float GetUOffs(TimeValue) const { return p_.uOffset; }
+    float GetVOffs(TimeValue) const { return p_.vOffset; }
+    float GetUScl(TimeValue) const { return p_.uTiling; }
+    float GetVScl(TimeValue) const { return p_.vTiling; }
+    float GetWAng(TimeValue) const { return p_.wAngle; }
+    void SetUOffs(float v, TimeValue) { p_.uOffset = v; }
+    void SetVOffs(float v, TimeValue) { p_.vOffset = v; }
+    void SetUScl(float v, TimeValue) { p_.uTiling = v; }
+    void SetVScl(float v, TimeValue) { p_.vTiling = v; }
+    void SetWAng(float v, TimeValue) { p_.wAngle = v; }
+    int GetTextureTiling() const { return p_.tiling; }
+    void SetTextureTiling(int flags) { p_.tiling = flags; }
+    int GetMapChannel() const { return p_.channel; }
+    void SetMapChannel(int channel) { p_.channel = channel; }
+
+private:
+    struct Placement {
+        float uOffset = 0, vOffset = 0, uTiling = 1, vTiling = 1, wAngle = 0;
+        int tiling = U_WRAP | V_WRAP;
+        int channel = 1;
+    } p_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Host notifications: callbacks registered per code and called when the host broadcasts that code.
+
+#include "platform/zarnutil/exports.h"
+
+// Codes the stand-in host broadcasts itself.
+inline constexpr int NOTIFY_SYSTEM_POST_RESET = 5;     // the scene was emptied
+inline constexpr int NOTIFY_SYSTEM_POST_NEW = 6;       // a new scene replaced the old one
+inline constexpr int NOTIFY_FILE_POST_OPEN = 8;        // a scene description was loaded
+inline constexpr int NOTIFY_SELECTIONSET_CHANGED = 18; // the node selection changed
+inline constexpr int NOTIFY_SYSTEM_SHUTDOWN = 73;      // the host is about to end
+
+struct NotifyInfo {
+    int intcode = 0;
+    void* callParam = nullptr; // what the broadcaster passed
+};
+
+using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
+
+// Registering the same callback, parameter and code again keeps one registration. Both return 1 when
+// something was registered or removed, else 0.
+ZARN_EXPORT int RegisterNotification(NOTIFYPROC proc, void* param, int code);
+ZARN_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
+// Removes the callback with this parameter for every code.
+ZARN_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param);
+
+// Calls every callback of the code in registration order. A callback removed during the broadcast is
+// not called any more; one added during it is called from the next broadcast on.
+ZARN_EXPORT void BroadcastNotification(int code, void* callParam = nullptr);

@@ -1,0 +1,87 @@
+#include "platform/zkernel/pathconfig.h"
+
+#include "platform/zarnutil/ini.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+WStr DefaultRoot() {
+    if (const char* root = std::getenv("ZARN_HOST_ROOT"); root && *root)
+        return WStr::FromUTF8(root);
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return WStr::FromUTF8(std::string(data) + "/zarnhost");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return WStr::FromUTF8(std::string(home) + "/.local/share/zarnhost");
+    return WStr::FromUTF8((std::filesystem::temp_directory_path() / "zarnhost").string());
+}
+
+WStr SubFolder(int which) {
+    switch (which) {
+    case APP_EXPORT_DIR:
+        return u"export";
+    case APP_PLUGCFG_DIR:
+        return u"plugcfg";
+    case APP_MAIN_DIR:
+        return u"program/";
+    case APP_TEMP_DIR:
+        return u"temp";
+    case APP_USER_SETTINGS_DIR:
+        return u"settings";
+    case APP_USER_PRESETS_DIR:
+        return u"presets";
+    default:
+        return WStr::Format(u"dir%d", which);
+    }
+}
+
+} // namespace
+
+IPathConfigMgr* IPathConfigMgr::GetPathConfigMgr() {
+    static IPathConfigMgr manager;
+    return &manager;
+}
+
+const WStr& IPathConfigMgr::GetRoot() {
+    if (root_.isNull())
+        root_ = DefaultRoot();
+    return root_;
+}
+
+void IPathConfigMgr::SetRoot(const WStr& root) {
+    root_ = root;
+    cache_.clear();
+}
+
+const MCHAR* IPathConfigMgr::GetDir(int which) {
+    if (const auto it = explicit_.find(which); it != explicit_.end())
+        return it->second.data();
+    auto it = cache_.find(which);
+    if (it == cache_.end()) {
+        it = cache_.emplace(which, GetRoot() + u"/" + SubFolder(which)).first;
+        std::error_code ignored; // a folder that cannot be made shows when it is used
+        std::filesystem::create_directories(ZarnSDK::Util::ToFsPath(it->second.str()), ignored);
+    }
+    return it->second.data();
+}
+
+void IPathConfigMgr::SetDir(int which, const MCHAR* folder) {
+    explicit_[which] = WStr(folder ? folder : u"");
+}
+
+bool IPathConfigMgr::AppendSlash(MCHAR* path) const {
+    if (!path)
+        return false;
+    size_t n = 0;
+    while (n < ZARN_MAX_PATH && path[n])
+        ++n;
+    if (n > 0 && path[n - 1] == u'/')
+        return true;
+    if (n + 2 > ZARN_MAX_PATH)
+        return false;
+    path[n] = u'/';
+    path[n + 1] = 0;
+    return true;
+}

@@ -1,0 +1,174 @@
+#include "platform/zkernel/classdir.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/coreinterfaces.h"
+#include "platform/zkernel/inode.h"
+#include "platform/zkernel/prompts.h"
+#include "platform/zkernel/tests/stub_export.h"
+#include "platform/zkernel/units.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExportCall {
+    std::u16string exporter;
+    std::u16string name;
+    BOOL suppressPrompts;
+    DWORD options;
+    std::vector<std::u16string> walked;
+};
+std::vector<ExportCall> g_calls;
+
+class Walker : public ITreeEnumProc {
+public:
+    int callback(INode* node) override {
+        names.emplace_back(node->GetName());
+        if (std::u16string(node->GetName()) == u"Skip")
+            return TREE_IGNORECHILDREN;
+        return std::u16string(node->GetName()) == u"Stop" ? TREE_ABORT : TREE_CONTINUE;
+    }
+    std::vector<std::u16string> names;
+};
+
+// A scene exporter with two extensions; with prompts it re-enters the host's export without them, as
+// an exporter that opens a dialog first does.
+template <int Kind>
+class TestExport : public StubSceneExport {
+public:
+    int ExtCount() override { return 2; }
+    const MCHAR* Ext(int n) override {
+        if (Kind == 0)
+            return n == 0 ? u"glb" : n == 1 ? u"gltf" : nullptr;
+        return n == 0 ? u"igs" : n == 1 ? u"iges" : nullptr;
+    }
+    int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts,
+                 DWORD options) override {
+        Walker walker;
+        ei->theScene->EnumTree(&walker);
+        g_calls.push_back({Kind == 0 ? u"gltf" : u"iges", name, suppressPrompts, options, walker.names});
+        if (!suppressPrompts && Kind == 0)
+            return i->ExportToFile(name, TRUE, options);
+        return 1;
+    }
+};
+
+HostClassDesc g_gltf(u"GLTF Export", u"GLTF_Export", u"Test", SCENE_EXPORT_CLASS_ID, Class_ID(1, 1),
+                     [] { return static_cast<void*>(static_cast<SceneExport*>(new TestExport<0>)); });
+HostClassDesc g_iges(u"IGES Export", u"IGES_Export", u"Test", SCENE_EXPORT_CLASS_ID, Class_ID(2, 2),
+                     [] { return static_cast<void*>(static_cast<SceneExport*>(new TestExport<1>)); });
+
+class Blob : public GeomObject {};
+
+} // namespace
+
+TEST(Services, ExportToFileDispatchesByExtension) {
+    Interface* core = GetCOREInterface();
+    core->ResetScene();
+    INode* a = core->CreateObjectNode(new Blob);
+    a->SetName(u"Skip");
+    INode* hidden = core->CreateObjectNode(new Blob);
+    hidden->SetName(u"UnderSkip");
+    a->AttachChild(hidden);
+    core->CreateObjectNode(new Blob)->SetName(u"Stop");
+    core->CreateObjectNode(new Blob)->SetName(u"AfterStop");
+
+    g_calls.clear();
+    EXPECT_EQ(core->ExportToFile(u"/out/scene.GLTF", FALSE, SCENE_EXPORT_SELECTED), 1);
+    ASSERT_EQ(g_calls.size(), 2u); // with prompts, then again without
+    EXPECT_EQ(g_calls[0].exporter, u"gltf");
+    EXPECT_FALSE(g_calls[0].suppressPrompts);
+    EXPECT_TRUE(g_calls[1].suppressPrompts);
+    EXPECT_EQ(g_calls[1].options, SCENE_EXPORT_SELECTED);
+    EXPECT_EQ(g_calls[1].walked, (std::vector<std::u16string>{u"Skip", u"Stop"}));
+
+    g_calls.clear();
+    EXPECT_EQ(core->ExportToFile(u"/out.d/part.iges", TRUE), 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].exporter, u"iges");
+
+    // An exporter chosen by id need not match the extension.
+    Class_ID iges(2, 2);
+    g_calls.clear();
+    EXPECT_EQ(core->ExportToFile(u"/out/any.bin", TRUE, 0, &iges), 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+
+    g_calls.clear();
+    const auto logged = core->Log()->Entries().size();
+    EXPECT_EQ(core->ExportToFile(u"/out/scene.abc", TRUE), 0);
+    EXPECT_EQ(core->ExportToFile(u"/out.glb/scene", TRUE), 0); // a dot in a folder is no extension
+    EXPECT_EQ(core->ExportToFile(nullptr, TRUE), 0);
+    EXPECT_TRUE(g_calls.empty());
+    ASSERT_EQ(core->Log()->Entries().size(), logged + 3);
+    EXPECT_EQ(core->Log()->Entries().back().type, SYSLOG_ERROR);
+    core->ResetScene();
+}
+
+TEST(Services, PromptsTakeQueuedOrSafeAnswers) {
+    auto& prompts = ZarnSDK::PromptService::Get();
+    prompts.Reset();
+    struct Case {
+        UINT type;
+        int queued; // 0: nothing queued
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_OK, 0, IDOK},
+        {MB_OKCANCEL, 0, IDCANCEL},
+        {MB_YESNO, 0, IDNO},
+        {MB_YESNOCANCEL, 0, IDCANCEL},
+        {MB_RETRYCANCEL, 0, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, 0, IDABORT},
+        {MB_RETRYCANCEL, IDRETRY, IDRETRY},
+        {MB_YESNO | MB_ICONWARNING, IDYES, IDYES},
+        {MB_OKCANCEL, IDYES, IDCANCEL}, // an answer the box does not offer
+    };
+    for (const auto& c : cases) {
+        if (c.queued)
+            prompts.QueueAnswer(c.queued);
+        EXPECT_EQ(prompts.MessageBox(u"text", u"caption", c.type), c.expected) << (&c - cases);
+    }
+    ASSERT_EQ(prompts.History().size(), std::size(cases));
+    EXPECT_EQ(prompts.History()[0].caption, WStr(u"caption"));
+
+    WStr path = u"unchanged";
+    EXPECT_FALSE(prompts.GetSaveFileName(u"Save", u"/start", path));
+    EXPECT_EQ(path, WStr(u"unchanged"));
+    prompts.QueuePath(u"/chosen/file.glb");
+    EXPECT_TRUE(prompts.GetOpenFileName(u"Open", nullptr, path));
+    EXPECT_EQ(path, WStr(u"/chosen/file.glb"));
+    prompts.QueuePath(WStr());
+    EXPECT_FALSE(prompts.ChooseFolder(u"Folder", nullptr, path));
+    EXPECT_EQ(prompts.History().back().kind, ZarnSDK::PromptService::Kind::ChooseFolder);
+    prompts.Reset();
+}
+
+TEST(Services, ProgressHelpAndUnits) {
+    Interface* core = GetCOREInterface();
+    core->ClearProgressHistory();
+    core->ProgressStart(u"glTF export", TRUE);
+    core->ProgressUpdate(59);
+    core->ProgressEnd();
+    ASSERT_EQ(core->ProgressHistory().size(), 3u);
+    EXPECT_EQ(core->ProgressHistory()[0].title, WStr(u"glTF export"));
+    EXPECT_EQ(core->ProgressHistory()[1].percent, 59);
+    EXPECT_EQ(core->ProgressHistory()[2].kind, Interface::ProgressEvent::Kind::End);
+
+    auto* help = dynamic_cast<IHelpSystem*>(GetCOREInterface(HELP_SYSTEM_INTERFACE));
+    ASSERT_NE(help, nullptr);
+    help->ClearShownTopics();
+    FPParams topic{FPValue::Int(12850)};
+    EXPECT_EQ(help->Invoke(help->FindFn(u"ShowProductHelp"), &topic), FPS_OK);
+    EXPECT_EQ(help->ShownTopics(), std::vector<WStr>{WStr(u"12850")});
+
+    EXPECT_TRUE(SetSystemUnitInfo(UNITS_METERS, 1.0f));
+    EXPECT_FALSE(SetSystemUnitInfo(UNITS_METERS, 0.0f));
+    int type = -1;
+    float scale = 0;
+    GetSystemUnitInfo(&type, &scale);
+    EXPECT_EQ(type, UNITS_METERS);
+    EXPECT_EQ(scale, 1.0f);
+    SetSystemUnitInfo(UNITS_INCHES, 1.0f);
+}

@@ -1,0 +1,287 @@
+#include "platform/zpolymath/mnmesh.h"
+
+#include <algorithm>
+
+void MNFace::SetDeg(int d) {
+    deg = d > 0 ? d : 0;
+    vtx.resize(static_cast<size_t>(deg));
+}
+
+Point3 MNNormalSpec::GetNormal(int face, int corner) const {
+    if (face < 0 || face >= GetNumFaces())
+        return Point3();
+    const int id = faces[static_cast<size_t>(face)].GetNormalID(corner);
+    return (id >= 0 && id < GetNumNormals()) ? normals[static_cast<size_t>(id)] : Point3();
+}
+
+MNMesh::MNMesh() : maps_(2) {
+    for (auto& m : maps_)
+        m.flags = MN_DEAD;
+    for (auto& m : hidden_)
+        m.flags = MN_DEAD;
+}
+
+MNMesh::MNMesh(const MNMesh& other) : v(other.v), f(other.f), maps_(other.maps_) {
+    std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
+    if (other.normalSpec_)
+        normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
+}
+
+MNMesh& MNMesh::operator=(const MNMesh& other) {
+    if (this != &other) {
+        MNMesh copy(other);
+        v = std::move(copy.v);
+        f = std::move(copy.f);
+        maps_ = std::move(copy.maps_);
+        std::move(std::begin(copy.hidden_), std::end(copy.hidden_), std::begin(hidden_));
+        normalSpec_ = std::move(copy.normalSpec_);
+    }
+    return *this;
+}
+
+MNMesh::~MNMesh() = default;
+
+int MNMesh::NewVert(const Point3& p) {
+    v.push_back({p, 0});
+    return VNum() - 1;
+}
+
+int MNMesh::NewFace(const std::vector<int>& vertices, DWORD smGroup, MtlID material) {
+    MNFace face;
+    face.deg = static_cast<int>(vertices.size());
+    face.vtx = vertices;
+    face.smGroup = smGroup;
+    face.material = material;
+    f.push_back(std::move(face));
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+        if (MNMap* map = M(mp)) {
+            MNMapFace mf;
+            mf.SetSize(static_cast<int>(vertices.size()));
+            map->f.push_back(std::move(mf));
+        }
+    }
+    return FNum() - 1;
+}
+
+void MNMesh::SetMapNum(int n) {
+    n = std::clamp(n, 0, MAX_MESHMAPS);
+    const size_t old = maps_.size();
+    maps_.resize(static_cast<size_t>(n));
+    for (size_t i = old; i < maps_.size(); ++i)
+        maps_[i].flags = MN_DEAD;
+}
+
+MNMap* MNMesh::M(int mp) {
+    if (mp < -NUM_HIDDENMAPS || mp >= MNum())
+        return nullptr;
+    MNMap& map = mp < 0 ? hidden_[-mp - 1] : maps_[static_cast<size_t>(mp)];
+    return map.GetFlag(MN_DEAD) ? nullptr : &map;
+}
+
+void MNMesh::InitMap(int mp) {
+    if (mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS)
+        return;
+    if (mp >= MNum())
+        SetMapNum(mp + 1);
+    MNMap& map = mp < 0 ? hidden_[-mp - 1] : maps_[static_cast<size_t>(mp)];
+    map = MNMap();
+    map.f.resize(f.size());
+    for (size_t i = 0; i < f.size(); ++i)
+        map.f[i].SetSize(f[i].deg);
+}
+
+void MNMesh::ClearMap(int mp) {
+    if (mp < -NUM_HIDDENMAPS || mp >= MNum())
+        return;
+    MNMap& map = mp < 0 ? hidden_[-mp - 1] : maps_[static_cast<size_t>(mp)];
+    map = MNMap();
+    map.flags = MN_DEAD;
+}
+
+MNNormalSpec* MNMesh::SpecifyNormals() {
+    if (!normalSpec_)
+        normalSpec_ = std::make_unique<MNNormalSpec>();
+    return normalSpec_.get();
+}
+
+Point3 MNMesh::ComputeNormal(int face) const {
+    if (face < 0 || face >= FNum())
+        return Point3();
+    const MNFace& fc = f[static_cast<size_t>(face)];
+    if (fc.GetFlag(MN_DEAD) || fc.deg < 3)
+        return Point3();
+    Point3 n;
+    for (int i = 0; i < fc.deg; ++i) {
+        const int a = fc.vtx[static_cast<size_t>(i)];
+        const int b = fc.vtx[static_cast<size_t>((i + 1) % fc.deg)];
+        if (a < 0 || a >= VNum() || b < 0 || b >= VNum())
+            return Point3();
+        const Point3& p = v[static_cast<size_t>(a)].p;
+        const Point3& q = v[static_cast<size_t>(b)].p;
+        n.x += (p.y - q.y) * (p.z + q.z);
+        n.y += (p.z - q.z) * (p.x + q.x);
+        n.z += (p.x - q.x) * (p.y + q.y);
+    }
+    return n.Normalize();
+}
+
+void MNMesh::EliminateNullEdges() {
+    for (size_t i = 0; i < f.size(); ++i) {
+        MNFace& face = f[i];
+        if (face.GetFlag(MN_DEAD))
+            continue;
+        std::vector<size_t> keep;
+        for (int k = 0; k < face.deg; ++k) {
+            const int next = face.vtx[static_cast<size_t>((k + 1) % face.deg)];
+            if (face.vtx[static_cast<size_t>(k)] != next)
+                keep.push_back(static_cast<size_t>(k));
+        }
+        if (keep.size() == static_cast<size_t>(face.deg))
+            continue;
+        const auto pick = [&](std::vector<int>& corners) {
+            std::vector<int> kept;
+            for (size_t k : keep)
+                kept.push_back(k < corners.size() ? corners[k] : 0);
+            corners = std::move(kept);
+        };
+        pick(face.vtx);
+        face.deg = static_cast<int>(face.vtx.size());
+        for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+            if (MNMap* map = M(mp); map && i < map->f.size()) {
+                pick(map->f[i].tv);
+                map->f[i].deg = static_cast<int>(map->f[i].tv.size());
+            }
+        }
+        if (normalSpec_ && i < normalSpec_->faces.size()) {
+            pick(normalSpec_->faces[i].normalID);
+            normalSpec_->faces[i].deg = static_cast<int>(normalSpec_->faces[i].normalID.size());
+        }
+        if (face.deg < 3)
+            face.SetFlag(MN_DEAD);
+    }
+}
+
+void MNMesh::CollapseDeadStructs() {
+    std::vector<bool> used(v.size(), false);
+    for (const auto& face : f) {
+        if (face.GetFlag(MN_DEAD))
+            continue;
+        for (int id : face.vtx) {
+            if (id >= 0 && id < VNum())
+                used[static_cast<size_t>(id)] = true;
+        }
+    }
+    std::vector<int> remap(v.size(), -1);
+    std::vector<MNVert> verts;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (used[i] && !v[i].GetFlag(MN_DEAD)) {
+            remap[i] = static_cast<int>(verts.size());
+            verts.push_back(v[i]);
+        }
+    }
+    std::vector<bool> keepFace(f.size());
+    for (size_t i = 0; i < f.size(); ++i) {
+        bool keep = !f[i].GetFlag(MN_DEAD);
+        for (int& id : f[i].vtx) {
+            id = (id >= 0 && id < static_cast<int>(remap.size())) ? remap[static_cast<size_t>(id)] : -1;
+            keep = keep && id >= 0;
+        }
+        keepFace[i] = keep;
+    }
+    const auto compact = [&](auto& list) {
+        if (list.size() != keepFace.size())
+            return;
+        size_t out = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!keepFace[i])
+                continue;
+            if (out != i) // a vector moved onto itself would be emptied
+                list[out] = std::move(list[i]);
+            ++out;
+        }
+        list.resize(out);
+    };
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+        if (MNMap* map = M(mp))
+            compact(map->f);
+    }
+    if (normalSpec_)
+        compact(normalSpec_->faces);
+    compact(f);
+    v = std::move(verts);
+}
+
+void MNMesh::OutToTri(Mesh& mesh) const {
+    int triangles = 0;
+    for (const auto& face : f) {
+        if (!face.GetFlag(MN_DEAD) && face.deg >= 3)
+            triangles += face.deg - 2;
+    }
+    mesh.setNumVerts(VNum());
+    for (int i = 0; i < VNum(); ++i)
+        mesh.verts[static_cast<size_t>(i)] = v[static_cast<size_t>(i)].p;
+    mesh.setNumMaps(std::max(2, MNum()), FALSE);
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp)
+        mesh.setMapSupport(mp, M(mp) != nullptr);
+    mesh.setNumFaces(triangles);
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+        if (const MNMap* map = M(mp)) {
+            mesh.setNumMapVerts(mp, map->VNum());
+            std::copy(map->v.begin(), map->v.end(), mesh.Map(mp).tv.begin());
+        }
+    }
+    int out = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+        const MNFace& face = f[i];
+        if (face.GetFlag(MN_DEAD) || face.deg < 3)
+            continue;
+        for (int k = 1; k + 1 < face.deg; ++k, ++out) {
+            Face& tri = mesh.faces[static_cast<size_t>(out)];
+            tri.setVerts(face.vtx[0], face.vtx[static_cast<size_t>(k)], face.vtx[static_cast<size_t>(k + 1)]);
+            tri.setSmGroup(face.smGroup);
+            tri.setMatID(face.material);
+            for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+                const MNMap* map = M(mp);
+                if (!map || i >= map->f.size() || map->f[i].deg != face.deg)
+                    continue;
+                const auto& tv = map->f[i].tv;
+                mesh.Map(mp).tf[static_cast<size_t>(out)].setTVerts(tv[0], tv[static_cast<size_t>(k)],
+                                                                    tv[static_cast<size_t>(k + 1)]);
+            }
+        }
+    }
+}
+
+void MNMesh::SetFromTri(const Mesh& mesh) {
+    v.clear();
+    f.clear();
+    maps_.assign(static_cast<size_t>(mesh.getNumMaps()), MNMap());
+    for (auto& m : hidden_)
+        m = MNMap();
+    normalSpec_.reset();
+    for (const auto& p : mesh.verts)
+        v.push_back({p, 0});
+    for (const auto& tri : mesh.faces) {
+        MNFace face;
+        face.deg = 3;
+        face.vtx = {static_cast<int>(tri.v[0]), static_cast<int>(tri.v[1]), static_cast<int>(tri.v[2])};
+        face.smGroup = tri.smGroup;
+        face.material = tri.getMatID();
+        f.push_back(std::move(face));
+    }
+    for (int mp = -NUM_HIDDENMAPS; mp < mesh.getNumMaps(); ++mp) {
+        MNMap& map = mp < 0 ? hidden_[-mp - 1] : maps_[static_cast<size_t>(mp)];
+        if (!mesh.mapSupport(mp)) {
+            map.flags = MN_DEAD;
+            continue;
+        }
+        const MeshMap& src = mesh.Map(mp);
+        map.v = src.tv;
+        for (const auto& tf : src.tf) {
+            MNMapFace mf;
+            mf.deg = 3;
+            mf.tv = {static_cast<int>(tf.t[0]), static_cast<int>(tf.t[1]), static_cast<int>(tf.t[2])};
+            map.f.push_back(std::move(mf));
+        }
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Polygon meshes: vertices and faces of any degree, with smoothing groups, material ids and dead flags,
+// map channels of polygon map faces, specified normals, and conversion to and from triangle meshes.
+
+#include "geometry/point3.h"
+#include "platform/win/wintypes.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/ztrimesh/mesh.h"
+
+#include <memory>
+#include <vector>
+
+inline constexpr DWORD MN_DEAD = 0x1;
+inline constexpr DWORD MN_SEL = 0x2;
+
+class ZARN_EXPORT MNVert {
+public:
+    Point3 p;
+    DWORD flags = 0;
+    bool GetFlag(DWORD f) const { return (flags & f) != 0; }
+    void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
+};
+
+class ZARN_EXPORT MNFace {
+public:
+    int deg = 0;
+    std::vector<int> vtx;
+    DWORD smGroup = 0;
+    MtlID material = 0;
+    DWORD flags = 0;
+
+    void SetDeg(int d);
+    bool GetFlag(DWORD f) const { return (flags & f) != 0; }
+    void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
+};
+
+class ZARN_EXPORT MNMapFace {
+public:
+    int deg = 0;
+    std::vector<int> tv;
+    void SetSize(int d) {
+        deg = d > 0 ? d : 0;
+        tv.resize(static_cast<size_t>(deg));
+    }
+};
+
+class ZARN_EXPORT MNMap {
+public:
+    DWORD flags = 0; // MN_DEAD: the channel is not in use
+    std::vector<UVVert> v;
+    std::vector<MNMapFace> f;
+
+    int VNum() const { return static_cast<int>(v.size()); }
+    int FNum() const { return static_cast<int>(f.size()); }
+    UVVert& V(int i) { return v[static_cast<size_t>(i)]; }
+    MNMapFace* F(int i) { return &f[static_cast<size_t>(i)]; }
+    bool GetFlag(DWORD fl) const { return (flags & fl) != 0; }
+};
+
+class ZARN_EXPORT MNNormalFace {
+public:
+    int deg = 0;
+    std::vector<int> normalID;
+    int GetNormalID(int corner) const {
+        return (corner >= 0 && corner < deg) ? normalID[static_cast<size_t>(corner)] : -1;
+    }
+};
+
+class ZARN_EXPORT MNNormalSpec {
+public:
+    std::vector<Point3> normals;
+    std::vector<MNNormalFace> faces;
+    int GetNumNormals() const { return static_cast<int>(normals.size()); }
+    int GetNumFaces() const { return static_cast<int>(faces.size()); }
+    MNNormalFace& Face(int i) { return faces[static_cast<size_t>(i)]; }
+    // The normal of a face corner; zero for indices outside the arrays.
+    Point3 GetNormal(int face, int corner) const;
+};
+
+class ZARN_EXPORT MNMesh {
+public:
+    MNMesh();
+    MNMesh(const MNMesh& other);
+    MNMesh& operator=(const MNMesh& other);
+    ~MNMesh();
+
+    std::vector<MNVert> v;
+    std::vector<MNFace> f;
+
+    int VNum() const { return static_cast<int>(v.size()); }
+    int FNum() const { return static_cast<int>(f.size()); }
+    MNVert* V(int i) { return &v[static_cast<size_t>(i)]; }
+    MNFace* F(int i) { return &f[static_cast<size_t>(i)]; }
+    Point3& P(int i) { return v[static_cast<size_t>(i)].p; }
+    int NewVert(const Point3& p);
+    // A new face over the given vertices; answers its index.
+    int NewFace(const std::vector<int>& vertices, DWORD smGroup = 0, MtlID material = 0);
+
+    // --- Map channels: 0 up, plus -1 and -2 ---
+    int MNum() const { return static_cast<int>(maps_.size()); }
+    void SetMapNum(int n);
+    // The channel, or null when it is outside the range or not in use.
+    MNMap* M(int mp);
+    const MNMap* M(int mp) const { return const_cast<MNMesh*>(this)->M(mp); }
+    // Puts the channel in use with one empty map face per face.
+    void InitMap(int mp);
+    void ClearMap(int mp);
+
+    // --- Normals ---
+    MNNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
+    MNNormalSpec* SpecifyNormals();
+    void ClearSpecifiedNormals() { normalSpec_.reset(); }
+    // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
+    Point3 ComputeNormal(int face) const;
+
+    // --- Clean-ups ---
+    // Drops repeated corners (a vertex that follows itself round the face); faces left with fewer than
+    // three corners are marked dead.
+    void EliminateNullEdges();
+    // Puts each face's corners in a consistent order; the stand-in keeps no edge lists, so the order of
+    // its faces is kept as it is.
+    void OrderVerts() {}
+    // Removes dead faces and vertices, and vertices no live face uses, renumbering the rest.
+    void CollapseDeadStructs();
+
+    // --- Triangle meshes ---
+    // Faces become triangles (fans), channels and material ids follow.
+    void OutToTri(Mesh& mesh) const;
+    void SetFromTri(const Mesh& mesh);
+
+private:
+    std::vector<MNMap> maps_;
+    MNMap hidden_[NUM_HIDDENMAPS];
+    std::unique_ptr<MNNormalSpec> normalSpec_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The polygon-mesh object: a scene object holding one MNMesh; it converts to the triangle-mesh object.
+
+#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/object.h"
+#include "platform/zpolymath/mnmesh.h"
+
+class ZARN_EXPORT PolyObject : public GeomObject {
+public:
+    Class_ID ClassID() override { return polyObjectClassID; }
+    ReferenceTarget* Clone() override;
+    int CanConvertToType(Class_ID type) override;
+    // A new triangle-mesh object (the caller's), or the object itself for its own class.
+    Object* ConvertToType(TimeValue t, Class_ID type) override;
+
+    MNMesh& GetMesh() { return mm; }
+
+    MNMesh mm;
+};
+
+ZARN_EXPORT PolyObject* CreateEditablePolyObject();

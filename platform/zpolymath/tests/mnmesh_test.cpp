@@ -1,0 +1,79 @@
+#include "platform/zpolymath/polyobject.h"
+#include "platform/ztrimesh/triobject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quad and a triangle, with channel 1 mapped.
+MNMesh QuadAndTriangle() {
+    MNMesh mm;
+    for (const auto& p :
+         {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(0, 1, 0), Point3(2, 0, 0)})
+        mm.NewVert(p);
+    mm.InitMap(1);
+    mm.NewFace({0, 1, 2, 3}, 1, 4);
+    mm.NewFace({1, 4, 2}, 2, 5);
+    MNMap* map = mm.M(1);
+    map->v = {UVVert(0, 0, 0), UVVert(1, 0, 0), UVVert(1, 1, 0), UVVert(0, 1, 0), UVVert(2, 0, 0)};
+    map->f[0].tv = {0, 1, 2, 3};
+    map->f[1].tv = {1, 4, 2};
+    return mm;
+}
+
+} // namespace
+
+TEST(MNMesh, ConvertsToTrianglesAndBack) {
+    MNMesh mm = QuadAndTriangle();
+    EXPECT_EQ(mm.M(0), nullptr);
+    EXPECT_EQ(mm.M(5), nullptr);
+    Mesh mesh;
+    mm.OutToTri(mesh);
+    ASSERT_EQ(mesh.getNumFaces(), 3);
+    EXPECT_EQ(mesh.faces[1].getVert(2), 3u);
+    EXPECT_EQ(mesh.faces[1].getMatID(), 4);
+    EXPECT_EQ(mesh.faces[2].getSmGroup(), 2u);
+    ASSERT_TRUE(mesh.mapSupport(1));
+    EXPECT_EQ(mesh.mapFaces(1)[2].getTVert(1), 4u);
+    EXPECT_FALSE(mesh.mapSupport(0));
+
+    MNMesh back;
+    back.SetFromTri(mesh);
+    EXPECT_EQ(back.FNum(), 3);
+    EXPECT_EQ(back.F(2)->material, 5);
+    ASSERT_NE(back.M(1), nullptr);
+    EXPECT_EQ(back.M(1)->F(2)->tv[1], 4);
+}
+
+TEST(MNMesh, CleanUpsDropNullEdgesAndDeadParts) {
+    MNMesh mm = QuadAndTriangle();
+    mm.NewVert(Point3(9, 9, 9));    // used by no face
+    mm.NewFace({0, 0, 1, 1}, 0, 0); // collapses to an edge
+    mm.NewFace({4, 4, 2, 1}, 0, 0); // loses one repeated corner
+    mm.EliminateNullEdges();
+    EXPECT_TRUE(mm.F(2)->GetFlag(MN_DEAD));
+    EXPECT_EQ(mm.F(3)->deg, 3);
+    EXPECT_EQ(mm.M(1)->F(3)->deg, 3);
+    mm.CollapseDeadStructs();
+    EXPECT_EQ(mm.FNum(), 3);
+    EXPECT_EQ(mm.VNum(), 5);
+    EXPECT_EQ(mm.M(1)->FNum(), 3);
+
+    const Point3 n = mm.ComputeNormal(0);
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+    EXPECT_EQ(mm.ComputeNormal(42), Point3());
+}
+
+TEST(PolyObject, ConvertsToATriangleObjectOfItsOwn) {
+    PolyObject* poly = CreateEditablePolyObject();
+    poly->mm = QuadAndTriangle();
+    EXPECT_TRUE(poly->CanConvertToType(triObjectClassID));
+    EXPECT_EQ(poly->ConvertToType(0, polyObjectClassID), poly);
+    EXPECT_EQ(poly->ConvertToType(0, Class_ID(1, 2)), nullptr);
+    Object* tri = poly->ConvertToType(0, triObjectClassID);
+    ASSERT_NE(tri, nullptr);
+    ASSERT_NE(tri, poly);
+    EXPECT_EQ(static_cast<TriObject*>(tri)->mesh.getNumFaces(), 3);
+    tri->DeleteMe();
+    poly->DeleteMe();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Localized resource strings: one string table per module, registered by the module when it loads.
+// The host's own table belongs to the null module.
+
+#include "platform/win/wintypes.h"
+#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/strbasic.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace ZarnSDK {
+
+class ZARN_EXPORT ResourceManager {
+public:
+    // Adds or replaces strings of the module's table.
+    static void RegisterStrings(HINSTANCE module,
+                                std::initializer_list<std::pair<UINT, const MCHAR*>> strings);
+    // Drops the module's table (the module is being unloaded).
+    static void UnregisterStrings(HINSTANCE module);
+    // The string, or null when the module's table does not hold the id. The text stays valid until
+    // the module's table changes.
+    static const MCHAR* getString(UINT id, HINSTANCE module = nullptr);
+};
+
+// The module (shared object) that holds the address: the handle modules use for their own resources.
+ZARN_EXPORT HINSTANCE ModuleHandleOf(const void* address);
+
+} // namespace ZarnSDK
+
+// Copies the string into the buffer (truncated to size - 1 units plus the terminator) and returns its
+// length; 0, with an empty buffer, when the string is missing.
+ZARN_EXPORT int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size);
