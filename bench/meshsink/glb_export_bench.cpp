@@ -35,7 +35,7 @@ const fs::path& Folder() {
     return folder;
 }
 
-// A square grid of quads with a normal and a UV per vertex, as a host mesh arrives.
+// A square grid of quads with a normal and a UV per vertex and one material, as a host mesh arrives.
 const FRW::ZarnMeshData& Grid(std::uint32_t triangles) {
     static std::map<std::uint32_t, FRW::ZarnMeshData> meshes;
     auto [it, added] = meshes.try_emplace(triangles);
@@ -65,6 +65,9 @@ const FRW::ZarnMeshData& Grid(std::uint32_t triangles) {
     m.faceCount = static_cast<std::uint32_t>(m.faceVertexIndices.size() / 3);
     m.faceNormalIndices = m.faceVertexIndices;
     m.mapFaceIndices = {m.faceVertexIndices};
+    m.materialFaceGroups.resize(1);
+    for (std::uint32_t f = 0; f < m.faceCount; ++f)
+        m.materialFaceGroups[0].faces.push_back(f);
     return m;
 }
 
@@ -102,7 +105,7 @@ ChildRun WaitFor(pid_t pid) {
     return run;
 }
 
-// Ships one node showing the mesh to a new converter writing `output`.
+// Ships one node showing the mesh with one material to a new converter writing `output`.
 ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& output) {
     const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
     std::string channelText(channel.begin(), channel.end());
@@ -114,15 +117,16 @@ ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& o
     node->name = u"Grid";
     node->objectKey = mesh.name;
     node->visibility = 1;
+    node->materialNames = {u"Grey"};
+    FRW::ZarnMaterialData material;
+    material.name = u"Grey";
+    material.diffuseColor = {0.5f, 0.5f, 0.5f, 1};
     // The records are shared with the benchmark's copy; nothing is changed on the way.
     auto record =
         std::shared_ptr<FRW::ZarnMeshData>(std::shared_ptr<void>(), const_cast<FRW::ZarnMeshData*>(&mesh));
-    FRW::ShipScene(
-        writer,
-        [] {
-            return FRW::SendResult{true, {}};
-        },
-        {node}, {record}, {}, {}, FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
+    const auto noBodies = [] { return FRW::SendResult{true, {}}; };
+    FRW::ShipScene(writer, noBodies, {node}, {record}, {material}, {},
+                   FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
     FRW::SendEndBlock(writer);
     CloseCommuChannel(writer);
     return WaitFor(pid);

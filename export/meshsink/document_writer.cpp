@@ -124,15 +124,12 @@ std::size_t DropUnplacedImages(tinygltf::Model& model) {
 }
 
 // The model's JSON with the buffer described by `byteLength` and `uri` (none for the .glb's own).
-std::string SerializeModel(tinygltf::Model& model, const tinygltf::Buffer& buffer, const std::string& uri,
+std::string SerializeModel(tinygltf::Model& model, const BinaryBuffer& buffer, const std::string& uri,
                            bool binary) {
-    const bool hasBuffer = !buffer.data.empty();
-    if (hasBuffer) {
-        // The bytes stay where they are: tinygltf would copy or base64 them.
-        tinygltf::Buffer descriptor;
-        descriptor.name = buffer.name;
-        model.buffers.push_back(std::move(descriptor));
-    }
+    // The bytes stay where they are: tinygltf would copy or base64 them.
+    const bool hasBuffer = !buffer.IsEmpty();
+    if (hasBuffer)
+        model.buffers.emplace_back();
     tinygltf::TinyGLTF gltf;
     gltf.SetImageWriter(&KeepImageAsIs, nullptr);
     std::ostringstream out;
@@ -149,7 +146,7 @@ std::string SerializeModel(tinygltf::Model& model, const tinygltf::Buffer& buffe
                     entry = nlohmann::json::object();
     if (hasBuffer) {
         nlohmann::json& entry = json["buffers"][0];
-        entry["byteLength"] = buffer.data.size();
+        entry["byteLength"] = buffer.Size();
         if (binary)
             entry.erase("uri");
         else
@@ -214,12 +211,11 @@ private:
     std::unique_ptr<std::FILE, FileCloser> m_file;
 };
 
-bool WriteGlb(const std::string& path, const std::string& json, const std::vector<unsigned char>& bin,
-              std::string& error) {
+bool WriteGlb(const std::string& path, const std::string& json, const BinaryBuffer& bin, std::string& error) {
     const std::size_t jsonPadding = (4 - json.size() % 4) % 4;
-    const std::size_t binPadding = (4 - bin.size() % 4) % 4;
+    const std::size_t binPadding = (4 - bin.Size() % 4) % 4;
     const uint64_t total =
-        12 + 8 + json.size() + jsonPadding + (bin.empty() ? 0 : 8 + bin.size() + binPadding);
+        12 + 8 + json.size() + jsonPadding + (bin.IsEmpty() ? 0 : 8 + bin.Size() + binPadding);
     if (total > 0xFFFFFFFFull) {
         error = "cannot write " + path + ": a .glb file holds at most 4 GiB";
         return false;
@@ -232,18 +228,24 @@ bool WriteGlb(const std::string& path, const std::string& json, const std::vecto
     file.WriteU32(0x4E4F534A); // "JSON"
     file.Write(json);
     file.Write(std::string(jsonPadding, ' '));
-    if (!bin.empty()) {
-        file.WriteU32(static_cast<uint32_t>(bin.size() + binPadding));
+    if (!bin.IsEmpty()) {
+        file.WriteU32(static_cast<uint32_t>(bin.Size() + binPadding));
         file.WriteU32(0x004E4942); // "BIN"
-        file.Write(bin.data(), bin.size());
+        bin.WriteTo([&](const void* bytes, std::size_t size) { return file.Write(bytes, size); });
         file.Write(std::string(binPadding, '\0'));
     }
     return file.Close();
 }
 
-bool WriteWhole(const std::string& path, const void* bytes, std::size_t size, std::string& error) {
+bool WriteBin(const std::string& path, const BinaryBuffer& bin, std::string& error) {
     OutputFile file(path, error);
-    file.Write(bytes, size);
+    bin.WriteTo([&](const void* bytes, std::size_t size) { return file.Write(bytes, size); });
+    return file.Close();
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string& error) {
+    OutputFile file(path, error);
+    file.Write(text);
     return file.Close();
 }
 
@@ -275,16 +277,14 @@ bool WriteDocument(const UTF16String& outputPath, GltfDocument& document, bool b
     const std::string binName =
         StringUtil::ExtractFileNameNoExtension(UTF8String(path)).ToStdString() + ".bin";
     const std::string json = SerializeModel(document.model, document.buffer, binName, binary);
-    const std::vector<unsigned char>& bin = document.buffer.data;
     if (binary)
-        return WriteGlb(path, json, bin, error);
-    if (!bin.empty()) {
+        return WriteGlb(path, json, document.buffer, error);
+    if (!document.buffer.IsEmpty()) {
         const std::string folder = StringUtil::ExtractBranchPath(UTF8String(path)).ToStdString();
-        const std::string binPath = folder.empty() ? binName : folder + "/" + binName;
-        if (!WriteWhole(binPath, bin.data(), bin.size(), error))
+        if (!WriteBin(folder.empty() ? binName : folder + "/" + binName, document.buffer, error))
             return false;
     }
-    return WriteWhole(path, json.data(), json.size(), error);
+    return WriteText(path, json, error);
 }
 
 } // namespace QVX

@@ -8,18 +8,17 @@
 
 namespace QVX {
 
-// The computed normals of one mesh, numbered 0, 1, 2, ... in order of first appearance; equal
-// values share a number.
+// Numbers the computed normals of one mesh 0, 1, 2, ... in order of first appearance, kept in
+// `normals`; equal values share a number.
 class ComputedNormalTable {
 public:
-    // The number of `normal`, added when no equal normal is present.
+    explicit ComputedNormalTable(std::vector<Normal>& normals) : m_normals(normals) {}
+    // The number of `normal`, appended when no equal normal is present.
     uint32_t Intern(const Normal& normal);
-    const std::vector<Normal>& Normals() const { return m_normals; }
-    bool IsEmpty() const { return m_normals.empty(); }
 
 private:
     void Grow();
-    std::vector<Normal> m_normals;
+    std::vector<Normal>& m_normals;
     std::vector<uint32_t> m_slots; // open addressing over m_normals; kEmpty marks a free slot
 };
 

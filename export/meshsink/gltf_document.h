@@ -3,6 +3,7 @@
 // that mesh and image data go into, the mesh records and the materials made per render style.
 // Shared operations on it that the mesh and material code use.
 
+#include "export/meshsink/binary_buffer.h"
 #include "export/meshsink/mesh_record.h"
 #include "platform/qvx/api/utf_strings.h"
 
@@ -18,10 +19,11 @@ struct GltfDocument {
     GltfDocument();
 
     // Kept outside the model until the file is written; buffer views refer to it as buffer 0.
-    tinygltf::Buffer buffer;
+    BinaryBuffer buffer;
     tinygltf::Model model;
-    std::map<UTF8String, std::unique_ptr<MeshRecord>> meshRecords; // by polygon mesh id
-    std::map<UTF8String, int> materialsByStyle;                    // glTF material by render-style id
+    // By polygon mesh id. The buffer keeps a record alive while it refers to the record's data.
+    std::map<UTF8String, std::shared_ptr<MeshRecord>> meshRecords;
+    std::map<UTF8String, int> materialsByStyle; // glTF material by render-style id
 };
 
 // Appends an accessor and answers its index. Bounds are left out when the lists are empty.

@@ -5,7 +5,6 @@
 #include "platform/qvx/api/string_util.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace QVX {
 
@@ -19,43 +18,12 @@ struct PrimitiveDesc {
     int material = -1;
 };
 
-using Bytes = std::vector<unsigned char>;
-
-// Room for `count` more bytes at the end of the buffer; grows by at least half, so that writing
-// mesh after mesh does not copy the buffer each time.
-unsigned char* Extend(Bytes& buffer, std::size_t count) {
-    const std::size_t size = buffer.size();
-    if (buffer.capacity() < size + count)
-        buffer.reserve(std::max(size + count, buffer.capacity() + buffer.capacity() / 2));
-    buffer.resize(size + count);
-    return buffer.data() + size;
-}
-
-// Bytes of one interleaved vertex record: position, normal, then u and v per texture vertex set.
+// Bytes of one interleaved vertex record of the record's streams.
 std::size_t VertexStride(const MeshRecord& record) {
     for (const auto& group : record.groupStreams)
         if (group.VertexCount() > 0)
-            return 24 + 4 * group.TexcoordsPerVertex();
-    return 24 + 4 * record.wholeStreams.TexcoordsPerVertex();
-}
-
-void AppendVertexRecords(Bytes& buffer, const PrimitiveStreams& s) {
-    const std::size_t count = s.VertexCount();
-    const std::size_t texcoords = s.TexcoordsPerVertex();
-    static const float kUp[3] = {0, 0, 1};
-    unsigned char* out = Extend(buffer, count * (24 + 4 * texcoords));
-    for (std::size_t v = 0; v < count; ++v) {
-        std::memcpy(out, &s.positions[v * 3], 12);
-        std::memcpy(out + 12, s.normals.empty() ? kUp : &s.normals[v * 3], 12);
-        if (texcoords)
-            std::memcpy(out + 24, &s.texcoords[v * texcoords], texcoords * 4);
-        out += 24 + 4 * texcoords;
-    }
-}
-
-void AppendIndices(Bytes& buffer, const std::vector<uint32_t>& indices) {
-    if (!indices.empty())
-        std::memcpy(Extend(buffer, indices.size() * 4), indices.data(), indices.size() * 4);
+            return BinaryBuffer::VertexStride(group);
+    return BinaryBuffer::VertexStride(record.Whole());
 }
 
 int AddBufferView(tinygltf::Model& model, std::size_t byteLength, int target, std::size_t byteOffset,
@@ -70,71 +38,77 @@ int AddBufferView(tinygltf::Model& model, std::size_t byteLength, int target, st
     return NumericConverter::SizeToInt(model.bufferViews.size() - 1);
 }
 
-// Appends the blocks that `write` puts at the end of the buffer as one new buffer view.
-template <typename Write>
-int AddBlockView(GltfDocument& document, int target, std::size_t stride, Write write) {
-    const std::size_t base = document.buffer.data.size();
-    write(document.buffer.data);
-    return AddBufferView(document.model, document.buffer.data.size() - base, target, base, stride);
+using RecordPtr = std::shared_ptr<MeshRecord>;
+
+// The streams as a buffer block, which keeps their record alive.
+std::shared_ptr<const PrimitiveStreams> Share(const RecordPtr& record, const PrimitiveStreams& streams) {
+    return {record, &streams};
+}
+
+// Appends the blocks that `append` puts at the end of the buffer as one new buffer view.
+template <typename Append>
+int AddBlockView(GltfDocument& document, int target, std::size_t stride, Append append) {
+    const std::size_t base = document.buffer.Size();
+    append(document.buffer);
+    return AddBufferView(document.model, document.buffer.Size() - base, target, base, stride);
 }
 
 // The group streams' vertex records one group after another, or the whole streams' without groups.
-int VertexView(GltfDocument& document, MeshRecord& record) {
-    if (record.vertexView == -1) {
-        record.vertexView =
-            AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(record), [&](Bytes& b) {
-                if (record.groupStreams.empty())
-                    AppendVertexRecords(b, record.wholeStreams);
-                for (const auto& group : record.groupStreams)
-                    AppendVertexRecords(b, group);
+int VertexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->vertexView == -1) {
+        record->vertexView =
+            AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(*record), [&](BinaryBuffer& b) {
+                if (record->groupStreams.empty())
+                    b.AppendVertexRecords(Share(record, record->wholeStreams));
+                for (const auto& group : record->groupStreams)
+                    b.AppendVertexRecords(Share(record, group));
             });
     }
-    return record.vertexView;
+    return record->vertexView;
 }
 
 // A grouped record's whole streams number their vertices apart from the groups': built as one
 // primitive, such a record needs their vertex records too.
-int WholeVertexView(GltfDocument& document, MeshRecord& record) {
-    if (record.groupStreams.size() < 2)
+int WholeVertexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->groupStreams.size() < 2)
         return VertexView(document, record);
-    if (record.wholeVertexView == -1)
-        record.wholeVertexView = AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(record),
-                                              [&](Bytes& b) { AppendVertexRecords(b, record.wholeStreams); });
-    return record.wholeVertexView;
-}
-
-int WholeIndexView(GltfDocument& document, MeshRecord& record) {
-    if (record.wholeIndexView == -1)
-        record.wholeIndexView =
-            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0,
-                         [&](Bytes& b) { AppendIndices(b, record.wholeStreams.indices); });
-    return record.wholeIndexView;
-}
-
-int GroupIndexView(GltfDocument& document, MeshRecord& record) {
-    if (record.groupStreams.size() == 1)
-        return WholeIndexView(document, record);
-    if (record.groupIndexView == -1)
-        record.groupIndexView =
-            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, [&](Bytes& b) {
-                for (const auto& group : record.groupStreams)
-                    AppendIndices(b, group.indices);
+    if (record->wholeVertexView == -1)
+        record->wholeVertexView =
+            AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(*record), [&](BinaryBuffer& b) {
+                b.AppendVertexRecords(Share(record, record->wholeStreams));
             });
-    return record.groupIndexView;
+    return record->wholeVertexView;
+}
+
+int WholeIndexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->wholeIndexView == -1)
+        record->wholeIndexView =
+            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0,
+                         [&](BinaryBuffer& b) { b.AppendIndices(Share(record, record->Whole())); });
+    return record->wholeIndexView;
+}
+
+int GroupIndexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->groupStreams.size() == 1)
+        return WholeIndexView(document, record);
+    if (record->groupIndexView == -1)
+        record->groupIndexView =
+            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, [&](BinaryBuffer& b) {
+                for (const auto& group : record->groupStreams)
+                    b.AppendIndices(Share(record, group));
+            });
+    return record->groupIndexView;
 }
 
 // Places each pending image in the buffer, padded to four bytes, and points the glTF images of its
 // name at it. Placed images leave the list.
 void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pending) {
-    for (const EmbeddedImage& image : pending) {
+    for (EmbeddedImage& image : pending) {
         if (image.bytes.empty())
             continue; // nothing to place; the writer leaves such images out
-        const std::size_t offset = document.buffer.data.size();
-        const std::size_t padded = image.bytes.size() - image.bytes.size() % 4 + 4;
-        unsigned char* out = Extend(document.buffer.data, padded);
-        std::memcpy(out, image.bytes.data(), image.bytes.size());
-        std::fill(out + image.bytes.size(), out + padded, 0);
-        const int view = AddBufferView(document.model, image.bytes.size(), 0, offset, 0);
+        const std::size_t size = image.bytes.size();
+        const std::size_t offset = document.buffer.AppendBytes(std::move(image.bytes), size - size % 4 + 4);
+        const int view = AddBufferView(document.model, size, 0, offset, 0);
         for (auto& gltfImage : document.model.images)
             if (gltfImage.name == image.name)
                 gltfImage.bufferView = view;
@@ -172,8 +146,9 @@ tinygltf::Primitive MakePrimitive(const PrimitiveDesc& desc) {
 }
 
 // The whole mesh as one primitive.
-std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, MeshRecord& record, int material) {
-    const PrimitiveStreams& whole = record.wholeStreams;
+std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, const RecordPtr& record,
+                                               int material) {
+    const PrimitiveStreams& whole = record->Whole();
     PrimitiveDesc desc;
     desc.material = material;
     AddAttributeAccessors(document, WholeVertexView(document, record), whole, 0, desc);
@@ -184,15 +159,15 @@ std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, MeshRecor
 }
 
 // One primitive per style group that has triangles, material i for group i.
-std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, MeshRecord& record,
+std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const RecordPtr& record,
                                                   const std::vector<int>& materials) {
     const int vertexView = VertexView(document, record);
     const int indexView = GroupIndexView(document, record);
-    const std::size_t stride = VertexStride(record);
+    const std::size_t stride = VertexStride(*record);
     std::vector<PrimitiveDesc> descs;
     std::size_t vertexOffset = 0, indexOffset = 0;
-    for (std::size_t i = 0; i < record.groupStreams.size(); ++i) {
-        const PrimitiveStreams& group = record.groupStreams[i];
+    for (std::size_t i = 0; i < record->groupStreams.size(); ++i) {
+        const PrimitiveStreams& group = record->groupStreams[i];
         if (!group.indices.empty()) {
             PrimitiveDesc desc;
             desc.material = materials[i];
@@ -213,9 +188,10 @@ std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, MeshRe
 int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath) {
     const auto found = document.meshRecords.find(meshId);
     // A record without triangles makes no mesh, and converts no material that nothing would show.
-    if (found == document.meshRecords.end() || !found->second || found->second->wholeStreams.indices.empty())
+    if (found == document.meshRecords.end() || !found->second || found->second->Whole().indices.empty())
         return -1;
-    MeshRecord& record = *found->second;
+    const RecordPtr& shared = found->second;
+    MeshRecord& record = *shared;
 
     const NetStylesInfo info = NetAttributeUtil::ComputeNetStyles(topContainer, occurrencePath,
                                                                   occurrenceStyleOverrides, objectsById);
@@ -239,8 +215,8 @@ int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occur
         return existing;
 
     const std::vector<PrimitiveDesc> descs = build == Build::Whole
-                                                 ? WriteWholePrimitive(document, record, materials.front())
-                                                 : WriteGroupedPrimitives(document, record, materials);
+                                                 ? WriteWholePrimitive(document, shared, materials.front())
+                                                 : WriteGroupedPrimitives(document, shared, materials);
     EmbedPendingImages(document, record.pendingImages);
     tinygltf::Mesh mesh;
     mesh.name = record.name;

@@ -5,6 +5,7 @@
 #include "export/meshsink/mesh_build_data.h"
 #include "export/meshsink/primitive_streams.h"
 #include "export/meshsink/transform_values.h"
+#include "platform/qvx/api/string_util.h"
 
 #include <algorithm>
 #include <array>
@@ -18,71 +19,79 @@ namespace {
 
 constexpr uint32_t kChainEnd = 0xFFFFFFFFu;
 
-using StyleGroup = std::vector<const IPolygon*>;
+using StyleGroup = std::vector<uint32_t>; // polygon indices
 using StyleGroupMap = std::map<IdSet, StyleGroup>;
 
 // The polygons by style set, in increasing polygon index; empty for a mesh without per-polygon
-// styles. A polygon without a style of its own takes the mesh's styles.
+// styles. A polygon without a style of its own takes the mesh's styles; one that the mesh does not
+// hand out is left out.
 StyleGroupMap GroupPolygonsByStyle(const IPolygonMesh& mesh) {
     StyleGroupMap groups;
     IdSetSet sets;
     if (mesh.PolygonStyleSets(sets) == kValueNotSpecified || sets.IsEmpty())
         return groups;
-    const IdSet fallback = mesh.Styles();
-    // Most meshes have few style sets: look each one's group up once.
-    std::vector<StyleGroup*> groupOfSet(sets.Size(), nullptr);
-    StyleGroup* unstyled = nullptr;
-    const uint32_t count = mesh.PolygonCount();
-    for (uint32_t i = 0; i < count; ++i) {
+    // Slot k is style set k, the last slot the polygons without a style of their own.
+    const std::size_t unstyled = sets.Size();
+    auto slotOf = [&](uint32_t polygon) {
         uint32_t k = 0;
         const bool styled =
-            mesh.PolygonStyleIndex(i, k) == kValueSpecified && k < sets.Size() && !sets[k].IsEmpty();
-        const IPolygon* polygon = nullptr;
-        if (mesh.PolygonAt(i, polygon) != kValueSpecified || !polygon)
+            mesh.PolygonStyleIndex(polygon, k) == kValueSpecified && k < sets.Size() && !sets[k].IsEmpty();
+        return styled ? std::size_t(k) : unstyled;
+    };
+    // Counted first, so that each group is allocated once.
+    const uint32_t count = mesh.PolygonCount();
+    std::vector<std::size_t> counts(unstyled + 1, 0);
+    for (uint32_t i = 0; i < count; ++i)
+        ++counts[slotOf(i)];
+    const IdSet fallback = mesh.Styles();
+    std::vector<StyleGroup*> groupOfSlot(unstyled + 1, nullptr);
+    for (std::size_t slot = 0; slot <= unstyled; ++slot) {
+        if (counts[slot] == 0)
             continue;
-        StyleGroup*& group = styled ? groupOfSet[k] : unstyled;
-        if (!group)
-            group = &groups[styled ? sets[k] : fallback];
-        group->push_back(polygon);
+        groupOfSlot[slot] = &groups[slot < unstyled ? sets[slot] : fallback];
+        groupOfSlot[slot]->reserve(groupOfSlot[slot]->capacity() + counts[slot]);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const IPolygon* polygon = nullptr;
+        if (mesh.PolygonAt(i, polygon) == kValueSpecified && polygon)
+            groupOfSlot[slotOf(i)]->push_back(i);
     }
     return groups;
 }
 
 class MeshBuilder {
 public:
-    MeshBuilder(const IPolygonMesh& mesh, MeshBuildData& data) : m_mesh(mesh), m_data(data) {}
+    MeshBuilder(const IPolygonMesh& mesh, MeshBuildData& data)
+        : m_mesh(mesh), m_data(data), m_computed(data.computedNormals) {}
 
     // False when a coordinate is not a finite number.
-    bool CopyMeshArrays() {
+    bool ReadMeshArrays() {
+        m_data.mesh = &m_mesh;
         const uint32_t vertexCount = m_mesh.VertexCount();
-        m_data.positions.resize(vertexCount);
+        m_data.positions.resize(std::size_t(vertexCount) * 3);
         for (uint32_t i = 0; i < vertexCount; ++i) {
             const PolygonVertex p = m_mesh.VertexAt(i);
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 return false;
-            m_data.positions[i] = p;
+            m_data.positions[i * 3] = NumericConverter::DoubleToFloat(p.x);
+            m_data.positions[i * 3 + 1] = NumericConverter::DoubleToFloat(p.y);
+            m_data.positions[i * 3 + 2] = NumericConverter::DoubleToFloat(p.z);
         }
-        m_normalCount = m_mesh.NormalCount();
-        m_data.normals.resize(m_normalCount);
-        m_usableNormal.resize(m_normalCount);
-        for (uint32_t i = 0; i < m_normalCount; ++i) {
-            Normal n = m_mesh.NormalAt(i);
-            m_usableNormal[i] = IsUsableNormal(n);
-            MathUtil::Normalize(n.x, n.y, n.z);
-            // Corners never use a normal that cannot serve; a vertex no corner uses still needs one.
-            m_data.normals[i] = m_usableNormal[i] ? n : Normal(0, 0, 1);
-        }
+        m_data.meshNormalCount = m_mesh.NormalCount();
+        m_data.usableNormal.resize(m_data.meshNormalCount);
+        for (uint32_t i = 0; i < m_data.meshNormalCount; ++i)
+            m_data.usableNormal[i] = IsUsableNormal(m_mesh.NormalAt(i));
         const uint32_t setCount = m_mesh.TextureVertexSetCount();
-        m_data.uvSets.resize(setCount);
+        m_data.uvSets.assign(setCount, nullptr);
         for (uint32_t s = 0; s < setCount; ++s) {
             const ITextureVertexSet* set = m_mesh.TextureVertexSetAt(s);
             if (!set || set->VertexDimension() != 2)
                 continue;
-            auto& coordinates = m_data.uvSets[s];
-            coordinates.resize(set->VertexCount());
-            for (uint32_t j = 0; j < coordinates.size(); ++j) {
-                set->VertexAt(j, coordinates[j]);
-                if (!std::isfinite(coordinates[j].u) || !std::isfinite(coordinates[j].v))
+            m_data.uvSets[s] = set;
+            for (uint32_t j = 0; j < set->VertexCount(); ++j) {
+                MeshTextureVertex2D uv;
+                set->VertexAt(j, uv);
+                if (!std::isfinite(uv.u) || !std::isfinite(uv.v))
                     return false;
             }
         }
@@ -119,12 +128,7 @@ public:
             AddTriangle(corners, {0, i, i + 1});
     }
 
-    bool ComputedNormals() const { return !m_computed.IsEmpty(); }
     bool BadPolygons() const { return m_badPolygons; }
-
-    void AppendComputedNormals() {
-        m_data.normals.insert(m_data.normals.end(), m_computed.Normals().begin(), m_computed.Normals().end());
-    }
 
 private:
     struct Corners {
@@ -133,17 +137,17 @@ private:
     };
 
     void AddTriangle(const Corners& polygon, const std::array<uint32_t, 3>& corners) {
+        const uint32_t normalCount = m_data.meshNormalCount;
         bool ownNormals = !polygon.normals.empty();
         for (uint32_t c : corners)
             ownNormals =
-                ownNormals && polygon.normals[c] < m_normalCount && m_usableNormal[polygon.normals[c]];
+                ownNormals && polygon.normals[c] < normalCount && m_data.usableNormal[polygon.normals[c]];
         uint32_t faceNormalRef = 0;
         if (!ownNormals) {
-            const Normal n =
-                FaceNormal(m_data.positions[polygon.vertices[corners[0]]],
-                           m_data.positions[polygon.vertices[corners[1]]],
-                           m_data.positions[polygon.vertices[corners[2]]], m_mesh.MeshOrientation());
-            faceNormalRef = m_normalCount + m_computed.Intern(n);
+            const Normal n = FaceNormal(
+                m_mesh.VertexAt(polygon.vertices[corners[0]]), m_mesh.VertexAt(polygon.vertices[corners[1]]),
+                m_mesh.VertexAt(polygon.vertices[corners[2]]), m_mesh.MeshOrientation());
+            faceNormalRef = normalCount + m_computed.Intern(n);
         }
         const std::size_t setCount = m_data.UvSetCount();
         for (uint32_t c : corners) {
@@ -159,16 +163,12 @@ private:
         }
     }
 
-    const Normal& NormalOf(uint32_t ref) const {
-        return ref < m_normalCount ? m_data.normals[ref] : m_computed.Normals()[ref - m_normalCount];
-    }
-
     bool SameVertexData(uint32_t u, uint32_t normalRef) const {
         const uint32_t* refs = m_data.UvRefs(u);
         if (m_data.vertexNormalRef[u] == normalRef &&
             std::equal(m_cornerUvs.begin(), m_cornerUvs.end(), refs))
             return true;
-        if (!(NormalOf(m_data.vertexNormalRef[u]) == NormalOf(normalRef)))
+        if (!(m_data.NormalOf(m_data.vertexNormalRef[u]) == m_data.NormalOf(normalRef)))
             return false;
         if (!m_data.HasUv())
             return true;
@@ -192,8 +192,9 @@ private:
                 return u;
             last = u;
         }
-        const uint32_t w = static_cast<uint32_t>(m_data.positions.size());
-        m_data.positions.push_back(m_data.positions[v]);
+        const uint32_t w = static_cast<uint32_t>(m_data.VertexCount());
+        m_data.positions.insert(m_data.positions.end(), {m_data.positions[v * 3], m_data.positions[v * 3 + 1],
+                                                         m_data.positions[v * 3 + 2]});
         m_data.vertexNormalRef.push_back(0);
         m_data.vertexUvRefs.resize(m_data.vertexUvRefs.size() + m_data.UvSetCount(), 0);
         m_chainNext.push_back(kChainEnd);
@@ -203,8 +204,6 @@ private:
 
     const IPolygonMesh& m_mesh;
     MeshBuildData& m_data;
-    uint32_t m_normalCount = 0;
-    std::vector<uint8_t> m_usableNormal;
     ComputedNormalTable m_computed;
     // Output vertices made from one source vertex, linked in creation order from the source.
     std::vector<uint32_t> m_chainNext;
@@ -222,42 +221,46 @@ std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const Even
     const StyleGroupMap groups = GroupPolygonsByStyle(mesh);
 
     MeshBuildData data;
-    MeshBuilder builder(mesh, data);
-    if (!builder.CopyMeshArrays()) {
-        PostConsumerWarning(events, kNotFiniteMeshWarning, id);
-        return nullptr;
-    }
     std::vector<StyleGroupEnd> ends;
-    if (!groups.empty()) {
-        for (const auto& [styles, polygons] : groups) {
-            for (const IPolygon* polygon : polygons)
-                builder.AddPolygon(*polygon);
-            ends.push_back(
-                {static_cast<uint32_t>(data.corners.size()), styles.IsEmpty() ? UTF8String() : styles[0]});
+    {
+        MeshBuilder builder(mesh, data);
+        if (!builder.ReadMeshArrays()) {
+            PostConsumerWarning(events, kNotFiniteMeshWarning, id);
+            return nullptr;
         }
-    } else {
-        const uint32_t count = mesh.PolygonCount();
-        for (uint32_t i = 0; i < count; ++i) {
-            const IPolygon* polygon = nullptr;
-            mesh.PolygonAt(i, polygon);
-            if (polygon)
-                builder.AddPolygon(*polygon);
+        if (!groups.empty()) {
+            for (const auto& [styles, polygons] : groups) {
+                for (uint32_t index : polygons) {
+                    const IPolygon* polygon = nullptr;
+                    mesh.PolygonAt(index, polygon);
+                    builder.AddPolygon(*polygon);
+                }
+                ends.push_back({static_cast<uint32_t>(data.corners.size()),
+                                styles.IsEmpty() ? UTF8String() : styles[0]});
+            }
+        } else {
+            const uint32_t count = mesh.PolygonCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                const IPolygon* polygon = nullptr;
+                mesh.PolygonAt(i, polygon);
+                if (polygon)
+                    builder.AddPolygon(*polygon);
+            }
         }
+        if (builder.BadPolygons())
+            PostConsumerWarning(events, kBadPolygonWarning, id);
     }
-    if (builder.BadPolygons())
-        PostConsumerWarning(events, kBadPolygonWarning, id);
-    if (builder.ComputedNormals())
+    if (!data.computedNormals.empty())
         PostConsumerWarning(events, kNormalsCalculatedWarning, id);
-    builder.AppendComputedNormals();
 
     auto record = std::make_unique<MeshRecord>();
     record->name = mesh.Label().ToUTF8Std();
     if (!groups.empty()) {
-        SplitStreamsByStyle(data, ends, record->groupStreams, record->wholeStreams);
+        SplitStreamsByStyle(std::move(data), ends, record->groupStreams, record->wholeStreams);
     } else {
         const IdSet styles = mesh.Styles();
         record->wholeStreams.styleId = styles.IsEmpty() ? UTF8String() : styles[0];
-        ConvertWholeMesh(data, record->wholeStreams);
+        ConvertWholeMesh(std::move(data), record->wholeStreams);
     }
     if (ReadTransformValues(mesh.Transform(), record->transformValues) == TransformKind::NotFinite)
         PostConsumerWarning(events, kNotFiniteTransformWarning, id);

@@ -47,7 +47,12 @@ struct MeshRecord {
     // Column-major 4 x 4 values; empty for no transform or the identity.
     std::vector<double> transformValues;
     std::vector<PrimitiveStreams> groupStreams; // one per render-style group; empty without groups
-    PrimitiveStreams wholeStreams;              // the whole mesh as one primitive
+    // The whole mesh as one primitive. A single group is the whole mesh, vertex for vertex: its
+    // data is then kept once, in the group, and wholeStreams holds no vertices.
+    PrimitiveStreams wholeStreams;
+    const PrimitiveStreams& Whole() const {
+        return groupStreams.size() == 1 ? groupStreams.front() : wholeStreams;
+    }
     // Buffer views, made once and shared by every glTF mesh built from the record.
     int vertexView = -1;      // the group streams' vertex records, or the whole streams' without groups
     int groupIndexView = -1;  // the groups' indices one after another

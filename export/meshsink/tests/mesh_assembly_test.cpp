@@ -77,10 +77,10 @@ TEST(MeshAssembly, OccurrencesWithTheSameMaterialsShareOneMesh) {
     mesh.styles = {"S"};
     a.Consume(mesh);
     EXPECT_EQ(a.Build("m", {"I1"}), 0);
-    const std::size_t bytes = a.impl.document.buffer.data.size();
+    const std::size_t bytes = a.impl.document.buffer.Size();
     EXPECT_EQ(a.Build("m", {"I2"}), 0);
     EXPECT_EQ(a.model().meshes.size(), 1u);
-    EXPECT_EQ(a.impl.document.buffer.data.size(), bytes);
+    EXPECT_EQ(a.impl.document.buffer.Size(), bytes);
     EXPECT_EQ(a.model().meshes[0].primitives[0].material, 0);
 }
 
@@ -94,10 +94,10 @@ TEST(MeshAssembly, PriorityStylesMakeAnotherMeshOverTheSameData) {
     const MeshRecord& record = a.Consume(mesh);
     a.Override("I2", "T");
     EXPECT_EQ(a.Build("m", {"I1"}), 0);
-    const std::size_t bytes = a.impl.document.buffer.data.size();
+    const std::size_t bytes = a.impl.document.buffer.Size();
     const std::size_t views = a.model().bufferViews.size();
     EXPECT_EQ(a.Build("m", {"I2"}), 1);
-    EXPECT_EQ(a.impl.document.buffer.data.size(), bytes); // no vertex or index data written again
+    EXPECT_EQ(a.impl.document.buffer.Size(), bytes); // no vertex or index data written again
     EXPECT_EQ(a.model().bufferViews.size(), views);
     EXPECT_EQ(a.model().meshes[1].primitives.size(), 1u);
     EXPECT_EQ(a.model().meshes[1].primitives[0].material, 1);
@@ -229,7 +229,7 @@ TEST(MeshAssembly, PendingImagesArePlacedOncePaddedToWholeWords) {
     EXPECT_EQ(eight.byteLength, 8u);
     EXPECT_EQ(seven.byteLength, 7u);
     EXPECT_EQ(seven.byteOffset, eight.byteOffset + 12); // eight bytes, then four zero bytes
-    const auto& bytes = a.impl.document.buffer.data;
+    const std::string bytes = a.impl.document.buffer.Contents();
     EXPECT_EQ(bytes.size(), seven.byteOffset + 8); // seven bytes, then one zero byte
     EXPECT_EQ(std::string(bytes.begin() + long(eight.byteOffset), bytes.end()), std::string("12345678\0\0\0\0"
                                                                                             "1234567\0",
@@ -238,7 +238,7 @@ TEST(MeshAssembly, PendingImagesArePlacedOncePaddedToWholeWords) {
 
     a.Override("I2", "T");
     ASSERT_EQ(a.Build("m", {"I2"}), 1);
-    EXPECT_EQ(a.impl.document.buffer.data.size(), bytes.size()); // placed once only
+    EXPECT_EQ(a.impl.document.buffer.Size(), bytes.size()); // placed once only
 }
 
 TEST(MeshAssembly, AMeshWithoutTrianglesMakesNothing) {
@@ -251,7 +251,7 @@ TEST(MeshAssembly, AMeshWithoutTrianglesMakesNothing) {
     EXPECT_EQ(a.Build("unknown"), -1);
     EXPECT_TRUE(a.model().bufferViews.empty());
     EXPECT_TRUE(a.model().accessors.empty());
-    EXPECT_TRUE(a.impl.document.buffer.data.empty());
+    EXPECT_TRUE(a.impl.document.buffer.IsEmpty());
 }
 
 TEST(MeshAssembly, TheLastOccurrenceDecidesWhetherAMaterialIsDoubleSided) {
