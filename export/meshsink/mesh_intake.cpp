@@ -67,7 +67,7 @@ public:
     // False when a coordinate is not a finite number.
     bool ReadMeshArrays() {
         m_data.mesh = &m_mesh;
-        const uint32_t vertexCount = m_mesh.VertexCount();
+        const uint32_t vertexCount = m_vertexCount = m_mesh.VertexCount();
         m_data.positions.resize(std::size_t(vertexCount) * 3);
         for (uint32_t i = 0; i < vertexCount; ++i) {
             const PolygonVertex p = m_mesh.VertexAt(i);
@@ -110,7 +110,7 @@ public:
         if (cornerCount < 3 || vertices.size() < cornerCount)
             return;
         for (uint32_t c = 0; c < cornerCount; ++c) {
-            if (vertices[c] >= m_mesh.VertexCount()) {
+            if (vertices[c] >= m_vertexCount) {
                 m_badPolygons = true;
                 return;
             }
@@ -204,6 +204,7 @@ private:
 
     const IPolygonMesh& m_mesh;
     MeshBuildData& m_data;
+    uint32_t m_vertexCount = 0; // of the mesh, before any split
     ComputedNormalTable m_computed;
     // Output vertices made from one source vertex, linked in creation order from the source.
     std::vector<uint32_t> m_chainNext;

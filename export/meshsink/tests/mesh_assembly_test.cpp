@@ -169,6 +169,30 @@ TEST(MeshAssembly, AGroupedMeshBuiltWholeGetsItsOwnVertexRecords) {
     EXPECT_EQ(a.model().bufferViews.at(std::size_t(record.wholeVertexView)).byteLength, 5u * 24u);
 }
 
+TEST(MeshAssembly, ASingleStyleGroupIsKeptOnceAndServesWholeBuildsToo) {
+    Assembly a;
+    a.AddMaterial("S", false);
+    a.AddMaterial("T", false);
+    TestMesh mesh("m");
+    MakeSquare(mesh);
+    mesh.styleSets.AddWithUniquenessCheck({"S"});
+    mesh.polygonStyle = {0, 0};
+    const MeshRecord& record = a.Consume(mesh);
+    ASSERT_EQ(record.groupStreams.size(), 1u);
+    EXPECT_EQ(record.wholeStreams.VertexCount(), 0u);
+    EXPECT_EQ(&record.Whole(), &record.groupStreams[0]);
+    ASSERT_EQ(a.Build("m", {"I1"}), 0);
+    EXPECT_EQ(a.model().meshes[0].primitives[0].material, 0);
+    const std::size_t bytes = a.impl.document.buffer.Size();
+    EXPECT_EQ(bytes, 4u * 24 + 6 * 4);
+    a.Override("I2", "T");
+    ASSERT_EQ(a.Build("m", {"I2"}), 1);
+    EXPECT_EQ(a.model().meshes[1].primitives[0].material, 1);
+    EXPECT_EQ(a.impl.document.buffer.Size(), bytes);
+    EXPECT_EQ(a.Attribute(1, 0, "POSITION").bufferView, record.vertexView);
+    EXPECT_EQ(a.Indices(1, 0).bufferView, a.Indices(0, 0).bufferView);
+}
+
 TEST(MeshAssembly, TextureCoordinatesAreReadOnlyForTexturedMaterials) {
     struct Case {
         int uvSets;
