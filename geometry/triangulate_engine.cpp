@@ -1,0 +1,505 @@
+#include "geometry/triangulate_engine.h"
+
+#include "geometry/box3.h"
+
+#include <deque>
+#include <map>
+#include <set>
+#include <tbb/spin_mutex.h>
+
+namespace shapecore {
+
+using namespace TriangulationHelpers;
+
+namespace {
+
+constexpr float kBoxGrowth = 1.0001192f;
+
+// Minimum and maximum that pass over NaN, so that every split of the loop merges to the same values.
+struct Range {
+    float lo = kHuge;
+    float hi = -kHuge;
+    void Add(float v) {
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
+    }
+    void Merge(const Range& r) {
+        if (!r.Empty()) {
+            Add(r.lo);
+            Add(r.hi);
+        }
+    }
+    bool Empty() const { return lo > hi; }
+};
+
+template <bool Parallel, class F>
+void ForEachChunk(int n, const F& f) {
+    if constexpr (Parallel)
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, n, 1),
+            [&](const tbb::blocked_range<int>& r) { f(r.begin(), r.end()); }, tbb::auto_partitioner());
+    else
+        f(0, n);
+}
+
+} // namespace
+
+template <bool Parallel>
+struct TriangulationRun<Parallel>::PlanarState {
+    std::vector<Point3> edgeVectors;
+    std::vector<float> edgeLengths;
+    Point3 wholeNormal;
+    std::vector<Point3> cornerNormal;
+    // |corner normal . whole normal|, or -kHuge where the edges are too close to parallel.
+    std::vector<float> alignment;
+    std::set<std::pair<int, int>> usedSplits;
+    std::deque<std::size_t> queue;
+};
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, bool buildForConvex) {
+    e_.m_numVertices = n;
+    e_.m_points = corners;
+    e_.m_diagonals.clear();
+    e_.m_pointToCorner.clear();
+    e_.m_planarPoints.clear();
+    e_.m_edgeDirections.clear();
+    e_.m_edgeInwardNormals.clear();
+    e_.m_edgeLengths.clear();
+    e_.m_planeNormals.clear();
+    if (n <= 3)
+        return;
+
+    Box3 box;
+    box.IncludePoints(corners, n);
+    float minEdge = kHuge;
+    for (int i = 0; i < n; ++i) {
+        const float d = (corners[(i + 1) % n] - corners[i]).LengthSquared();
+        if (d < minEdge)
+            minEdge = d;
+    }
+    e_.m_boxDiagonal = LengthD(box.pmax - box.pmin) * kBoxGrowth;
+    e_.m_minEdgeLength = std::sqrt(minEdge);
+
+    e_.m_diagonals.assign(2 * (n - 3), 0);
+    Writer out{e_.m_diagonals};
+    std::vector<Polygon> subs;
+    const bool planar = BuildPlanarSubdomains(subs, out);
+    if (!buildForConvex && planar) {
+        bool convex = true;
+        for (const Polygon& s : subs)
+            for (const AngleType t : s.m_angleTypes)
+                convex = convex && t == kConvex;
+        if (convex) {
+            e_.m_diagonals.clear();
+            return;
+        }
+    }
+    if (out.count < n - 3)
+        for (Polygon& s : subs)
+            CutSubfacesAtCorners(s, out);
+    if (out.count < n - 3)
+        SplitAtNonConvexCorners(subs, out);
+    if (out.count < n - 3)
+        FinishWithBuilders(subs, out);
+}
+
+template <bool Parallel>
+bool TriangulationRun<Parallel>::BuildPlanarSubdomains(std::vector<Polygon>& subs, Writer& out) {
+    const int n = e_.m_numVertices;
+    const Point3* points = e_.m_points;
+    subs.clear();
+    bool planar = true;
+    if (n > 3) {
+        Polygon whole;
+        whole.Resize(n);
+        for (int i = 0; i < n; ++i)
+            whole.m_vertices[i] = whole.m_edges[i] = i;
+        subs.push_back(std::move(whole));
+
+        PlanarState state;
+        state.edgeVectors.resize(n);
+        state.edgeLengths.resize(n);
+        ComputePolygonEdgeVectors<Parallel>(state.edgeVectors.data(), state.edgeLengths.data(), points, n);
+        ComputePolygonNormal(state.wholeNormal, subs[0].m_vertices.data(), points, n);
+        state.cornerNormal.resize(n);
+        state.alignment.resize(n);
+        state.queue.push_back(0);
+        while (!state.queue.empty()) {
+            const std::size_t index = state.queue.front();
+            state.queue.pop_front();
+            if (SplitNonPlanar(subs, index, out, state))
+                planar = false;
+        }
+    }
+
+    // Each surviving subdomain gets its own contiguous slice of the engine lists.
+    std::vector<int> base(subs.size() + 1, 0);
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        base[i + 1] = base[i] + subs[i].GetNumberOfVertices();
+    const std::size_t total = static_cast<std::size_t>(base.back());
+    e_.m_pointToCorner.resize(total);
+    e_.m_planarPoints.resize(total);
+    e_.m_edgeDirections.resize(total);
+    e_.m_edgeInwardNormals.resize(total);
+    e_.m_edgeLengths.resize(total);
+    e_.m_planeNormals.assign(subs.size(), Point3());
+    ForEachIndex<Parallel>(static_cast<int>(subs.size()),
+                           [&](int i) { PrepareSubdomain(subs[i], i, base[i]); });
+    return planar;
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::PrepareSubdomain(Polygon& s, std::size_t index, int base) {
+    const int c = s.GetNumberOfVertices();
+    if (c == 0)
+        return;
+    const Point3* points = e_.m_points;
+    s.m_planeIndex = static_cast<std::int64_t>(index);
+    Point3& normal = e_.m_planeNormals[index];
+    ComputePolygonNormal(normal, s.m_vertices.data(), points, c);
+    Point3* planar = e_.m_planarPoints.data() + base;
+    ProjectPolygonIntoAveragePlane<Parallel>(planar, normal, points[s.m_vertices[0]], s.m_vertices.data(),
+                                             points, c);
+    ComputePolygonEdgeVectors<Parallel>(e_.m_edgeDirections.data() + base, e_.m_edgeLengths.data() + base,
+                                        planar, c);
+    ComputePlanarPolygonEdgeInwardNormals<Parallel>(e_.m_edgeInwardNormals.data() + base, normal,
+                                                    e_.m_edgeDirections.data() + base, c);
+    ForEachIndex<Parallel>(c, [&](int k) {
+        e_.m_pointToCorner[base + k] = s.m_vertices[k];
+        s.m_vertices[k] = s.m_edges[k] = base + k;
+    });
+    ForEachIndex<Parallel>(c, [&](int k) {
+        LogicalType logical;
+        const AngleType t = ComputePolygonCornerAngleType(logical, k, s.m_edges, e_.m_edgeDirections,
+                                                          e_.m_edgeLengths, normal, kParallelTol, kLengthTol);
+        s.m_angleTypes[k] = t;
+        s.m_logicalTypes[k] = t == kReflex ? logical : kOrdinary;
+    });
+}
+
+template <bool Parallel>
+bool TriangulationRun<Parallel>::SplitNonPlanar(std::vector<Polygon>& subs, std::size_t index, Writer& out,
+                                                PlanarState& st) {
+    const Point3* points = e_.m_points;
+    const float tolOrth2 = e_.m_tolOrthogonal * e_.m_tolOrthogonal;
+    const auto computeCorner = [&](const Polygon& s, int c) {
+        const int l = s.GetNumberOfVertices();
+        const int v = s.m_vertices[c];
+        Point3 cn = st.edgeVectors[s.m_edges[Wrap(c - 1, l)]] ^ st.edgeVectors[s.m_edges[c]];
+        st.alignment[v] = -kHuge;
+        if (cn.LengthSquared() >= tolOrth2) {
+            cn = UnitVector(cn);
+            st.alignment[v] = std::fabs(cn % st.wholeNormal);
+        }
+        st.cornerNormal[v] = cn;
+    };
+
+    {
+        const Polygon& s = subs[index];
+        const int l = s.GetNumberOfVertices();
+        if (l < 4)
+            return false;
+        Point3 sn;
+        ComputePolygonNormal(sn, s.m_vertices.data(), points, l);
+        const Point3 first = points[s.m_vertices[0]];
+        Range align, dist;
+        tbb::spin_mutex mutex;
+        ForEachChunk<Parallel>(l, [&](int begin, int end) {
+            Range a, d;
+            for (int c = begin; c < end; ++c) {
+                computeCorner(s, c);
+                const int v = s.m_vertices[c];
+                if (st.alignment[v] >= 0)
+                    a.Add(st.alignment[v]);
+                d.Add((points[v] - first) % sn);
+            }
+            tbb::spin_mutex::scoped_lock lock(mutex);
+            align.Merge(a);
+            dist.Merge(d);
+        });
+        bool nonPlanar = !align.Empty() && align.hi - align.lo >= e_.m_tolNormalSpread;
+        if (e_.m_version >= 1)
+            nonPlanar = nonPlanar && !dist.Empty() &&
+                        (dist.hi - dist.lo) * 0.5f >= e_.m_boxDiagonal * e_.m_tolThickness;
+        if (!nonPlanar)
+            return false;
+    }
+
+    // Corners by alignment, the least aligned first; equal keys stay in corner order.
+    std::multimap<float, int> byAlignment;
+    for (const int v : subs[index].m_vertices)
+        if (st.alignment[v] >= 0)
+            byAlignment.emplace(st.alignment[v], v);
+    std::vector<int> posOf(static_cast<std::size_t>(e_.m_numVertices), -1);
+    const auto indexPositions = [&](const Polygon& s) {
+        std::fill(posOf.begin(), posOf.end(), -1);
+        for (int k = 0; k < s.GetNumberOfVertices(); ++k)
+            posOf[s.m_vertices[k]] = k;
+    };
+    indexPositions(subs[index]);
+
+    std::vector<std::pair<int, int>> skipped;
+    for (auto it = byAlignment.begin(); it != byAlignment.end();) {
+        const int l = subs[index].GetNumberOfVertices();
+        const int c = posOf[it->second];
+        bool skip = false;
+        for (const auto& [start, length] : skipped)
+            skip = skip || Wrap(c - start, l) < length;
+        if (skip) {
+            ++it;
+            continue;
+        }
+        int ends[2], far[2];
+        Point3 dirs[2];
+        float lens[2];
+        bool ok;
+        {
+            const Polygon& s = subs[index];
+            ok = FindPlanarSplitAtCorner(ends, far, dirs, lens, c, s.m_vertices, s.m_edges, st.edgeVectors,
+                                         st.edgeLengths, st.cornerNormal[it->second]);
+            if (ok && e_.m_version >= 1)
+                ok = st.usedSplits.insert(std::minmax(s.m_vertices[ends[0]], s.m_vertices[ends[1]])).second;
+        }
+        if (ok && ends[0] == Wrap(ends[1] + 1, l))
+            break;
+
+        // The pieces cut off, each as the forward run from x to y of the subdomain, with the unit
+        // direction from x to y.
+        struct Piece {
+            int x, y;
+            Point3 dir;
+            float len;
+            int written[2];
+        };
+        std::vector<Piece> pieces;
+        if (ok) {
+            const Polygon& s = subs[index];
+            const auto at = [&](int pos) { return s.m_vertices[pos]; };
+            if (far[1] == ends[0]) {
+                pieces.push_back({at(ends[0]), at(ends[1]), dirs[0], lens[0], {at(far[0]), at(ends[0])}});
+            } else if (Wrap(far[0] - ends[0] + 1, l) < Wrap(ends[1] - ends[0] + 1, l)) {
+                pieces.push_back({at(ends[0]), at(far[0]), dirs[0], lens[0], {at(far[0]), at(ends[0])}});
+                pieces.push_back({at(far[1]), at(ends[1]), -dirs[1], lens[1], {at(ends[1]), at(far[1])}});
+            } else {
+                pieces.push_back({at(far[0]), at(ends[0]), -dirs[0], lens[0], {at(far[0]), at(ends[0])}});
+                pieces.push_back({at(ends[1]), at(far[1]), dirs[1], lens[1], {at(ends[1]), at(far[1])}});
+            }
+        }
+        std::vector<int> touched;
+        for (const Piece& p : pieces) {
+            const int lNow = subs[index].GetNumberOfVertices();
+            const int px = posOf[p.x], py = posOf[p.y];
+            const int count = px < 0 || py < 0 ? 0 : Wrap(py - px + 1, lNow);
+            if (count < 3 || count >= lNow)
+                continue;
+            out.Write(p.written[0], p.written[1]);
+            if (count > 3) {
+                Polygon piece;
+                const Polygon& s = subs[index];
+                for (int k = 0; k < count; ++k) {
+                    const int pos = Wrap(px + k, lNow);
+                    piece.m_vertices.push_back(s.m_vertices[pos]);
+                    piece.m_edges.push_back(s.m_edges[pos]);
+                }
+                piece.m_edges.back() = static_cast<int>(st.edgeVectors.size());
+                st.edgeVectors.push_back(-p.dir);
+                st.edgeLengths.push_back(p.len);
+                piece.m_angleTypes.assign(count, kConvex);
+                piece.m_logicalTypes.assign(count, kOrdinary);
+                subs.push_back(std::move(piece));
+                st.queue.push_back(subs.size() - 1);
+            }
+            Polygon& s = subs[index];
+            s.RemoveVertices(Wrap(px + 1, lNow), count - 2, kEdgesLeaving);
+            indexPositions(s);
+            s.m_edges[posOf[p.x]] = static_cast<int>(st.edgeVectors.size());
+            st.edgeVectors.push_back(p.dir);
+            st.edgeLengths.push_back(p.len);
+            touched.push_back(p.x);
+            touched.push_back(p.y);
+        }
+        if (touched.empty()) {
+            // A split that cut nothing counts as a failed one.
+            skipped.push_back({Wrap(ends[0] + 1, l), Wrap(ends[1] - ends[0] + 1, l)});
+            ++it;
+            continue;
+        }
+
+        Polygon& s = subs[index];
+        for (auto e = byAlignment.begin(); e != byAlignment.end();) {
+            const bool reput = std::find(touched.begin(), touched.end(), e->second) != touched.end();
+            e = posOf[e->second] < 0 || reput ? byAlignment.erase(e) : std::next(e);
+        }
+        if (s.GetNumberOfVertices() < 4) {
+            s.Clear();
+            break;
+        }
+        for (std::size_t k = 0; k < touched.size(); ++k) {
+            const int v = touched[k];
+            if (std::find(touched.begin(), touched.begin() + k, v) != touched.begin() + k)
+                continue;
+            computeCorner(s, posOf[v]);
+            if (st.alignment[v] >= 0)
+                byAlignment.emplace(st.alignment[v], v);
+        }
+        skipped.clear();
+        it = byAlignment.begin();
+    }
+    return true;
+}
+
+template <bool Parallel>
+int TriangulationRun<Parallel>::AppendEdge(const Point3& direction, const Point3& normal, float length) {
+    e_.m_edgeDirections.push_back(direction);
+    e_.m_edgeInwardNormals.push_back(normal ^ direction);
+    e_.m_edgeLengths.push_back(length);
+    return static_cast<int>(e_.m_edgeDirections.size() - 1);
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& normal,
+                                            bool flatBecomesConvex) {
+    const AngleType t = s.m_angleTypes[pos];
+    if (t == kConvex)
+        return;
+    if (t == kFlat && flatBecomesConvex) {
+        s.m_angleTypes[pos] = kConvex;
+        s.m_logicalTypes[pos] = kOrdinary;
+        return;
+    }
+    LogicalType logical;
+    const AngleType nt = ComputePolygonCornerAngleType(logical, pos, s.m_edges, e_.m_edgeDirections,
+                                                       e_.m_edgeLengths, normal, kParallelTol, kLengthTol);
+    s.m_angleTypes[pos] = nt;
+    s.m_logicalTypes[pos] = nt == kReflex ? logical : kOrdinary;
+}
+
+static int PositionOf(const ComputeTriangulation::PolygonDefinition& s, int point) {
+    return static_cast<int>(std::find(s.m_vertices.begin(), s.m_vertices.end(), point) -
+                            s.m_vertices.begin());
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
+    if (s.GetNumberOfVertices() < 4)
+        return;
+    const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
+    for (const AngleType cls : {kReflex, kFlat}) {
+        bool found = true;
+        while (found && s.GetNumberOfVertices() > 3) {
+            found = false;
+            for (int v = 0; v < s.GetNumberOfVertices() && !found; ++v) {
+                if (s.m_angleTypes[v] != cls)
+                    continue;
+                int counts[2];
+                Point3 dirs[2];
+                float lens[2];
+                if (!FindTriangularSubfaceDiagonalsAtVertex(counts, dirs, lens, s, v))
+                    continue;
+                found = true;
+                const int a = s.GetNumberOfVertices();
+                const int vp = s.m_vertices[v];
+                const int farPoint[2] = {s.m_vertices[Wrap(v - (counts[0] - 1), a)],
+                                         s.m_vertices[Wrap(v + (counts[1] - 1), a)]};
+                for (int d = 0; d < 2; ++d) {
+                    const int e = counts[d];
+                    if (e == 0)
+                        continue;
+                    const int step = d == 0 ? -1 : 1;
+                    const int size = s.GetNumberOfVertices();
+                    const int pv = PositionOf(s, vp);
+                    WriteEngine(out, vp, farPoint[d]);
+                    for (int k = 1; k <= e - 3; ++k)
+                        WriteEngine(out, s.m_vertices[Wrap(pv + step * k, size)], farPoint[d]);
+                    const int start = d == 0 ? Wrap(pv - (e - 2), size) : Wrap(pv + 1, size);
+                    s.RemoveVertices(start, e - 2, kEdgesLeaving);
+                    const int edge = AppendEdge(dirs[d] * float(step), normal, lens[d]);
+                    const int pf = PositionOf(s, farPoint[d]);
+                    const int pvNew = PositionOf(s, vp);
+                    s.m_edges[d == 0 ? pf : pvNew] = edge;
+                    Reclassify(s, pvNew, normal, true);
+                    Reclassify(s, pf, normal, true);
+                }
+            }
+        }
+    }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out) {
+    for (std::size_t p = 0; p < subs.size(); ++p) {
+        bool found = true;
+        while (found && subs[p].GetNumberOfVertices() > 3) {
+            found = false;
+            for (int j = 0; j < subs[p].GetNumberOfVertices() && !found; ++j) {
+                if (subs[p].m_angleTypes[j] == kConvex)
+                    continue;
+                Point3 dir;
+                float len;
+                const int d = FindDiagonalAtCorner(dir, len, subs[p], j);
+                if (d < 0)
+                    continue;
+                found = true;
+                Polygon& s = subs[p];
+                const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
+                const int l = s.GetNumberOfVertices();
+                const int jp = s.m_vertices[j], dp = s.m_vertices[d];
+                WriteEngine(out, jp, dp);
+                const int m = Wrap(d - j + 1, l);
+                Polygon piece;
+                if (m > 3) {
+                    piece.m_planeIndex = s.m_planeIndex;
+                    for (int k = 0; k < m; ++k) {
+                        const int pos = Wrap(j + k, l);
+                        piece.m_vertices.push_back(s.m_vertices[pos]);
+                        piece.m_edges.push_back(s.m_edges[pos]);
+                        piece.m_angleTypes.push_back(s.m_angleTypes[pos]);
+                        piece.m_logicalTypes.push_back(s.m_logicalTypes[pos]);
+                    }
+                }
+                s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
+                const int pj = PositionOf(s, jp);
+                s.m_edges[pj] = AppendEdge(dir, normal, len);
+                Reclassify(s, pj, normal, false);
+                Reclassify(s, PositionOf(s, dp), normal, false);
+                if (m > 3) {
+                    piece.m_edges[m - 1] = AppendEdge(-dir, normal, len);
+                    Reclassify(piece, 0, normal, false);
+                    Reclassify(piece, m - 1, normal, false);
+                    subs.push_back(std::move(piece));
+                }
+            }
+        }
+    }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out) {
+    const ZarnSDK::BufferProxy<const Point3> vertices(e_.m_planarPoints.data(), e_.m_pointToCorner.size(),
+                                                      sizeof(Point3));
+    std::vector<int> local;
+    for (const Polygon& s : subs) {
+        const int c = s.GetNumberOfVertices();
+        if (c < 4)
+            continue;
+        const ZarnSDK::BufferProxy<const int> indices(s.m_vertices.data(), s.m_vertices.size(), sizeof(int));
+        local.assign(2 * (c - 3), 0);
+        bool convex = true;
+        for (const AngleType t : s.m_angleTypes)
+            convex = convex && t == kConvex;
+        if (convex)
+            ZarnSDK::BestConvexDiagonals(indices, vertices, local.data());
+        else
+            ZarnSDK::FindDiagonals(indices, vertices, local.data());
+        for (int k = 0; k + 1 < static_cast<int>(local.size()); k += 2)
+            WriteEngine(out, s.m_vertices[local[k]], s.m_vertices[local[k + 1]]);
+    }
+}
+
+template class TriangulationRun<false>;
+template class TriangulationRun<true>;
+
+} // namespace shapecore
