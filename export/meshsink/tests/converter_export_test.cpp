@@ -150,9 +150,7 @@ TEST(ConverterExport, WritesValidGltfAndGlbFromAShippedScene) {
             EXPECT_TRUE(fs::exists(folder / "scene.bin"));
         }
 
-        const ValidatorReport report = Validate(output);
-        EXPECT_EQ(report.errors, 0) << report.messages;
-        EXPECT_EQ(report.warnings, 0) << report.messages;
+        ExpectValid(output);
 
         const tinygltf::Model model = LoadGltf(output);
         // The box is shown twice with the same materials: one glTF mesh with a primitive per

@@ -51,9 +51,7 @@ TEST(DocumentWriter, GltfKeepsItsBufferInABinFileNamedAfterTheOutput) {
     EXPECT_EQ(json["buffers"][0]["byteLength"], 120);
     EXPECT_EQ(json["asset"]["version"], "2.0");
     EXPECT_FALSE(json.contains("scene"));
-    const ValidatorReport report = Validate(output);
-    EXPECT_EQ(report.errors, 0) << report.messages;
-    EXPECT_EQ(report.warnings, 0) << report.messages;
+    ExpectValid(output);
 }
 
 TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
@@ -75,9 +73,7 @@ TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
     EXPECT_EQ(U32At(bytes, 20 + jsonLength), 120u);
     EXPECT_EQ(U32At(bytes, 24 + jsonLength), 0x004E4942u);
     EXPECT_EQ(bytes.size(), 28u + jsonLength + 120);
-    const ValidatorReport report = Validate(folder / "scene.glb");
-    EXPECT_EQ(report.errors, 0) << report.messages;
-    EXPECT_EQ(report.warnings, 0) << report.messages;
+    ExpectValid(folder / "scene.glb");
 }
 
 TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslation) {

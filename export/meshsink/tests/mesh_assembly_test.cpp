@@ -27,6 +27,13 @@ struct Assembly {
         styles.push_back(std::make_unique<Testing::SimpleStyle>(styleId, u""));
         impl.RecordObject(styles.back().get(), false);
     }
+    // The square mesh "m" with the mesh style `style`.
+    MeshRecord& ConsumeSquare(const UTF8String& style) {
+        TestMesh mesh("m");
+        MakeSquare(mesh);
+        mesh.styles = {style};
+        return Consume(mesh);
+    }
     MeshRecord& Consume(const TestMesh& mesh) {
         impl.ConsumePolygonMesh(&mesh);
         return *impl.document.meshRecords.at(mesh.Id());
@@ -72,10 +79,7 @@ TestMesh GroupedMesh(const UTF8String& id) {
 TEST(MeshAssembly, OccurrencesWithTheSameMaterialsShareOneMesh) {
     Assembly a;
     a.AddMaterial("S", false);
-    TestMesh mesh("m");
-    MakeSquare(mesh);
-    mesh.styles = {"S"};
-    a.Consume(mesh);
+    a.ConsumeSquare("S");
     EXPECT_EQ(a.Build("m", {"I1"}), 0);
     const std::size_t bytes = a.impl.document.buffer.Size();
     EXPECT_EQ(a.Build("m", {"I2"}), 0);
@@ -88,10 +92,7 @@ TEST(MeshAssembly, PriorityStylesMakeAnotherMeshOverTheSameData) {
     Assembly a;
     a.AddMaterial("S", false);
     a.AddMaterial("T", false);
-    TestMesh mesh("m");
-    MakeSquare(mesh);
-    mesh.styles = {"S"};
-    const MeshRecord& record = a.Consume(mesh);
+    const MeshRecord& record = a.ConsumeSquare("S");
     a.Override("I2", "T");
     EXPECT_EQ(a.Build("m", {"I1"}), 0);
     const std::size_t bytes = a.impl.document.buffer.Size();
@@ -208,7 +209,6 @@ TEST(MeshAssembly, TextureCoordinatesAreReadOnlyForTexturedMaterials) {
         TestMesh mesh("m");
         MakeSquare(mesh);
         mesh.styles = {"S"};
-        std::vector<uint32_t> uvs;
         for (int s = 0; s < c.uvSets; ++s)
             mesh.AddUvSet({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         for (auto& polygon : mesh.polygons) {
@@ -234,10 +234,7 @@ TEST(MeshAssembly, PendingImagesArePlacedOncePaddedToWholeWords) {
     Assembly a;
     a.AddMaterial("S", false);
     a.AddMaterial("T", false);
-    TestMesh mesh("m");
-    MakeSquare(mesh);
-    mesh.styles = {"S"};
-    MeshRecord& record = a.Consume(mesh);
+    MeshRecord& record = a.ConsumeSquare("S");
     for (const char* name : {"eight.png", "seven.png", "empty.png"}) {
         tinygltf::Image image;
         image.name = name;

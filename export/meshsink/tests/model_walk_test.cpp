@@ -41,9 +41,7 @@ TEST(ModelWalk, AnEmptyRootWritesOneSceneWithoutNodesOrBuffer) {
     EXPECT_EQ(model.defaultScene, -1);
     EXPECT_TRUE(model.buffers.empty());
     EXPECT_FALSE(fs::exists(folder / "empty.bin"));
-    const ValidatorReport report = Validate(folder / "empty.gltf");
-    EXPECT_EQ(report.errors, 0) << report.messages;
-    EXPECT_EQ(report.warnings, 0) << report.messages;
+    ExpectValid(folder / "empty.gltf");
 }
 
 TEST(ModelWalk, SetsWithSomethingBelowThemBecomeNodesPartsAndFilesDoNot) {
@@ -80,9 +78,7 @@ TEST(ModelWalk, SetsWithSomethingBelowThemBecomeNodesPartsAndFilesDoNot) {
     EXPECT_EQ(model.nodes[std::size_t(three.children[0])].mesh, 1);
     EXPECT_EQ(model.nodes.size(), 5u); // no node for the part, the file or the empty sets
     EXPECT_EQ(model.meshes[0].name, "Mesh One");
-    const ValidatorReport report = Validate(folder / "tree.gltf");
-    EXPECT_EQ(report.errors, 0) << report.messages;
-    EXPECT_EQ(report.warnings, 0) << report.messages;
+    ExpectValid(folder / "tree.gltf");
 }
 
 TEST(ModelWalk, InstancesBecomeNodesWithTheirPlacementWhateverTheyPlace) {
@@ -126,9 +122,7 @@ TEST(ModelWalk, InstancesBecomeNodesWithTheirPlacementWhateverTheyPlace) {
     for (const auto& node : model.nodes)
         meshNodes += node.mesh == 0;
     EXPECT_EQ(meshNodes, 3);
-    const ValidatorReport report = Validate(folder / "instances.glb");
-    EXPECT_EQ(report.errors, 0) << report.messages;
-    EXPECT_EQ(report.warnings, 0) << report.messages;
+    ExpectValid(folder / "instances.glb");
 }
 
 // A source point on +Z, seen through the written node tree.
@@ -174,9 +168,7 @@ TEST(ModelWalk, AZUpSourceTurnsYUpOnTheTopNodes) {
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(point[axis], expected[axis], 1e-12) << c.front.x << c.front.y << " node " << i;
         }
-        const ValidatorReport report = Validate(folder / "zup.gltf");
-        EXPECT_EQ(report.errors, 0) << report.messages;
-        EXPECT_EQ(report.warnings, 0) << report.messages;
+        ExpectValid(folder / "zup.gltf");
     }
 }
 

@@ -85,6 +85,12 @@ ValidatorReport Validate(const fs::path& file) {
     return report;
 }
 
+void ExpectValid(const fs::path& file) {
+    const ValidatorReport report = Validate(file);
+    EXPECT_EQ(report.errors, 0) << file << "\n" << report.messages;
+    EXPECT_EQ(report.warnings, 0) << file << "\n" << report.messages;
+}
+
 std::array<double, 3> MapPoint(const tinygltf::Node& node, const std::array<double, 3>& p) {
     if (node.matrix.size() != 16)
         return p;

@@ -209,6 +209,8 @@ struct ValidatorReport {
 
 // The Khronos validator's verdict on the file, with the side files beside it.
 ValidatorReport Validate(const std::filesystem::path& file);
+// The validator finds neither errors nor warnings in the file.
+void ExpectValid(const std::filesystem::path& file);
 
 // The point p mapped by a node's column-major matrix (identity when it has none).
 std::array<double, 3> MapPoint(const tinygltf::Node& node, const std::array<double, 3>& p);
