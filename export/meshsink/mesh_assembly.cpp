@@ -4,7 +4,6 @@
 #include "export/meshsink/consumer_impl.h"
 #include "platform/qvx/api/string_util.h"
 
-#include <algorithm>
 
 namespace QVX {
 
