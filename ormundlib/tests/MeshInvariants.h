@@ -16,13 +16,21 @@ inline unsigned Occurrences(const CMVector<6, unsigned>& list, unsigned id) {
     return n;
 }
 
-// sortedFans: the vertices' triangle lists were rebuilt (SortVertEdges) and must name triangles at
-// the vertex.
-inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFans = false) {
+struct SInvariantOptions {
+    bool sortedFans = false; // the vertices' triangle lists were rebuilt and must name their triangles
+    bool allowDead = false;  // records with id -1 (left by edge collapses) are skipped, and polygons
+};
+
+// Every record of the mesh, or every live record with allowDead; a live record never names a dead one.
+inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, SInvariantOptions o = {}) {
+    const bool sortedFans = o.sortedFans;
+    const auto dead = [&](unsigned id) { return o.allowDead && id == kNoID; };
     std::ostringstream err;
     const unsigned V = m.GetVertNB(), E = m.GetEdgeNB(), T = m.GetTriNB(), P = m.GetPolyNB();
     for (unsigned v = 0; v < V; ++v) {
         const CVertexUV& x = m.GetVert(v);
+        if (dead(x.id))
+            continue;
         if (x.id != v || x.mesh != &m)
             err << "vertex " << v << " has id " << x.id << " or a foreign mesh\n";
         for (unsigned i = 0; i < x.edges.size(); ++i) {
@@ -32,6 +40,8 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
                 continue;
             }
             const CEdgeUV& edge = m.GetEdge(e);
+            if (edge.id == kNoID)
+                err << "vertex " << v << " lists the dead edge " << e << "\n";
             if (edge.origin != v && edge.dest != v)
                 err << "vertex " << v << " lists edge " << e << " that does not end at it\n";
             const unsigned expected = (edge.origin == v) + (edge.dest == v);
@@ -45,12 +55,16 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
     }
     for (unsigned e = 0; e < E; ++e) {
         const CEdgeUV& x = m.GetEdge(e);
+        if (dead(x.id))
+            continue;
         if (x.id != e || x.mesh != &m)
             err << "edge " << e << " has id " << x.id << " or a foreign mesh\n";
         if (x.origin >= V || x.dest >= V) {
             err << "edge " << e << " names a vertex out of range\n";
             continue;
         }
+        if (m.GetVert(x.origin).id == kNoID || m.GetVert(x.dest).id == kNoID)
+            err << "edge " << e << " names a dead vertex\n";
         if (Occurrences(m.GetVert(x.origin).edges, e) == 0 || Occurrences(m.GetVert(x.dest).edges, e) == 0)
             err << "edge " << e << " is not listed by both its ends\n";
         unsigned fillIn = 0;
@@ -61,6 +75,8 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
                 continue;
             }
             const CTriUV& tri = m.GetTri(t);
+            if (tri.id == kNoID)
+                err << "edge " << e << " lists the dead triangle " << t << "\n";
             fillIn += (tri.flags & MeshFlags::kTriFillIn) != 0;
             const unsigned slots = (tri.edges[0] == e) + (tri.edges[1] == e) + (tri.edges[2] == e);
             unsigned listed = 0;
@@ -81,6 +97,8 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
     }
     for (unsigned t = 0; t < T; ++t) {
         const CTriUV& x = m.GetTri(t);
+        if (dead(x.id))
+            continue;
         if (x.id != t || x.mesh != &m)
             err << "triangle " << t << " has id " << x.id << " or a foreign mesh\n";
         if (x.polyID != kNoID && x.polyID >= P)
@@ -90,6 +108,8 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
             if (e >= E) {
                 err << "triangle " << t << " names edge " << e << " out of range\n";
                 inRange = false;
+            } else if (m.GetEdge(e).id == kNoID) {
+                err << "triangle " << t << " names the dead edge " << e << "\n";
             } else if (!m.GetEdge(e).tris.Contains(t)) {
                 err << "triangle " << t << " is not listed by its edge " << e << "\n";
             }
@@ -103,7 +123,7 @@ inline ::testing::AssertionResult MeshInvariants(const CMeshUV& m, bool sortedFa
             err << "triangle " << t << ": " << ex.what() << "\n";
         }
     }
-    for (unsigned p = 0; p < P; ++p) {
+    for (unsigned p = 0; p < (o.allowDead ? 0 : P); ++p) {
         const CPolyUV& x = m.GetPoly(p);
         if (x.id != p || x.mesh != &m)
             err << "polygon " << p << " has id " << x.id << " or a foreign mesh\n";
