@@ -52,7 +52,8 @@ bool TriangulatePolygon2D(const std::vector<CVector2>& points, std::vector<STria
     if (n < 3)
         return false;
     const bool ccw = GetPolygonArea2D(points) > 0.0f;
-    std::vector<int> V(static_cast<std::size_t>(n));
+    thread_local std::vector<int> V; // reused: meshes triangulate one small polygon after another
+    V.resize(std::size_t(n));
     for (int i = 0; i < n; ++i)
         V[std::size_t(i)] = ccw ? i : n - 1 - i;
     int nv = n;

@@ -170,7 +170,8 @@ unsigned CMeshUV::AddTri(unsigned e0, unsigned e1, unsigned e2, unsigned polyID,
 }
 
 void CMeshUV::SetTopoChanged() {
-    Set("PolygonVertIDs").IncrementVersion();
+    if (!topoQuiet)
+        Set("PolygonVertIDs").IncrementVersion();
 }
 
 // Queries

@@ -156,11 +156,30 @@ private:
     void SideMarkers(const VertIDs& vertIDs, unsigned x, unsigned y, unsigned diagonal, STriangulation& t,
                      unsigned k, bool& existingDiagonal) const;
     unsigned AppendPolygon(const VertIDs& vertIDs, bool fillIn);
+    // StripCandidate without the angle.
+    bool CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector<STriangulation>& out) const;
     void RepointEnds(unsigned edgeID, unsigned from, unsigned to);
     struct SFanScratch;
     void SplitVertexFans(unsigned vertID, SFanScratch& scratch);
     // Renumbers the vertex ids of the recorded errors after the logged moves; deleted ids are dropped.
     void RemapErrorVertIDs(const std::vector<std::pair<unsigned, unsigned>>& moves, unsigned vertNB);
+
+    // Steps the topology version once, then keeps the primitives of a bulk operation from stepping it
+    // again: nothing reads the version in between.
+    class CTopoBatch {
+    public:
+        explicit CTopoBatch(CMeshUV& m) : mesh(m), outer(m.topoQuiet) {
+            mesh.SetTopoChanged();
+            mesh.topoQuiet = true;
+        }
+        ~CTopoBatch() { mesh.topoQuiet = outer; }
+        CTopoBatch(const CTopoBatch&) = delete;
+        CTopoBatch& operator=(const CTopoBatch&) = delete;
+
+    private:
+        CMeshUV& mesh;
+        bool outer;
+    };
 
     std::vector<CVertexUV> verts;
     std::vector<CTriUV> tris;
@@ -168,6 +187,7 @@ private:
     std::vector<CPolyUV> polys;
     // While set, DelVert logs (old id, new id) for every vertex it moves or deletes (new id -1).
     std::vector<std::pair<unsigned, unsigned>>* vertMoves = nullptr;
+    bool topoQuiet = false;
 };
 
 // Record-to-record steps through the owning mesh.

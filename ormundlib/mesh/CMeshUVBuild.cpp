@@ -47,7 +47,8 @@ void ValidateInput(const std::vector<CVector3>& positions, const std::vector<CMe
 
 // The polygon's corner ids are all below the vertex count and all different.
 bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
-    std::vector<unsigned> sorted(ids.size());
+    thread_local std::vector<unsigned> sorted;
+    sorted.resize(ids.size());
     for (unsigned i = 0; i < ids.size(); ++i) {
         if (ids[i] >= vertNB)
             return false;
@@ -57,11 +58,10 @@ bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
-std::vector<CVector3> LoopPoints(const CMeshUV& mesh, const CMeshUV::VertIDs& ids) {
-    std::vector<CVector3> points(ids.size());
+void LoopPoints(const CMeshUV& mesh, const CMeshUV::VertIDs& ids, std::vector<CVector3>& points) {
+    points.resize(ids.size());
     for (unsigned i = 0; i < ids.size(); ++i)
         points[i] = mesh.GetVert(ids[i]).XYZ;
-    return points;
 }
 
 // Restores a flag of the mesh when the build leaves, normally or by an exception.
@@ -112,7 +112,7 @@ int CMeshUV::Build(CProgress& progress, const std::vector<CVector3>& positions,
     ValidateInput(positions, polygons);
     EditErrors().Clear();
     ClearRecords();
-    SetTopoChanged();
+    const CTopoBatch batch(*this);
     // Sides are mostly shared by two polygons; every n-gon adds n - 3 diagonals.
     std::size_t triNB = 0, corners = 0, diagonalNB = 0;
     for (const VertIDs& p : polygons) {
@@ -254,7 +254,7 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
         return AppendPolygon(vertIDs, fillIn);
     triIDs.clear();
     triIDs.Resize(n >= 3 ? n - 2 : 1, 0);
-    std::vector<STriangulation> records;
+    thread_local std::vector<STriangulation> records; // one polygon at a time: no allocation per polygon
     if (!TriangulatePolygon(vertIDs, records))
         return kNoID;
     newEdgeIDs.clear();
@@ -309,7 +309,10 @@ bool CMeshUV::TriangulatePolygon(const VertIDs& vertIDs, std::vector<STriangulat
     const unsigned n = vertIDs.size();
     if (n < 3 || !UsableLoop(vertIDs, GetVertNB()))
         return false;
-    const std::vector<CVector3> p = LoopPoints(*this, vertIDs);
+    thread_local std::vector<CVector3> p;
+    thread_local std::vector<CVector2> plane;
+    thread_local std::vector<STriangle2D> triangles;
+    LoopPoints(*this, vertIDs, p);
     CVector3 c, normal;
     for (unsigned i = 0; i < n; ++i) {
         c += p[i];
@@ -319,10 +322,10 @@ bool CMeshUV::TriangulatePolygon(const VertIDs& vertIDs, std::vector<STriangulat
     normal.NormalizeInPlace(false);
     const CVector3 u = normal.GetPerpendicular();
     const CVector3 v = normal.Cross(u);
-    std::vector<CVector2> plane(n);
+    plane.resize(n);
     for (unsigned i = 0; i < n; ++i)
         plane[i] = CVector2(u.Dot(p[i] - c), v.Dot(p[i] - c));
-    std::vector<STriangle2D> triangles;
+    triangles.clear();
     if (!TriangulatePolygon2D(plane, triangles))
         return TriangulateFallback(vertIDs, out);
     out.clear();
@@ -341,47 +344,76 @@ bool CMeshUV::TriangulatePolygon(const VertIDs& vertIDs, std::vector<STriangulat
     return true;
 }
 
+namespace {
+
+// Corners of triangle c (1 .. n - 2) of fallback candidate s: a strip zig-zagging from vertex s for
+// s < n, a fan from vertex s - n otherwise; indices into the polygon.
+void CandidateCorners(unsigned s, unsigned n, unsigned c, unsigned corner[3]) {
+    const long ln = long(n), ls = long(s), lc = long(c);
+    const auto wrap = [ln](long i) { return unsigned(((i % ln) + ln) % ln); };
+    if (ls < ln) {
+        corner[0] = wrap(ls + 1 + lc / 2);
+        corner[1] = wrap(ls - 1 - (lc - 1) / 2);
+        corner[2] = wrap(lc % 2 ? ls - lc / 2 : ls + lc / 2);
+    } else {
+        const long t = ls % ln;
+        corner[0] = wrap(t);
+        corner[1] = wrap(t + lc);
+        corner[2] = wrap(t + lc + 1);
+    }
+}
+
+// The smallest corner angle of the candidate's triangles; a NaN angle never lowers it.
+double CandidateAngle(unsigned s, const std::vector<CVector3>& points) {
+    const unsigned n = unsigned(points.size());
+    double smallest = kPi;
+    for (unsigned c = 1; c + 2 <= n; ++c) {
+        unsigned corner[3];
+        CandidateCorners(s, n, c, corner);
+        const CVector3 angles = points[corner[0]].Angles(points[corner[1]], points[corner[2]]);
+        for (const double a : {angles.x, angles.y, angles.z})
+            if (a < smallest)
+                smallest = a;
+    }
+    return smallest;
+}
+
+} // namespace
+
 bool CMeshUV::TriangulateFallback(const VertIDs& vertIDs, std::vector<STriangulation>& out) const {
     const unsigned n = vertIDs.size();
     if (n < 3 || !UsableLoop(vertIDs, GetVertNB()))
         return false;
-    const std::vector<CVector3> points = LoopPoints(*this, vertIDs);
+    std::vector<CVector3> points;
+    LoopPoints(*this, vertIDs, points);
     double best = 0;
     bool taken = false;
     std::vector<STriangulation> candidate;
     for (unsigned s = 0; s < 2 * n; ++s) {
-        double smallest = 0;
-        if (StripCandidate(s, vertIDs, candidate, points, smallest))
+        // The later of equally good candidates wins; a worse one is not worth its edge lookups.
+        const double smallest = CandidateAngle(s, points);
+        if (!(smallest >= best) || CandidateTriangles(s, vertIDs, candidate))
             continue;
-        if (smallest >= best) {
-            best = smallest;
-            out = candidate;
-            taken = true;
-        }
+        best = smallest;
+        out = candidate;
+        taken = true;
     }
     return taken;
 }
 
 bool CMeshUV::StripCandidate(unsigned s, const VertIDs& vertIDs, std::vector<STriangulation>& out,
                              const std::vector<CVector3>& points, double& smallestAngle) const {
-    const long n = long(vertIDs.size());
-    const auto wrap = [n](long i) { return unsigned(((i % n) + n) % n); };
+    smallestAngle = CandidateAngle(s, points);
+    return CandidateTriangles(s, vertIDs, out);
+}
+
+bool CMeshUV::CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector<STriangulation>& out) const {
+    const unsigned n = vertIDs.size();
     out.clear();
-    smallestAngle = kPi;
     bool existingDiagonal = false;
-    const long ss = long(s);
-    for (long c = 1; c <= n - 2; ++c) {
+    for (unsigned c = 1; c + 2 <= n; ++c) {
         unsigned corner[3];
-        if (ss < n) {
-            corner[0] = wrap(ss + 1 + c / 2);
-            corner[1] = wrap(ss - 1 - (c - 1) / 2);
-            corner[2] = wrap(c % 2 ? ss - c / 2 : ss + c / 2);
-        } else {
-            const long t = ss % n;
-            corner[0] = wrap(t);
-            corner[1] = wrap(t + c);
-            corner[2] = wrap(t + c + 1);
-        }
+        CandidateCorners(s, n, c, corner);
         STriangulation t;
         for (unsigned k = 0; k < 3; ++k) {
             t.verts[k] = vertIDs[corner[k]];
@@ -389,10 +421,6 @@ bool CMeshUV::StripCandidate(unsigned s, const VertIDs& vertIDs, std::vector<STr
                         existingDiagonal);
         }
         out.push_back(t);
-        const CVector3 angles = points[corner[0]].Angles(points[corner[1]], points[corner[2]]);
-        for (const double a : {angles.x, angles.y, angles.z})
-            if (a < smallestAngle)
-                smallestAngle = a;
     }
     return existingDiagonal;
 }
@@ -472,7 +500,7 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
 
     EditErrors().Clear();
     ClearRecords();
-    SetTopoChanged();
+    const CTopoBatch batch(*this);
     for (const CVector3& p : positions)
         AddVert(p);
     std::size_t offset = 0;

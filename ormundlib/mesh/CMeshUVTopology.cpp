@@ -30,7 +30,7 @@ struct CMeshUV::SFanScratch {
 };
 
 void CMeshUV::CutEdges(const std::vector<unsigned>& edgeIDs, bool repair) {
-    SetTopoChanged();
+    const CTopoBatch batch(*this);
     std::vector<unsigned> ends; // vertices to split in cut mode
     for (const unsigned f : edgeIDs) {
         if (f >= GetEdgeNB())
