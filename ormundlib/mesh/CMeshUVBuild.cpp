@@ -45,6 +45,25 @@ void ValidateInput(const std::vector<CVector3>& positions, const std::vector<CMe
         Invalid(std::to_string(corners) + " polygon corners are more than a mesh can hold.");
 }
 
+// The first reason why the triangle corner ids cannot be used, or an empty text.
+template <class Ids>
+std::string TriangleIDsProblem(const Ids& ids, std::size_t n, std::size_t vertNB) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const long long id = ids[i];
+        if (id < 0 || std::size_t(id) >= vertNB)
+            return "triangle vertex id " + std::to_string(id) + " at " + std::to_string(i) + " is not below the " +
+                   std::to_string(vertNB) + " positions.";
+    }
+    for (std::size_t i = 0; i + 2 < n; i += 3)
+        if (ids[i] == ids[i + 1] || ids[i + 1] == ids[i + 2] || ids[i + 2] == ids[i])
+            return "triangle " + std::to_string(i / 3) + " repeats a vertex.";
+    return {};
+}
+
+std::size_t TriangleIDsNeeded(unsigned corners) {
+    return corners >= 3 ? 3 * std::size_t(corners - 2) : 0;
+}
+
 // The polygon's corner ids are all below the vertex count and all different.
 bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     thread_local std::vector<unsigned> sorted;
@@ -483,20 +502,16 @@ void CMeshUV::OrientTriangles() {
 int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positions,
                                 const std::vector<VertIDs>& polygons, const std::vector<int>& triVertIDs) {
     ValidateInput(positions, polygons);
+    // All of it before anything changes, so that a bad list leaves the mesh as it was.
     std::uint64_t needed = 0;
     for (const VertIDs& p : polygons)
-        needed += p.size() >= 3 ? 3ull * (p.size() - 2) : 0;
+        needed += TriangleIDsNeeded(p.size());
     if (needed != triVertIDs.size())
         Invalid("the polygons need " + std::to_string(needed) + " triangle vertex ids but " +
                 std::to_string(triVertIDs.size()) + " were given.");
-    for (std::size_t i = 0; i < triVertIDs.size(); ++i)
-        if (triVertIDs[i] < 0 || std::size_t(triVertIDs[i]) >= positions.size())
-            Invalid("triangle vertex id " + std::to_string(triVertIDs[i]) + " at " + std::to_string(i) +
-                    " is not below the " + std::to_string(positions.size()) + " positions.");
-    for (std::size_t i = 0; i < triVertIDs.size(); i += 3)
-        if (triVertIDs[i] == triVertIDs[i + 1] || triVertIDs[i + 1] == triVertIDs[i + 2] ||
-            triVertIDs[i + 2] == triVertIDs[i])
-            Invalid("triangle " + std::to_string(i / 3) + " repeats a vertex.");
+    const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), positions.size());
+    if (!problem.empty())
+        Invalid(problem);
 
     EditErrors().Clear();
     ClearRecords();
@@ -506,7 +521,7 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
     std::size_t offset = 0;
     CMVector<6, unsigned> T;
     for (const VertIDs& polygon : polygons) {
-        const std::size_t m = polygon.size() >= 3 ? 3 * (polygon.size() - 2) : 0;
+        const std::size_t m = TriangleIDsNeeded(polygon.size());
         T.Resize(unsigned(m), 0);
         for (std::size_t i = 0; i < m; ++i)
             T[unsigned(i)] = unsigned(triVertIDs[offset + i]);
@@ -519,6 +534,16 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
 unsigned CMeshUV::InsertPolygonWithTris(const VertIDs& vertIDs, const CMVector<6, unsigned>& triVertIDs,
                                         bool fillIn) {
     const unsigned n = vertIDs.size();
+    for (unsigned i = 0; i < n; ++i)
+        if (vertIDs[i] >= GetVertNB())
+            Invalid("the polygon names vertex " + std::to_string(vertIDs[i]) + " but the mesh has " +
+                    std::to_string(GetVertNB()) + " vertices.");
+    if (triVertIDs.size() != TriangleIDsNeeded(n))
+        Invalid("the polygon needs " + std::to_string(TriangleIDsNeeded(n)) + " triangle vertex ids but " +
+                std::to_string(triVertIDs.size()) + " were given.");
+    const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), GetVertNB());
+    if (!problem.empty())
+        Invalid(problem);
     if (n == 0)
         return AppendPolygon(vertIDs, fillIn);
     std::vector<std::uint64_t> sides(n);

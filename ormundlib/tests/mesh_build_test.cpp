@@ -279,6 +279,14 @@ TEST(MeshBuild, FromGivenTriangles) {
     EXPECT_TRUE(MeshInvariants(m));
     EXPECT_TRUE(m.GetErrors().Empty());
     EXPECT_EQ(m.GetVertNB(), 8u); // no clean-up
+    CMVector<6, unsigned> one;
+    for (const unsigned id : {0u, 6u, 1u})
+        one.push_back(id);
+    EXPECT_THROW(m.InsertPolygonWithTris(Loop({0, 6, 99}), one, false), CEx);
+    EXPECT_THROW(m.InsertPolygonWithTris(Loop({0, 6, 1, 7}), one, false), CEx);
+    EXPECT_EQ(m.GetPolyNB(), 2u);
+    EXPECT_EQ(m.InsertPolygonWithTris(Loop({0, 6, 1}), one, false), 2u);
+    EXPECT_TRUE(MeshInvariants(m));
 
     struct SCase {
         const char* name;
