@@ -130,12 +130,7 @@ CTopoErrors& CMeshUV::EditErrors() {
 // Element primitives -------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AddVert(const CVector3& position) {
-    const unsigned id = GetVertNB();
-    CVertexUV& v = verts.emplace_back(position);
-    v.id = id;
-    v.mesh = this;
-    SetTopoChanged();
-    return id;
+    return AddVertCopy(CVertexUV(position));
 }
 
 unsigned CMeshUV::AddVertCopy(const CVertexUV& vertex) {

@@ -51,8 +51,8 @@ std::string TriangleIDsProblem(const Ids& ids, std::size_t n, std::size_t vertNB
     for (std::size_t i = 0; i < n; ++i) {
         const long long id = ids[i];
         if (id < 0 || std::size_t(id) >= vertNB)
-            return "triangle vertex id " + std::to_string(id) + " at " + std::to_string(i) + " is not below the " +
-                   std::to_string(vertNB) + " positions.";
+            return "triangle vertex id " + std::to_string(id) + " at " + std::to_string(i) +
+                   " is not below the " + std::to_string(vertNB) + " positions.";
     }
     for (std::size_t i = 0; i + 2 < n; i += 3)
         if (ids[i] == ids[i + 1] || ids[i + 1] == ids[i + 2] || ids[i + 2] == ids[i])

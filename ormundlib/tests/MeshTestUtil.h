@@ -10,6 +10,11 @@
 
 namespace NOMD::test {
 
+struct SProgressRecorder : IProgressSink {
+    std::vector<double> reports;
+    void ReportProgress(double p) override { reports.push_back(p); }
+};
+
 inline void Build(CMeshUV& m, const SSoup& s) {
     CProgress progress;
     m.Build(progress, s.positions, s.polygons);

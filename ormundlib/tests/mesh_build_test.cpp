@@ -144,15 +144,6 @@ TEST(MeshBuild, FixtureTable) {
 
 } // namespace
 
-namespace {
-
-struct SRecorder : IProgressSink {
-    std::vector<double> reports;
-    void ReportProgress(double p) override { reports.push_back(p); }
-};
-
-} // namespace
-
 TEST(MeshBuild, UnusableInputIsRefusedBeforeAnythingChanges) {
     const double nan = std::nan("");
     struct SCase {
@@ -255,7 +246,7 @@ TEST(MeshBuild, ConstructionDetails) {
     EXPECT_EQ(bent.GetTriNB(), 2u);
 
     // Progress: the build's range reaches 0.6 and never goes back.
-    SRecorder sink;
+    SProgressRecorder sink;
     CProgress root(&sink);
     CMeshUV p;
     const SSoup grid = QuadGrid(4, 4);

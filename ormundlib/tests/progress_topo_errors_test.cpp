@@ -1,7 +1,6 @@
 // Nested progress ranges and the topology error values.
 
-#include "ormundlib/progress/CProgress.h"
-#include "ormundlib/topo/CTopoErrors.h"
+#include "MeshTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +8,8 @@
 
 using namespace NOMD;
 
-namespace {
-
-struct SRecorder : IProgressSink {
-    std::vector<double> reports;
-    void ReportProgress(double p) override { reports.push_back(p); }
-};
-
-} // namespace
-
 TEST(CProgress, ReportsTheRootsOverallProgress) {
-    SRecorder sink;
+    test::SProgressRecorder sink;
     CProgress root(&sink);
     root.SetProgress(0);
     CProgress& step = root.SubProgress(0.5);
