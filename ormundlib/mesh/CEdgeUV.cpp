@@ -51,7 +51,7 @@ void CEdgeUV::ClearTris() {
     flags |= kEdgeFrontier;
 }
 
-// Frontier direction -----------------------------------------------------------------------------------
+// Frontier direction ---------------------------------------------------------------------------------------
 
 unsigned CEdgeUV::GetOrientedCtdID(unsigned triPos) const {
     const CTriUV& t = GetTri(triPos);

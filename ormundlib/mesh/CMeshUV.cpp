@@ -127,7 +127,7 @@ CTopoErrors& CMeshUV::EditErrors() {
     return dynamic_cast<CTopoErrors&>(Set("Errors"));
 }
 
-// Element primitives -------------------------------------------------------------------------------------
+// Element primitives ---------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AddVert(const CVector3& position) {
     return AddVertCopy(CVertexUV(position));
@@ -169,8 +169,7 @@ void CMeshUV::SetTopoChanged() {
         Set("PolygonVertIDs").IncrementVersion();
 }
 
-// Queries
-// ----------------------------------------------------------------------------------------------------
+// Queries --------------------------------------------------------------------------------------------------
 
 std::vector<unsigned> CMeshUV::GetGrowTris() const {
     std::vector<unsigned> grow;
@@ -230,7 +229,7 @@ void CMeshUV::AddDebugStrings(int level) {
     Add("TriStrings", CRef(t, none));
 }
 
-// Derived members -------------------------------------------------------------------------------------------
+// Derived members ------------------------------------------------------------------------------------------
 
 void CMeshUV::UpdatePolygonSizes(CVal* node) {
     const CMeshUV& mesh = node->GetOwnerMesh();

@@ -124,7 +124,7 @@ unsigned CMeshUV::FindEdge(unsigned a, unsigned b, bool sidesOnly) const {
     return kNoID;
 }
 
-// Build --------------------------------------------------------------------------------------------------
+// Build ----------------------------------------------------------------------------------------------------
 
 int CMeshUV::Build(CProgress& progress, const std::vector<CVector3>& positions,
                    const std::vector<VertIDs>& polygons) {
@@ -251,7 +251,7 @@ void CMeshUV::RemapErrorVertIDs(const std::vector<std::pair<unsigned, unsigned>>
     }
 }
 
-// Polygon insertion ---------------------------------------------------------------------------------------
+// Polygon insertion ----------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AppendPolygon(const VertIDs& vertIDs, bool fillIn) {
     const unsigned id = GetPolyNB();
@@ -306,7 +306,7 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
     return AppendPolygon(vertIDs, fillIn);
 }
 
-// Triangulation -------------------------------------------------------------------------------------------
+// Triangulation --------------------------------------------------------------------------------------------
 
 // Side k of a triangulation triangle joins local corners x and y: a polygon side takes the existing
 // side edge (never a diagonal of another polygon) or is still to be made; a diagonal is marked, and

@@ -17,7 +17,7 @@ void CMeshUV::RepointEnds(unsigned edgeID, unsigned from, unsigned to) {
         e.SetVertID(1) = to;
 }
 
-// Edge collapse -------------------------------------------------------------------------------------------
+// Edge collapse --------------------------------------------------------------------------------------------
 
 bool CMeshUV::CollapseEdge(unsigned edgeID, unsigned r, bool flag) {
     if (edges[edgeID].id == kNoID)
@@ -250,7 +250,7 @@ void CMeshUV::DelVert(unsigned vertID) {
         vertMoves->emplace_back(vertID, last);
 }
 
-// Welding -------------------------------------------------------------------------------------------------
+// Welding --------------------------------------------------------------------------------------------------
 
 void CMeshUV::WeldEdges(const std::vector<unsigned>& edgeIDs) {
     SetTopoChanged();

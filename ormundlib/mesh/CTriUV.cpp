@@ -73,7 +73,7 @@ const CTriUV* CTriUV::GetNeighbourTri(unsigned i) const {
     return t == kNoID ? nullptr : &mesh->GetTri(t);
 }
 
-// Measures -----------------------------------------------------------------------------------------------
+// Measures -------------------------------------------------------------------------------------------------
 
 void CTriUV::Corners(bool xyz, CVector3& p0, CVector3& p1, CVector3& p2) const {
     p0 = GetVert(0).GetPos(xyz);

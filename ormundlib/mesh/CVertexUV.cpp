@@ -78,7 +78,7 @@ void CVertexUV::LerpUVW(double u, double v, double w, double t) {
     UVW.Set((1 - t) * UVW.x + t * u, (1 - t) * UVW.y + t * v, (1 - t) * UVW.z + t * w);
 }
 
-// Fan order -------------------------------------------------------------------------------------------
+// Fan order ------------------------------------------------------------------------------------------------
 
 unsigned CVertexUV::NextEdgeID(unsigned edgeID) const {
     const CEdgeUV& e = mesh->GetEdge(edgeID);

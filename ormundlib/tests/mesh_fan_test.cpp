@@ -270,6 +270,7 @@ TEST(Measures, TrianglesPolygonsAndVertices) {
     EXPECT_DOUBLE_EQ(GetPolygonArea(m.GetPoly(0), true), 2);
     EXPECT_EQ(GetPolygonCentroid(m.GetPoly(0), true), CVector3(2.0 / 3, 2.0 / 3, 0));
     EXPECT_EQ(GetPolygonCentroid(CPolyUV(&m, 0), true), CVector3());
+    EXPECT_DOUBLE_EQ(GetPolygonCentroidDistance(m.GetPoly(0), CPolyUV(&m, 0), true), std::sqrt(8.0) / 3);
 
     // Degenerate triangles: all corners equal, then two equal.
     for (CVertexUV* v : {&m.GetVert(1), &m.GetVert(2)})
