@@ -46,7 +46,11 @@ public:
     }
 
     pid_t pid() const { return pid_; }
-    void Kill() { kill(pid_, SIGKILL); }
+    // Never signals a pid of 0 or less: as root that would reach the group or every process.
+    void Kill() {
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
+    }
 
     // Reads the child's output to its end.
     std::string Output() {

@@ -1,0 +1,297 @@
+// Links between this process and peer processes: round-trip latency and one-way throughput of the
+// hub against plain TCP with the same framing over loopback, and fan-in from many peers.
+
+#include <benchmark/benchmark.h>
+
+#include "halvex/hub/src/binding/realHubLayers.h"
+#include "halvex/hub/src/link/appLink.h"
+#include "halvex/hub/src/link/appLinkServer.h"
+#include "halvex/include/halvexApi.h"
+#include "halvex/tests/blockingSocket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using halvex_test::readAll;
+using halvex_test::writeAll;
+using Clock = std::chrono::steady_clock;
+
+// Callbacks run on the hub's I/O thread (no dispatcher notification), the lowest-latency setup.
+std::atomic<uint32_t> g_messages{0};
+std::atomic<uint32_t> g_feedback{0};
+std::atomic<uint32_t> g_started{0};
+std::mutex g_startedMutex;
+std::vector<HalvexLinkId> g_startedLinks;
+
+void onMessage(void*, HalvexLinkId, const void*, uint64_t) {
+    g_messages.fetch_add(1);
+    g_messages.notify_all();
+}
+
+void onFeedback(void*, HalvexLinkId, const char*) {
+    g_feedback.fetch_add(1);
+    g_feedback.notify_all();
+}
+
+void onStarted(void*, HalvexLinkId link) {
+    Halvex_AppLink_addMessageCallback(link, nullptr, onMessage);
+    Halvex_AppLink_addFeedbackCallback(link, nullptr, onFeedback);
+    std::lock_guard lock(g_startedMutex);
+    g_startedLinks.push_back(link);
+    g_started.fetch_add(1);
+}
+
+void waitAbove(std::atomic<uint32_t>& counter, uint32_t seen) {
+    for (uint32_t now = counter.load(); now <= seen; now = counter.load())
+        counter.wait(now);
+}
+
+pid_t spawnPeer(const std::vector<std::string>& args, int* stdoutPipe = nullptr) {
+    std::vector<std::string> argv{HVX_PEER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (stdoutPipe) {
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+    }
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, HVX_PEER, &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0 || pid <= 0)
+        throw std::runtime_error("cannot start the peer");
+    if (stdoutPipe) {
+        ::close(fds[1]);
+        *stdoutPipe = fds[0];
+    }
+    return pid;
+}
+
+// A hub link to a new peer in serve mode, told what to do with what it receives.
+HalvexLinkId linkToPeer(const char* command) {
+    static const Corvane::AppInfo info("hvxPeer", {1, 0, 0, 0}, "1", "", HVX_PEER, HVX_ARCH_X86_64, "");
+    const pid_t pid = spawnPeer({"serve"});
+    const HalvexLinkId link = Corvane::AppLink::create(&info, pid);
+    Halvex_AppLink_addMessageCallback(link, nullptr, onMessage);
+    Halvex_AppLink_addFeedbackCallback(link, nullptr, onFeedback);
+    Halvex_AppLink_start(link, 30000);
+    while (Halvex_AppLink_getState(link) != HALVEX_STARTED_LINK_STATE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Halvex_AppLink_sendFeedback(link, command);
+    return link;
+}
+
+HalvexLinkId echoLink() {
+    static const HalvexLinkId link = linkToPeer("echo");
+    return link;
+}
+
+HalvexLinkId sinkLink() {
+    static const HalvexLinkId link = linkToPeer("sink");
+    return link;
+}
+
+// A plain TCP connection to a raw peer of the given mode.
+int rawPeer(const char* mode) {
+    int out = -1;
+    spawnPeer({mode}, &out);
+    char line[32] = {};
+    for (size_t k = 0; k + 1 < sizeof line && ::read(out, line + k, 1) == 1 && line[k] != '\n'; ++k) {
+    }
+    ::close(out);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(std::atoi(line)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot reach the raw peer");
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+std::vector<char> rawFrame(int32_t type, size_t size) {
+    std::vector<char> frame(8 + size, 'p');
+    const int32_t header[2] = {type, static_cast<int32_t>(size)};
+    std::memcpy(frame.data(), header, sizeof header);
+    return frame;
+}
+
+// Seconds per operation of the last run of each benchmark, for the ratios printed at the end.
+std::map<std::string, double> g_secondsPerOp;
+
+void note(benchmark::State& state, const std::string& name, double seconds, double ops) {
+    g_secondsPerOp[name + "/" + std::to_string(state.range(0))] = seconds / ops;
+}
+
+void BM_HubRoundTrip(benchmark::State& state) {
+    const HalvexLinkId link = echoLink();
+    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const uint32_t seen = g_messages.load();
+        Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
+        waitAbove(g_messages, seen);
+    }
+    note(state, "HubRoundTrip", std::chrono::duration<double>(Clock::now() - start).count(),
+         state.iterations());
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+
+void BM_RawRoundTrip(benchmark::State& state) {
+    static const int fd = rawPeer("raw-echo");
+    std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
+    std::vector<char> echoed(frame.size());
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
+            state.SkipWithError("raw peer ended");
+    }
+    note(state, "RawRoundTrip", std::chrono::duration<double>(Clock::now() - start).count(),
+         state.iterations());
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+
+// About 32 MiB per batch, in whole messages.
+int64_t batchOf(int64_t size) {
+    return std::clamp<int64_t>((int64_t{32} << 20) / std::max<int64_t>(size, 1), 16, 20000);
+}
+
+void BM_HubThroughput(benchmark::State& state) {
+    const HalvexLinkId link = sinkLink();
+    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+    const int64_t batch = batchOf(state.range(0));
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (int64_t k = 0; k < batch; ++k)
+            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
+        const uint32_t seen = g_feedback.load();
+        Halvex_AppLink_sendFeedback(link, "sync"); // answered once everything before it arrived
+        waitAbove(g_feedback, seen);
+    }
+    note(state, "HubThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
+         static_cast<double>(state.iterations() * batch));
+    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+void BM_RawThroughput(benchmark::State& state) {
+    static const int fd = rawPeer("raw-sink");
+    const std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
+    const std::vector<char> sync = rawFrame(3, 1);
+    std::vector<char> answer(sync.size());
+    const int64_t batch = batchOf(state.range(0));
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        bool written = true;
+        for (int64_t k = 0; k < batch; ++k)
+            written = written && writeAll(fd, frame.data(), frame.size());
+        if (!written || !writeAll(fd, sync.data(), sync.size()) || !readAll(fd, answer.data(), answer.size()))
+            state.SkipWithError("raw peer ended");
+    }
+    note(state, "RawThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
+         static_cast<double>(state.iterations() * batch));
+    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+// Peers connect to this process's server, then all send at once on "go".
+void BM_HubFanIn(benchmark::State& state) {
+    constexpr int kMessages = 2000;
+    constexpr int kSize = 256;
+    const int peers = static_cast<int>(state.range(0));
+    Halvex_AppLink_startServer();
+    boost::asio::ip::tcp::endpoint first, second;
+    Corvane::AppLinkServer::getRemoteAppEndPointInfo(Corvane::AppProcess::getLocalAppName(), ::getpid(), "",
+                                                     0, first, second);
+    Halvex_AppLink_addLinkStartedCallback(nullptr, onStarted);
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(g_startedMutex);
+            g_startedLinks.clear();
+        }
+        const uint32_t startedBefore = g_started.load();
+        std::vector<pid_t> pids;
+        for (int k = 0; k < peers; ++k)
+            pids.push_back(spawnPeer({"connect", "::1", std::to_string(first.port()),
+                                      std::to_string(kMessages), std::to_string(kSize)}));
+        while (g_started.load() < startedBefore + static_cast<uint32_t>(peers))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<HalvexLinkId> links;
+        {
+            std::lock_guard lock(g_startedMutex);
+            links = g_startedLinks;
+        }
+        const uint32_t doneBefore = g_feedback.load();
+        const auto start = Clock::now();
+        for (const HalvexLinkId link : links)
+            Halvex_AppLink_sendFeedback(link, "go");
+        while (g_feedback.load() < doneBefore + static_cast<uint32_t>(peers))
+            waitAbove(g_feedback, g_feedback.load());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        for (const HalvexLinkId link : links)
+            Halvex_AppLink_stop(link); // the peers end with their links
+        for (const pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    Halvex_AppLink_removeLinkStartedCallback(nullptr, onStarted);
+    state.SetItemsProcessed(state.iterations() * peers * kMessages);
+    state.SetBytesProcessed(state.iterations() * peers * kMessages * kSize);
+}
+
+BENCHMARK(BM_HubRoundTrip)->RangeMultiplier(16)->Range(0, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawRoundTrip)->RangeMultiplier(16)->Range(0, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HubThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("HALVEX_CONFIG_PATH", "NO_DEFAULT", 1); // this process and its peers know no descriptions
+    Corvane::bindHubLayers(&Corvane::realHubLayers());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nhub time / raw TCP time per operation:\n");
+    for (const auto& [name, seconds] : g_secondsPerOp) {
+        if (name.rfind("Hub", 0) != 0 || name.rfind("HubFanIn", 0) == 0)
+            continue;
+        const auto raw = g_secondsPerOp.find("Raw" + name.substr(3));
+        if (raw != g_secondsPerOp.end())
+            std::printf("  %-22s %6.2f\n", name.c_str(), seconds / raw->second);
+    }
+    Corvane::AppLink::finalize();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Bounds on what a peer can make this process hold. Process-wide; changed only by tests.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace Corvane {
+
+struct LinkSettings {
+    // The largest data or feedback payload accepted from a peer; a larger announced size ends the
+    // connection before any of it is read.
+    static std::atomic<int64_t> maxReceivedMessageSize;
+    // How long an accepted peer has to deliver its whole handshake.
+    static std::atomic<int32_t> handshakeTimeLimitMs;
+    // Pause between start attempts while a peer's port is not published yet.
+    static std::atomic<int32_t> startRetryMs;
+};
+
+} // namespace Corvane

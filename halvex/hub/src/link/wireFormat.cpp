@@ -1,0 +1,216 @@
+#include "halvex/hub/src/link/wireFormat.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace Corvane::wire {
+
+namespace {
+
+constexpr size_t kStagingSize = 64 * 1024;
+// Bodies at least this much short are read into their block directly.
+constexpr size_t kDirectReadThreshold = 16 * 1024;
+constexpr size_t kFirstBodyBlock = 64 * 1024;
+
+void putInt32(uint8_t* out, int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<uint8_t>(bits >> (8 * k));
+}
+
+int32_t getInt32(const uint8_t* in) {
+    uint32_t bits = 0;
+    for (int k = 0; k < 4; ++k)
+        bits |= static_cast<uint32_t>(in[k]) << (8 * k);
+    return static_cast<int32_t>(bits);
+}
+
+} // namespace
+
+Bytes makeHandshake(std::string_view appName, uint32_t processId) {
+    std::string text(kProtocolId);
+    text += '\t';
+    text += appName;
+    text += '\t';
+    text += std::to_string(processId);
+    text += '\n';
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+Handshake splitHandshakeLine(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t tab = line.find('\t', start);
+        const size_t end = tab == std::string_view::npos ? line.size() : tab;
+        tokens.push_back(line.substr(start, end - start));
+        if (tab == std::string_view::npos)
+            break;
+        start = tab + 1;
+        if (start == line.size())
+            break; // a final TAB adds no empty token
+    }
+    Handshake handshake;
+    if (!tokens.empty())
+        handshake.protocolId = tokens[0];
+    if (tokens.size() >= 2)
+        handshake.appName = std::string(tokens[1]);
+    if (tokens.size() >= 3)
+        handshake.processIdText = tokens[2];
+    return handshake;
+}
+
+std::optional<int32_t> parseProcessId(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const bool negative = text[0] == '-';
+    int64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::shared_ptr<const Bytes> makeFrame(int32_t type, const void* payload, size_t size) {
+    auto frame = std::make_shared<Bytes>(kHeaderSize + size);
+    putInt32(frame->data(), type);
+    putInt32(frame->data() + 4, static_cast<int32_t>(size));
+    if (size)
+        std::memcpy(frame->data() + kHeaderSize, payload, size);
+    return frame;
+}
+
+std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event) {
+    std::array<uint8_t, kHeaderSize> frame;
+    putInt32(frame.data(), kEventFrame);
+    putInt32(frame.data() + 4, event);
+    return frame;
+}
+
+std::string feedbackText(const Bytes& payload) {
+    if (payload.empty())
+        return {};
+    const auto last = payload.end() - 1;
+    return std::string(payload.begin(), std::find(payload.begin(), last, uint8_t{0}));
+}
+
+FrameDecoder::FrameDecoder(int64_t maxMessageSize)
+    : m_maxMessageSize(maxMessageSize), m_staging(kStagingSize) {}
+
+void FrameDecoder::growBody(size_t wanted) {
+    const size_t target = std::min(m_bodySize, std::max({wanted, kFirstBodyBlock, m_body->size() * 2}));
+    if (target > m_body->size())
+        m_body->resize(target);
+}
+
+boost::asio::mutable_buffer FrameDecoder::prepare() {
+    m_readingIntoBody =
+        m_phase == Phase::Body && m_begin == m_end && m_bodySize - m_bodyHave >= kDirectReadThreshold;
+    if (m_readingIntoBody) {
+        if (m_bodyHave == m_body->size())
+            growBody(m_bodyHave + 1);
+        return boost::asio::buffer(m_body->data() + m_bodyHave, m_body->size() - m_bodyHave);
+    }
+    if (m_begin == m_end) {
+        m_begin = m_end = 0;
+    } else if (m_staging.size() - m_end < kStagingSize / 4) {
+        std::memmove(m_staging.data(), m_staging.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    return boost::asio::buffer(m_staging.data() + m_end, m_staging.size() - m_end);
+}
+
+bool FrameDecoder::commit(size_t n, Sink& sink) {
+    if (m_readingIntoBody)
+        m_bodyHave += n;
+    else
+        m_end += n;
+    return decode(sink);
+}
+
+bool FrameDecoder::feed(const uint8_t* data, size_t n, Sink& sink) {
+    while (n > 0) {
+        const boost::asio::mutable_buffer space = prepare();
+        const size_t taken = std::min(n, space.size());
+        std::memcpy(space.data(), data, taken);
+        data += taken;
+        n -= taken;
+        if (!commit(taken, sink))
+            return false;
+    }
+    return true;
+}
+
+bool FrameDecoder::fail(std::string text) {
+    m_error = std::move(text);
+    return false;
+}
+
+bool FrameDecoder::decode(Sink& sink) {
+    for (;;) {
+        const size_t available = m_end - m_begin;
+        if (m_phase == Phase::Body) {
+            const size_t taken = std::min(available, m_bodySize - m_bodyHave);
+            if (taken) {
+                growBody(m_bodyHave + taken);
+                std::memcpy(m_body->data() + m_bodyHave, m_staging.data() + m_begin, taken);
+                m_bodyHave += taken;
+                m_begin += taken;
+            }
+            if (m_bodyHave < m_bodySize)
+                return true;
+            m_phase = Phase::Type;
+            sink.onMessage(m_type, std::move(m_body));
+            continue;
+        }
+        if (available < 4)
+            return true;
+        const int32_t value = getInt32(m_staging.data() + m_begin);
+        m_begin += 4;
+        switch (m_phase) {
+        case Phase::Type:
+            if (value == kDataFrame || value == kFeedbackFrame) {
+                m_type = value;
+                m_phase = Phase::Size;
+            } else if (value == kEventFrame) {
+                m_phase = Phase::EventCode;
+            } else {
+                return fail("Received unknown message type: " + std::to_string(value));
+            }
+            break;
+        case Phase::EventCode:
+            // The state-changed event (4) is raised by each side for itself, never taken from a peer.
+            if (static_cast<uint32_t>(value) > 3)
+                sink.onUnknownEvent(value);
+            else
+                sink.onEvent(value);
+            m_phase = Phase::Type;
+            break;
+        case Phase::Size:
+            if (value < 0)
+                return fail("Received a negative message size: " + std::to_string(value));
+            if (value > m_maxMessageSize)
+                return fail("Received message size " + std::to_string(value) + " above the limit of " +
+                            std::to_string(m_maxMessageSize) + " bytes.");
+            m_bodySize = static_cast<size_t>(value);
+            m_bodyHave = 0;
+            m_body = std::make_shared<Bytes>();
+            m_phase = Phase::Body;
+            break;
+        case Phase::Body:
+            break;
+        }
+    }
+}
+
+} // namespace Corvane::wire

@@ -1,0 +1,96 @@
+#pragma once
+// The bytes on a link socket. The connecting side sends one handshake line ("HvxProto/1.0", TAB,
+// application name, TAB, process id, LF) and a NUL; then both directions carry frames of a 32-bit
+// type (1 data, 2 event, 3 feedback) followed by an event code, or by a 32-bit size and that many
+// payload bytes. Integers are little-endian two's complement.
+
+#include <boost/asio/buffer.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Corvane::wire {
+
+constexpr std::string_view kProtocolId = "HvxProto/1.0";
+
+enum FrameType : int32_t { kDataFrame = 1, kEventFrame = 2, kFeedbackFrame = 3 };
+
+constexpr size_t kHeaderSize = 8;
+// The longest handshake line read, end of line included.
+constexpr size_t kMaxHandshakeLine = 4096;
+
+using Bytes = std::vector<uint8_t>;
+
+// The handshake line with its LF and the NUL that ends it.
+Bytes makeHandshake(std::string_view appName, uint32_t processId);
+
+struct Handshake {
+    std::string protocolId;
+    std::optional<std::string> appName; // absent with fewer than two tokens
+    std::string processIdText;
+};
+
+// Splits a line (without its LF) at TABs: a TAB at the end adds no empty token.
+Handshake splitHandshakeLine(std::string_view line);
+
+// An optional sign, then digits only, within the signed 32-bit range.
+std::optional<int32_t> parseProcessId(std::string_view text);
+
+// A whole frame: type, size and a copy of the payload.
+std::shared_ptr<const Bytes> makeFrame(int32_t type, const void* payload, size_t size);
+std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event);
+
+// A feedback payload as text: its last byte counts as the terminator, the text ends at the first NUL.
+std::string feedbackText(const Bytes& payload);
+
+// Reassembles frames from the bytes of a socket. Bodies are read straight into their own block,
+// which grows as bytes arrive instead of being sized by the announced length up front.
+class FrameDecoder {
+public:
+    enum class Phase { Type, EventCode, Size, Body };
+
+    class Sink {
+    public:
+        virtual void onEvent(int32_t event) = 0;
+        virtual void onUnknownEvent(int32_t event) = 0;
+        virtual void onMessage(int32_t type, std::shared_ptr<Bytes> body) = 0;
+
+    protected:
+        ~Sink() = default;
+    };
+
+    explicit FrameDecoder(int64_t maxMessageSize);
+
+    // Where the next socket read puts its bytes.
+    boost::asio::mutable_buffer prepare();
+    // n bytes were read into the prepared space. False once the stream cannot be read on; error()
+    // then says why.
+    bool commit(size_t n, Sink& sink);
+    // Bytes that arrived before the frames were read (behind the handshake).
+    bool feed(const uint8_t* data, size_t n, Sink& sink);
+
+    Phase phase() const { return m_phase; }
+    const std::string& error() const { return m_error; }
+
+private:
+    bool decode(Sink& sink);
+    bool fail(std::string text);
+    void growBody(size_t wanted);
+
+    int64_t m_maxMessageSize;
+    Bytes m_staging;
+    size_t m_begin = 0, m_end = 0;
+    Phase m_phase = Phase::Type;
+    int32_t m_type = 0;
+    std::shared_ptr<Bytes> m_body;
+    size_t m_bodySize = 0, m_bodyHave = 0;
+    bool m_readingIntoBody = false;
+    std::string m_error;
+};
+
+} // namespace Corvane::wire

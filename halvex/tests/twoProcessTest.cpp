@@ -1,0 +1,224 @@
+// Links between this process and a real peer process that uses the shared library: started
+// directly or through a start wrapper script, exchanging frames, and ended by force.
+
+#include <gtest/gtest.h>
+
+#include "halvex/hub/src/link/appLink.h"
+#include "halvex/hub/src/link/appLinkServer.h"
+#include "halvex/hub/src/registry/appProcess.h"
+#include "halvex/tests/linkTestSupport.h"
+#include "halvex/tests/testSupport.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace halvex_test;
+
+namespace {
+
+void checkEvent(void* check, HalvexLinkId, Halvex_AppLink_Event event) {
+    if (event != HALVEX_STATE_CHANGED_LINK_EVENT)
+        static_cast<SequenceCheck*>(check)->take({ItemKind::Event, event, {}});
+}
+
+void checkMessage(void* check, HalvexLinkId, const void* data, uint64_t size) {
+    static_cast<SequenceCheck*>(check)->take(
+        {ItemKind::Message, 0, size ? std::string(static_cast<const char*>(data), size) : std::string()});
+}
+
+// Feedback past the checked sequence is the peer's answer.
+struct Answers {
+    SequenceCheck* check = nullptr;
+    std::vector<std::string> texts;
+};
+
+void answerOrCheck(void* answers, HalvexLinkId, const char* text) {
+    auto* a = static_cast<Answers*>(answers);
+    if (a->check && !a->check->done())
+        a->check->take({ItemKind::Feedback, 0, text});
+    else
+        a->texts.emplace_back(text);
+}
+
+void keepMessage(void* messages, HalvexLinkId, const void* data, uint64_t size) {
+    static_cast<std::vector<std::string>*>(messages)->emplace_back(static_cast<const char*>(data), size);
+}
+
+// Counts the state changes that leave the link not started (stopped, or dropped with its process).
+void countStops(void* count, HalvexLinkId link, Halvex_AppLink_Event event) {
+    if (event == HALVEX_STATE_CHANGED_LINK_EVENT &&
+        Halvex_AppLink_getState(link) != HALVEX_STARTED_LINK_STATE)
+        ++*static_cast<int*>(count);
+}
+
+std::vector<std::string> errors(const LogCapture& log) {
+    std::vector<std::string> texts;
+    for (const LogMessage& message : log.messages())
+        if (message.level == HALVEX_LOG_ERROR)
+            texts.push_back(message.text);
+    return texts;
+}
+
+// One folder of descriptions for every test: a description read first keeps its place for the
+// process's life.
+const TempDir& descriptions() {
+    static const TempDir dir;
+    return dir;
+}
+
+class TwoProcessTest : public ::testing::Test {
+protected:
+    TwoProcessTest() : dir(descriptions()) {
+        const std::string wrapper = (dir / "start peer.sh").string();
+        // Not exec: the wrapper stays a process of its own, so its id is not the application's.
+        std::ofstream(wrapper) << "#!/bin/sh\n\"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
+        ::chmod(wrapper.c_str(), 0755);
+        std::ofstream(dir / "peer.hvxcfg")
+            << "<HalvexConfig SchemaVersion=\"1\">"
+            << "<Application Name=\"EchoPeer\" StringVersion=\"direct\" NumericVersion=\"1\" "
+               "Architecture=\"x86_64\" "
+               "ExecutablePath=\""
+            << HVX_PEER << "\"/>"
+            << "<Application Name=\"EchoPeer\" StringVersion=\"wrapped\" NumericVersion=\"1\" "
+               "Architecture=\"x86_64\" ExecutablePath=\""
+            << HVX_PEER << "\" StartWrapperPath=\"" << wrapper << "\"/></HalvexConfig>";
+        ::setenv("HALVEX_CONFIG_PATH", (dir.path().string() + ";NO_DEFAULT").c_str(), 1);
+    }
+    ~TwoProcessTest() override { ::unsetenv("HALVEX_CONFIG_PATH"); }
+
+    // Peers end by themselves once their link stops; one that does not is killed.
+    void TearDown() override {
+        Corvane::AppLink::finalize();
+        Halvex_Dispatcher_dispatch();
+        for (const int32_t pid : m_started) {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (Corvane::AppProcess::isProcessRunning(pid) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(5ms);
+            if (Corvane::AppProcess::isProcessRunning(pid))
+                killProcess(pid);
+        }
+    }
+
+    // Starts the peer from the description of that string version and links to it.
+    HalvexLinkId startPeer(const std::string& version, const std::vector<std::string>& args = {}) {
+        HalvexAppInfoId ids[16];
+        const int64_t count = Halvex_AppDir_getAllInfos(ids, 16);
+        HalvexAppInfoId info = -1;
+        for (int64_t k = 0; k < count; ++k)
+            if (version == Halvex_AppInfo_getStringVersion(ids[k]))
+                info = ids[k];
+        EXPECT_GE(info, 0);
+        std::vector<const char*> argv{"serve"};
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        const HalvexLinkId link =
+            Halvex_AppProcess_start(info, argv.data(), static_cast<int32_t>(argv.size()), nullptr, 0);
+        EXPECT_GT(link, 0);
+        EXPECT_EQ(Halvex_AppLink_start(link, 30000), 1);
+        EXPECT_TRUE(
+            queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+        m_started.push_back(Halvex_AppLink_getRemoteAppProcessId(link));
+        Halvex_AppLink_addFeedbackCallback(link, &answers, answerOrCheck);
+        return link;
+    }
+
+    std::string ask(HalvexLinkId link, const std::string& question) {
+        const size_t before = answers.texts.size();
+        EXPECT_EQ(Halvex_AppLink_sendFeedback(link, question.c_str()), 1);
+        EXPECT_TRUE(queue.waitFor([&] { return answers.texts.size() > before; }, 60s)) << question;
+        return answers.texts.size() > before ? answers.texts[before] : "";
+    }
+
+    const TempDir& dir;
+    RealHub hub;
+    ClientQueue queue;
+    Answers answers;
+    LogCapture log;
+
+private:
+    std::vector<int32_t> m_started;
+};
+
+TEST_F(TwoProcessTest, HundredThousandMixedFramesEachWayInOrder) {
+    const HalvexLinkId link = startPeer("direct");
+    constexpr uint64_t kCount = 100000;
+    SequenceCheck fromPeer;
+    fromPeer.seed = 11;
+    fromPeer.expected = kCount;
+    answers.check = &fromPeer;
+    Halvex_AppLink_addEventCallback(link, &fromPeer, checkEvent);
+    Halvex_AppLink_addMessageCallback(link, &fromPeer, checkMessage);
+
+    ASSERT_EQ(Halvex_AppLink_sendFeedback(link, ("exchange 11 " + std::to_string(kCount)).c_str()), 1);
+    for (uint64_t k = 0; k < kCount; ++k) {
+        const LinkItem item = linkItem(12, k);
+        const int32_t sent = item.kind == ItemKind::Event ? Halvex_AppLink_sendEvent(link, item.event)
+                             : item.kind == ItemKind::Message
+                                 ? Halvex_AppLink_sendMessage(link, item.bytes.data(), item.bytes.size())
+                                 : Halvex_AppLink_sendFeedback(link, item.bytes.c_str());
+        ASSERT_EQ(sent, 1) << k;
+    }
+    ASSERT_TRUE(queue.waitFor([&] { return fromPeer.done() && !answers.texts.empty(); }, 120s));
+    EXPECT_EQ(fromPeer.failure, "");
+    EXPECT_EQ(fromPeer.checksum, sequenceChecksum(11, kCount));
+    EXPECT_EQ(answers.texts.front(), "verified " + std::to_string(kCount) + " " +
+                                         std::to_string(sequenceChecksum(12, kCount)) + " ok");
+    EXPECT_EQ(errors(log), std::vector<std::string>{});
+}
+
+TEST_F(TwoProcessTest, KillingThePeerStopsTheLinkWithAStateChange) {
+    const HalvexLinkId link = startPeer("direct");
+    int stops = 0;
+    Halvex_AppLink_addEventCallback(link, &stops, countStops);
+    const int32_t pid = Halvex_AppLink_getRemoteAppProcessId(link);
+    ASSERT_GT(pid, 0);
+    killProcess(pid);
+    ASSERT_TRUE(queue.waitFor([&] { return stops == 1; }));
+    EXPECT_EQ(errors(log), std::vector<std::string>{});
+    // A killed server leaves its port object; the next server of that name and id replaces it.
+    std::filesystem::remove("/dev/shm/" + Corvane::makePortSharedMemoryName("EchoPeer", pid));
+}
+
+TEST_F(TwoProcessTest, ChildrenStartedDirectlyOrThroughAWrapperReportTheirOwnId) {
+    const std::vector<std::string> args{"with blank", "\"quoted\"", "it's", ";&|$(touch x)`id`", "", "--"};
+    for (const std::string version : {"direct", "wrapped"}) {
+        const HalvexLinkId link = startPeer(version, args);
+        const int32_t pid = Halvex_AppLink_getRemoteAppProcessId(link);
+        EXPECT_GT(pid, 0) << version;
+        EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(pid) + " -")
+            << version; // the variable was cleared
+        EXPECT_EQ(Corvane::AppProcess::getExecutablePath(pid), std::filesystem::canonical(HVX_PEER).string());
+
+        std::vector<std::string> messages;
+        Halvex_AppLink_addMessageCallback(link, &messages, keepMessage);
+        ASSERT_EQ(Halvex_AppLink_sendFeedback(link, "args"), 1);
+        ASSERT_TRUE(queue.waitFor([&] { return !messages.empty(); }));
+        std::string joined;
+        for (const std::string& arg : args)
+            joined.append(arg).push_back('\0');
+        EXPECT_EQ(messages.front(), joined) << version;
+        Halvex_AppLink_removeMessageCallback(link, &messages, keepMessage);
+        EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+    }
+}
+
+TEST_F(TwoProcessTest, BadPeersOfTheChildEndOnlyTheirOwnConnection) {
+    const HalvexLinkId link = startPeer("direct");
+    boost::asio::ip::tcp::endpoint first, second;
+    ASSERT_EQ(Corvane::AppLinkServer::getRemoteAppEndPointInfo(
+                  "EchoPeer", Halvex_AppLink_getRemoteAppProcessId(link), "", 0, first, second),
+              0);
+    RawSocket badHandshake = RawSocket::connectTo("::1", first.port());
+    badHandshake.send("HvxProto/9.9\tX\t1\n" + std::string(1, '\0'));
+    RawSocket badFrame = RawSocket::connectTo("::1", first.port());
+    badFrame.send(handshakeBytes("Raw", std::to_string(::getppid())) + int32Bytes(1) + int32Bytes(-7));
+    EXPECT_TRUE(badHandshake.closedByPeer());
+    EXPECT_TRUE(badFrame.closedByPeer());
+    EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(Halvex_AppLink_getRemoteAppProcessId(link)) + " -");
+}
+
+} // namespace
