@@ -86,6 +86,18 @@ CVector3 CVector3::Perturb(double amplitude, int seed) const {
     return {x + amplitude * std::sin(s), y + amplitude * std::sin(s + 1), z + amplitude * std::sin(s + 2)};
 }
 
+CVector3 CVector3::GetPerpendicular() const {
+    const CVector3 n = Normalize();
+    CVector3 p;
+    if (std::fabs(n.z) > 0.05)
+        p = CVector3(1, 0, -n.x / n.z);
+    else if (std::fabs(n.y) > 0.05)
+        p = CVector3(1, -n.x / n.y, 0);
+    else
+        p = CVector3(-n.y / n.x, 1, 0);
+    return p.Normalize();
+}
+
 std::string CVector3::Str(char separator) const {
     const double v[3] = {x, y, z};
     return TextIO::JoinSixDigits(v, 3, separator);

@@ -101,6 +101,8 @@ public:
     // Angles of the triangle (this, b, c) at its three corners.
     CVector3 Angles(const CVector3& b, const CVector3& c) const;
     CVector3 Perturb(double amplitude, int seed) const;
+    // A unit vector perpendicular to this one.
+    CVector3 GetPerpendicular() const;
     std::string Str(char separator) const;
     bool Set(const std::string& text, char separator);
 };
