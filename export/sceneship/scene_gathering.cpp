@@ -164,42 +164,54 @@ Mtl* SceneEnumProc::ChooseShellSubMaterial(Mtl* material) const {
 }
 
 void SceneEnumProc::GatherMaterials(INode* node, FRW::ZarnNodeData& record, FRW::ZarnMeshData* mesh) {
-    if (Mtl* hostMaterial = node->GetMtl()) {
-        Mtl* material = ChooseShellSubMaterial(hostMaterial);
-        if (!material)
-            return; // the chosen shell slot is empty: no material at all
-        if (material->ClassID() == MULTI_MATERIAL_CLASS_ID) {
-            GatherMultiMaterial(material, record.materialNames, mesh);
-        } else {
-            record.materialNames.push_back(MaterialRecordName(material, mesh));
-            ApplyDoubleSided(material, mesh);
-        }
+    Mtl* hostMaterial = node->GetMtl();
+    if (!hostMaterial) {
+        record.materialNames.push_back(WireColorRecordName(node, record));
         return;
     }
+    Mtl* material = ChooseShellSubMaterial(hostMaterial);
+    if (!material)
+        return; // the chosen shell slot is empty: no material at all
+    if (material->ClassID() == MULTI_MATERIAL_CLASS_ID) {
+        GatherMultiMaterial(material, node, record, mesh);
+        return;
+    }
+    record.materialNames.push_back(MaterialRecordName(material, mesh));
+    ApplyDoubleSided(material, mesh);
+}
+
+void SceneEnumProc::GatherMultiMaterial(Mtl* multi, INode* node, FRW::ZarnNodeData& record,
+                                        FRW::ZarnMeshData* mesh) {
+    // A face's material id picks the node's material at the id's position in the list: an empty
+    // slot keeps its position with the node's wire colour, so that the slots after it stay in place.
+    record.materialNames.clear();
+    std::vector<Mtl*> subs;
+    for (int i = 0; i < multi->NumSubMtls(); ++i) {
+        Mtl* sub = ChooseShellSubMaterial(multi->GetSubMtl(i));
+        if (!sub) {
+            record.materialNames.push_back(WireColorRecordName(node, record));
+            continue;
+        }
+        record.materialNames.push_back(MaterialRecordName(sub, mesh));
+        subs.push_back(sub);
+    }
+    for (Mtl* sub : subs)
+        if (ApplyDoubleSided(sub, mesh))
+            break;
+}
+
+FRW::WString SceneEnumProc::WireColorRecordName(INode* node, const FRW::ZarnNodeData& record) {
+    if (const auto made = wireColorNames_.find(node); made != wireColorNames_.end())
+        return made->second;
     FRW::ZarnMaterialData wire;
     // Its own name in the shared pool, so that no material of the scene can take it.
     wire.name = objectNames_.MakeUnique(WStr(u"WireColor_") + WStr(record.name)).str();
     wire.descriptiveName = u"Wire Color Standard (" + record.name + u")";
     const Color color(static_cast<unsigned int>(node->GetWireColor()));
     wire.diffuseColor = {color.r, color.g, color.b, 0.0f};
-    record.materialNames.push_back(wire.name);
-    materials_.push_back(std::move(wire));
-}
-
-void SceneEnumProc::GatherMultiMaterial(Mtl* multi, std::vector<FRW::WString>& names,
-                                        FRW::ZarnMeshData* mesh) {
-    names.clear();
-    std::vector<Mtl*> subs;
-    for (int i = 0; i < multi->NumSubMtls(); ++i) {
-        Mtl* sub = ChooseShellSubMaterial(multi->GetSubMtl(i));
-        if (!sub)
-            continue;
-        names.push_back(MaterialRecordName(sub, mesh));
-        subs.push_back(sub);
-    }
-    for (Mtl* sub : subs)
-        if (ApplyDoubleSided(sub, mesh))
-            break;
+    wireColorNames_.emplace(node, wire.name);
+    materials_.push_back(wire);
+    return wire.name;
 }
 
 FRW::WString SceneEnumProc::MaterialRecordName(Mtl* material, FRW::ZarnMeshData* mesh) {

@@ -58,7 +58,9 @@ private:
     // Gives the record its geometry: a mesh record or a solid-body entry.
     void GatherGeometry(INode* node, const std::shared_ptr<FRW::ZarnNodeData>& record, const WStr& rawName);
     void GatherMaterials(INode* node, FRW::ZarnNodeData& record, FRW::ZarnMeshData* mesh);
-    void GatherMultiMaterial(Mtl* multi, std::vector<FRW::WString>& names, FRW::ZarnMeshData* mesh);
+    void GatherMultiMaterial(Mtl* multi, INode* node, FRW::ZarnNodeData& record, FRW::ZarnMeshData* mesh);
+    // The node's wire-colour material record, made on first use.
+    FRW::WString WireColorRecordName(INode* node, const FRW::ZarnNodeData& record);
     // The name of the material's record, made when the material is met first.
     FRW::WString MaterialRecordName(Mtl* material, FRW::ZarnMeshData* mesh);
     // Sets the mesh's double-sided flag from a glTF material; true when it asks for two sides.
@@ -77,6 +79,7 @@ private:
     UniqueNameGenerator nodeNames_;
     MaterialObjectNameGenerator objectNames_;
     std::unordered_map<const Mtl*, WStr> materialNames_;
+    std::unordered_map<INode*, FRW::WString> wireColorNames_;
     std::unordered_map<INode*, std::shared_ptr<FRW::ZarnNodeData>> instanceOwners_;
     std::unordered_map<FRW::WString, std::shared_ptr<FRW::ZarnMeshData>> meshesByKey_; // by object key
     std::unordered_set<INode*> selected_;

@@ -248,7 +248,8 @@ TEST_F(Gathering, EveryNodeGetsItsMaterialsOrAWireColour) {
     };
     for (const auto& mode : modes) {
         Gather(mode.options);
-        EXPECT_EQ(MaterialNames("Box"), (std::vector<std::string>{"Apple", "Cherry"}));
+        // Face material id 2 still finds Cherry: the empty slot keeps its place with the wire colour.
+        EXPECT_EQ(MaterialNames("Box"), (std::vector<std::string>{"Apple", "WireColor_Box", "Cherry"}));
         EXPECT_EQ(MaterialNames("Again"), std::vector<std::string>{"Apple"});
         EXPECT_EQ(MaterialNames("Plain"), std::vector<std::string>{"WireColor_Plain"});
         EXPECT_EQ(MaterialNames("Plain2"), std::vector<std::string>{"WireColor_Plain2"});
@@ -258,7 +259,7 @@ TEST_F(Gathering, EveryNodeGetsItsMaterialsOrAWireColour) {
         for (const auto& m : materials)
             records.insert(WStr(m.name).ToUTF8());
         EXPECT_EQ(records.count("Apple"), 1u); // met twice, made once
-        EXPECT_EQ(records.size(), 4 + mode.shelled.size() + mode.halfShelled.size());
+        EXPECT_EQ(records.size(), 5 + mode.shelled.size() + mode.halfShelled.size());
     }
     for (const auto& m : materials) {
         if (m.name == u"WireColor_Plain") {
