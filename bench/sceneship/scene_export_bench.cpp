@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -40,6 +43,17 @@ const fs::path& Folder() {
         return f;
     }();
     return folder;
+}
+
+// Seconds per run and peak MiB of each side, for the comparison printed at the end.
+struct Side {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+Side g_export, g_assimp;
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
 }
 
 double PeakMiB(long kib) {
@@ -90,6 +104,45 @@ void MakeScene() {
             << ' ' << face.v[2] + 1 << '/' << face.v[2] + 1 << '\n';
 }
 
+// The converter's peak resident set, read from its high-water mark while it runs: the children's
+// figure of getrusage counts the host's memory at the fork as well.
+class ConverterPeak {
+public:
+    ConverterPeak() : thread_([this] { Watch(); }) {}
+    ~ConverterPeak() {
+        done_ = true;
+        thread_.join();
+    }
+    double MiB() const { return PeakMiB(peak_); }
+
+private:
+    static long HighWater(const std::string& pid) {
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "convhost")
+            return 0;
+        std::ifstream status("/proc/" + pid + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0;
+    }
+    void Watch() {
+        while (!done_) {
+            for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+                std::ifstream children(task.path() / "children");
+                for (std::string pid; children >> pid;)
+                    peak_ = std::max(peak_.load(), HighWater(pid));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
 void ReportFile(benchmark::State& state, const fs::path& file) {
     state.counters["file_MiB"] =
         fs::exists(file) ? static_cast<double>(fs::file_size(file)) / (1 << 20) : 0.0;
@@ -102,16 +155,20 @@ void BM_SceneExportToGlb(benchmark::State& state) {
     Interface* core = GetCOREInterface();
     ExpInterface exp;
     exp.theScene = core->GetScene();
+    ConverterPeak converter;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (sceneship::ExportScene(WStr::FromUTF8(output.string()), &exp, core, sceneship::kGltfFormat, 0) !=
             1)
             state.SkipWithError("the export failed");
     }
-    rusage self{}, children{};
+    g_export.seconds =
+        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
+    rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children); // the converter: the only child so far
     state.counters["host_peak_MiB"] = PeakMiB(self.ru_maxrss);
-    state.counters["converter_peak_MiB"] = PeakMiB(children.ru_maxrss);
+    g_export.peakMiB = converter.MiB();
+    state.counters["converter_peak_MiB"] = g_export.peakMiB;
     ReportFile(state, output);
 }
 
@@ -120,6 +177,7 @@ void BM_AssimpExportToGlb(benchmark::State& state) {
     const fs::path input = Folder() / "grid.obj";
     const fs::path output = Folder() / "assimp.glb";
     long peak = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string in = input.string(), out = output.string();
         char program[] = "assimp", command[] = "export", format[] = "-fglb2";
@@ -140,11 +198,13 @@ void BM_AssimpExportToGlb(benchmark::State& state) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("assimp export failed");
     }
-    state.counters["assimp_peak_MiB"] = PeakMiB(peak);
+    g_assimp.seconds =
+        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
+    g_assimp.peakMiB = PeakMiB(peak);
+    state.counters["assimp_peak_MiB"] = g_assimp.peakMiB;
     ReportFile(state, output);
 }
 
-// The export first, so that the converter is the only child whose peak the host has seen.
 BENCHMARK(BM_SceneExportToGlb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AssimpExportToGlb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -157,6 +217,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_export.seconds > 0 && g_assimp.seconds > 0)
+        std::printf(
+            "end-to-end export: %.2fx the time of assimp export; converter peak %.0f MiB, assimp %.0f MiB "
+            "(%.2fx)\n",
+            g_export.seconds / g_assimp.seconds, g_export.peakMiB, g_assimp.peakMiB,
+            g_export.peakMiB / g_assimp.peakMiB);
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
     return 0;

@@ -10,7 +10,7 @@ IPathConfigMgr* ServiceLocator::sPathConfigManagerService = IPathConfigMgr::GetP
 namespace sceneship {
 
 WStr ConfiguredFolder(int id) {
-    IPathConfigMgr* paths = IPathConfigMgr::GetPathConfigMgr();
+    IPathConfigMgr* paths = ServiceLocator::GetPathConfigManager();
     const MCHAR* folder = paths ? paths->GetDir(id) : nullptr;
     return WStr(folder);
 }
