@@ -184,16 +184,22 @@ TEST_F(EndToEnd, SelectionAndHiddenParentsDecideTheNodesWritten) {
 TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
     const fs::path blocker = root / "out" / "not-a-folder";
     std::ofstream(blocker) << "a file where the output's folder would be";
+    const fs::path empty = root / "empty.json";
+    std::ofstream(empty) << "{}";
     const struct {
         const char* what;
+        fs::path scene;
         fs::path converter; // empty: the host's own
         const char* mode;
         fs::path output;
         const char* reported;
     } cases[] = {
-        {"converter missing", "/nonexistent/convhost", "", root / "out" / "a.glb", "could not be started"},
-        {"converter crashing mid-stream", TestConverter(), "crash=3", root / "out" / "b.glb", "Scene export"},
-        {"unwritable output", {}, "", blocker / "c.glb", "exit code 255"},
+        {"converter missing", kExampleScene, "/nonexistent/convhost", "", root / "out" / "a.glb",
+         "could not be started"},
+        {"converter crashing mid-stream", kExampleScene, TestConverter(), "crash=3", root / "out" / "b.glb",
+         "Scene export"},
+        {"unwritable output", kExampleScene, {}, "", blocker / "c.glb", "exit code 255"},
+        {"nothing to export", empty, {}, "", root / "out" / "d.glb", "exit code 255"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,7 +207,7 @@ TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
         const std::string host = c.converter.empty() ? kHost : HostWithConverter(c.converter);
         const std::string command = "print (exportFile \"" + c.output.string() + "\" #noPrompt)";
         const ProgramRun run =
-            Host(kExampleScene, {"--script", command, "--script", "print \"still running\""}, host);
+            Host(c.scene.string(), {"--script", command, "--script", "print \"still running\""}, host);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("false"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
