@@ -126,6 +126,15 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
     EXPECT_TRUE(fs::exists(root / "out" / "scene.bin"));
 }
 
+TEST_F(EndToEnd, TheProgressTitleFollowsTheHostLanguage) {
+    ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    const ProgramRun run = Host(kExampleScene, {"--export", (root / "out" / "scene.glb").string()});
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("glTF 書き出し ["), std::string::npos)
+        << run.output; // from the module's catalogue
+}
+
 TEST_F(EndToEnd, SelectionAndHiddenParentsDecideTheNodesWritten) {
     // Parent > Child > Grandchild, and Other beside them.
     const struct {
