@@ -23,6 +23,16 @@ UTF8String NewObjectId() {
     return StringUtil::FromUnsignedlong(++g_objectIdCounter, "%lu");
 }
 
+unsigned long LastObjectId() {
+    return g_objectIdCounter;
+}
+
+unsigned long ObjectIdNumber(const UTF8String& id) {
+    unsigned long value = 0;
+    StringUtil::ToUnsignedlong(id, value, 10);
+    return value;
+}
+
 void ThrowProducerError(const UTF8String& message) {
     GeneralException error(message);
     error.SetReporter(kRoleProducer);

@@ -15,6 +15,10 @@ MODELFEED_API std::recursive_mutex& ProducerLock();
 
 // The next id of the process-wide object id counter, in decimal: "1", "2", ...
 MODELFEED_API UTF8String NewObjectId();
+// The last id drawn; 0 before the first.
+MODELFEED_API unsigned long LastObjectId();
+// An id's text as a number; 0 for a text that does not convert.
+MODELFEED_API unsigned long ObjectIdNumber(const UTF8String& id);
 
 // Raises a GeneralException with the message, reported by the producer.
 [[noreturn]] MODELFEED_API void ThrowProducerError(const UTF8String& message);

@@ -84,7 +84,10 @@ QvxZarnPart& QvxZarnFile::AddPart() {
 }
 
 void QvxZarnFile::AddBody(QvxZarnPart& part, IwObject* body, const FRW::WString& name) {
-    std::unique_ptr<IBrep> adapter = CreateBodyObject(body);
+    // One adapter per body, however many nodes name it: its id is the body's own.
+    if (!m_presentedBodies.insert(body).second)
+        return;
+    std::unique_ptr<IBrep> adapter = CreateBodyObject(body, m_producer->Options()->UnitType());
     if (!adapter)
         ThrowProducerError(UTF8String("Solid body \"" + NameText(name) + "\" cannot be translated."));
     part.AddChild(PartChildId::Create(*m_producer->ObjCollector().AddObject(std::move(adapter))));
@@ -106,8 +109,8 @@ void QvxZarnFile::ProcessRecords() {
         if (const auto mesh = m_meshesByName.find(node->objectKey); mesh != m_meshesByName.end()) {
             set->AddChild(GeometricSetChildId(MeshFor(mesh->second, materials)));
         } else if (const auto body = m_solidBodies.find(node->objectKey); body != m_solidBodies.end()) {
-            // The body stays as read: it is not placed under the node, so the node's transform
-            // does not apply to it.
+            // The export placed the body in world space for this node, so it sits beside the
+            // node's geometric set and the node's transform does not apply to it again.
             AddBody(part, body->second.get(), body->first);
         }
     }

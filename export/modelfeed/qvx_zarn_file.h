@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +72,7 @@ private:
     SolidBodyMap m_solidBodies;
     // Per mesh name, the material lists (by record name) it was built for and the mesh id of each.
     std::map<FRW::WString, std::vector<std::pair<std::vector<FRW::WString>, UTF8String>>> m_meshUses;
+    std::set<const IwObject*> m_presentedBodies;
     // Bodies read in file mode; their adapters point into them.
     std::vector<std::shared_ptr<IwObject>> m_fileBodies;
 };

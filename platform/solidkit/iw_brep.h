@@ -11,7 +11,7 @@
 struct IwBrepShape;    // the kernel's body, private to the kit
 struct IwBrepTopology; // the topology view, built when first asked for
 
-class IW_API IwBrep : public IwObject {
+class IW_API IwBrep : public IwTopology {
 public:
     // An empty body in the context.
     explicit IwBrep(IwContext& context);

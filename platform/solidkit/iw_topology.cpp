@@ -28,6 +28,24 @@ IwStatus CopyInto(const IwTA<T>& from, IwTA<T>& to) {
         to.Add(item);
     return IW_SUCCESS;
 }
+
+// Internal and external uses lie inside or outside the face and run in no direction along it.
+IwOrTy UseOrientation(TopAbs_Orientation orientation) {
+    switch (orientation) {
+    case TopAbs_FORWARD:
+        return IW_OT_SAME;
+    case TopAbs_REVERSED:
+        return IW_OT_OPPOSITE;
+    default:
+        return IW_OT_UNKNOWN;
+    }
+}
+
+IwOrTy Opposite(IwOrTy orientation) {
+    return orientation == IW_OT_SAME       ? IW_OT_OPPOSITE
+           : orientation == IW_OT_OPPOSITE ? IW_OT_SAME
+                                           : orientation;
+}
 } // namespace
 
 IwStatus IwRegion::GetShells(IwTA<IwShell*>& shells) const {
@@ -228,19 +246,29 @@ private:
             loop->m_face = face;
             loop->m_outer = wire.IsSame(outer) ? 1 : 0;
             face->m_loops.Add(loop);
+            // A wire inside the face (internal or external) runs in no direction, nor do its edges.
+            const IwOrTy along =
+                UseOrientation(wire.Orientation()) == IW_OT_UNKNOWN ? IW_OT_UNKNOWN : IW_OT_SAME;
             std::vector<std::pair<IwEdge*, IwOrTy>> ring;
-            for (BRepTools_WireExplorer explorer(wire, f); explorer.More(); explorer.Next()) {
-                if (BRep_Tool::Degenerated(explorer.Current()))
-                    continue; // a pole or apex has no curve to walk
-                ring.emplace_back(EdgeFor(explorer.Current()),
-                                  explorer.Orientation() == TopAbs_REVERSED ? IW_OT_OPPOSITE : IW_OT_SAME);
+            auto use = [&](const TopoDS_Shape& edge, TopAbs_Orientation orientation) {
+                if (!BRep_Tool::Degenerated(TopoDS::Edge(edge))) // a pole or apex has no curve to walk
+                    ring.emplace_back(EdgeFor(edge),
+                                      along == IW_OT_UNKNOWN ? IW_OT_UNKNOWN : UseOrientation(orientation));
+            };
+            if (along == IW_OT_UNKNOWN) {
+                // No ring to walk: the edges in the order the wire holds them.
+                for (TopoDS_Iterator edges(wire); edges.More(); edges.Next())
+                    use(edges.Value(), edges.Value().Orientation());
+            } else {
+                for (BRepTools_WireExplorer explorer(wire, f); explorer.More(); explorer.Next())
+                    use(explorer.Current(), explorer.Orientation());
             }
-            NewLoopuse(loop, face->m_upward, IW_OT_SAME, ring);
+            NewLoopuse(loop, face->m_upward, along, ring);
             // The other side walks the ring backwards.
             std::vector<std::pair<IwEdge*, IwOrTy>> back(ring.rbegin(), ring.rend());
-            for (auto& [edge, along] : back)
-                along = along == IW_OT_SAME ? IW_OT_OPPOSITE : IW_OT_SAME;
-            NewLoopuse(loop, face->m_downward, IW_OT_OPPOSITE, back);
+            for (auto& [edge, orientation] : back)
+                orientation = Opposite(orientation);
+            NewLoopuse(loop, face->m_downward, Opposite(along), back);
         }
         return face;
     }

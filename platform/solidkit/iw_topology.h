@@ -107,7 +107,8 @@ public:
     IwLoop* GetLoop() const { return m_loop; }
     IwFaceuse* GetFaceuse() const { return m_faceuse; }
     // IW_OT_SAME when the ring runs as the loop does on the surface (outer loops counter-clockwise
-    // about the surface normal), IW_OT_OPPOSITE for the use on the downward side.
+    // about the surface normal), IW_OT_OPPOSITE for the use on the downward side, IW_OT_UNKNOWN for a
+    // wire that lies inside the face without bounding it.
     IwOrTy GetOrientation() const { return m_orientation; }
     // The ring in order of traversal.
     IwStatus GetEdgeuses(IwTA<IwEdgeuse*>& edgeuses) const;
@@ -148,6 +149,7 @@ public:
     unsigned long GetType() const override { return IW_TYPE_EDGEUSE; }
     IwEdge* GetEdge() const { return m_edge; }
     IwLoopuse* GetLoopuse() const { return m_loopuse; }
+    // Along the edge or against it; IW_OT_UNKNOWN for an edge inside the face.
     IwOrTy GetOrientation() const { return m_orientation; }
 
 private:

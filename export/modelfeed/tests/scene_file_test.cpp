@@ -2,10 +2,16 @@
 // and their ids.
 
 #include "export/modelfeed/qvx_zarn_file.h"
+#include "export/modelfeed/tests/body_walk.h"
 #include "export/modelfeed/tests/scene_fixture.h"
 #include "platform/qvx/api/exceptions.h"
 #include "platform/qvx/api/polygon_mesh.h"
-#include "platform/solidkit/iw_brep.h"
+#include "platform/solidkit/iw_occt.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +20,7 @@ namespace {
 using namespace QVX;
 using modelfeed_test::BuiltModel;
 using modelfeed_test::FanMesh;
+using modelfeed_test::KitBody;
 using modelfeed_test::SceneRecords;
 
 std::vector<std::string> Children(const IGeometricSet& set) {
@@ -141,18 +148,53 @@ TEST(SceneFile, RecordsOfEveryKindKeepTheirOwnIds) {
     EXPECT_NO_THROW(model.Part());
 }
 
-// Bodies have no adapter in this build: a scene that shows one fails instead of losing it.
-TEST(SceneFile, ASolidBodyThatCannotBePresentedFailsTheBuild) {
+// The export gives every node that shows a body a body of its own, already in world space: it sits
+// beside the node's geometric set. A body that two nodes name still gets one adapter.
+TEST(SceneFile, EachSolidBodyGetsOneAdapterBesideTheSetsOfItsNodes) {
     SceneRecords records;
-    records.solidBodies[u"Body1"] = std::make_shared<IwBrep>(*QvxZarnFile::GetContext());
-    records.AddNode(u"Solid", u"Body1");
-    auto producer = records.MakeProducer();
-    try {
-        producer->BeginProcess({}, nullptr, nullptr, nullptr);
-        FAIL() << "the body would be lost";
-    } catch (const GeneralException& error) {
-        EXPECT_STREQ(error.what(), "Solid body \"Body1\" cannot be translated.");
-        EXPECT_EQ(error.Reporter(), kRoleProducer);
+    records.options.SetUnitType(kMeter);
+    records.solidBodies[u"Body_a"] = KitBody(BRepPrimAPI_MakeBox(1, 1, 1).Shape());
+    records.solidBodies[u"Body_b"] = KitBody(BRepPrimAPI_MakeSphere(1).Shape());
+    records.AddNode(u"A", u"Body_a");
+    records.AddNode(u"B", u"Body_a");
+    records.AddNode(u"C", u"Body_b");
+    BuiltModel model(records);
+    const std::string a = std::to_string(records.solidBodies[u"Body_a"]->GetUserIndex2());
+    const std::string b = std::to_string(records.solidBodies[u"Body_b"]->GetUserIndex2());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Children(model.Part()), (Ids{"Node_A", a, "Node_B", "Node_C", b}));
+    for (const char* node : {"Node_A", "Node_B", "Node_C"})
+        EXPECT_TRUE(Children(model.Get<IGeometricSet>(node)).empty()) << node;
+    UnitTypeEnum unit{};
+    EXPECT_EQ(model.Get<IBrep>(a).LengthUnit(unit), kValueSpecified);
+    EXPECT_EQ(unit, kMeter) << "the body's lengths are the scene's";
+    EXPECT_EQ(model.Get<IBrep>(b).BrepType(), 2);
+}
+
+TEST(SceneFile, SolidModelFilesGiveOneAdapterPerBody) {
+    const std::string base = ::testing::TempDir() + "modelfeed_" + std::to_string(::getpid());
+    TopoDS_Compound two;
+    BRep_Builder builder;
+    builder.MakeCompound(two);
+    builder.Add(two, BRepPrimAPI_MakeBox(1, 1, 1).Shape());
+    builder.Add(two, BRepPrimAPI_MakeSphere(1).Shape());
+    struct Case {
+        std::string file;
+        TopoDS_Shape shape;
+        unsigned int bodies;
+    };
+    for (const Case& c : {Case{base + ".zpart", two, 2}, Case{base + ".IWBREP", two, 1}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(KitBody(c.shape)->WriteToFile(UTF16String::FromUTF8(c.file).ToStdString(), 0, 0),
+                  IW_SUCCESS);
+        SceneRecords records;
+        records.fileInfo = std::make_unique<FRW::ZarnFileInfoData>();
+        records.fileInfo->fileName = UTF16String::FromUTF8(c.file).ToStdString();
+        BuiltModel model(records);
+        ASSERT_EQ(model.Part().ChildCount(), c.bodies);
+        for (unsigned int i = 0; i < c.bodies; ++i)
+            EXPECT_NO_THROW(model.Get<IBrep>(model.Part().ChildId(i).Id().ToStdString()));
+        std::remove(c.file.c_str());
     }
 }
 
