@@ -39,8 +39,11 @@ IwVector3d ToIw(const gp_Dir& d) {
 IwAxis2Placement ToIw(const gp_Ax2& a) {
     return {ToIw(a.Location()), ToIw(a.XDirection()), ToIw(a.YDirection())};
 }
+// Kit placements are right-handed: a left-handed frame (a mirrored surface's) keeps its main axis
+// and turns its Y axis round, which gives the same cylinder, cone or sphere.
 IwAxis2Placement ToIw(const gp_Ax3& a) {
-    return {ToIw(a.Location()), ToIw(a.XDirection()), ToIw(a.YDirection())};
+    const gp_Dir y = a.Direct() ? a.YDirection() : a.YDirection().Reversed();
+    return {ToIw(a.Location()), ToIw(a.XDirection()), ToIw(y)};
 }
 
 IwExtent1d Bounded(double first, double last, double fallbackFirst, double fallbackLast) {
@@ -241,7 +244,8 @@ IwBoolean IwSurface::IsPeriodic(const IwExtent2d& domain, IwSurfParamType direct
 }
 
 IwAxis2Placement IwPlane::GetPosition() const {
-    return ToIw(As<Geom_Plane>(Geometry().surface)->Position());
+    const gp_Ax3 position = As<Geom_Plane>(Geometry().surface)->Position();
+    return {ToIw(position.Location()), ToIw(position.XDirection()), ToIw(position.YDirection())};
 }
 
 IwStatus IwCylinder::GetCanonical(IwAxis2Placement& placement, double& radius) const {

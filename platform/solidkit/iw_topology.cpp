@@ -260,8 +260,9 @@ private:
                 for (TopoDS_Iterator edges(wire); edges.More(); edges.Next())
                     use(edges.Value(), edges.Value().Orientation());
             } else {
+                // The explorer's own Orientation() misreports closed edges; the edge's is right.
                 for (BRepTools_WireExplorer explorer(wire, f); explorer.More(); explorer.Next())
-                    use(explorer.Current(), explorer.Orientation());
+                    use(explorer.Current(), explorer.Current().Orientation());
             }
             NewLoopuse(loop, face->m_upward, along, ring);
             // The other side walks the ring backwards.

@@ -1,10 +1,12 @@
 #include "platform/qvx/processor/translation_processor.h"
 
+#include "platform/qvx/api/brep_data.h"
+#include "platform/qvx/api/string_util.h"
 #include "platform/qvx/processor/model_walk.h"
 #include "platform/qvx/processor/unit_scaled_objects.h"
+#include "platform/qvx/solids/body_mesh.h"
 
 #include <optional>
-#include <string_view>
 
 namespace QVX {
 
@@ -59,6 +61,16 @@ UnitTypeEnum TargetUnit(const ModelingServiceSettings* services) {
     return scale.ConstantTargetUnit();
 }
 
+// The body the object is, or null.
+IBrep* AsBody(IObject& object) {
+    struct Finder : ObjectVisitor {
+        IBrep* body = nullptr;
+        void Visit(IBrep& brep) override { body = &brep; }
+    } finder;
+    object.AcceptVisitor(finder);
+    return finder.body;
+}
+
 ObjectDispatchOrderTypeEnum DispatchOrder(const ModelingServiceSettings* services) {
     if (!services || !services->WantMixedObjectDispatchOrder())
         return kDispatchParentFirst;
@@ -90,9 +102,10 @@ public:
         m_consumerBegun = true;
         m_consumer.BeginProcess(&m_events, universe, nullptr);
         const UnitTypeEnum target = TargetUnit(services);
-        const bool tessellationWanted = services && services->WantSolidTessellation();
+        const SolidTessellationSettings* tessellation =
+            services && services->WantSolidTessellation() ? &services->TessellationSettings() : nullptr;
         for (const auto& item : items)
-            Dispatch(item, target, tessellationWanted);
+            Dispatch(item, target, tessellation);
         m_consumerBegun = false;
         m_consumer.EndProcess();
     }
@@ -106,7 +119,7 @@ public:
                 m_consumer.EndProcess();
             }
         });
-        m_scaled.clear();
+        m_standIns.clear();
         if (m_walk) {
             for (const auto& id : m_walk->LoadedIds())
                 ok = Guard([&] { m_producer.Dispose(id); }) && ok;
@@ -138,19 +151,30 @@ public:
     }
 
 private:
-    void Dispatch(const DispatchItem& item, UnitTypeEnum target, bool tessellationWanted) {
+    void Dispatch(const DispatchItem& item, UnitTypeEnum target, const SolidTessellationSettings* tessellation) {
         IObject* object = item.object;
         const UTF8String id = object->Id();
+        bool carriesLengths = item.carriesLengths;
+        if (IBrep* body = tessellation ? AsBody(*object) : nullptr) {
+            auto mesh = Solids::TessellateBody(*body, *tessellation, item.unit);
+            PostInformation(m_events,
+                            UTF8String("Tessellated the body into ") +
+                                StringUtil::FromUnsignedlong(mesh->PolygonCount()) + " triangles.",
+                            id);
+            object = mesh.get();
+            m_standIns.push_back(std::move(mesh));
+            carriesLengths = true;
+        }
         if (target != kUnitUnknown) {
             Processing::UnitScale scale{1.0, target};
             if (item.unit != kUnitUnknown)
                 scale.factor = MetresPerUnit(item.unit) / MetresPerUnit(target);
-            else if (item.carriesLengths)
+            else if (carriesLengths)
                 PostWarning(m_events, "The length unit of this object is unknown; it is passed on unscaled.",
                             id);
             if (auto scaled = Processing::MakeUnitScaled(*object, scale)) {
                 object = scaled.get();
-                m_scaled.push_back(std::move(scaled));
+                m_standIns.push_back(std::move(scaled));
             }
         }
         ConsumeByKind consume(m_consumer);
@@ -159,8 +183,6 @@ private:
             PostWarning(m_events, "An object of unknown kind was left out.", id);
             return;
         }
-        if (tessellationWanted && std::string_view(consume.kind) == "IBrep")
-            PostWarning(m_events, "Solid bodies are passed on untessellated.", id);
         PostInformation(m_events, UTF8String("Consumed ") + consume.kind + ".", id);
         if (item.isContainer)
             m_consumer.EndContainerObjectConsume(id);
@@ -172,7 +194,8 @@ private:
     EventManager& m_events;
     bool m_producerBegun = false, m_consumerBegun = false;
     std::optional<Processing::ModelWalk> m_walk;
-    std::vector<std::unique_ptr<IObject>> m_scaled;
+    // Meshes of bodies and unit-scaled objects handed over in place of the producer's.
+    std::vector<std::unique_ptr<IObject>> m_standIns;
 };
 
 } // namespace

@@ -4,8 +4,8 @@
 
 namespace QVX::Testing {
 
-RecordingConsumer::RecordingConsumer(bool wantMetres, bool childFirst) {
-    m_services.SetWantSolidTessellation(true);
+RecordingConsumer::RecordingConsumer(bool wantMetres, bool childFirst, bool wantMeshes) {
+    m_services.SetWantSolidTessellation(wantMeshes);
     if (childFirst) {
         m_services.SetWantMixedObjectDispatchOrder(true);
         m_services.MixedObjectDispatchOrderSettings().SetAllLevelDispatchOrderType(kDispatchChildFirst);

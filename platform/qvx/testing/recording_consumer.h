@@ -24,8 +24,9 @@ struct ConsumedObject {
 class RecordingConsumer : public IConsumer {
 public:
     // With `wantMetres`, the consumer asks for lengths in metres; with `childFirst`, for the
-    // mixed dispatch order with every child before its container.
-    explicit RecordingConsumer(bool wantMetres = true, bool childFirst = true);
+    // mixed dispatch order with every child before its container; with `wantMeshes`, for bodies as
+    // polygon meshes.
+    explicit RecordingConsumer(bool wantMetres = true, bool childFirst = true, bool wantMeshes = true);
     ~RecordingConsumer() override;
 
     void BeginProcess(const EventManager* events, const IUniverse* universe, IParameterUtility*) override;

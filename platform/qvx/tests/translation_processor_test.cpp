@@ -147,7 +147,9 @@ TEST(TranslationProcessor, FilteredKindsAreLeftOut) {
         EXPECT_EQ(consumer.Find("M"), nullptr);
         EXPECT_NE(consumer.Find("S2"), nullptr) << "the mesh's styles still arrive";
         EXPECT_EQ(consumer.Find("B") != nullptr, bodies);
-        EXPECT_EQ(log.Contains("untessellated"), bodies);
+        if (bodies) {
+            EXPECT_EQ(consumer.Find("B")->kind, "IPolygonMesh") << "the consumer asked for meshes";
+        }
     }
 }
 

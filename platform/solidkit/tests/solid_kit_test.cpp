@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 void PrintTo(const IwPoint3d& p, std::ostream* os) {
@@ -299,6 +300,37 @@ TEST(SolidKit, SolidBoxHasAnInsideShellAndAnOutsideShellWithConsistentUses) {
     EXPECT_EQ(Edges(*box)[0], first);
     EXPECT_EQ(Edges(*box)[0]->GetUserIndex2(), 41u);
     EXPECT_EQ(first->GetOtherVertex(nullptr), nullptr);
+}
+
+// A cylinder's two rims are closed edges: the loop runs along the bottom one and against the top
+// one. A mirrored cone keeps its point where the mirror put it.
+TEST(SolidKit, ClosedEdgesAndMirroredSurfacesAreAnsweredAsTheyLie) {
+    Kit kit;
+    const auto cylinder = kit.Body(BRepPrimAPI_MakeCylinder(1, 2).Shape());
+    for (auto* face : Faces(*cylinder)) {
+        if (face->GetSurface()->GetType() != IW_TYPE_CYLINDER)
+            continue;
+        std::map<double, IwOrTy> rims; // by height
+        for (auto* use : Edgeuses(*Loopuses(*face->GetUpwardFaceuse())[0]))
+            if (use->GetEdge()->GetCurve()->GetType() == IW_TYPE_CIRCLE)
+                rims[use->GetEdge()->GetStartVertex()->GetPoint().z()] = use->GetOrientation();
+        EXPECT_EQ(rims, (std::map<double, IwOrTy>{{0.0, IW_OT_SAME}, {2.0, IW_OT_OPPOSITE}}));
+    }
+
+    const auto cone = kit.Body(BRepPrimAPI_MakeCone(1, 0, 2).Shape());
+    ASSERT_EQ(cone->Mirror(IwAxis2Placement()), IW_SUCCESS);
+    for (auto* face : Faces(*cone)) {
+        const auto* surface = dynamic_cast<const IwCone*>(face->GetSurface());
+        if (!surface)
+            continue;
+        IwAxis2Placement placement;
+        double radius = 0, halfAngle = 0;
+        ASSERT_EQ(surface->GetCanonical(placement, radius, halfAngle), IW_SUCCESS);
+        // The apex lies where the radius runs out along the axis.
+        const double along = -radius / std::tan(halfAngle);
+        const IwVector3d axis = placement.GetZAxis();
+        EXPECT_NEAR(placement.GetOrigin().z() + along * axis.z(), -2.0, 1e-9);
+    }
 }
 
 TEST(SolidKit, SheetsLieInTheInfiniteRegionAndLoopsKnowWhichIsOuter) {
