@@ -15,13 +15,12 @@ ConversionResult RunConversion(const QVX::UTF16String& outputPath, const Convers
     if (!request.hasMeshes && !request.hasSolidBodies)
         return ConversionResult::NothingToExport;
 
-    // An IGES export keeps the producer's default unit; a glTF export declares the host's.
+    // The records' lengths are in the host's unit, whatever the format.
     ProducerSettings settings;
     settings.uvOrigin = UvOriginForShippedFlag(request.uvOriginFlag);
-    if (request.formatCode == kFormatGltf) {
-        settings.unit = FrameworkUnitForShippedUnit(request.unitCode);
+    settings.unit = FrameworkUnitForShippedUnit(request.unitCode);
+    if (request.formatCode == kFormatGltf)
         settings.wantYUpAxis = true;
-    }
     std::unique_ptr<QVX::IProducer> producer = parts.MakeProducer(settings);
     std::unique_ptr<QVX::IConsumer> consumer;
     if (request.formatCode == kFormatIges)

@@ -2,6 +2,7 @@
 
 #include "export/meshsink/gltf_consumer.h"
 #include "export/modelfeed/model_feed.h"
+#include "platform/qvx/iges/iges_consumer.h"
 
 namespace Convhost {
 
@@ -28,9 +29,6 @@ public:
 
 } // namespace
 
-// The IGES consumer is not linked into this build yet; until it is, an IGES conversion ends without
-// a consumer.
-
 std::unique_ptr<QVX::IProducer> SceneParts::MakeProducer(const ProducerSettings& settings) {
     return std::make_unique<SceneProducer>(m_scene, settings);
 }
@@ -41,8 +39,9 @@ std::unique_ptr<QVX::IConsumer> SceneParts::MakeGltfConsumer(const QVX::UTF16Str
     return std::make_unique<QVX::GLTFConsumer>(outputPath, &options);
 }
 
-std::unique_ptr<QVX::IConsumer> SceneParts::MakeIgesConsumer(const QVX::UTF16String&) {
-    return nullptr;
+std::unique_ptr<QVX::IConsumer> SceneParts::MakeIgesConsumer(const QVX::UTF16String& outputPath) {
+    const QVX::IGESConsumerOptions options;
+    return std::make_unique<QVX::IGESConsumer>(outputPath, &options);
 }
 
 } // namespace Convhost

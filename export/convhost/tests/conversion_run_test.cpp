@@ -153,7 +153,9 @@ TEST(ConversionRun, ResultsByFormatAndScene) {
     }
 }
 
-TEST(ConversionRun, ProducerDeclaresTheHostUnitForGltfOnly) {
+// The scene's lengths are in the host's unit whatever the format; declaring inches for IGES would
+// write a metre scene 39 times too small.
+TEST(ConversionRun, ProducerDeclaresTheHostUnitForBothFormats) {
     TestParts gltf;
     RunConversion(u"/tmp/unused.glb", Request(kFormatGltf, 5), gltf);
     ASSERT_TRUE(gltf.producerSettings);
@@ -164,7 +166,7 @@ TEST(ConversionRun, ProducerDeclaresTheHostUnitForGltfOnly) {
     TestParts iges;
     RunConversion(u"/tmp/unused.igs", Request(kFormatIges, 5), iges);
     ASSERT_TRUE(iges.producerSettings);
-    EXPECT_EQ(iges.producerSettings->unit, kInch) << "IGES keeps the producer's default";
+    EXPECT_EQ(iges.producerSettings->unit, kMeter);
     EXPECT_EQ(iges.producerSettings->uvOrigin, IUniverse::kUVOriginLowerLeft);
 }
 
