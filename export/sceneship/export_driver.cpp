@@ -7,6 +7,7 @@
 #include "export/sceneship/materials/document_folder.h"
 #include "export/sceneship/materials/document_names.h"
 #include "export/sceneship/service_locator.h"
+#include "export/sceneship/solid_bodies.h"
 #include "export/sceneship/usage_record.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/units.h"
@@ -82,13 +83,16 @@ int ExportScene(const WStr& path, ExpInterface* ei, Interface* ip, unsigned form
     }
     if (gltf)
         ClearCopiedTextures();
+    const std::vector<PreparedBody> bodies = PrepareSolidBodies(solidBodies, core ? core->GetTime() : 0);
 
     if (usage)
         MarkConverterStart(*usage);
     QVXCommuChannel channel;
     FRW::SendResult shipped;
     if (LaunchConverter(channel, kConverterRelativePath, path, std::move(usage))) {
-        shipped = FRW::ShipScene(channel.Handle(), nullptr, nodes, meshes, materials, textureMaps, settings);
+        shipped = FRW::ShipScene(
+            channel.Handle(), [&] { return SendSolidBodies(bodies, channel); }, nodes, meshes, materials,
+            textureMaps, settings);
         if (!shipped && core)
             core->Log()->LogEntry(SYSLOG_ERROR, 0, u"Scene export", u"%hs", shipped.error.c_str());
     }

@@ -8,6 +8,7 @@
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
+#include "platform/zsolidtools/brep_object.h"
 #include "platform/ztrimesh/triobject.h"
 
 namespace sceneship {
@@ -77,7 +78,8 @@ int SceneEnumProc::callback(INode* node) {
     record->transform = node->GetObjTMAfterWSM(time_, nullptr);
     record->visibility = node->IsHidden(0, FALSE) ? 2 : 1;
 
-    if (!record->isInstance)
+    // A body ships in world space for its node, so the instances of a body ship it too.
+    if (!record->isInstance || ShowsSolidBody(node))
         GatherGeometry(node, record, rawName);
     // The node's own mesh record, an instance's the one it shares; none for other geometry.
     const auto mesh = meshesByKey_.find(record->objectKey);
@@ -134,13 +136,10 @@ void SceneEnumProc::GatherGeometry(INode* node, const std::shared_ptr<FRW::ZarnN
     Object* object = node->EvalWorldState(time_).obj;
     if (!object)
         return;
-    if (object->ClassID() == kSolidBodyObjectClassId) {
+    if (BrepObject::IsBrepObjectSubclass(object, kSolidBodyObjectClassId)) {
         record.objectKey = objectNames_.ObjectName(rawName.isNull() ? WStr(u"BodyObject") : rawName).str();
-        bool known = false;
-        for (const auto& body : solidBodies_)
-            known |= body.object.get() == object;
-        if (!known)
-            solidBodies_.push_back({object, shared});
+        record.isInstance = 0;
+        solidBodies_.push_back({object, shared});
         return;
     }
     if (!object->CanConvertToType(triObjectClassID))
@@ -154,6 +153,10 @@ void SceneEnumProc::GatherGeometry(INode* node, const std::shared_ptr<FRW::ZarnN
     MeshDataFromZarnMesh(static_cast<TriObject*>(copy.get())->GetMesh(), record.objectKey, &meshes_,
                          static_cast<FRW::UVOriginEnum>(options_.uvOrigin));
     meshesByKey_[record.objectKey] = meshes_.back();
+}
+
+bool SceneEnumProc::ShowsSolidBody(INode* node) const {
+    return BrepObject::IsBrepObjectSubclass(node->EvalWorldState(time_).obj, kSolidBodyObjectClassId) != 0;
 }
 
 Mtl* SceneEnumProc::ChooseShellSubMaterial(Mtl* material) const {

@@ -32,7 +32,8 @@ struct GatherOptions {
     std::int32_t uvOrigin = 0; // FRW::UVOriginEnum of the mesh records
 };
 
-// A solid-body object and the node record of the first node that showed it, in the order met.
+// A solid-body object and the node record of a node that shows it, one per such node in the order
+// met: each node ships the body placed where it shows it.
 struct GatheredSolidBody {
     RefHolder<Object> object;
     std::shared_ptr<FRW::ZarnNodeData> node;
@@ -55,6 +56,7 @@ private:
     std::vector<INode*> CollectInstances(INode* node) const;
     void RegisterInstances(const std::vector<INode*>& group, INode* node,
                            const std::shared_ptr<FRW::ZarnNodeData>& record);
+    bool ShowsSolidBody(INode* node) const;
     // Gives the record its geometry: a mesh record or a solid-body entry.
     void GatherGeometry(INode* node, const std::shared_ptr<FRW::ZarnNodeData>& record, const WStr& rawName);
     void GatherMaterials(INode* node, FRW::ZarnNodeData& record, FRW::ZarnMeshData* mesh);
