@@ -1,6 +1,7 @@
 // 100 material documents sharing four 4096 x 4096 maps (base colour, metalness, roughness and a
 // normal map), converted into one glTF document, .gltf and .glb, against decoding the four maps
-// with stb alone, which any conversion has to do at least once.
+// with stb alone, which any conversion has to do at least once (counter x_stb_decode: the
+// conversion's time in multiples of that).
 
 #include "export/meshsink/material_document.h"
 
@@ -8,10 +9,9 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -84,10 +84,32 @@ void Prepare() {
     (void)ready;
 }
 
+void DecodeMaps() {
+    for (const char* map : kMaps) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* data = stbi_load((Folder() / "documents" / map).string().c_str(), &w, &h, &n, 4);
+        benchmark::DoNotOptimize(data);
+        stbi_image_free(data);
+    }
+}
+
+// The reference: the four maps decoded once each.
+double DecodeSeconds() {
+    static const double seconds = [] {
+        const auto start = std::chrono::steady_clock::now();
+        DecodeMaps();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }();
+    return seconds;
+}
+
 void BM_ConvertMaterials(benchmark::State& state) {
     Prepare();
     const bool binary = state.range(0) == 1;
+    const double reference = DecodeSeconds();
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const fs::path out = Folder() / (binary ? "glb" : "gltf");
         fs::create_directories(out);
         QVX::GltfDocument document;
@@ -104,45 +126,20 @@ void BM_ConvertMaterials(benchmark::State& state) {
             files.insert(binary ? image.name : image.uri);
         state.counters["image_files"] = double(files.size());
         benchmark::DoNotOptimize(document.model.materials.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         fs::remove_all(out);
     }
+    state.counters["x_stb_decode"] = seconds / double(state.iterations()) / reference;
 }
 BENCHMARK(BM_ConvertMaterials)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_StbDecodeMaps(benchmark::State& state) {
     Prepare();
-    for (auto _ : state) {
-        for (const char* map : kMaps) {
-            int w = 0, h = 0, n = 0;
-            stbi_uc* data = stbi_load((Folder() / "documents" / map).string().c_str(), &w, &h, &n, 4);
-            benchmark::DoNotOptimize(data);
-            stbi_image_free(data);
-        }
-    }
+    for (auto _ : state)
+        DecodeMaps();
 }
 BENCHMARK(BM_StbDecodeMaps)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-class SecondsReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && !run.error_occurred)
-                g_seconds[run.run_name.str()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    SecondsReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double decode = g_seconds["BM_StbDecodeMaps/iterations:1/real_time"];
-    for (const char* run :
-         {"BM_ConvertMaterials/0/iterations:1/real_time", "BM_ConvertMaterials/1/iterations:1/real_time"})
-        if (decode > 0 && g_seconds[run] > 0)
-            std::printf("%s takes %.2f times decoding the four maps once\n", run, g_seconds[run] / decode);
-    fs::remove_all(Folder());
-    benchmark::Shutdown();
-}
+BENCHMARK_MAIN();

@@ -3,8 +3,6 @@
 // their material JSON and by the pixels of the merged textures.
 
 #include "export/meshsink/tests/material_fixtures.h"
-#include "export/records/block_sender.h"
-#include "platform/ferrow/tests/child_process.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,24 +56,8 @@ int Export(const fs::path& output, const fs::path& documents, int uvOriginFlag) 
         material.materialDocumentPath =
             UTF16String::FromUTF8((documents / (std::string(name) + ".mtlx")).string()).ToStdString();
     }
-    const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
-    ferrow_test::ChildProcess converter({ZARN_BINARY_DIR "/bin/convhost", UTF16String(channel).ToUTF8Std(),
-                                         output.string(), output.parent_path().string()});
-    EXPECT_GT(converter.pid(), 0);
-    const FerrowHandle writer =
-        CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(converter.pid()));
-    EXPECT_NE(writer, 0u) << FerrowLastError();
-    const FRW::SendResult sent = FRW::ShipScene(
-        writer,
-        [] {
-            return FRW::SendResult{true, {}};
-        },
-        nodes, {std::make_shared<FRW::ZarnMeshData>(Card())}, materials, {},
-        FRW::ShippedExportSettings{5, FRW::kFormatGltf, uvOriginFlag});
-    EXPECT_TRUE(sent.posted) << sent.error;
-    EXPECT_TRUE(FRW::SendEndBlock(writer).posted);
-    CloseCommuChannel(writer);
-    return converter.Wait();
+    return ExportThroughConverter(output, nodes, {std::make_shared<FRW::ZarnMeshData>(Card())}, materials,
+                                  FRW::ShippedExportSettings{5, FRW::kFormatGltf, uvOriginFlag});
 }
 
 std::string FileText(const fs::path& path) {

@@ -28,7 +28,7 @@ public:
                       .AsExtensionDataContent();
         return kValueSpecified;
     }
-    IsValueSpecifiedEnum DiffuseColor(Color& out) const override {
+    IsValueSpecifiedEnum DiffuseColor(QVX::Color& out) const override {
         if (!color)
             return kValueNotSpecified;
         out.SetFractionalRGBA((*color)[0], (*color)[1], (*color)[2], (*color)[3]);
