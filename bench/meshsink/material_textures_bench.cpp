@@ -9,6 +9,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -93,12 +94,18 @@ void DecodeMaps() {
     }
 }
 
-// The reference: the four maps decoded once each.
+// The reference: the four maps decoded once each, the best of three tries.
 double DecodeSeconds() {
     static const double seconds = [] {
-        const auto start = std::chrono::steady_clock::now();
-        DecodeMaps();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double best = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            DecodeMaps();
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            best = attempt == 0 ? took : std::min(best, took);
+        }
+        return best;
     }();
     return seconds;
 }
