@@ -60,7 +60,8 @@ public:
 
     // Building: the UV mesh's builds, then the islands and the thin-triangle perturbation. Build
     // also separates non-manifold and inconsistently oriented edges first. Both return 0.
-    int Build(CProgress& progress, const std::vector<CVector3>& positions, const std::vector<VertIDs>& polygons);
+    int Build(CProgress& progress, const std::vector<CVector3>& positions,
+              const std::vector<VertIDs>& polygons);
     int BuildFromTriangles(CProgress& progress, const std::vector<CVector3>& positions,
                            const std::vector<VertIDs>& polygons, const std::vector<int>& triVertIDs);
 
@@ -74,7 +75,9 @@ public:
     CSubMesh* GetUpdatedIsland(unsigned i) const;
     // The island's triangles; neither checks its arguments.
     unsigned GetIslandTriNB(unsigned island) const { return unsigned(islandTris[island].size()); }
-    const CTriUV& GetIslandTri(unsigned island, unsigned pos) const { return GetTri(islandTris[island][pos]); }
+    const CTriUV& GetIslandTri(unsigned island, unsigned pos) const {
+        return GetTri(islandTris[island][pos]);
+    }
     CTriUV& GetIslandTri(unsigned island, unsigned pos) { return GetTri(islandTris[island][pos]); }
     const std::vector<std::vector<unsigned>>& GetIslandTris() const { return islandTris; }
     const IslandPosMap& GetVertIslandMap() const { return vertIslandMap; }

@@ -48,7 +48,8 @@ int CMultiMeshUV::Build(CProgress& progress, const std::vector<CVector3>& positi
 }
 
 int CMultiMeshUV::BuildFromTriangles(CProgress& progress, const std::vector<CVector3>& positions,
-                                     const std::vector<VertIDs>& polygons, const std::vector<int>& triVertIDs) {
+                                     const std::vector<VertIDs>& polygons,
+                                     const std::vector<int>& triVertIDs) {
     progress.SetProgress(0);
     const CVersion before = TopologyStamp(*this);
     try {

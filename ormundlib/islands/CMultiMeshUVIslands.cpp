@@ -224,11 +224,13 @@ CRef CMultiMeshUV::CreatePropSetTable(const TriSet& set) {
     std::vector<std::vector<unsigned>> groups;
     PartitionTriangleSet(set, groups);
     CVal& islandsNode = IslandsNode();
-    FillGroups(*this, groups, [&](std::size_t i, const std::vector<unsigned>& tris, const SElementLists& lists) {
-        CRef propSet(std::make_unique<CSubMeshPropSet>(&islandsNode).release());
-        static_cast<CSubMeshPropSet&>(*propSet).SetPrimitives(tris, lists.verts, lists.edges, lists.polys);
-        table->Add(std::to_string(i), propSet);
-    });
+    FillGroups(*this, groups,
+               [&](std::size_t i, const std::vector<unsigned>& tris, const SElementLists& lists) {
+                   CRef propSet(std::make_unique<CSubMeshPropSet>(&islandsNode).release());
+                   static_cast<CSubMeshPropSet&>(*propSet).SetPrimitives(tris, lists.verts, lists.edges,
+                                                                         lists.polys);
+                   table->Add(std::to_string(i), propSet);
+               });
     return table;
 }
 
@@ -240,9 +242,10 @@ void CMultiMeshUV::CreatePropSets(const TriSet& set, std::vector<CSubMeshPropSet
         const CSubMeshPropSet model(&IslandsNode());
         out.resize(groups.size(), model);
     }
-    FillGroups(*this, groups, [&](std::size_t i, const std::vector<unsigned>& tris, const SElementLists& lists) {
-        out[i].SetPrimitives(tris, lists.verts, lists.edges, lists.polys);
-    });
+    FillGroups(*this, groups,
+               [&](std::size_t i, const std::vector<unsigned>& tris, const SElementLists& lists) {
+                   out[i].SetPrimitives(tris, lists.verts, lists.edges, lists.polys);
+               });
 }
 
 } // namespace NOMD

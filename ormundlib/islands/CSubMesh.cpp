@@ -308,9 +308,8 @@ void CSubMesh::FindFrontierLoops() {
 
 double CSubMesh::Integrate(unsigned edgeSubID, bool uv) const {
     double length = 0;
-    WalkFrontier(edgeSubID, [&](unsigned e) {
-        length += uv ? GetEdge(e).GetLengthUV() : GetEdge(e).GetLength3D();
-    });
+    WalkFrontier(edgeSubID,
+                 [&](unsigned e) { length += uv ? GetEdge(e).GetLengthUV() : GetEdge(e).GetLength3D(); });
     return length;
 }
 
@@ -418,7 +417,8 @@ CBox3D CSubMesh::CompBBoxUV() const {
     return box;
 }
 
-void CSubMesh::GetEdgeVector(CVector3& out, const std::vector<CVector3>& positions, unsigned edgeSubID) const {
+void CSubMesh::GetEdgeVector(CVector3& out, const std::vector<CVector3>& positions,
+                             unsigned edgeSubID) const {
     const CEdgeUV& e = GetEdge(edgeSubID);
     out = positions[GetVertSubID(e.dest)] - positions[GetVertSubID(e.origin)];
 }

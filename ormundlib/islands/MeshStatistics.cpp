@@ -42,7 +42,8 @@ void UpdateNonFillInPolysNB(CVal* node) {
 
 void UnionOfBoxes(CVal* node, const char* member) {
     CBox3D box;
-    ForEachIsland(OwnerOf(node), [&](const CSubMesh& island, unsigned) { box.Grow(island.GetBox3D(member)); });
+    ForEachIsland(OwnerOf(node),
+                  [&](const CSubMesh& island, unsigned) { box.Grow(island.GetBox3D(member)); });
     node->SetBox3D() = box;
 }
 
@@ -80,7 +81,8 @@ void UpdateSMax(CVal* node) {
 
 void UpdateSMin(CVal* node) {
     double m = kLargestDouble;
-    ForEachIsland(OwnerOf(node), [&](const CSubMesh& island, unsigned) { m = std::min(m, island.GetDouble("SMin")); });
+    ForEachIsland(OwnerOf(node),
+                  [&](const CSubMesh& island, unsigned) { m = std::min(m, island.GetDouble("SMin")); });
     node->SetDouble() = AtLeastOne(m);
 }
 
@@ -88,8 +90,9 @@ void UpdateSMin(CVal* node) {
 void UpdateSAvg(CVal* node) {
     CMultiMeshUV& mesh = OwnerOf(node);
     double a = 0;
-    ForEachIsland(mesh,
-                  [&](const CSubMesh& island, unsigned) { a += island.GetDouble("SAvg") * island.GetDouble("SurfUV"); });
+    ForEachIsland(mesh, [&](const CSubMesh& island, unsigned) {
+        a += island.GetDouble("SAvg") * island.GetDouble("SurfUV");
+    });
     const double u = mesh.GetDouble("SurfUV");
     if (u > 0)
         a /= u;
@@ -100,7 +103,8 @@ void UpdateSNormMax(CVal* node) {
     CMultiMeshUV& mesh = OwnerOf(node);
     const double g = mesh.GetDouble("SAvg");
     double m = 0;
-    ForEachIsland(mesh, [&](const CSubMesh& island, unsigned) { m = std::max(m, island.GetDouble("SMax") / g); });
+    ForEachIsland(mesh,
+                  [&](const CSubMesh& island, unsigned) { m = std::max(m, island.GetDouble("SMax") / g); });
     node->SetDouble() = m;
 }
 
@@ -108,7 +112,8 @@ void UpdateSNormMin(CVal* node) {
     CMultiMeshUV& mesh = OwnerOf(node);
     const double g = mesh.GetDouble("SAvg");
     double m = kLargestDouble;
-    ForEachIsland(mesh, [&](const CSubMesh& island, unsigned) { m = std::min(m, island.GetDouble("SMin") / g); });
+    ForEachIsland(mesh,
+                  [&](const CSubMesh& island, unsigned) { m = std::min(m, island.GetDouble("SMin") / g); });
     node->SetDouble() = m;
 }
 

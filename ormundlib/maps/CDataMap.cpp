@@ -38,9 +38,9 @@ namespace {
 const char* const kMoveToMeshSignature =
     "void __cdecl NOMD::NDataMap::MoveToMesh(class NOMD::CMultiMeshUV &,class std::basic_string<char,struct "
     "std::char_traits<char>,class std::allocator<char> >)";
-const char* const kMoveToIslandsSignature =
-    "void __cdecl NOMD::NDataMap::MoveToIslands(class NOMD::CMultiMeshUV &,class std::basic_string<char,struct "
-    "std::char_traits<char>,class std::allocator<char> >)";
+const char* const kMoveToIslandsSignature = "void __cdecl NOMD::NDataMap::MoveToIslands(class "
+                                            "NOMD::CMultiMeshUV &,class std::basic_string<char,struct "
+                                            "std::char_traits<char>,class std::allocator<char> >)";
 const char* const kGetMeshBasedSignature =
     "class NOMD::CRef __cdecl NOMD::NDataMap::GetMeshBased(class NOMD::CMultiMeshUV &,class "
     "std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >)";
@@ -48,7 +48,8 @@ const char* const kCopyDataToIslandSignature =
     "void __cdecl NOMD::NDataMap::CopyDataToIsland(class NOMD::CSubMesh &,const class NOMD::CRef &,class "
     "std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >)";
 
-const char* const kToIslandsPolygonNode = "Transfer PolygonNode data from mesh to island(s) is not supported.";
+const char* const kToIslandsPolygonNode =
+    "Transfer PolygonNode data from mesh to island(s) is not supported.";
 const char* const kToMeshPolygonNode = "Transfer PolygonNode data from island(s) to mesh is not supported.";
 
 // The element lists a map of that kind runs over: vertices or polygons.
@@ -94,7 +95,8 @@ const CRef& MapOf(const CMultiMeshUV& mesh, const std::string& name) {
 }
 
 // The island's values of a mesh-based map under name, or no member when they all equal d.
-void StoreInIsland(CSubMesh& island, const std::vector<double>& data, double d, SKind k, const std::string& name) {
+void StoreInIsland(CSubMesh& island, const std::vector<double>& data, double d, SKind k,
+                   const std::string& name) {
     std::vector<double> values(ElementNB(island, k));
     bool differs = false;
     for (unsigned j = 0; j < values.size(); ++j) {

@@ -19,7 +19,7 @@ inline constexpr unsigned kVertPinned = 0x40;
 inline constexpr unsigned kVertSymNormalSide = 0x80; // touches a normal-side triangle
 inline constexpr unsigned kVertSymOtherSide = 0x100;
 inline constexpr unsigned kVertMirrored = 0x200; // has a consistent mirror vertex
-inline constexpr unsigned kVertTouched = 0x400; // made or touched by a build or repair step
+inline constexpr unsigned kVertTouched = 0x400;  // made or touched by a build or repair step
 inline constexpr unsigned kVertRelinkFailed = 0x800;
 
 inline constexpr unsigned kEdgeFrontier = 0x8; // fewer than two triangles

@@ -35,13 +35,15 @@ void Aggregate(const CSubMeshGroup& group, FromIsland fromIsland, const char* me
 
 void BoxOf(CVal* node, const char* member) {
     CBox3D box;
-    Aggregate(GroupOf(node), [&](const CVal& from, const char* m) { box.Grow(from.GetBox3D(m)); }, member);
+    Aggregate(
+        GroupOf(node), [&](const CVal& from, const char* m) { box.Grow(from.GetBox3D(m)); }, member);
     node->SetBox3D() = box;
 }
 
 void SurfaceOf(CVal* node, const char* member) {
     double sum = 0;
-    Aggregate(GroupOf(node), [&](const CVal& from, const char* m) { sum += from.GetDouble(m); }, member);
+    Aggregate(
+        GroupOf(node), [&](const CVal& from, const char* m) { sum += from.GetDouble(m); }, member);
     node->SetDouble() = sum;
 }
 
@@ -124,7 +126,8 @@ void CSubMeshGroup::GetGroupsAtDepth(std::vector<CSubMeshGroup*>& out, int depth
     if (depth == 0 || depth == -1)
         out.push_back(this);
     if (depth == -1 || depth > 0)
-        ForEachChild(*this, [&](CSubMeshGroup& child) { child.GetGroupsAtDepth(out, depth == -1 ? -1 : depth - 1); });
+        ForEachChild(
+            *this, [&](CSubMeshGroup& child) { child.GetGroupsAtDepth(out, depth == -1 ? -1 : depth - 1); });
 }
 
 int CSubMeshGroup::GetMaxDepth(int d) const {
@@ -167,7 +170,8 @@ bool CSubMeshGroup::RemoveIsland(int islandIndex, bool toParent) {
         return true;
     }
     bool removed = false;
-    ForEachChild(*this, [&](CSubMeshGroup& child) { removed = removed || child.RemoveIsland(islandIndex, toParent); });
+    ForEachChild(
+        *this, [&](CSubMeshGroup& child) { removed = removed || child.RemoveIsland(islandIndex, toParent); });
     return removed;
 }
 
