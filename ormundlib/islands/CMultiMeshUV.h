@@ -117,6 +117,8 @@ private:
 
     // Partition, islands, maps and the root group's list; no check.
     void BuildIslands();
+    // The topology check; a copy of the errors is raised when they hold an unrepairable or fatal one.
+    void CheckTopologyAndRaise();
     // No island; every map sized to the element counts and empty.
     void ClearIslands();
     void ResetMaps();
@@ -131,6 +133,9 @@ private:
     void RestoreIslandState(const SIslandState& state, bool topoStable);
     // After an edit that raised: islands for the new topology when they can be built, else none.
     void RecoverIslands(const SIslandState& state, bool topoStable) noexcept;
+    template <class Edit>
+    void EditSeams(CProgress& progress, const std::vector<unsigned>& edgeIDs, bool topoStable,
+                   double rebuildAt, Edit edit);
     CVal& IslandsNode();
     const CVal& IslandsNode() const;
 

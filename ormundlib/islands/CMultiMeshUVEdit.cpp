@@ -175,45 +175,39 @@ void CMultiMeshUV::RecoverIslands(const SIslandState& s, bool topoStable) noexce
     }
 }
 
-void CMultiMeshUV::CutOrWeldEdges(CProgress& progress, const std::vector<unsigned>& edgeIDs, bool cut) {
+// Runs the edit between the fill-in deletion and the rebuild; when it raises, the islands are
+// rebuilt for what it left before the error leaves.
+template <class Edit>
+void CMultiMeshUV::EditSeams(CProgress& progress, const std::vector<unsigned>& edgeIDs, bool topoStable,
+                             double rebuildAt, Edit edit) {
     progress.SetProgress(0);
     const SIslandState state = SaveIslandState(edgeIDs);
     try {
         DeleteFillIns();
         progress.SetProgress(0.1);
+        edit();
+    } catch (...) {
+        RecoverIslands(state, topoStable);
+        throw;
+    }
+    progress.SetProgress(rebuildAt);
+    RebuildIslands();
+    RestoreIslandState(state, topoStable);
+    progress.SetProgress(1);
+}
+
+void CMultiMeshUV::CutOrWeldEdges(CProgress& progress, const std::vector<unsigned>& edgeIDs, bool cut) {
+    EditSeams(progress, edgeIDs, true, 0.5, [&] {
         if (cut)
             CutEdges(edgeIDs, false);
         else
             WeldEdges(edgeIDs);
-        CheckTopology();
-        const CTopoErrors& errors = GetErrors();
-        if (errors.HasError(CTopoError::Unrepairable) || errors.HasFatalError())
-            throw CTopoErrors(errors);
-    } catch (...) {
-        RecoverIslands(state, true);
-        throw;
-    }
-    progress.SetProgress(0.5);
-    RebuildIslands();
-    RestoreIslandState(state, true);
-    progress.SetProgress(1);
+        CheckTopologyAndRaise();
+    });
 }
 
 void CMultiMeshUV::WeldEdgesAndRebuild(CProgress& progress, const std::vector<unsigned>& edgeIDs) {
-    progress.SetProgress(0);
-    const SIslandState state = SaveIslandState(edgeIDs);
-    try {
-        DeleteFillIns();
-        progress.SetProgress(0.1);
-        WeldEdges(edgeIDs);
-    } catch (...) {
-        RecoverIslands(state, false);
-        throw;
-    }
-    progress.SetProgress(0.7);
-    RebuildIslands();
-    RestoreIslandState(state, false);
-    progress.SetProgress(1);
+    EditSeams(progress, edgeIDs, false, 0.7, [&] { WeldEdges(edgeIDs); });
 }
 
 } // namespace NOMD

@@ -145,12 +145,16 @@ void CMultiMeshUV::RebuildIslands() {
         ClearIslands();
         throw;
     }
+    CheckTopologyAndRaise();
+    SortVertEdges();
+    UpdateSymSides();
+}
+
+void CMultiMeshUV::CheckTopologyAndRaise() {
     CheckTopology();
     const CTopoErrors& errors = GetErrors();
     if (errors.HasError(CTopoError::Unrepairable) || errors.HasFatalError())
         throw CTopoErrors(errors);
-    SortVertEdges();
-    UpdateSymSides();
 }
 
 void CMultiMeshUV::AddFillIn(CSubMesh& island, unsigned polyID, const CMVector<2, unsigned>& triIDs,

@@ -90,6 +90,20 @@ void CheckName(const std::string& name) {
             throw CEx("A data map cannot be named after an island member: '" + name + "'.");
 }
 
+// What a mesh-based map moves: its values, its default and its kind.
+struct SMeshBased {
+    std::vector<double> data;
+    double d;
+    SKind k;
+};
+
+SMeshBased ReadMeshBased(const CVal& map, const char* polygonNodeMessage, int line, const char* signature) {
+    std::vector<double> data = map.GetDoubles("Data");
+    const std::string primType = map.GetString("PrimType");
+    const double d = map.GetDouble("DefaultValue");
+    return {std::move(data), d, KindOf(primType, polygonNodeMessage, line, signature)};
+}
+
 const CRef& MapOf(const CMultiMeshUV& mesh, const std::string& name) {
     return mesh.Get("Maps").GetRef(name);
 }
@@ -132,11 +146,8 @@ void CopyDataToIsland(CSubMesh& island, const CRef& map, std::string name) {
     CheckName(name);
     if (!map->Exists("Data"))
         throw CEx("Cannot move the map to the island since it is currently island based.");
-    const std::vector<double> data = map->GetDoubles("Data");
-    const std::string primType = map->GetString("PrimType");
-    const double d = map->GetDouble("DefaultValue");
-    const SKind k = KindOf(primType, kToIslandsPolygonNode, 230, kCopyDataToIslandSignature);
-    StoreInIsland(island, data, d, k, name);
+    const SMeshBased values = ReadMeshBased(*map, kToIslandsPolygonNode, 230, kCopyDataToIslandSignature);
+    StoreInIsland(island, values.data, values.d, values.k, name);
 }
 
 CRef GetMeshBased(CMultiMeshUV& mesh, std::string name) {
@@ -160,13 +171,10 @@ void MoveToIslands(CMultiMeshUV& mesh, std::string name) {
     const CRef& map = MapOf(mesh, name);
     if (!map->Exists("Data"))
         throw CEx("Cannot move the map to islands since map data is not present in mesh.");
-    const std::vector<double> data = map->GetDoubles("Data");
-    const std::string primType = map->GetString("PrimType");
-    const double d = map->GetDouble("DefaultValue");
-    const SKind k = KindOf(primType, kToIslandsPolygonNode, 130, kMoveToIslandsSignature);
+    const SMeshBased values = ReadMeshBased(*map, kToIslandsPolygonNode, 130, kMoveToIslandsSignature);
     for (unsigned i = 0; i < mesh.GetIslandNB(); ++i)
         if (CSubMesh* island = mesh.GetIsland(i))
-            StoreInIsland(*island, data, d, k, name);
+            StoreInIsland(*island, values.data, values.d, values.k, name);
     map->Remove("Data", true);
 }
 

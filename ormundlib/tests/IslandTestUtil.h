@@ -27,6 +27,18 @@ inline SSoup GridWithHole(unsigned nx, unsigned ny, unsigned hx0, unsigned hx1, 
     return s;
 }
 
+// An open square tube of four quads between the rims z = 0 and z = 1 (both rims equally long).
+inline SSoup SquareTube() {
+    SSoup tube;
+    const double rim[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (unsigned j = 0; j < 2; ++j)
+        for (unsigned i = 0; i < 4; ++i)
+            tube.positions.emplace_back(rim[i][0], rim[i][1], double(j));
+    for (unsigned i = 0; i < 4; ++i)
+        tube.polygons.push_back(Loop({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}));
+    return tube;
+}
+
 inline CSubMesh& Island(CMultiMeshUV& m, unsigned i) {
     CSubMesh* island = m.GetIsland(i);
     if (!island)

@@ -134,15 +134,8 @@ TEST(Islands, ClosedIslandAndEqualLoops) {
     EXPECT_EQ(closed.CompFrontierBBox(), uv);
 
     // An open tube: both rims have the same length, the lower start SubID is the opening.
-    SSoup tube;
-    const double rim[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (unsigned j = 0; j < 2; ++j)
-        for (unsigned i = 0; i < 4; ++i)
-            tube.positions.emplace_back(rim[i][0], rim[i][1], double(j));
-    for (unsigned i = 0; i < 4; ++i)
-        tube.polygons.push_back(Loop({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}));
     CMultiMeshUV m;
-    Build(m, tube);
+    Build(m, SquareTube());
     CSubMesh& island = Island(m, 0);
     ASSERT_EQ(island.GetLoopStarts().size(), 2u);
     EXPECT_EQ(island.FindOpeningEdgeSubID(island.GetLoopStarts()), island.GetLoopStarts()[0]);

@@ -97,15 +97,8 @@ TEST(MeshStatistics, WhatRecomputesThem) {
 TEST(MeshStatistics, FollowTheIslandsAcrossARebuild) {
     // An open tube with one rim filled; cutting it along a side leaves a strip without a hole, one
     // island as before, and the filled rim's area must leave the surface.
-    SSoup tube;
-    const double rim[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (unsigned j = 0; j < 2; ++j)
-        for (unsigned i = 0; i < 4; ++i)
-            tube.positions.emplace_back(rim[i][0], rim[i][1], double(j));
-    for (unsigned i = 0; i < 4; ++i)
-        tube.polygons.push_back(Loop({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}));
     CMultiMeshUV m;
-    Build(m, tube);
+    Build(m, SquareTube());
     const double sides = 4 * std::sqrt(2.0);
     EXPECT_DOUBLE_EQ(m.GetDouble("Surf3D"), sides + 2);
     CProgress progress;
