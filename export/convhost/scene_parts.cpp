@@ -1,5 +1,6 @@
 #include "export/convhost/scene_parts.h"
 
+#include "export/meshsink/gltf_consumer.h"
 #include "export/modelfeed/model_feed.h"
 
 namespace Convhost {
@@ -27,15 +28,17 @@ public:
 
 } // namespace
 
-// The glTF and IGES consumers are not linked into this build yet; until they are, every conversion
-// ends without a consumer.
+// The IGES consumer is not linked into this build yet; until it is, an IGES conversion ends without
+// a consumer.
 
 std::unique_ptr<QVX::IProducer> SceneParts::MakeProducer(const ProducerSettings& settings) {
     return std::make_unique<SceneProducer>(m_scene, settings);
 }
 
-std::unique_ptr<QVX::IConsumer> SceneParts::MakeGltfConsumer(const QVX::UTF16String&) {
-    return nullptr;
+std::unique_ptr<QVX::IConsumer> SceneParts::MakeGltfConsumer(const QVX::UTF16String& outputPath) {
+    // The consumer takes what it needs from its options when it is made.
+    const QVX::GLTFConsumerOptions options;
+    return std::make_unique<QVX::GLTFConsumer>(outputPath, &options);
 }
 
 std::unique_ptr<QVX::IConsumer> SceneParts::MakeIgesConsumer(const QVX::UTF16String&) {

@@ -81,8 +81,10 @@ TEST(ProcessQuery, StartedChildrenThatEndAreReaped) {
     EXPECT_TRUE(AppProcess::isProcessRunning(killed));
     killProcess(killed);
     for (const int32_t pid : {quick, killed}) {
-        EXPECT_TRUE(waitUntil([&] { return !AppProcess::isProcessRunning(pid); })) << pid;
-        EXPECT_FALSE(procEntryExists(pid)) << "zombie " << pid;
+        // A child can end between the reap and the state read of one query, so the
+        // zombie goes with the next query rather than at once.
+        EXPECT_TRUE(waitUntil([&] { return !AppProcess::isProcessRunning(pid) && !procEntryExists(pid); }))
+            << "zombie " << pid;
     }
 }
 

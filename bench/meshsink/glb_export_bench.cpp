@@ -1,0 +1,282 @@
+// A 1M- and a 10M-triangle mesh exported to .glb through the converter program, as the export
+// plug-in drives it (child process, channel, producer, consumer), against `assimp export` of the
+// same mesh from OBJ and against writing the same number of bytes to the same disk. Peak memory
+// is the child's maximum resident set.
+
+#include "export/records/block_sender.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        fs::path f = fs::temp_directory_path() / ("meshsink_bench_" + std::to_string(getpid()));
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// A square grid of quads with a normal and a UV per vertex and one material, as a host mesh arrives.
+const FRW::ZarnMeshData& Grid(std::uint32_t triangles) {
+    static std::map<std::uint32_t, FRW::ZarnMeshData> meshes;
+    auto [it, added] = meshes.try_emplace(triangles);
+    if (!added)
+        return it->second;
+    FRW::ZarnMeshData& m = it->second;
+    const auto side = static_cast<std::uint32_t>(std::sqrt(triangles / 2.0));
+    m.name = u"Grid";
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        for (std::uint32_t x = 0; x <= side; ++x) {
+            m.vertices.emplace_back(float(x), float(y), std::sin(float(x + y) * 0.01f));
+            m.normals.emplace_back(0, 0, 1);
+        }
+    }
+    m.mapChannels = {1};
+    m.mapVertices.resize(1);
+    for (std::uint32_t y = 0; y <= side; ++y)
+        for (std::uint32_t x = 0; x <= side; ++x)
+            m.mapVertices[0].push_back({float(x) / float(side), float(y) / float(side)});
+    for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+            const std::uint32_t v = y * (side + 1) + x;
+            m.faceVertexIndices.insert(m.faceVertexIndices.end(),
+                                       {v, v + 1, v + side + 2, v, v + side + 2, v + side + 1});
+        }
+    }
+    m.faceCount = static_cast<std::uint32_t>(m.faceVertexIndices.size() / 3);
+    m.faceNormalIndices = m.faceVertexIndices;
+    m.mapFaceIndices = {m.faceVertexIndices};
+    m.materialFaceGroups.resize(1);
+    for (std::uint32_t f = 0; f < m.faceCount; ++f)
+        m.materialFaceGroups[0].faces.push_back(f);
+    return m;
+}
+
+struct ChildRun {
+    int status = -1;
+    double peakBytes = 0;
+};
+
+pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+ChildRun WaitFor(pid_t pid) {
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.peakBytes = double(usage.ru_maxrss) * 1024.0;
+    }
+    return run;
+}
+
+// Ships one node showing the mesh with one material to a new converter writing `output`.
+ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& output) {
+    const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
+    std::string channelText(channel.begin(), channel.end());
+    const pid_t pid = Spawn({CONVHOST_PATH, channelText, output.string(), Folder().string()}, false);
+    if (pid <= 0)
+        return {};
+    const FerrowHandle writer = CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(pid));
+    auto node = std::make_shared<FRW::ZarnNodeData>();
+    node->name = u"Grid";
+    node->objectKey = mesh.name;
+    node->visibility = 1;
+    node->materialNames = {u"Grey"};
+    FRW::ZarnMaterialData material;
+    material.name = u"Grey";
+    material.diffuseColor = {0.5f, 0.5f, 0.5f, 1};
+    // The records are shared with the benchmark's copy; nothing is changed on the way.
+    auto record =
+        std::shared_ptr<FRW::ZarnMeshData>(std::shared_ptr<void>(), const_cast<FRW::ZarnMeshData*>(&mesh));
+    const auto noBodies = [] { return FRW::SendResult{true, {}}; };
+    FRW::ShipScene(writer, noBodies, {node}, {record}, {material}, {},
+                   FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
+    FRW::SendEndBlock(writer);
+    CloseCommuChannel(writer);
+    return WaitFor(pid);
+}
+
+fs::path ObjFile(std::uint32_t triangles) {
+    const fs::path path = Folder() / ("grid_" + std::to_string(triangles) + ".obj");
+    if (fs::exists(path))
+        return path;
+    const FRW::ZarnMeshData& m = Grid(triangles);
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    for (const auto& v : m.vertices)
+        std::fprintf(out, "v %g %g %g\n", v.x, v.y, v.z);
+    for (const auto& uv : m.mapVertices[0])
+        std::fprintf(out, "vt %g %g\n", uv.u, uv.v);
+    for (const auto& n : m.normals)
+        std::fprintf(out, "vn %g %g %g\n", n.x, n.y, n.z);
+    for (std::size_t i = 0; i < m.faceVertexIndices.size(); i += 3) {
+        const auto a = m.faceVertexIndices[i] + 1, b = m.faceVertexIndices[i + 1] + 1,
+                   c = m.faceVertexIndices[i + 2] + 1;
+        std::fprintf(out, "f %u/%u/%u %u/%u/%u %u/%u/%u\n", a, a, a, b, b, b, c, c, c);
+    }
+    std::fclose(out);
+    return path;
+}
+
+std::map<std::string, double> g_seconds, g_bytes;
+
+void Report(benchmark::State& state, const std::string& key, const ChildRun& run, const fs::path& output) {
+    if (run.status != 0) {
+        state.SkipWithError(("exit status " + std::to_string(run.status)).c_str());
+        return;
+    }
+    const double size = double(fs::file_size(output));
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_MB"] = run.peakBytes / 1e6;
+    state.counters["peak_per_file"] = run.peakBytes / size;
+    state.SetBytesProcessed(std::int64_t(size) * state.iterations());
+    g_bytes[key] = size;
+}
+
+void BM_ConverterToGlb(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const FRW::ZarnMeshData& mesh = Grid(triangles);
+    const fs::path output = Folder() / "converter.glb";
+    ChildRun run;
+    for (auto _ : state)
+        run = ExportThroughConverter(mesh, output);
+    Report(state, "converter" + std::to_string(triangles), run, output);
+    fs::remove(output);
+    fs::remove(output.string() + ".log");
+}
+
+void BM_AssimpObjToGlb(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const fs::path input = ObjFile(triangles);
+    const fs::path output = Folder() / "assimp.glb";
+    ChildRun run;
+    for (auto _ : state)
+        run = WaitFor(Spawn({"/usr/bin/assimp", "export", input.string(), output.string(), "-fglb2"}, true));
+    Report(state, "assimp" + std::to_string(triangles), run, output);
+    fs::remove(output);
+}
+
+// Writes as many bytes as the converter's file had, in 8 MB pieces; with `sync` until they are on
+// the disk.
+void WriteSameBytes(benchmark::State& state, bool sync) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const double size = g_bytes["converter" + std::to_string(triangles)];
+    if (size <= 0) {
+        state.SkipWithError("run the converter benchmark first");
+        return;
+    }
+    const fs::path output = Folder() / "plain.bin";
+    const std::vector<char> piece(8 << 20, 1);
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(output.c_str(), "wb");
+        for (double left = size; left > 0; left -= double(piece.size()))
+            std::fwrite(piece.data(), 1, std::size_t(std::min(left, double(piece.size()))), out);
+        std::fflush(out);
+        if (sync)
+            fsync(fileno(out));
+        std::fclose(out);
+    }
+    state.SetBytesProcessed(std::int64_t(size) * state.iterations());
+    fs::remove(output);
+}
+
+void BM_WriteSameBytes(benchmark::State& state) {
+    WriteSameBytes(state, false);
+}
+void BM_WriteSameBytesToDisk(benchmark::State& state) {
+    WriteSameBytes(state, true);
+}
+
+BENCHMARK(BM_ConverterToGlb)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_AssimpObjToGlb)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_WriteSameBytes)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_WriteSameBytesToDisk)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// Keeps each run's time per iteration so that main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0 && !run.error_occurred)
+                g_seconds[run.run_name.str()] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* size : {"1000000", "10000000"}) {
+        const double converter =
+            g_seconds[std::string("BM_ConverterToGlb/") + size + "/iterations:1/real_time"];
+        for (const char* other :
+             {"BM_AssimpObjToGlb/%s/iterations:1/real_time", "BM_WriteSameBytes/%s/iterations:3/real_time",
+              "BM_WriteSameBytesToDisk/%s/iterations:3/real_time"}) {
+            char name[128];
+            std::snprintf(name, sizeof name, other, size);
+            if (converter > 0 && g_seconds[name] > 0)
+                std::printf("%s triangles: converter takes %.2f times %s\n", size,
+                            converter / g_seconds[name], name);
+        }
+    }
+    fs::remove_all(Folder());
+    benchmark::Shutdown();
+}

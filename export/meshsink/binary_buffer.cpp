@@ -1,0 +1,90 @@
+#include "export/meshsink/binary_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace QVX {
+
+namespace {
+
+// Interleaving happens in pieces of this size.
+constexpr std::size_t kPiece = 4 << 20;
+
+bool WriteVertexRecords(const PrimitiveStreams& s,
+                        const std::function<bool(const void*, std::size_t)>& sink) {
+    static const float kUp[3] = {0, 0, 1};
+    const std::size_t stride = BinaryBuffer::VertexStride(s);
+    const std::size_t texcoords = s.TexcoordsPerVertex();
+    const std::size_t perPiece = std::max<std::size_t>(1, kPiece / stride);
+    std::vector<unsigned char> piece(std::min(perPiece, s.VertexCount()) * stride);
+    for (std::size_t first = 0; first < s.VertexCount(); first += perPiece) {
+        const std::size_t count = std::min(perPiece, s.VertexCount() - first);
+        unsigned char* out = piece.data();
+        for (std::size_t v = first; v < first + count; ++v, out += stride) {
+            std::memcpy(out, &s.positions[v * 3], 12);
+            std::memcpy(out + 12, s.normals.empty() ? kUp : &s.normals[v * 3], 12);
+            if (texcoords)
+                std::memcpy(out + 24, &s.texcoords[v * texcoords], texcoords * 4);
+        }
+        if (!sink(piece.data(), count * stride))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t BinaryBuffer::Append(std::variant<VertexBlock, IndexBlock, ByteBlock> block, std::size_t size) {
+    const std::size_t offset = m_size;
+    if (size > 0) {
+        m_blocks.push_back(std::move(block));
+        m_size += size;
+    }
+    return offset;
+}
+
+std::size_t BinaryBuffer::AppendVertexRecords(std::shared_ptr<const PrimitiveStreams> streams) {
+    const std::size_t size = streams->VertexCount() * VertexStride(*streams);
+    return Append(VertexBlock{std::move(streams)}, size);
+}
+
+std::size_t BinaryBuffer::AppendIndices(std::shared_ptr<const PrimitiveStreams> streams) {
+    const std::size_t size = streams->indices.size() * 4;
+    return Append(IndexBlock{std::move(streams)}, size);
+}
+
+std::size_t BinaryBuffer::AppendBytes(std::string bytes, std::size_t paddedSize) {
+    const std::size_t size = std::max(paddedSize, bytes.size());
+    return Append(ByteBlock{std::move(bytes), size}, size);
+}
+
+bool BinaryBuffer::WriteTo(const std::function<bool(const void*, std::size_t)>& sink) const {
+    for (const auto& block : m_blocks) {
+        bool written = true;
+        if (const auto* vertices = std::get_if<VertexBlock>(&block)) {
+            written = WriteVertexRecords(*vertices->streams, sink);
+        } else if (const auto* indices = std::get_if<IndexBlock>(&block)) {
+            written = sink(indices->streams->indices.data(), indices->streams->indices.size() * 4);
+        } else {
+            const auto& bytes = std::get<ByteBlock>(block);
+            written = sink(bytes.bytes.data(), bytes.bytes.size()) &&
+                      sink(std::string(bytes.paddedSize - bytes.bytes.size(), '\0').data(),
+                           bytes.paddedSize - bytes.bytes.size());
+        }
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+std::string BinaryBuffer::Contents() const {
+    std::string contents;
+    contents.reserve(m_size);
+    WriteTo([&](const void* bytes, std::size_t size) {
+        contents.append(static_cast<const char*>(bytes), size);
+        return true;
+    });
+    return contents;
+}
+
+} // namespace QVX

@@ -1,0 +1,237 @@
+// glTF meshes from mesh records: the materials of an occurrence, reuse of a mesh built with the
+// same materials, and the vertex and index data, written once per record into the one buffer.
+
+#include "export/meshsink/consumer_impl.h"
+#include "platform/qvx/api/string_util.h"
+
+
+namespace QVX {
+
+namespace {
+
+struct PrimitiveDesc {
+    int indicesAccessor = -1;
+    int positionAccessor = -1;
+    int normalAccessor = -1;
+    std::vector<int> texcoordAccessors;
+    int material = -1;
+};
+
+// Bytes of one interleaved vertex record of the record's streams.
+std::size_t VertexStride(const MeshRecord& record) {
+    for (const auto& group : record.groupStreams)
+        if (group.VertexCount() > 0)
+            return BinaryBuffer::VertexStride(group);
+    return BinaryBuffer::VertexStride(record.Whole());
+}
+
+int AddBufferView(tinygltf::Model& model, std::size_t byteLength, int target, std::size_t byteOffset,
+                  std::size_t byteStride) {
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteLength = byteLength;
+    view.byteOffset = byteOffset;
+    view.byteStride = byteStride;
+    view.target = target;
+    model.bufferViews.push_back(std::move(view));
+    return NumericConverter::SizeToInt(model.bufferViews.size() - 1);
+}
+
+using RecordPtr = std::shared_ptr<MeshRecord>;
+
+// The streams as a buffer block, which keeps their record alive.
+std::shared_ptr<const PrimitiveStreams> Share(const RecordPtr& record, const PrimitiveStreams& streams) {
+    return {record, &streams};
+}
+
+// Appends the blocks that `append` puts at the end of the buffer as one new buffer view.
+template <typename Append>
+int AddBlockView(GltfDocument& document, int target, std::size_t stride, Append append) {
+    const std::size_t base = document.buffer.Size();
+    append(document.buffer);
+    return AddBufferView(document.model, document.buffer.Size() - base, target, base, stride);
+}
+
+// The group streams' vertex records one group after another, or the whole streams' without groups.
+int VertexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->vertexView == -1) {
+        record->vertexView =
+            AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(*record), [&](BinaryBuffer& b) {
+                if (record->groupStreams.empty())
+                    b.AppendVertexRecords(Share(record, record->wholeStreams));
+                for (const auto& group : record->groupStreams)
+                    b.AppendVertexRecords(Share(record, group));
+            });
+    }
+    return record->vertexView;
+}
+
+// A grouped record's whole streams number their vertices apart from the groups': built as one
+// primitive, such a record needs their vertex records too.
+int WholeVertexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->groupStreams.size() < 2)
+        return VertexView(document, record);
+    if (record->wholeVertexView == -1)
+        record->wholeVertexView =
+            AddBlockView(document, TINYGLTF_TARGET_ARRAY_BUFFER, VertexStride(*record), [&](BinaryBuffer& b) {
+                b.AppendVertexRecords(Share(record, record->wholeStreams));
+            });
+    return record->wholeVertexView;
+}
+
+int WholeIndexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->wholeIndexView == -1)
+        record->wholeIndexView =
+            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0,
+                         [&](BinaryBuffer& b) { b.AppendIndices(Share(record, record->Whole())); });
+    return record->wholeIndexView;
+}
+
+int GroupIndexView(GltfDocument& document, const RecordPtr& record) {
+    if (record->groupStreams.size() == 1)
+        return WholeIndexView(document, record);
+    if (record->groupIndexView == -1)
+        record->groupIndexView =
+            AddBlockView(document, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, [&](BinaryBuffer& b) {
+                for (const auto& group : record->groupStreams)
+                    b.AppendIndices(Share(record, group));
+            });
+    return record->groupIndexView;
+}
+
+// Places each pending image in the buffer, padded to four bytes, and points the glTF images of its
+// name at it. Placed images leave the list.
+void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pending) {
+    for (EmbeddedImage& image : pending) {
+        if (image.bytes.empty())
+            continue; // nothing to place; the writer leaves such images out
+        const std::size_t size = image.bytes.size();
+        const std::size_t offset = document.buffer.AppendBytes(std::move(image.bytes), size - size % 4 + 4);
+        const int view = AddBufferView(document.model, size, 0, offset, 0);
+        for (auto& gltfImage : document.model.images)
+            if (gltfImage.name == image.name)
+                gltfImage.bufferView = view;
+    }
+    pending.clear();
+}
+
+void AddAttributeAccessors(GltfDocument& document, int view, const PrimitiveStreams& s, std::size_t offset,
+                           PrimitiveDesc& desc) {
+    tinygltf::Model& model = document.model;
+    const std::size_t count = s.VertexCount();
+    desc.positionAccessor = AddAccessor(model, TINYGLTF_COMPONENT_TYPE_FLOAT, view, TINYGLTF_TYPE_VEC3, count,
+                                        {s.lowerBounds.begin(), s.lowerBounds.end()},
+                                        {s.upperBounds.begin(), s.upperBounds.end()}, offset);
+    desc.normalAccessor =
+        AddAccessor(model, TINYGLTF_COMPONENT_TYPE_FLOAT, view, TINYGLTF_TYPE_VEC3, count, offset + 12);
+    // The coordinates stay in the vertex records either way; only textured materials read them.
+    if (!MaterialUsesTextures(model, desc.material))
+        return;
+    for (std::size_t set = 0; 2 * set < s.TexcoordsPerVertex(); ++set)
+        desc.texcoordAccessors.push_back(AddAccessor(model, TINYGLTF_COMPONENT_TYPE_FLOAT, view,
+                                                     TINYGLTF_TYPE_VEC2, count, offset + 24 + 8 * set));
+}
+
+tinygltf::Primitive MakePrimitive(const PrimitiveDesc& desc) {
+    tinygltf::Primitive primitive;
+    primitive.attributes["POSITION"] = desc.positionAccessor;
+    primitive.attributes["NORMAL"] = desc.normalAccessor;
+    for (std::size_t set = 0; set < desc.texcoordAccessors.size(); ++set)
+        primitive.attributes["TEXCOORD_" + std::to_string(set)] = desc.texcoordAccessors[set];
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    primitive.indices = desc.indicesAccessor;
+    primitive.material = desc.material;
+    return primitive;
+}
+
+// The whole mesh as one primitive.
+std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, const RecordPtr& record,
+                                               int material) {
+    const PrimitiveStreams& whole = record->Whole();
+    PrimitiveDesc desc;
+    desc.material = material;
+    AddAttributeAccessors(document, WholeVertexView(document, record), whole, 0, desc);
+    desc.indicesAccessor =
+        AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, WholeIndexView(document, record),
+                    TINYGLTF_TYPE_SCALAR, whole.indices.size(), 0);
+    return {desc};
+}
+
+// One primitive per style group that has triangles, material i for group i.
+std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const RecordPtr& record,
+                                                  const std::vector<int>& materials) {
+    const int vertexView = VertexView(document, record);
+    const int indexView = GroupIndexView(document, record);
+    const std::size_t stride = VertexStride(*record);
+    std::vector<PrimitiveDesc> descs;
+    std::size_t vertexOffset = 0, indexOffset = 0;
+    for (std::size_t i = 0; i < record->groupStreams.size(); ++i) {
+        const PrimitiveStreams& group = record->groupStreams[i];
+        if (!group.indices.empty()) {
+            PrimitiveDesc desc;
+            desc.material = materials[i];
+            AddAttributeAccessors(document, vertexView, group, vertexOffset, desc);
+            desc.indicesAccessor =
+                AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, indexView,
+                            TINYGLTF_TYPE_SCALAR, group.indices.size(), indexOffset);
+            descs.push_back(std::move(desc));
+        }
+        vertexOffset += group.VertexCount() * stride;
+        indexOffset += group.indices.size() * 4;
+    }
+    return descs;
+}
+
+} // namespace
+
+int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath) {
+    const auto found = document.meshRecords.find(meshId);
+    // A record without triangles makes no mesh, and converts no material that nothing would show.
+    if (found == document.meshRecords.end() || !found->second || found->second->Whole().indices.empty())
+        return -1;
+    const RecordPtr& shared = found->second;
+    MeshRecord& record = *shared;
+
+    const NetStylesInfo info = NetAttributeUtil::ComputeNetStyles(topContainer, occurrencePath,
+                                                                  occurrenceStyleOverrides, objectsById);
+    const UTF8String firstNetStyle = info.styles.IsEmpty() ? UTF8String() : info.styles[0];
+    auto material = [&](const UTF8String& style) {
+        return MaterialForStyle(style, record.doubleSided, record);
+    };
+    enum class Build { Whole, Grouped } build = Build::Whole;
+    std::vector<int> materials;
+    if (NetAttributeUtil::NetStylesPriorityHigherThanBodyLevel(info)) {
+        materials = {material(firstNetStyle)};
+    } else if (!record.groupStreams.empty()) {
+        build = Build::Grouped;
+        for (const auto& group : record.groupStreams)
+            materials.push_back(material(group.styleId));
+    } else {
+        const UTF8String& own = record.wholeStreams.styleId;
+        materials = {material(own.IsEmpty() ? firstNetStyle : own)};
+    }
+    if (const int existing = FindMeshForMaterials(materials, &record); existing != -1)
+        return existing;
+
+    const std::vector<PrimitiveDesc> descs = build == Build::Whole
+                                                 ? WriteWholePrimitive(document, shared, materials.front())
+                                                 : WriteGroupedPrimitives(document, shared, materials);
+    EmbedPendingImages(document, record.pendingImages);
+    tinygltf::Mesh mesh;
+    mesh.name = record.name;
+    for (const auto& desc : descs)
+        mesh.primitives.push_back(MakePrimitive(desc));
+    document.model.meshes.push_back(std::move(mesh));
+    const int index = NumericConverter::SizeToInt(document.model.meshes.size() - 1);
+    record.meshByMaterials[index] = materials;
+    return index;
+}
+
+int GLTFConsumerImpl::MaterialForStyle(const UTF8String& styleId, bool doubleSided, MeshRecord& record) {
+    const int index = MaterialIndexForStyle(styleId, record);
+    if (index >= 0 && std::size_t(index) < document.model.materials.size())
+        document.model.materials[std::size_t(index)].doubleSided = doubleSided;
+    return index;
+}
+
+} // namespace QVX

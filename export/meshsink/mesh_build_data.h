@@ -1,0 +1,58 @@
+#pragma once
+// A polygon mesh as the intake reads it: the corners welded into vertices, each vertex with its
+// position as the file will hold it and references to its normal and texture coordinates. The
+// mesh's own normals and texture coordinates are read from the mesh itself, which outlives this.
+
+#include "platform/qvx/api/polygon_mesh.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QVX {
+
+struct MeshBuildData {
+    const IPolygonMesh* mesh = nullptr;
+    std::vector<float> positions; // x, y, z of the mesh's vertices, then of the vertices split off them
+    uint32_t meshNormalCount = 0;
+    std::vector<uint8_t> usableNormal;            // per mesh normal: finite and not zero
+    std::vector<Normal> computedNormals;          // flat normals, referenced after the mesh's own
+    std::vector<uint32_t> vertexNormalRef;        // per vertex
+    std::vector<const ITextureVertexSet*> uvSets; // per texture vertex set; null without 2D coordinates
+    std::vector<uint32_t> vertexUvRefs;           // per vertex, one index into each texture vertex set
+    std::vector<uint32_t> corners;                // the vertex of every triangle corner, three per triangle
+
+    std::size_t VertexCount() const { return positions.size() / 3; }
+    std::size_t UvSetCount() const { return uvSets.size(); }
+    bool HasNormals() const { return meshNormalCount > 0 || !computedNormals.empty(); }
+    // The unit normal a reference names: a mesh normal, normalised, or a computed one. A mesh
+    // normal that cannot serve gives +Z; only vertices no corner uses point at one.
+    Normal NormalOf(uint32_t ref) const {
+        if (ref >= meshNormalCount) {
+            const std::size_t t = ref - meshNormalCount;
+            return t < computedNormals.size() ? computedNormals[t] : Normal(0, 0, 1);
+        }
+        if (!usableNormal[ref])
+            return Normal(0, 0, 1);
+        Normal n = mesh->NormalAt(ref);
+        MathUtil::Normalize(n.x, n.y, n.z);
+        return n;
+    }
+    // Whether the mesh has texture coordinates: a first texture vertex set that is not empty.
+    bool HasUv() const { return !uvSets.empty() && uvSets.front() && uvSets.front()->VertexCount() > 0; }
+    // The coordinate at `ref` of set `set`; (0, 0) for a reference the set does not hold.
+    MeshTextureVertex2D Uv(std::size_t set, uint32_t ref) const {
+        MeshTextureVertex2D uv;
+        if (uvSets[set] && ref < uvSets[set]->VertexCount())
+            uvSets[set]->VertexAt(ref, uv);
+        return uv;
+    }
+    const uint32_t* UvRefs(uint32_t vertex) const { return vertexUvRefs.data() + vertex * UvSetCount(); }
+};
+
+// Where one render-style group's corners end in MeshBuildData::corners, and its style.
+struct StyleGroupEnd {
+    uint32_t end = 0;
+    UTF8String styleId; // empty for the polygons without style
+};
+
+} // namespace QVX

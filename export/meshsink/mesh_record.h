@@ -1,0 +1,64 @@
+#pragma once
+// What the writer keeps of one consumed polygon mesh: its vertex streams, ready for the buffer, and
+// the buffer views and glTF meshes already made from them.
+
+#include "platform/qvx/api/utf_strings.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace QVX {
+
+// Single-precision vertex arrays and 32-bit triangle indices of one primitive.
+struct PrimitiveStreams {
+    std::vector<float> positions; // x, y, z per vertex
+    std::vector<float> normals;   // x, y, z per vertex; empty when the mesh has none at all
+    std::vector<float> texcoords; // u, v of every texture vertex set per vertex; empty without UVs
+    std::vector<uint32_t> indices;
+    // Bounds of the stored positions, per axis.
+    std::array<double, 3> lowerBounds{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                                      std::numeric_limits<double>::max()};
+    std::array<double, 3> upperBounds{-std::numeric_limits<double>::max(),
+                                      -std::numeric_limits<double>::max(),
+                                      -std::numeric_limits<double>::max()};
+    UTF8String styleId; // the render style whose material the primitive gets
+
+    std::size_t VertexCount() const { return positions.size() / 3; }
+    // Texture coordinate floats per vertex: two per texture vertex set.
+    std::size_t TexcoordsPerVertex() const { return VertexCount() ? texcoords.size() / VertexCount() : 0; }
+};
+
+// An image of a .glb waiting to be placed into the binary buffer next to a mesh's data.
+struct EmbeddedImage {
+    std::string name;  // the glTF image's name; the image is found by it
+    std::string bytes; // the encoded file
+    int32_t kind = -1; // 1 PNG, 0 JPEG family, -1 other
+};
+
+struct MeshRecord {
+    bool doubleSided = true;
+    std::string name; // UTF-8
+    // glTF mesh index -> the material list it was built with.
+    std::map<int, std::vector<int>> meshByMaterials;
+    // Column-major 4 x 4 values; empty for no transform or the identity.
+    std::vector<double> transformValues;
+    std::vector<PrimitiveStreams> groupStreams; // one per render-style group; empty without groups
+    // The whole mesh as one primitive. A single group is the whole mesh, vertex for vertex: its
+    // data is then kept once, in the group, and wholeStreams holds no vertices.
+    PrimitiveStreams wholeStreams;
+    const PrimitiveStreams& Whole() const {
+        return groupStreams.size() == 1 ? groupStreams.front() : wholeStreams;
+    }
+    // Buffer views, made once and shared by every glTF mesh built from the record.
+    int vertexView = -1;      // the group streams' vertex records, or the whole streams' without groups
+    int groupIndexView = -1;  // the groups' indices one after another
+    int wholeIndexView = -1;  // the whole streams' indices
+    int wholeVertexView = -1; // the whole streams' own vertex records, for a grouped record built whole
+    std::vector<EmbeddedImage> pendingImages;
+};
+
+} // namespace QVX

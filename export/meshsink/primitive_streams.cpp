@@ -1,0 +1,140 @@
+#include "export/meshsink/primitive_streams.h"
+
+#include "platform/qvx/api/string_util.h"
+
+#include <algorithm>
+
+namespace QVX {
+
+namespace {
+
+constexpr uint32_t kUnmapped = 0xFFFFFFFFu;
+
+// Bounds of what the file holds, so that they match the accessor's data exactly.
+void GrowBounds(PrimitiveStreams& s, const float* position) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (position[axis] < s.lowerBounds[axis])
+            s.lowerBounds[axis] = position[axis];
+        if (position[axis] > s.upperBounds[axis])
+            s.upperBounds[axis] = position[axis];
+    }
+}
+
+class StreamWriter {
+public:
+    explicit StreamWriter(const MeshBuildData& data)
+        : m_data(data), m_hasNormals(data.HasNormals()), m_hasUv(data.HasUv()) {}
+
+    void ReserveAttributes(PrimitiveStreams& s, std::size_t vertices) const {
+        if (m_hasNormals)
+            s.normals.reserve(vertices * 3);
+        if (m_hasUv)
+            s.texcoords.reserve(vertices * 2 * m_data.UvSetCount());
+    }
+    void Reserve(PrimitiveStreams& s, std::size_t vertices, std::size_t indices) const {
+        s.positions.reserve(vertices * 3);
+        ReserveAttributes(s, vertices);
+        s.indices.reserve(indices);
+    }
+
+    void AppendPosition(PrimitiveStreams& s, uint32_t d) const {
+        const float* p = &m_data.positions[std::size_t(d) * 3];
+        s.positions.insert(s.positions.end(), p, p + 3);
+        GrowBounds(s, p);
+    }
+
+    // The normal and texture coordinates of build-data vertex `d`.
+    void AppendAttributes(PrimitiveStreams& s, uint32_t d) const {
+        if (m_hasNormals) {
+            const Normal n = m_data.NormalOf(m_data.vertexNormalRef[d]);
+            s.normals.insert(s.normals.end(),
+                             {NumericConverter::DoubleToFloat(n.x), NumericConverter::DoubleToFloat(n.y),
+                              NumericConverter::DoubleToFloat(n.z)});
+        }
+        if (m_hasUv) {
+            const uint32_t* refs = m_data.UvRefs(d);
+            for (std::size_t set = 0; set < m_data.UvSetCount(); ++set) {
+                const MeshTextureVertex2D uv = m_data.Uv(set, refs[set]);
+                s.texcoords.insert(s.texcoords.end(), {NumericConverter::DoubleToFloat(uv.u),
+                                                       NumericConverter::DoubleToFloat(uv.v)});
+            }
+        }
+    }
+
+    // The stream index of build-data vertex `d`, its data written on first use through `map`.
+    uint32_t MapVertex(PrimitiveStreams& s, uint32_t d, std::vector<uint32_t>& map) const {
+        if (map[d] == kUnmapped) {
+            map[d] = static_cast<uint32_t>(s.VertexCount());
+            AppendPosition(s, d);
+            AppendAttributes(s, d);
+        }
+        return map[d];
+    }
+
+private:
+    const MeshBuildData& m_data;
+    bool m_hasNormals, m_hasUv;
+};
+
+} // namespace
+
+void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>& ends,
+                         std::vector<PrimitiveStreams>& groups, PrimitiveStreams& whole) {
+    const StreamWriter writer(data);
+    const std::size_t vertexCount = data.VertexCount();
+    std::vector<uint32_t>& corners = data.corners;
+    if (ends.size() == 1) {
+        // The group is the whole mesh: its indices take the corners' place.
+        PrimitiveStreams& group = groups.emplace_back();
+        group.styleId = ends.front().styleId;
+        writer.Reserve(group, vertexCount, 0);
+        std::vector<uint32_t> map(vertexCount, kUnmapped);
+        for (uint32_t& corner : corners)
+            corner = writer.MapVertex(group, corner, map);
+        group.indices = std::move(corners);
+        return;
+    }
+    writer.Reserve(whole, vertexCount, corners.size());
+    std::vector<uint32_t> wholeMap(vertexCount, kUnmapped), groupMap(vertexCount, kUnmapped);
+    std::size_t begin = 0;
+    for (const auto& end : ends) {
+        PrimitiveStreams streams;
+        streams.styleId = end.styleId;
+        writer.Reserve(streams, std::min<std::size_t>(end.end - begin, vertexCount), end.end - begin);
+        for (std::size_t k = begin; k < end.end; ++k) {
+            streams.indices.push_back(writer.MapVertex(streams, corners[k], groupMap));
+            whole.indices.push_back(writer.MapVertex(whole, corners[k], wholeMap));
+        }
+        // Forget this group's vertices for the next group.
+        for (std::size_t k = begin; k < end.end; ++k)
+            groupMap[corners[k]] = kUnmapped;
+        begin = end.end;
+        groups.push_back(std::move(streams));
+    }
+}
+
+void ConvertWholeMesh(MeshBuildData&& data, PrimitiveStreams& whole) {
+    const StreamWriter writer(data);
+    const std::size_t vertexCount = data.VertexCount();
+    writer.ReserveAttributes(whole, vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        GrowBounds(whole, &data.positions[std::size_t(v) * 3]);
+        writer.AppendAttributes(whole, v);
+    }
+    whole.positions = std::move(data.positions);
+    // The triangles with three distinct corners, kept in place.
+    std::vector<uint32_t>& indices = data.corners;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
+        const uint32_t a = indices[k], b = indices[k + 1], c = indices[k + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        indices[kept++] = a;
+        indices[kept++] = b;
+        indices[kept++] = c;
+    }
+    indices.resize(kept);
+    whole.indices = std::move(indices);
+}
+
+} // namespace QVX
