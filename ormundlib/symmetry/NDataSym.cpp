@@ -196,7 +196,7 @@ int MirrorIslandUVs(CSubMesh& island) {
 // The side of the symmetry plane of every element of a symmetric island.
 void CMultiMeshUV::UpdateSymSides() {
     UpdateIfNeeded();
-    const CSymPlane plane(Get("SymPlane"));
+    const CVal plane(Get("SymPlane"));
     const bool enabled = plane.GetBool("Enabled");
     const std::vector<int> M = enabled ? NDataSym::MapOf(*this) : std::vector<int>();
     for (unsigned i = 0; i < GetIslandNB(); ++i) {
