@@ -57,6 +57,7 @@ private:
     std::uint64_t capacity_ = 0;
     std::uint64_t keptPages_ = 0; // ring offsets below this keep their pages
     std::chrono::steady_clock::time_point attachDeadline_;
+    std::chrono::milliseconds attachWait_{0};
     bool nameRemoved_ = false;
     // Ring positions grow without wrapping; the ring offset is a position modulo the capacity.
     std::uint64_t head_ = 0;

@@ -41,7 +41,7 @@ ZARN_EXPORT std::uint32_t SendMemoryBlockPre(FerrowHandle channel, std::uint32_t
 // Hands a filled block to the reader. False for an index that is not an unposted block.
 ZARN_EXPORT bool SendMemoryBlockPost(FerrowHandle channel, std::uint32_t index);
 // As SendMemoryBlockPost, then waits until the reader has taken the block. False when the reader
-// is gone or never attached in time.
+// is gone, never attached in time, or has not taken the block within the channel's attach wait.
 ZARN_EXPORT bool SendMemoryBlockPostSync(FerrowHandle channel, std::uint32_t index);
 
 // Reader side. Waits up to `wait` for the channel to appear. `writerPid` is the process that must

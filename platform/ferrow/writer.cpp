@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,7 @@ std::unique_ptr<Writer> Writer::Create(std::u16string_view name, std::uint32_t k
     Shared(h.magic).store(kMagic, std::memory_order_release);
 
     w->readerPid_ = readerPid;
+    w->attachWait_ = attachWait;
     w->attachDeadline_ = std::chrono::steady_clock::now() + attachWait;
     w->slotEnd_.assign(kSlotCount, 0);
     w->freeSlots_.reserve(kSlotCount);
@@ -236,12 +238,22 @@ bool Writer::PostSync(std::uint32_t index) {
     if (!Post(index))
         return false;
     Header& h = header();
+    // A reader that is there but does not take the block is as good as gone: it gets the attach wait,
+    // counted from when it is seen attached.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     for (;;) {
         std::uint32_t seen = Shared(h.toWriter).load(std::memory_order_acquire);
         if (Shared(slot(index).state).load(std::memory_order_acquire) != SlotPosted)
             return true;
         if (!AwaitReader(seen))
             return false;
+        if (Shared(h.readerState).load(std::memory_order_acquire) == ReaderAttached) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!deadline)
+                deadline = now + attachWait_;
+            else if (now >= *deadline)
+                return Fail(false, "the reader did not take the block in time");
+        }
     }
 }
 

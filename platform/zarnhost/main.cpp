@@ -6,6 +6,9 @@
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
+#include "platform/zkernel/pathconfig.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,15 +28,22 @@ void Usage() {
                stderr);
 }
 
-std::filesystem::path DefaultPluginFolder() {
+std::filesystem::path ProgramFolder() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path("plugins") : exe.parent_path().parent_path() / "plugins";
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::filesystem::path DefaultPluginFolder() {
+    const auto program = ProgramFolder();
+    return program.empty() ? std::filesystem::path("plugins") : program.parent_path() / "plugins";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The host is a Qt application: plug-ins run child processes and timers on its event loop.
+    QCoreApplication application(argc, argv);
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
     std::vector<std::string> scripts;
@@ -73,6 +83,11 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Interface* core = GetCOREInterface();
     core->Log()->SetEcho(true);
+    core->SetProgressEcho(true);
+    // The host's program folder holds the programs that come with it.
+    if (const auto program = ProgramFolder(); !program.empty())
+        IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR,
+                                                   WStr::FromUTF8(program.string() + "/").data());
     the_listener.SetEcho(true);
     int status = 0;
     {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -209,8 +210,31 @@ void Interface::ClearNodeSelection(BOOL) {
     NotifySelectionChanged();
 }
 
+void Interface::EchoProgress(int pct, bool end) {
+    if (!progressEcho_ || !progressShown_)
+        return;
+    pct = std::clamp(pct, 0, 100);
+    if (pct != progressShownPct_) {
+        constexpr int kWidth = 30;
+        const int filled = pct * kWidth / 100;
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", progressTitle_.c_str(), std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, '.').c_str(), pct);
+        progressShownPct_ = pct;
+    }
+    if (end) {
+        std::fputc('\n', stderr);
+        progressShown_ = false;
+    }
+    std::fflush(stderr);
+}
+
 BOOL Interface::ProgressStart(const MCHAR* title, BOOL, ProgressFunction fn, void* arg) {
     progress_.push_back({ProgressEvent::Kind::Start, WStr(title ? title : u""), 0});
+    EchoProgress(progressShownPct_, true); // a display still showing is over
+    progressShown_ = true;
+    progressShownPct_ = -1;
+    progressTitle_ = WStr(title ? title : u"").ToUTF8();
+    EchoProgress(0, false);
     cancel_ = FALSE;
     // A worker function runs at once, on this thread: the headless host has no dialog to keep alive.
     if (fn)
@@ -220,10 +244,12 @@ BOOL Interface::ProgressStart(const MCHAR* title, BOOL, ProgressFunction fn, voi
 
 void Interface::ProgressUpdate(int pct, BOOL, const MCHAR* title) {
     progress_.push_back({ProgressEvent::Kind::Update, WStr(title ? title : u""), pct});
+    EchoProgress(pct, false);
 }
 
 void Interface::ProgressEnd() {
     progress_.push_back({ProgressEvent::Kind::End, WStr(), 0});
+    EchoProgress(progressShownPct_, true);
 }
 
 const MCHAR* Interface::GetDir(int which) {

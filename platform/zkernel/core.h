@@ -12,6 +12,7 @@
 #include "platform/zkernel/interval.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class INode;
@@ -59,7 +60,7 @@ public:
     void ClearNodeSelection(BOOL redraw = TRUE);
 
     // --- Progress ---
-    // Every call is recorded; the headless host shows nothing.
+    // Every call is recorded; with echo on, the progress also shows as a bar on standard error.
     struct ProgressEvent {
         enum class Kind { Start, Update, End } kind;
         WStr title;
@@ -73,6 +74,7 @@ public:
     void SetCancel(BOOL cancel) { cancel_ = cancel; }
     const std::vector<ProgressEvent>& ProgressHistory() const { return progress_; }
     void ClearProgressHistory() { progress_.clear(); }
+    void SetProgressEcho(bool echo) { progressEcho_ = echo; }
 
     // --- Services ---
     LogSys* Log() { return &log_; }
@@ -95,6 +97,8 @@ private:
     void NotifySelectionChanged();
     // Takes the node out of the selection.
     void Forget(INode* node);
+    // Draws the bar of the running progress display over the previous one; `end` finishes its line.
+    void EchoProgress(int pct, bool end);
 
     std::unique_ptr<INode> root_;
     IScene scene_;
@@ -104,6 +108,10 @@ private:
     Interval animRange_;
     bool playing_ = false;
     std::vector<ProgressEvent> progress_;
+    bool progressEcho_ = false;
+    bool progressShown_ = false; // a bar is on the console
+    int progressShownPct_ = -1;
+    std::string progressTitle_;
     BOOL cancel_ = FALSE;
     BOOL quiet_ = FALSE;
     LogSys log_;

@@ -213,6 +213,22 @@ TEST(FerrowChannel, WriterGivesUpOnAReaderThatNeverComes) {
     CloseCommuChannel(writer);
 }
 
+TEST(FerrowChannel, SynchronousPostGivesUpOnAReaderThatDoesNotTake) {
+    std::u16string name = MakeChannelName(Self());
+    FerrowHandle writer = CreateCommunicationChannel(name, 7, Self(), 200ms);
+    FerrowHandle reader = OpenCommunicationChannel(name, Self(), 1s);
+    ASSERT_NE(reader, 0u) << FerrowLastError();
+    void* block = nullptr;
+    std::uint32_t index = SendMemoryBlockPre(writer, 16, &block);
+    ASSERT_NE(index, kFerrowNoBlock);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendMemoryBlockPostSync(writer, index));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_NE(FerrowLastError().find("did not take the block in time"), std::string::npos);
+    CloseCommuChannel(reader);
+    CloseCommuChannel(writer);
+}
+
 TEST(FerrowChannel, ReaderDrainsWhatTheWriterPostedBeforeClosing) {
     // Closed after the reader came, and closed before it came.
     for (bool readerFirst : {true, false}) {

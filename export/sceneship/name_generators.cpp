@@ -1,0 +1,32 @@
+#include "export/sceneship/name_generators.h"
+
+#include "export/sceneship/materials/document_names.h"
+#include "export/sceneship/unique_names.h"
+
+namespace sceneship {
+
+namespace {
+constexpr char16_t kObjectPrefix[] = u"Obj_";
+constexpr char16_t kMaterialPrefix[] = u"krvlMat";
+} // namespace
+
+WStr UniqueNameGenerator::MakeUnique(const WStr& name) {
+    WStr candidate = name;
+    while (Contains(candidate))
+        candidate = NextCandidateName(candidate);
+    names_.insert(candidate.str());
+    return candidate;
+}
+
+WStr MaterialObjectNameGenerator::ObjectName(const WStr& name) {
+    return MakeUnique(Contains(name) ? WStr(kObjectPrefix) + name : name);
+}
+
+WStr MaterialObjectNameGenerator::MaterialName(const WStr& name, bool forDocument) {
+    WStr n = Contains(name) ? WStr(kMaterialPrefix) + name : name;
+    if (forDocument)
+        n = WStr::FromUTF8(MakeMaterialXName(n.ToUTF8(), WStr(kMaterialPrefix).ToUTF8()));
+    return MakeUnique(n);
+}
+
+} // namespace sceneship

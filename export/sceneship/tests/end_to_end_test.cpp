@@ -1,0 +1,230 @@
+// Exports through real processes, as a user runs them: the stand-in host program loads the plug-in
+// module and a scene file and exports; the plug-in starts the converter program, which writes the
+// file; the Khronos validator checks it.
+
+#include "export/sceneship/tests/export_host.h"
+#include "export/sceneship/tests/host_process.h"
+
+#include <array>
+#include <cstdlib>
+#include <set>
+
+using namespace sceneship_test;
+
+namespace {
+
+const std::string kHost = ZARN_BINARY_DIR "/bin/zarnhost";
+const std::string kPlugins = ZARN_PLUGIN_DIR;
+const std::string kExampleScene = ZARN_SOURCE_DIR "/examples/scene.json";
+
+// The writer turns every shipped node into a node with the node's world placement and a child that
+// shows its mesh, named after the mesh: the mesh nodes' names are the shipped object keys.
+std::multiset<std::string> MeshNodeNames(const nlohmann::json& gltf) {
+    std::multiset<std::string> names;
+    for (const auto& node : gltf.value("nodes", nlohmann::json::array()))
+        if (node.contains("mesh"))
+            names.insert(node.value("name", ""));
+    return names;
+}
+
+// The translation of the placement node above the first mesh node of that name.
+std::array<double, 3> PlacementOf(const nlohmann::json& gltf, const std::string& meshNode, int which = 0) {
+    const auto& nodes = gltf["nodes"];
+    for (const auto& node : nodes) {
+        for (const auto& child : node.value("children", nlohmann::json::array())) {
+            if (nodes[child.get<size_t>()].value("name", "") != meshNode || which-- > 0)
+                continue;
+            const auto m = node.value("matrix", std::vector<double>(16, 0.0));
+            return {m[12], m[13], m[14]};
+        }
+    }
+    ADD_FAILURE() << "no placement of " << meshNode;
+    return {};
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               (std::string("sceneship_e2e_") + info->name() + "_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "out");
+        ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZARN_HOST_ROOT");
+        ::unsetenv("SCENESHIP_FAKE_CONVERTER");
+        fs::remove_all(root);
+    }
+
+    ProgramRun Host(const std::string& scene, std::vector<std::string> more,
+                    const std::string& host = kHost) {
+        std::vector<std::string> args = {host, "--plugins", kPlugins, "--scene", scene};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(args);
+    }
+    // Nothing of the exports is left in the host's temporary and export folders.
+    bool NothingLeftBehind() const {
+        for (const fs::path& folder : {root / "host" / "temp", root / "host" / "export"})
+            if (fs::exists(folder) && !fs::is_empty(folder))
+                return false;
+        return true;
+    }
+    void ExpectValid(const fs::path& file) const {
+        const ValidatorVerdict verdict = Validate(file);
+        EXPECT_EQ(verdict.errors, 0) << file << "\n" << verdict.messages;
+        EXPECT_EQ(verdict.warnings, 0) << file << "\n" << verdict.messages;
+    }
+    // A copy of the host program in a program folder of its own, with `converter` as its converter (none
+    // when empty): the host finds its converter beside itself.
+    std::string HostWithConverter(const fs::path& converter) const {
+        const fs::path program = root / "program";
+        fs::create_directories(program / "qvx_converter");
+        fs::copy_file(kHost, program / "zarnhost", fs::copy_options::overwrite_existing);
+        if (!converter.empty())
+            fs::create_symlink(converter, program / "qvx_converter" / "convhost");
+        return (program / "zarnhost").string();
+    }
+
+    fs::path root;
+};
+
+TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
+    for (const char* name : {"scene.glb", "scene.gltf"}) {
+        SCOPED_TRACE(name);
+        const fs::path output = root / "out" / name;
+        const ProgramRun run = Host(kExampleScene, {"--export", output.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("export to " + output.string() + ": done"), std::string::npos)
+            << run.output;
+        ASSERT_TRUE(fs::exists(output)) << run.output;
+        ExpectValid(output);
+
+        const nlohmann::json gltf = ReadGltfJson(output);
+        // The hidden helper is left out; the crate instance shows the first crate's mesh.
+        EXPECT_EQ(MeshNodeNames(gltf),
+                  (std::multiset<std::string>{"Crate_A", "Crate_A", "Column", "Spinner"}));
+        // The instance in its parent's frame, at the host's (0, 0, 2), which is the file's (0, 2, 0).
+        const auto instance = PlacementOf(gltf, "Crate_A", 1);
+        EXPECT_NEAR(instance[0], 0.0, 1e-6);
+        EXPECT_NEAR(instance[1], 2.0, 1e-6);
+        EXPECT_NEAR(instance[2], 0.0, 1e-6);
+        // The multi-material crate keeps its two materials' faces apart; the spinner's crate has one.
+        size_t crates = 0;
+        for (const auto& mesh : gltf["meshes"]) {
+            if (mesh.value("name", "") == "Crate_A") {
+                EXPECT_EQ(mesh["primitives"].size(), 2u);
+                ++crates;
+            } else if (mesh.value("name", "") == "Spinner") {
+                EXPECT_EQ(mesh["primitives"].size(), 1u);
+            }
+        }
+        EXPECT_EQ(crates, 2u);
+        EXPECT_TRUE(NothingLeftBehind());
+    }
+    EXPECT_TRUE(fs::exists(root / "out" / "scene.bin"));
+}
+
+TEST_F(EndToEnd, TheProgressTitleFollowsTheHostLanguage) {
+    ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    const ProgramRun run = Host(kExampleScene, {"--export", (root / "out" / "scene.glb").string()});
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("glTF 書き出し ["), std::string::npos)
+        << run.output; // from the module's catalogue
+}
+
+TEST_F(EndToEnd, SelectionAndHiddenParentsDecideTheNodesWritten) {
+    // Parent > Child > Grandchild, and Other beside them.
+    const struct {
+        std::set<std::string> hidden;
+        std::set<std::string> selected;
+        bool selectedOnly;
+        std::multiset<std::string> written;
+    } cases[] = {
+        {{}, {}, false, {"Parent", "Child", "Grandchild", "Other"}},
+        {{"Parent"}, {}, false, {"Child", "Grandchild", "Other"}},
+        {{"Child"}, {}, false, {"Parent", "Grandchild", "Other"}},
+        {{}, {"Child"}, false, {"Parent", "Child", "Grandchild", "Other"}},
+        {{}, {"Child", "Grandchild"}, true, {"Child", "Grandchild"}},
+        {{}, {"Parent", "Grandchild"}, true, {"Parent", "Grandchild"}},
+        {{"Child"}, {"Child", "Grandchild", "Other"}, true, {"Grandchild", "Other"}},
+        {{"Parent"}, {"Grandchild"}, true, {"Grandchild"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        auto node = [&](const std::string& name, nlohmann::json children) {
+            return nlohmann::json{{"name", name},
+                                  {"mesh", name},
+                                  {"hidden", c.hidden.count(name) > 0},
+                                  {"selected", c.selected.count(name) > 0},
+                                  {"position", {1, 2, 3}},
+                                  {"children", children}};
+        };
+        const nlohmann::json triangle = {{"vertices", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                                         {"faces", {{0, 1, 2}}}};
+        const nlohmann::json scene = {
+            {"units", "meters"},
+            {"meshes",
+             {{"Parent", triangle}, {"Child", triangle}, {"Grandchild", triangle}, {"Other", triangle}}},
+            {"nodes",
+             {node("Parent", {node("Child", {node("Grandchild", nlohmann::json::array())})}),
+              node("Other", nlohmann::json::array())}}};
+        const fs::path sceneFile = root / ("scene" + std::to_string(n) + ".json");
+        std::ofstream(sceneFile) << scene.dump();
+        const fs::path output = root / "out" / ("case" + std::to_string(n++) + ".glb");
+        const std::string command = "exportFile \"" + output.string() +
+                                    "\" #noPrompt selectedOnly:" + (c.selectedOnly ? "true" : "false");
+        const ProgramRun run = Host(sceneFile.string(), {"--script", command});
+        ASSERT_TRUE(fs::exists(output)) << run.output;
+        ExpectValid(output);
+        const nlohmann::json gltf = ReadGltfJson(output);
+        EXPECT_EQ(MeshNodeNames(gltf), c.written);
+        // Each node keeps its world placement, whichever of its parents is left out: 1, 2 or 3 steps
+        // of (1, 2, 3) in the host, (1, 3, -2) in the file's axes.
+        if (c.written.count("Grandchild")) {
+            EXPECT_NEAR(PlacementOf(gltf, "Grandchild")[1], 9.0, 1e-5);
+        }
+    }
+}
+
+TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
+    const fs::path blocker = root / "out" / "not-a-folder";
+    std::ofstream(blocker) << "a file where the output's folder would be";
+    const fs::path empty = root / "empty.json";
+    std::ofstream(empty) << "{}";
+    const struct {
+        const char* what;
+        fs::path scene;
+        fs::path converter; // empty: the host's own
+        const char* mode;
+        fs::path output;
+        const char* reported;
+    } cases[] = {
+        {"converter missing", kExampleScene, "/nonexistent/convhost", "", root / "out" / "a.glb",
+         "could not be started"},
+        {"converter crashing mid-stream", kExampleScene, TestConverter(), "crash=3", root / "out" / "b.glb",
+         "Scene export"},
+        {"unwritable output", kExampleScene, {}, "", blocker / "c.glb", "exit code 255"},
+        {"nothing to export", empty, {}, "", root / "out" / "d.glb", "exit code 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("SCENESHIP_FAKE_CONVERTER", c.mode, 1);
+        const std::string host = c.converter.empty() ? kHost : HostWithConverter(c.converter);
+        const std::string command = "print (exportFile \"" + c.output.string() + "\" #noPrompt)";
+        const ProgramRun run =
+            Host(c.scene.string(), {"--script", command, "--script", "print \"still running\""}, host);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("false"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("still running"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(c.output));
+        EXPECT_TRUE(NothingLeftBehind());
+        fs::remove_all(root / "program");
+    }
+}
+
+} // namespace
