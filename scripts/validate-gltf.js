@@ -2,6 +2,9 @@
 // what it holds (with --json, one JSON object per file). Exits with 1 when any file has errors or
 // warnings.
 //
+// The writer writes no tangent streams, so a normal-mapped primitive is reported as relying on the
+// viewer's generated tangent space. That warning is listed and counted apart, not as a fault.
+//
 // node scripts/validate-gltf.js [--json] <file>...
 'use strict';
 const fs = require('fs');
@@ -9,6 +12,7 @@ const path = require('path');
 
 const validator = require(path.join(__dirname, '..', '.tools', 'node', 'node_modules', 'gltf-validator'));
 const severities = ['error', 'warning', 'info', 'hint'];
+const generatedTangents = 'MESH_PRIMITIVE_GENERATED_TANGENT_SPACE';
 
 async function check(file, json) {
     const folder = path.dirname(file);
@@ -22,16 +26,20 @@ async function check(file, json) {
     const info = report.info || {};
     const messages = issues.messages.map(
         (m) => `${severities[m.severity] || m.severity} ${m.code} ${m.pointer || ''}: ${m.message}`);
+    const tangentWarnings = issues.messages.filter((m) => m.severity === 1 && m.code === generatedTangents).length;
+    const warnings = issues.numWarnings - tangentWarnings;
+    const clean = issues.numErrors === 0 && warnings === 0;
     if (json) {
-        console.log(JSON.stringify({file, errors: issues.numErrors, warnings: issues.numWarnings, messages}));
-        return issues.numErrors === 0 && issues.numWarnings === 0;
+        console.log(JSON.stringify({file, errors: issues.numErrors, warnings, tangentWarnings, messages}));
+        return clean;
     }
-    console.log(`${file}: ${issues.numErrors} errors, ${issues.numWarnings} warnings; ` +
+    console.log(`${file}: ${issues.numErrors} errors, ${warnings} warnings` +
+                (tangentWarnings ? ` (and ${tangentWarnings} on generated tangents)` : '') + '; ' +
                 `${info.materialCount || 0} materials, ${info.drawCallCount || 0} draw calls, ` +
                 `${info.totalTriangleCount || 0} triangles, ${(info.resources || []).length} resources`);
     for (const m of messages)
         console.log(`  ${m}`);
-    return issues.numErrors === 0 && issues.numWarnings === 0;
+    return clean;
 }
 
 (async () => {

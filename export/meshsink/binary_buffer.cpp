@@ -53,8 +53,10 @@ std::size_t BinaryBuffer::AppendIndices(std::shared_ptr<const PrimitiveStreams> 
     return Append(IndexBlock{std::move(streams)}, size);
 }
 
-std::size_t BinaryBuffer::AppendBytes(std::string bytes, std::size_t paddedSize) {
-    const std::size_t size = std::max(paddedSize, bytes.size());
+std::size_t BinaryBuffer::AppendBytes(std::shared_ptr<const std::string> bytes, std::size_t paddedSize) {
+    if (!bytes)
+        return m_size;
+    const std::size_t size = std::max(paddedSize, bytes->size());
     return Append(ByteBlock{std::move(bytes), size}, size);
 }
 
@@ -67,9 +69,9 @@ bool BinaryBuffer::WriteTo(const std::function<bool(const void*, std::size_t)>& 
             written = sink(indices->streams->indices.data(), indices->streams->indices.size() * 4);
         } else {
             const auto& bytes = std::get<ByteBlock>(block);
-            written = sink(bytes.bytes.data(), bytes.bytes.size()) &&
-                      sink(std::string(bytes.paddedSize - bytes.bytes.size(), '\0').data(),
-                           bytes.paddedSize - bytes.bytes.size());
+            written = sink(bytes.bytes->data(), bytes.bytes->size()) &&
+                      sink(std::string(bytes.paddedSize - bytes.bytes->size(), '\0').data(),
+                           bytes.paddedSize - bytes.bytes->size());
         }
         if (!written)
             return false;

@@ -25,7 +25,7 @@ public:
     // followed by zeros up to `paddedSize`.
     std::size_t AppendVertexRecords(std::shared_ptr<const PrimitiveStreams> streams);
     std::size_t AppendIndices(std::shared_ptr<const PrimitiveStreams> streams);
-    std::size_t AppendBytes(std::string bytes, std::size_t paddedSize);
+    std::size_t AppendBytes(std::shared_ptr<const std::string> bytes, std::size_t paddedSize);
 
     // Hands every byte to `sink`, in order and in pieces; stops and answers false when the sink
     // does.
@@ -46,7 +46,7 @@ private:
         std::shared_ptr<const PrimitiveStreams> streams;
     };
     struct ByteBlock {
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
         std::size_t paddedSize;
     };
     std::size_t Append(std::variant<VertexBlock, IndexBlock, ByteBlock> block, std::size_t size);

@@ -11,4 +11,22 @@ void PostConsumerWarning(const EventManager* events, const UTF16String& message,
     events->NotifyEvent(event);
 }
 
+void PostConversionWarning(const EventManager* events, Event::EventSeverityEnum severity,
+                           const UTF16String& message, const std::string& suffix) {
+    if (!events)
+        return;
+    GeneralWarningEvent event(kRoleConsumer, message + UTF16String::FromUTF8(suffix));
+    event.SetEventSeverity(severity);
+    events->NotifyEvent(event);
+}
+
+void PostConsumerException(const EventManager* events, const Exception& exception) {
+    if (!events)
+        return;
+    std::unique_ptr<Exception> copy = exception.Clone();
+    copy->SetReporter(kRoleConsumer);
+    const ExceptionEvent event(Event::kEventError, *copy);
+    events->NotifyEvent(event);
+}
+
 } // namespace QVX

@@ -94,9 +94,9 @@ std::size_t DropUnplacedImages(tinygltf::Model& model) {
         images.push_back(std::move(model.images[i]));
     }
     const std::size_t dropped = model.images.size() - images.size();
+    model.images = std::move(images); // the kept ones were moved out, dropped or not
     if (dropped == 0)
         return 0;
-    model.images = std::move(images);
 
     std::vector<int> textureMap(model.textures.size(), -1);
     std::vector<tinygltf::Texture> textures;
@@ -152,9 +152,15 @@ std::string SerializeModel(tinygltf::Model& model, const BinaryBuffer& buffer, c
         else
             entry["uri"] = PercentEncodeUri(uri);
     }
-    for (std::size_t i = 0; i < model.images.size(); ++i)
-        if (!model.images[i].uri.empty())
-            json["images"][i]["uri"] = PercentEncodeUri(model.images[i].uri);
+    // Written to a stream, tinygltf gives every image a buffer view and a MIME type, but no URI.
+    for (std::size_t i = 0; i < model.images.size(); ++i) {
+        if (model.images[i].uri.empty())
+            continue;
+        nlohmann::json& image = json["images"][i];
+        image["uri"] = PercentEncodeUri(model.images[i].uri);
+        image.erase("bufferView");
+        image.erase("mimeType");
+    }
     return json.dump(binary ? -1 : 2);
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace QVX {
@@ -82,7 +84,13 @@ UTF16String SanitizeFilePath(const UTF16String& path) {
 }
 
 UTF8String GetConsumerModuleDirectory() {
-    return IOUtil::ModuleBase("meshsink");
+    const UTF8String folder = IOUtil::ModuleBase("meshsink");
+    if (!folder.IsEmpty())
+        return folder;
+    // Linked into a program rather than loaded as the library: the program's folder.
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? UTF8String() : UTF8String(program.parent_path().string());
 }
 
 } // namespace QVX

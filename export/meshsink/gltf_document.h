@@ -5,6 +5,7 @@
 
 #include "export/meshsink/binary_buffer.h"
 #include "export/meshsink/mesh_record.h"
+#include "export/meshsink/texture_outputs.h"
 #include "platform/qvx/api/utf_strings.h"
 
 #include <tiny_gltf.h>
@@ -24,7 +25,14 @@ struct GltfDocument {
     // By polygon mesh id. The buffer keeps a record alive while it refers to the record's data.
     std::map<UTF8String, std::shared_ptr<MeshRecord>> meshRecords;
     std::map<UTF8String, int> materialsByStyle; // glTF material by render-style id
+    TextureOutputs textures;
+    // The buffer view of each embedded image already placed, by image name.
+    std::map<std::string, int> embeddedImageViews;
 };
+
+// Places the pending images of a .glb in the buffer, each name once, and points the glTF images of
+// that name at it; the list is emptied.
+void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pending);
 
 // Appends an accessor and answers its index. Bounds are left out when the lists are empty.
 int AddAccessor(tinygltf::Model& model, int componentType, int bufferView, int type, std::size_t count,
@@ -45,7 +53,7 @@ int FindMeshForMaterials(const std::vector<int>& materials, const MeshRecord* re
 // removed; folder and extension stay.
 UTF16String SanitizeFilePath(const UTF16String& path);
 
-// The folder of the loaded meshsink library.
+// The folder of the loaded meshsink library, or of the program it is linked into.
 UTF8String GetConsumerModuleDirectory();
 
 } // namespace QVX

@@ -4,7 +4,6 @@
 #include "export/meshsink/consumer_impl.h"
 #include "platform/qvx/api/string_util.h"
 
-
 namespace QVX {
 
 namespace {
@@ -99,22 +98,6 @@ int GroupIndexView(GltfDocument& document, const RecordPtr& record) {
     return record->groupIndexView;
 }
 
-// Places each pending image in the buffer, padded to four bytes, and points the glTF images of its
-// name at it. Placed images leave the list.
-void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pending) {
-    for (EmbeddedImage& image : pending) {
-        if (image.bytes.empty())
-            continue; // nothing to place; the writer leaves such images out
-        const std::size_t size = image.bytes.size();
-        const std::size_t offset = document.buffer.AppendBytes(std::move(image.bytes), size - size % 4 + 4);
-        const int view = AddBufferView(document.model, size, 0, offset, 0);
-        for (auto& gltfImage : document.model.images)
-            if (gltfImage.name == image.name)
-                gltfImage.bufferView = view;
-    }
-    pending.clear();
-}
-
 void AddAttributeAccessors(GltfDocument& document, int view, const PrimitiveStreams& s, std::size_t offset,
                            PrimitiveDesc& desc) {
     tinygltf::Model& model = document.model;
@@ -183,6 +166,23 @@ std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const 
 }
 
 } // namespace
+
+void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pending) {
+    for (EmbeddedImage& image : pending) {
+        if (!image.bytes || image.bytes->empty())
+            continue; // nothing to place; the writer leaves such images out
+        auto [placed, added] = document.embeddedImageViews.try_emplace(image.name, -1);
+        if (added) {
+            const std::size_t size = image.bytes->size();
+            const std::size_t offset = document.buffer.AppendBytes(image.bytes, size - size % 4 + 4);
+            placed->second = AddBufferView(document.model, size, 0, offset, 0);
+        }
+        for (auto& gltfImage : document.model.images)
+            if (gltfImage.name == image.name)
+                gltfImage.bufferView = placed->second;
+    }
+    pending.clear();
+}
 
 int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath) {
     const auto found = document.meshRecords.find(meshId);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,9 @@ struct PrimitiveStreams {
 
 // An image of a .glb waiting to be placed into the binary buffer next to a mesh's data.
 struct EmbeddedImage {
-    std::string name;  // the glTF image's name; the image is found by it
-    std::string bytes; // the encoded file
-    int32_t kind = -1; // 1 PNG, 0 JPEG family, -1 other
+    std::string name;                         // the glTF image's name; the images of a name are found by it
+    std::shared_ptr<const std::string> bytes; // the encoded file, shared by every image of the name
+    int32_t kind = -1;                        // 1 PNG, 0 JPEG family, -1 other
 };
 
 struct MeshRecord {

@@ -28,6 +28,10 @@ bool GLTFConsumerImpl::WalkRootFile(IFile* file) {
         sceneNodes.insert(sceneNodes.end(), topNodes.begin(), topNodes.end());
     }
     ConvertUpAxis(document.model, topNodes, up, front, events);
+    // Images of materials that no built mesh placed yet still go into the .glb.
+    for (auto& [id, record] : document.meshRecords)
+        if (record)
+            EmbedPendingImages(document, record->pendingImages);
 
     std::string problem;
     if (!WriteDocument(outputPath, document, binaryOutput, events, problem)) {

@@ -3,6 +3,7 @@
 #include "ormundlib/mesh/IDebugDataSink.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace NOMD {
 
@@ -10,11 +11,11 @@ using namespace MeshFlags;
 
 IDebugDataSink::~IDebugDataSink() = default;
 
-CMeshUV& CVal::GetOwnerMesh() const {
-    return dynamic_cast<CMeshUV&>(const_cast<CVal*>(this)->SetParent());
-}
-
 namespace {
+
+const CMeshUV& OwnerMesh(CVal* node) {
+    return dynamic_cast<const CMeshUV&>(node->SetParent());
+}
 
 CRef Computed(VALTYPES type, CVal::UpdateFunction f, CVal* owner) {
     CRef r(type, alwaysUpdate);
@@ -206,6 +207,22 @@ std::vector<unsigned> CMeshUV::GetShrinkTris() const {
     return shrink;
 }
 
+void CMeshUV::ExpandTrisToPolys(std::vector<unsigned>& triIDs) const {
+    std::unordered_set<unsigned> polyIDs, expanded;
+    std::vector<unsigned> own;
+    for (const unsigned t : triIDs) {
+        if (t >= GetTriNB())
+            continue;
+        if (tris[t].polyID == kNoID) {
+            expanded.insert(t);
+        } else if (polyIDs.insert(tris[t].polyID).second) {
+            polys[tris[t].polyID].GetTriIDs(own);
+            expanded.insert(own.begin(), own.end());
+        }
+    }
+    triIDs.assign(expanded.begin(), expanded.end());
+}
+
 void CMeshUV::SortVertEdges() {
     for (CVertexUV& v : verts) {
         v.SortEdges();
@@ -232,7 +249,7 @@ void CMeshUV::AddDebugStrings(int level) {
 // Derived members ------------------------------------------------------------------------------------------
 
 void CMeshUV::UpdatePolygonSizes(CVal* node) {
-    const CMeshUV& mesh = node->GetOwnerMesh();
+    const CMeshUV& mesh = OwnerMesh(node);
     const unsigned n = NonFillInPolys(mesh);
     std::vector<int>& sizes = node->SetInts();
     sizes.resize(n);
@@ -241,7 +258,7 @@ void CMeshUV::UpdatePolygonSizes(CVal* node) {
 }
 
 void CMeshUV::UpdatePolygonVertIDs(CVal* node) {
-    const CMeshUV& mesh = node->GetOwnerMesh();
+    const CMeshUV& mesh = OwnerMesh(node);
     const unsigned n = NonFillInPolys(mesh);
     std::vector<int>& ids = node->SetInts();
     ids.clear();
@@ -253,7 +270,7 @@ void CMeshUV::UpdatePolygonVertIDs(CVal* node) {
 }
 
 void CMeshUV::UpdateTriangleVertIDs(CVal* node) {
-    const CMeshUV& mesh = node->GetOwnerMesh();
+    const CMeshUV& mesh = OwnerMesh(node);
     std::vector<int>& ids = node->SetInts();
     ids.clear();
     for (const CTriUV& t : mesh.tris)
@@ -263,7 +280,7 @@ void CMeshUV::UpdateTriangleVertIDs(CVal* node) {
 }
 
 void CMeshUV::UpdateUVCoords(CVal* node) {
-    const CMeshUV& mesh = node->GetOwnerMesh();
+    const CMeshUV& mesh = OwnerMesh(node);
     std::vector<double>& uv = node->SetDoubles();
     uv.resize(3 * mesh.verts.size());
     for (std::size_t i = 0; i < mesh.verts.size(); ++i) {

@@ -96,6 +96,9 @@ public:
     std::vector<unsigned> GetGrowTris() const;
     // The shown selected triangles on the selection's border (ids may repeat).
     std::vector<unsigned> GetShrinkTris() const;
+    // Replaces the list by every triangle of the polygons of the listed triangles, each once, in no
+    // set order; a triangle without polygon stands for itself and ids out of range are dropped.
+    void ExpandTrisToPolys(std::vector<unsigned>& triIDs) const;
     // Fan order, interior flags and triangle lists of every vertex.
     void SortVertEdges();
     // "VertStrings", "EdgeStrings", "TriStrings": the records' debug texts at that level.

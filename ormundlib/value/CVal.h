@@ -27,7 +27,8 @@
 namespace NOMD {
 
 class COrmund;
-class CMeshUV;
+class CMultiMeshUV;
+class CSubMesh;
 
 class ZARN_EXPORT CVal {
 public:
@@ -213,9 +214,21 @@ public:
     CVal& SetParent();
     void SetParent(CVal* owner);
     bool ParentIsSet() const { return parent != nullptr; }
-    // The owner seen as the engine or as a mesh (checked down-casts); defined beside those classes.
+    // The owner seen as the engine, the mesh with islands or an island (checked down-casts, null for
+    // an owner of another class); defined beside those classes. Without an owner the reading forms
+    // raise the "get" text of GetParent, the writing forms the "set" text of SetParent.
     COrmund& GetOwnerOrmund() const;
-    CMeshUV& GetOwnerMesh() const;
+    const CMultiMeshUV* GetOwnerMesh() const;
+    CMultiMeshUV* GetOwnerMesh();
+    CSubMesh* GetParentSubMesh() const;
+    // The nearest ancestor (owner, owner's owner, ...) of class T.
+    template <class T>
+    T& GetParentOfType() const {
+        for (CVal* p = parent; p; p = p->parent)
+            if (T* t = dynamic_cast<T*>(p))
+                return *t;
+        throw CEx("Parent of given type not found while walking up CVal Tree.");
+    }
 
     // Dependencies.
     void AddDGDep(const std::string& name, const std::string& source);

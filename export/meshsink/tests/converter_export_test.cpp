@@ -3,7 +3,6 @@
 // channel, and the written .gltf and .glb are checked by the Khronos validator and by assimp.
 
 #include "export/meshsink/tests/test_model.h"
-#include "export/records/block_sender.h"
 #include "platform/ferrow/tests/child_process.h"
 
 #include <gtest/gtest.h>
@@ -99,23 +98,8 @@ int Export(const fs::path& output) {
     materials[1].name = u"Blue";
     materials[1].diffuseColor = {0, 0, 1, 1};
 
-    const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
-    ferrow_test::ChildProcess converter({ZARN_BINARY_DIR "/bin/convhost", UTF16String(channel).ToUTF8Std(),
-                                         output.string(), output.parent_path().string()});
-    EXPECT_GT(converter.pid(), 0);
-    const FerrowHandle writer =
-        CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(converter.pid()));
-    EXPECT_NE(writer, 0u) << FerrowLastError();
-    FRW::SendResult sent = FRW::ShipScene(
-        writer,
-        [] {
-            return FRW::SendResult{true, {}};
-        },
-        nodes, meshes, materials, {}, FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
-    EXPECT_TRUE(sent.posted) << sent.error;
-    EXPECT_TRUE(FRW::SendEndBlock(writer).posted);
-    CloseCommuChannel(writer);
-    return converter.Wait();
+    return ExportThroughConverter(output, nodes, meshes, materials,
+                                  FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
 }
 
 std::size_t TriangleCount(const tinygltf::Model& model) {

@@ -92,6 +92,19 @@ TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslation) {
     }
 }
 
+TEST(DocumentWriter, ImagesBesideTheFileAreReferencedByUriAlone) {
+    TempFolder folder("image_uris");
+    GltfDocument document;
+    document.model.images.resize(2);
+    document.model.images[0].uri = "a.png";
+    document.model.images[1].uri = "b.png";
+    std::string error;
+    ASSERT_TRUE(WriteDocument(UTF16String::FromUTF8((folder / "uris.gltf").string()), document, false,
+                              nullptr, error));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder / "uris.gltf"))["images"],
+              nlohmann::json::parse(R"([{"uri": "a.png"}, {"uri": "b.png"}])"));
+}
+
 TEST(DocumentWriter, ImagesNothingCanLoadLeaveWithTheirTextures) {
     TempFolder folder("images");
     GltfDocument document;
@@ -123,7 +136,7 @@ TEST(DocumentWriter, ImagesNothingCanLoadLeaveWithTheirTextures) {
     EXPECT_EQ(events.EventAt(0)->Message(), UTF16String(kUnplacedImageWarning));
     const auto json = nlohmann::json::parse(ReadFile(folder / "images.gltf"));
     EXPECT_EQ(json["images"].size(), 2u);
-    EXPECT_EQ(json["images"][0]["uri"], "wood%20grain.png");
+    EXPECT_EQ(json["images"][0], nlohmann::json::parse(R"({"uri": "wood%20grain.png"})"));
     EXPECT_EQ(json["textures"], nlohmann::json::parse(R"([{"source": 1}, {"source": 0}])"));
     const auto& gltfMaterial = json["materials"][0];
     EXPECT_EQ(gltfMaterial["name"], "bad \xEF\xBF\xBD( name");

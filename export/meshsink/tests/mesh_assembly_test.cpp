@@ -240,7 +240,10 @@ TEST(MeshAssembly, PendingImagesArePlacedOncePaddedToWholeWords) {
         image.name = name;
         a.model().images.push_back(image);
     }
-    record.pendingImages = {{"eight.png", "12345678", 1}, {"seven.png", "1234567", 1}, {"empty.png", "", 1}};
+    auto shared = [](const char* text) { return std::make_shared<const std::string>(text); };
+    record.pendingImages = {{"eight.png", shared("12345678"), 1},
+                            {"seven.png", shared("1234567"), 1},
+                            {"empty.png", shared(""), 1}};
     ASSERT_EQ(a.Build("m"), 0);
     EXPECT_TRUE(record.pendingImages.empty());
     const auto& views = a.model().bufferViews;

@@ -51,6 +51,29 @@ RunResult Translate(IProducer& producer, const fs::path& output) {
     return result;
 }
 
+int ExportThroughConverter(const fs::path& output, const FRW::ZarnNodeList& nodes,
+                           const FRW::ZarnMeshList& meshes,
+                           const std::vector<FRW::ZarnMaterialData>& materials,
+                           const FRW::ShippedExportSettings& settings) {
+    const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
+    ferrow_test::ChildProcess converter({ZARN_BINARY_DIR "/bin/convhost", UTF16String(channel).ToUTF8Std(),
+                                         output.string(), output.parent_path().string()});
+    EXPECT_GT(converter.pid(), 0);
+    const FerrowHandle writer =
+        CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(converter.pid()));
+    EXPECT_NE(writer, 0u) << FerrowLastError();
+    const FRW::SendResult sent = FRW::ShipScene(
+        writer,
+        [] {
+            return FRW::SendResult{true, {}};
+        },
+        nodes, meshes, materials, {}, settings);
+    EXPECT_TRUE(sent.posted) << sent.error;
+    EXPECT_TRUE(FRW::SendEndBlock(writer).posted);
+    CloseCommuChannel(writer);
+    return converter.Wait();
+}
+
 tinygltf::Model LoadGltf(const fs::path& file) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;

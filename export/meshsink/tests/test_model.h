@@ -4,6 +4,7 @@
 // file and read it back.
 
 #include "export/meshsink/gltf_consumer.h"
+#include "export/records/block_sender.h"
 #include "platform/qvx/processor/translation_processor.h"
 #include "platform/qvx/testing/simple_model.h"
 
@@ -198,6 +199,13 @@ struct RunResult {
 
 // Runs a translation of the producer's model into `output` through the framework's processor.
 RunResult Translate(IProducer& producer, const std::filesystem::path& output);
+
+// Starts the converter program for `output`, ships the scene to it over the channel as the export
+// plug-in does, and answers its exit status.
+int ExportThroughConverter(const std::filesystem::path& output, const FRW::ZarnNodeList& nodes,
+                           const FRW::ZarnMeshList& meshes,
+                           const std::vector<FRW::ZarnMaterialData>& materials,
+                           const FRW::ShippedExportSettings& settings);
 
 // Reads a written .gltf or .glb back with tinygltf; fails the test when it does not load.
 tinygltf::Model LoadGltf(const std::filesystem::path& file);

@@ -121,6 +121,17 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
             }
         }
         EXPECT_EQ(crates, 2u);
+        // The physical and glTF materials translate; the standard one has no document in glTF exports
+        // and becomes the fallback material. Metal's bump map brings the checker image.
+        std::multiset<std::string> materials;
+        for (const auto& material : gltf["materials"])
+            materials.insert(material.value("name", ""));
+        EXPECT_EQ(materials, (std::multiset<std::string>{"Metal", "Glass", "fallback Material"}));
+        ASSERT_EQ(gltf.value("images", nlohmann::json::array()).size(), 1u);
+        if (output.extension() == ".gltf")
+            EXPECT_TRUE(fs::exists(root / "out" / gltf["images"][0].value("uri", "")));
+        else
+            EXPECT_TRUE(gltf["images"][0].contains("bufferView"));
         EXPECT_TRUE(NothingLeftBehind());
     }
     EXPECT_TRUE(fs::exists(root / "out" / "scene.bin"));

@@ -1,0 +1,152 @@
+// 100 material documents sharing four 4096 x 4096 maps (base colour, metalness, roughness and a
+// normal map), converted into one glTF document, .gltf and .glb, against decoding the four maps
+// with stb alone, which any conversion has to do at least once (counter x_stb_decode: the
+// conversion's time in multiples of that).
+
+#include "export/meshsink/material_document.h"
+
+#include <benchmark/benchmark.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSide = 4096;
+constexpr int kMaterials = 100;
+const char* const kMaps[] = {"albedo.png", "metal.png", "rough.png", "normal.png"};
+
+std::map<std::string, double> g_seconds;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        const fs::path f =
+            fs::temp_directory_path() / ("meshsink_material_bench_" + std::to_string(getpid()));
+        fs::create_directories(f / "documents");
+        return f;
+    }();
+    return folder;
+}
+
+// Smooth gradients with a little structure, as painted maps are.
+void WriteMap(const fs::path& path, int seed) {
+    std::vector<unsigned char> pixels(std::size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            unsigned char* p = &pixels[(std::size_t(y) * kSide + std::size_t(x)) * 4];
+            p[0] = static_cast<unsigned char>((x >> 4) + seed * 40);
+            p[1] = static_cast<unsigned char>((y >> 4) ^ (x >> 8));
+            p[2] = static_cast<unsigned char>(((x + y) >> 5) * (seed + 1));
+            p[3] = 255;
+        }
+    }
+    stbi_write_png(path.string().c_str(), kSide, kSide, 4, pixels.data(), kSide * 4);
+}
+
+std::string Document(int index) {
+    const std::string name = "M" + std::to_string(index);
+    auto bitmap = [](const char* node, const char* type, const char* file) {
+        return std::string("  <krvl:bitmap name=\"") + node + "\" type=\"" + type + "\">\n" +
+               "    <input name=\"file\" type=\"filename\" value=\"" + file + "\" />\n" +
+               "    <input name=\"uv_scale\" type=\"vector2\" value=\"1,1\" />\n  </krvl:bitmap>\n";
+    };
+    return "<?xml version=\"1.0\"?>\n<materialx version=\"1.38\">\n  <surfacematerial name=\"" + name +
+           "\" type=\"material\">\n    <input name=\"surfaceshader\" type=\"surfaceshader\" nodename=\"S\" "
+           "/>\n"
+           "  </surfacematerial>\n  <standard_surface name=\"S\" type=\"surfaceshader\">\n"
+           "    <input name=\"base_color\" type=\"color3\" nodename=\"A\" />\n"
+           "    <input name=\"metalness\" type=\"float\" nodename=\"B\" />\n"
+           "    <input name=\"specular_roughness\" type=\"float\" nodename=\"C\" />\n"
+           "    <input name=\"normal\" type=\"vector3\" nodename=\"N\" />\n  </standard_surface>\n"
+           "  <normalmap name=\"N\" type=\"vector3\"><input name=\"in\" type=\"vector3\" nodename=\"D\" "
+           "/></normalmap>\n" +
+           bitmap("A", "color3", "albedo.png") + bitmap("B", "float", "metal.png") +
+           bitmap("C", "float", "rough.png") + bitmap("D", "vector3", "normal.png") + "</materialx>\n";
+}
+
+void Prepare() {
+    static const bool ready = [] {
+        for (int i = 0; i < 4; ++i)
+            WriteMap(Folder() / "documents" / kMaps[i], i);
+        for (int i = 0; i < kMaterials; ++i)
+            std::ofstream(Folder() / "documents" / ("M" + std::to_string(i) + ".mtlx")) << Document(i);
+        return true;
+    }();
+    (void)ready;
+}
+
+void DecodeMaps() {
+    for (const char* map : kMaps) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* data = stbi_load((Folder() / "documents" / map).string().c_str(), &w, &h, &n, 4);
+        benchmark::DoNotOptimize(data);
+        stbi_image_free(data);
+    }
+}
+
+// The reference: the four maps decoded once each, the best of three tries.
+double DecodeSeconds() {
+    static const double seconds = [] {
+        double best = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            DecodeMaps();
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            best = attempt == 0 ? took : std::min(best, took);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+void BM_ConvertMaterials(benchmark::State& state) {
+    Prepare();
+    const bool binary = state.range(0) == 1;
+    const double reference = DecodeSeconds();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const fs::path out = Folder() / (binary ? "glb" : "gltf");
+        fs::create_directories(out);
+        QVX::GltfDocument document;
+        QVX::MeshRecord record;
+        int last = -1;
+        for (int i = 0; i < kMaterials; ++i)
+            last = QVX::ConvertMaterialXDocument(
+                nullptr, (Folder() / "documents" / ("M" + std::to_string(i) + ".mtlx")).string(),
+                out.string(), document, 11, record, binary, 1);
+        if (last != kMaterials - 1 || document.model.textures.size() != 3 * kMaterials)
+            state.SkipWithError("the materials were not converted");
+        std::set<std::string> files;
+        for (const auto& image : document.model.images)
+            files.insert(binary ? image.name : image.uri);
+        state.counters["image_files"] = double(files.size());
+        benchmark::DoNotOptimize(document.model.materials.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fs::remove_all(out);
+    }
+    state.counters["x_stb_decode"] = seconds / double(state.iterations()) / reference;
+}
+BENCHMARK(BM_ConvertMaterials)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_StbDecodeMaps(benchmark::State& state) {
+    Prepare();
+    for (auto _ : state)
+        DecodeMaps();
+}
+BENCHMARK(BM_StbDecodeMaps)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+#pragma once
+// An island: one piece of the mesh with islands, the triangles joined through edges that have two
+// triangles, with the vertices, edges and polygons they use. Its position in each of its lists is an
+// element's SubID. The island holds no triangle list of its own: its triangles are the mesh's list
+// for its index. Its table members are measures that recompute on their next read after the
+// island's positions moved ("UVCoords" and "3DCoords" are the change stamps the mesh steps). The
+// island finds its frontier loops, takes the longest one in 3D as its opening and closes the other
+// holes with fill-in polygons. Property sets derive from it; the virtual operations are where they
+// differ.
+
+#include "ormundlib/math/CBox3D.h"
+#include "ormundlib/math/CVector2.h"
+#include "ormundlib/mesh/CMVector.h"
+#include "ormundlib/value/CVal.h"
+
+#include <vector>
+
+namespace NOMD {
+
+class CMultiMeshUV;
+class CVertexUV;
+class CEdgeUV;
+class CTriUV;
+class CPolyUV;
+class CTransform2;
+
+class ZARN_EXPORT CSubMesh : public CVal {
+public:
+    using IDs = std::vector<unsigned>;
+
+    static constexpr unsigned kShown = 0x1;
+    static constexpr unsigned kSelected = 0x2;
+    static constexpr unsigned kTopoChanged = 0x8; // set by the mesh's cut and weld, cleared by solvers
+
+    // The members, the owner (the table that holds the island) and flag 0x1. The two change stamps
+    // start from the stamp of stampSeed when one is given, so that islands of different rebuilds
+    // never look alike to the nodes that depend on them.
+    explicit CSubMesh(CVal* owner, const CVal* stampSeed = nullptr);
+    CSubMesh(const CSubMesh& other);
+    ~CSubMesh() override;
+    CSubMesh* Clone() const override;
+
+    // Own virtual slots, in this order.
+    // The value part, the index, the lists and the flags; not the cached mesh.
+    virtual void CopyFrom(const CSubMesh& other);
+    virtual void InvalidateUVCoords();
+    virtual void Invalidate3DCoords();
+    // SubIDs of mesh elements, -1 for an element outside the island.
+    virtual unsigned GetTriSubID(unsigned triID) const;
+    virtual unsigned GetVertSubID(unsigned vertID) const;
+    virtual unsigned GetEdgeSubID(unsigned edgeID) const;
+    virtual unsigned GetPolySubID(unsigned polyID) const;
+    virtual const CTriUV& GetTri(unsigned subID) const;
+    virtual CTriUV& GetTri(unsigned subID);
+    virtual unsigned GetTriNB() const;
+    virtual bool IsVertInterior(unsigned subID) const;
+    virtual void GetVertTriIDs(unsigned subID, CMVector<6, unsigned>& out) const;
+    virtual bool HasFrontier() const;
+    // Frontier loops, opening and hole filling.
+    virtual void Upgrade();
+    // The entry whose loop is longest in 3D, the earlier of equal ones; -1 for an empty list.
+    virtual unsigned FindOpeningEdgeSubID(const IDs& loopEdgeSubIDs) const;
+    // Perimeter (UV or 3D) of the frontier loop through the edge.
+    virtual double Integrate(unsigned edgeSubID, bool uv) const;
+    // UV box of the opening; "BBoxUV" without one.
+    virtual CBox3D CompFrontierBBox() const;
+    // SubIDs of the opening's vertices in walking order.
+    virtual const IDs& GetVertsOnOpening() const;
+    // The opening in UV when the island is flat (W null) and has one; else the corners of "BBoxUV".
+    virtual void GetOutline(std::vector<CVector2>& out) const;
+    // The edge has exactly one triangle.
+    virtual bool IsFrontierEdge(unsigned edgeSubID) const;
+    // The edge has two triangles and one of them is a fill-in triangle.
+    virtual bool IsOpeningEdge(unsigned edgeSubID) const;
+    virtual bool IsWholeIsland() const;
+    virtual CSubMesh& GetRealSubMesh();
+    virtual const CSubMesh& GetRealSubMesh() const;
+
+    // Stores the index and the lists (used by the island rebuild and by property sets).
+    void SetIDs(unsigned islandIndex, IDs vertIDs, IDs edgeIDs, IDs polyIDs);
+    // The mesh that holds the table that holds the island; found once, then kept.
+    CMultiMeshUV& GetMesh() const;
+
+    int GetIslandIndex() const { return islandIndex; }
+    unsigned GetFlags() const { return flags; }
+    void SetFlags(unsigned f) { flags = f; }
+    bool HasFlags(unsigned mask) const { return (flags & mask) == mask; }
+    const IDs& GetVertIDs() const { return vertIDs; }
+    const IDs& GetEdgeIDs() const { return edgeIDs; }
+    const IDs& GetPolyIDs() const { return polyIDs; }
+    // One edge SubID per frontier loop (filled holes included), ascending.
+    const IDs& GetLoopStarts() const { return loopStarts; }
+
+    unsigned GetVertNB() const { return unsigned(vertIDs.size()); }
+    unsigned GetEdgeNB() const { return unsigned(edgeIDs.size()); }
+    unsigned GetPolyNB() const { return unsigned(polyIDs.size()); }
+    const CVertexUV& GetVert(unsigned subID) const;
+    CVertexUV& GetVert(unsigned subID);
+    const CEdgeUV& GetEdge(unsigned subID) const;
+    CEdgeUV& GetEdge(unsigned subID);
+    const CPolyUV& GetPoly(unsigned subID) const;
+    CPolyUV& GetPoly(unsigned subID);
+
+    CBox3D CompBBox3D() const;
+    CBox3D CompBBoxUV() const;
+    // From working positions indexed by vertex SubID.
+    void GetEdgeVector(CVector3& out, const std::vector<CVector3>& positions, unsigned edgeSubID) const;
+    double GetTriArea(const std::vector<CVector3>& positions, unsigned triSubID) const;
+    // SubIDs of the frontier edges of the loop through the edge, the edge first; returns the edge.
+    unsigned GetFrontierLoop(unsigned edgeSubID, IDs& out) const;
+    bool HasConstrainedEdge() const;
+    // No vertex has |W| above 1e-7.
+    bool IsWNull() const;
+    // One of the vertex's triangles lies outside the island (matters for property sets).
+    bool IsVertOnFrontier(unsigned vertSubID) const;
+    // Every vertex's UVW through the transform, by the vertex setter (so the mesh is told).
+    void Transform(const CTransform2& t);
+
+protected:
+    // Calls visit(edge SubID) along the frontier loop through start, start first, following
+    // CEdgeUV::GetNextID. False when the walk leaves the island or does not come back to start
+    // within as many steps as the island has edges.
+    template <class Visit>
+    bool WalkFrontier(unsigned start, Visit visit) const;
+
+private:
+    friend class CMultiMeshUV;
+
+    void FindFrontierLoops();
+    CMultiMeshUV& FindMesh() const;
+
+    mutable CMultiMeshUV* mesh = nullptr;
+    int islandIndex = -1;
+    IDs vertIDs;
+    IDs edgeIDs;
+    IDs polyIDs;
+    IDs opening;
+    IDs loopStarts;
+    unsigned flags = kShown;
+};
+
+// The island seen from one of its members, for their update functions.
+inline CSubMesh& ParentSubMesh(CVal* member) {
+    CSubMesh* island = member->GetParentSubMesh();
+    if (!island)
+        throw CEx("The owner of an island member is not an island.");
+    return *island;
+}
+
+} // namespace NOMD
