@@ -15,8 +15,14 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
+
+struct ErrorCase {
+    std::string text;
+    std::string error; // the error starts with this
+};
 
 class SceneLoader : public ::testing::Test {
 protected:
@@ -43,6 +49,12 @@ protected:
         const std::string prefix = file.string() + ": ";
         EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
         return error.substr(prefix.size());
+    }
+    void ExpectErrorsStartingWith(const std::vector<ErrorCase>& cases) {
+        for (const auto& c : cases) {
+            const std::string error = ErrorOf(c.text);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
+        }
     }
 
     std::filesystem::path dir_;
@@ -79,17 +91,13 @@ void ExpectSize(INode* node, std::array<double, 3> wanted) {
 } // namespace
 
 TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
-    struct Case {
-        std::string text;
-        std::string error; // the error starts with this
-    };
     std::string deep = R"({"nodes": [)";
     for (int i = 0; i < 1001; ++i)
         deep += R"({"name": "n", "children": [)";
     for (int i = 0; i < 1001; ++i)
         deep += "]}";
     deep += "]}";
-    const Case cases[] = {
+    ExpectErrorsStartingWith({
         {R"({"nodes": [})", "line 1, column 12: syntax error"},
         {R"({"nodes": [)", "line 1, column 12: syntax error"},
         {"{\"nodes\": [{\"name\": \"\xff\"}]}", "line 1, column 22: syntax error"},
@@ -160,11 +168,7 @@ TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
          "selectionSets.S[0]: names no node"},
         {R"({"nodes": [{"name": "a"}, {"name": "a"}], "selectionSets": {"S": ["a"]}})",
          "selectionSets.S[0]: \"a\" names more than one node"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ErrorOf(c.text);
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
-    }
+    });
 }
 
 TEST_F(SceneLoader, AFailedLoadLeavesTheSceneAsItWas) {
@@ -204,11 +208,8 @@ TEST_F(SceneLoader, MalformedSolidsSayWhereAndWhat) {
     std::ofstream(dir_ / "part.obj") << "v 0 0 0\n";
     std::filesystem::create_directory(dir_ / "folder.step");
     const std::string dir = dir_.string() + "/";
-    struct Case {
-        std::string text;  // the entry of solids.S
-        std::string error; // the error starts with this
-    };
-    const Case entries[] = {
+    // Entries of solids.S.
+    const ErrorCase entries[] = {
         {"{}", "solids.S: needs a \"type\""},
         {R"("box")", "solids.S: needs a \"type\""},
         {R"({"type": 3})", "solids.S.type: must be a string"},
@@ -258,24 +259,22 @@ TEST_F(SceneLoader, MalformedSolidsSayWhereAndWhat) {
          "solids.S.file: " + dir + "junk.step: cannot be read as a STEP file"},
         {R"({"type": "file", "file": "part.obj"})", "solids.S.file: " + dir + "part.obj: is neither a STEP"},
     };
-    for (const auto& c : entries) {
-        const std::string error = ErrorOf(R"({"solids": {"S": )" + c.text + "}}");
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
-    }
-    const Case files[] = {
-        {R"({"solids": []})", "solids: must be an object of named entries"},
-        {R"({"nodes": [{"name": "a", "solid": "nothing"}]})",
-         "nodes[0].solid: names the solid \"nothing\", which the file does not define"},
-        {R"({"solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "solid": 1}]})",
-         "nodes[0].solid: must be a string"},
-        {With(
-             R"("solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "mesh": "box", "solid": "S"}])"),
-         "nodes[0].solid: a node shows a mesh or a solid, not both"},
-    };
-    for (const auto& c : files) {
-        const std::string error = ErrorOf(c.text);
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
-    }
+    std::vector<ErrorCase> files;
+    for (const auto& c : entries)
+        files.push_back({R"({"solids": {"S": )" + c.text + "}}", c.error});
+    files.insert(
+        files.end(),
+        {
+            {R"({"solids": []})", "solids: must be an object of named entries"},
+            {R"({"nodes": [{"name": "a", "solid": "nothing"}]})",
+             "nodes[0].solid: names the solid \"nothing\", which the file does not define"},
+            {R"({"solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "solid": 1}]})",
+             "nodes[0].solid: must be a string"},
+            {With(
+                 R"("solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "mesh": "box", "solid": "S"}])"),
+             "nodes[0].solid: a node shows a mesh or a solid, not both"},
+        });
+    ExpectErrorsStartingWith(files);
 }
 
 TEST_F(SceneLoader, SolidsAreBuiltOnceAndSharedByTheNodesThatShowThem) {
@@ -293,7 +292,7 @@ TEST_F(SceneLoader, SolidsAreBuiltOnceAndSharedByTheNodesThatShowThem) {
     ExpectSize(node(u"Ball"), {0.24, 0.24, 0.24});
     ExpectSize(node(u"Spike"), {0.1, 0.1, 0.2});
     EXPECT_NEAR(SolidSize(node(u"Vase"))[2], 0.35, 1e-6);
-    // The rational arch peaks where its middle row, weighted 0.7, pulls it: 1.125 / 0.85 high.
+    // The rational arch's top, at u = 0.5: (0.25 * 1.2 + 0.5 * 0.7 * 1.5 + 0.25 * 1.2) / 0.85.
     ExpectSize(node(u"Canopy"), {1.0, 0.8, 1.125 / 0.85 - 1.2});
     // The bracket's file is in millimetres, the scene in metres.
     ExpectSize(node(u"Bracket_Tall"), {0.06, 0.03, 0.04});
