@@ -763,13 +763,7 @@ private:
         if (!j.contains("name"))
             Fail(place, "a node needs a \"name\"");
         n.name = Text(String(j["name"], Key(place, "name")));
-        if (j.contains("mesh"))
-            n.object = MeshNamed(String(j["mesh"], Key(place, "mesh")), Key(place, "mesh"));
-        if (j.contains("solid")) {
-            if (j.contains("mesh"))
-                Fail(Key(place, "solid"), "a node shows a mesh or a solid, not both");
-            n.object = SolidNamed(String(j["solid"], Key(place, "solid")), Key(place, "solid"));
-        }
+        n.object = Shown(j, place);
         if (j.contains("material") && !j["material"].is_null())
             n.mtl = MaterialNamed(String(j["material"], Key(place, "material")), Key(place, "material"));
         const bool matrix = j.contains("matrix");
@@ -840,6 +834,19 @@ private:
                 n.children.push_back(Node(children[i], Item(Key(place, "children"), i), depth + 1));
         }
         return n;
+    }
+
+    // The mesh or solid the node shows, if any. Apart from Node, whose frame each level of nesting
+    // stacks up.
+    Object* Shown(const json& j, const std::string& place) {
+        if (j.contains("solid")) {
+            if (j.contains("mesh"))
+                Fail(Key(place, "solid"), "a node shows a mesh or a solid, not both");
+            return SolidNamed(String(j["solid"], Key(place, "solid")), Key(place, "solid"));
+        }
+        if (j.contains("mesh"))
+            return MeshNamed(String(j["mesh"], Key(place, "mesh")), Key(place, "mesh"));
+        return nullptr;
     }
 
     PRS Prs(const json& j, const std::string& place) {
