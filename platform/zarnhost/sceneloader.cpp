@@ -12,6 +12,8 @@
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/units.h"
 #include "platform/zpolymath/polyobject.h"
+#include "platform/zsolidtools/body_makers.h"
+#include "platform/zsolidtools/brep_object.h"
 #include "platform/ztrimesh/triobject.h"
 
 #include <nlohmann/json.hpp>
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 
 namespace zarnhost {
 
@@ -107,15 +110,39 @@ const json& Member(const json& j, const char* key, const std::string& place) {
     return j[key];
 }
 
-std::vector<float> Numbers(const json& j, const std::string& place, size_t low, size_t high) {
+// The array, which must hold `low` to `high` values.
+const json& Sized(const json& j, const std::string& place, size_t low, size_t high) {
     Array(j, place);
     if (j.size() < low || j.size() > high)
         Fail(place, low == high
                         ? "must hold " + std::to_string(low) + " numbers"
                         : "must hold " + std::to_string(low) + " to " + std::to_string(high) + " numbers");
+    return j;
+}
+
+std::vector<float> Numbers(const json& j, const std::string& place, size_t low, size_t high) {
+    Sized(j, place, low, high);
     std::vector<float> out;
     for (size_t i = 0; i < j.size(); ++i)
         out.push_back(Number(j[i], Item(place, i)));
+    return out;
+}
+
+// A finite number kept in double precision, for solid-body sizes.
+double Real(const json& j, const std::string& place) {
+    if (!j.is_number())
+        Fail(place, "must be a number");
+    const double d = j.get<double>();
+    if (!std::isfinite(d))
+        Fail(place, "must be a finite number");
+    return d;
+}
+
+std::vector<double> Reals(const json& j, const std::string& place, size_t count) {
+    Sized(j, place, count, count);
+    std::vector<double> out;
+    for (size_t i = 0; i < j.size(); ++i)
+        out.push_back(Real(j[i], Item(place, i)));
     return out;
 }
 
@@ -168,7 +195,7 @@ public:
 
     void Build() {
         Keys(root_, "",
-             {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes",
+             {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
               "selectionSets"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
@@ -179,7 +206,7 @@ public:
             units_ = Units(root_["units"], "units");
         if (root_.contains("animation"))
             Animation(root_["animation"], "animation");
-        for (const char* section : {"maps", "materials", "meshes"}) {
+        for (const char* section : {"maps", "materials", "meshes", "solids"}) {
             if (root_.contains(section) && !root_[section].is_object())
                 Fail(section, "must be an object of named entries");
         }
@@ -194,6 +221,10 @@ public:
         if (root_.contains("meshes")) {
             for (const auto& [name, entry] : root_["meshes"].items())
                 MeshNamed(name, "meshes");
+        }
+        if (root_.contains("solids")) {
+            for (const auto& [name, entry] : root_["solids"].items())
+                SolidNamed(name, "solids");
         }
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
@@ -227,7 +258,8 @@ public:
         BroadcastNotification(NOTIFY_SYSTEM_POST_NEW);
         BroadcastNotification(NOTIFY_FILE_POST_OPEN);
         if (summary) {
-            counts.meshes = static_cast<int>(seen.size());
+            for (Object* object : seen)
+                ++(object->ClassID() == BREP_OBJECT_CLASS_ID ? counts.solids : counts.meshes);
             counts.materials = static_cast<int>(materials_.size());
             counts.maps = static_cast<int>(maps_.size());
             counts.range = core->GetAnimRange();
@@ -595,14 +627,137 @@ private:
         }
     }
 
+    // --- Solids ---
+
+    Object* SolidNamed(const std::string& name, const std::string& from) {
+        if (const auto it = solids_.find(name); it != solids_.end())
+            return it->second.get();
+        const std::string place = Key("solids", name);
+        if (!root_.contains("solids") || !root_["solids"].contains(name))
+            Fail(from, "names the solid \"" + name + "\", which the file does not define");
+        const json& j = root_["solids"][name];
+        if (!j.is_object() || !j.contains("type"))
+            Fail(place, "needs a \"type\"");
+        const std::string type = String(j["type"], Key(place, "type"));
+        const auto real = [&](const char* key) { return Real(Member(j, key, place), Key(place, key)); };
+        const auto flag = [&](const char* key) {
+            return j.contains(key) ? Boolean(j[key], Key(place, key)) : false;
+        };
+        IwContext& context = HostSolidContext();
+        std::unique_ptr<IwBrep> body;
+        try {
+            if (type == "box") {
+                Keys(j, place, {"type", "size"});
+                const auto size = Reals(Member(j, "size", place), Key(place, "size"), 3);
+                body = zsolid::MakeBoxBody(context, size[0], size[1], size[2]);
+            } else if (type == "cylinder") {
+                Keys(j, place, {"type", "radius", "height"});
+                body = zsolid::MakeCylinderBody(context, real("radius"), real("height"));
+            } else if (type == "sphere") {
+                Keys(j, place, {"type", "radius"});
+                body = zsolid::MakeSphereBody(context, real("radius"));
+            } else if (type == "cone") {
+                Keys(j, place, {"type", "baseRadius", "topRadius", "height"});
+                body = zsolid::MakeConeBody(context, real("baseRadius"), real("topRadius"), real("height"));
+            } else if (type == "revolved") {
+                Keys(j, place, {"type", "profile", "angle", "smooth"});
+                const double angle = j.contains("angle") ? real("angle") : 360.0;
+                body = zsolid::MakeRevolvedBody(context, Profile(j, place), angle, flag("smooth"));
+            } else if (type == "extruded") {
+                Keys(j, place, {"type", "profile", "height", "smooth"});
+                body = zsolid::MakeExtrudedBody(context, Profile(j, place), real("height"), flag("smooth"));
+            } else if (type == "nurbs") {
+                Keys(j, place, {"type", "degree", "points", "weights"});
+                body = Nurbs(j, place, context);
+            } else if (type == "file") {
+                Keys(j, place, {"type", "file"});
+                body = BodyFile(j, place, context);
+            } else {
+                Fail(Key(place, "type"), "\"" + type +
+                                             "\" is not a solid type (box, cylinder, sphere, cone, revolved, "
+                                             "extruded, nurbs, file)");
+            }
+        } catch (const std::invalid_argument& e) {
+            Fail(place, e.what());
+        }
+        Object* solid = CreateBrepObject(std::move(body));
+        solids_[name] = solid;
+        return solid;
+    }
+
+    // "profile": [[a, b], ...], the points of a solid's profile.
+    std::vector<zsolid::ProfilePoint> Profile(const json& j, const std::string& place) {
+        const std::string at = Key(place, "profile");
+        const json& list = Array(Member(j, "profile", place), at);
+        std::vector<zsolid::ProfilePoint> out;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const auto p = Reals(list[i], Item(at, i), 2);
+            out.push_back({p[0], p[1]});
+        }
+        return out;
+    }
+
+    std::unique_ptr<IwBrep> Nurbs(const json& j, const std::string& place, IwContext& context) {
+        const std::string degreeAt = Key(place, "degree");
+        const json& degree = Sized(Member(j, "degree", place), degreeAt, 2, 2);
+        const int degreeU = Integer(degree[0], Item(degreeAt, 0), 1, 9);
+        const int degreeV = Integer(degree[1], Item(degreeAt, 1), 1, 9);
+        const std::string pointsAt = Key(place, "points");
+        const json& rows = Array(Member(j, "points", place), pointsAt);
+        std::vector<std::vector<zsolid::GridPoint>> points(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const json& row = Array(rows[r], Item(pointsAt, r));
+            for (size_t c = 0; c < row.size(); ++c) {
+                const auto p = Reals(row[c], Item(Item(pointsAt, r), c), 3);
+                points[r].push_back({p[0], p[1], p[2]});
+            }
+        }
+        std::vector<std::vector<double>> weights;
+        if (j.contains("weights")) {
+            const std::string weightsAt = Key(place, "weights");
+            const json& wrows = Array(j["weights"], weightsAt);
+            weights.resize(wrows.size());
+            for (size_t r = 0; r < wrows.size(); ++r) {
+                const json& row = Array(wrows[r], Item(weightsAt, r));
+                for (size_t c = 0; c < row.size(); ++c)
+                    weights[r].push_back(Real(row[c], Item(Item(weightsAt, r), c)));
+            }
+        }
+        return zsolid::MakeNurbsBody(context, degreeU, degreeV, points, weights);
+    }
+
+    // A STEP or kernel body file, relative to the scene file; STEP lengths become the scene's unit.
+    std::unique_ptr<IwBrep> BodyFile(const json& j, const std::string& place, IwContext& context) {
+        const std::string at = Key(place, "file");
+        const std::string name = String(Member(j, "file", place), at);
+        if (name.empty())
+            Fail(at, "must not be empty");
+        std::filesystem::path path(name);
+        if (path.is_relative())
+            path = file_.parent_path() / path;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            Fail(at, path.string() + ": cannot be opened");
+        try {
+            return zsolid::ReadBodyFile(context, path, MetresPerUnit());
+        } catch (const std::invalid_argument& e) {
+            Fail(at, path.string() + ": " + e.what());
+        }
+    }
+
+    double MetresPerUnit() const {
+        static constexpr double metres[] = {0.0254, 0.3048, 1609.344, 0.001, 0.01, 1.0, 1000.0};
+        return metres[units_];
+    }
+
     // --- Nodes ---
 
     PendingNode Node(const json& j, const std::string& place, int depth) {
         if (depth > kMaxDepth)
             Fail(place, "nodes nest deeper than 1000 levels");
         Keys(j, place,
-             {"name", "mesh", "material", "position", "rotation", "scale", "matrix", "offset", "hidden",
-              "selected", "wireColor", "visibility", "userProperties", "keys", "children"});
+             {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
+              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children"});
         PendingNode n;
         n.place = place;
         if (!j.contains("name"))
@@ -610,6 +765,11 @@ private:
         n.name = Text(String(j["name"], Key(place, "name")));
         if (j.contains("mesh"))
             n.object = MeshNamed(String(j["mesh"], Key(place, "mesh")), Key(place, "mesh"));
+        if (j.contains("solid")) {
+            if (j.contains("mesh"))
+                Fail(Key(place, "solid"), "a node shows a mesh or a solid, not both");
+            n.object = SolidNamed(String(j["solid"], Key(place, "solid")), Key(place, "solid"));
+        }
         if (j.contains("material") && !j["material"].is_null())
             n.mtl = MaterialNamed(String(j["material"], Key(place, "material")), Key(place, "material"));
         const bool matrix = j.contains("matrix");
@@ -776,6 +936,7 @@ private:
     std::map<std::string, RefHolder<Texmap>> maps_;
     std::map<std::string, RefHolder<Mtl>> materials_;
     std::map<std::string, RefHolder<Object>> meshes_;
+    std::map<std::string, RefHolder<Object>> solids_;
     std::set<std::string> building_;
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;
@@ -846,9 +1007,10 @@ std::string DescribeScene(const std::filesystem::path& file, const SceneSummary&
     const int tpf = GetTicksPerFrame();
     return "scene " + file.string() + ": " + std::to_string(s.nodes) + " nodes (" + std::to_string(s.hidden) +
            " hidden, " + std::to_string(s.selected) + " selected), " + std::to_string(s.meshes) +
-           " meshes (" + std::to_string(s.instanced) + " instanced nodes), " + std::to_string(s.materials) +
-           " materials, " + std::to_string(s.maps) + " maps, frames " +
-           std::to_string(s.range.Start() / tpf) + " to " + std::to_string(s.range.End() / tpf);
+           " meshes, " + std::to_string(s.solids) + " solids (" + std::to_string(s.instanced) +
+           " instanced nodes), " + std::to_string(s.materials) + " materials, " + std::to_string(s.maps) +
+           " maps, frames " + std::to_string(s.range.Start() / tpf) + " to " +
+           std::to_string(s.range.End() / tpf);
 }
 
 } // namespace zarnhost

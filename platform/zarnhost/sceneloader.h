@@ -16,7 +16,8 @@ struct SceneSummary {
     int hidden = 0;
     int selected = 0;
     int meshes = 0;    // distinct mesh objects
-    int instanced = 0; // nodes that share their mesh with an earlier node
+    int solids = 0;    // distinct solid-body objects
+    int instanced = 0; // nodes that share their object with an earlier node
     int materials = 0;
     int maps = 0;
     Interval range;

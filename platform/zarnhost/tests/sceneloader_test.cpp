@@ -1,16 +1,28 @@
 #include "platform/zarnhost/sceneloader.h"
 
+#include "platform/solidkit/iw_occt.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zsolidtools/brep_object.h"
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
+
+struct ErrorCase {
+    std::string text;
+    std::string error; // the error starts with this
+};
 
 class SceneLoader : public ::testing::Test {
 protected:
@@ -38,6 +50,12 @@ protected:
         EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
         return error.substr(prefix.size());
     }
+    void ExpectErrorsStartingWith(const std::vector<ErrorCase>& cases) {
+        for (const auto& c : cases) {
+            const std::string error = ErrorOf(c.text);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
+        }
+    }
 
     std::filesystem::path dir_;
 };
@@ -48,20 +66,38 @@ std::string With(const std::string& body) {
     return std::string("{") + kBox + ", " + body + "}";
 }
 
+const std::string kBracket = ZARN_SOURCE_DIR "/examples/models/bracket.step";
+
+// The size of the node's solid body along x, y and z, in the node's object space.
+std::array<double, 3> SolidSize(INode* node) {
+    auto* solid = dynamic_cast<BrepObject*>(node ? node->GetObjectRef() : nullptr);
+    if (!solid) {
+        ADD_FAILURE() << "no solid-body object";
+        return {};
+    }
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(solid->GetBrep().Shape().shape, box, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    return {x1 - x0, y1 - y0, z1 - z0};
+}
+
+void ExpectSize(INode* node, std::array<double, 3> wanted) {
+    const auto size = SolidSize(node);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(size[i], wanted[i], 1e-4 * wanted[i]) << "axis " << i;
+}
+
 } // namespace
 
 TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
-    struct Case {
-        std::string text;
-        std::string error; // the error starts with this
-    };
     std::string deep = R"({"nodes": [)";
     for (int i = 0; i < 1001; ++i)
         deep += R"({"name": "n", "children": [)";
     for (int i = 0; i < 1001; ++i)
         deep += "]}";
     deep += "]}";
-    const Case cases[] = {
+    ExpectErrorsStartingWith({
         {R"({"nodes": [})", "line 1, column 12: syntax error"},
         {R"({"nodes": [)", "line 1, column 12: syntax error"},
         {"{\"nodes\": [{\"name\": \"\xff\"}]}", "line 1, column 22: syntax error"},
@@ -132,11 +168,7 @@ TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
          "selectionSets.S[0]: names no node"},
         {R"({"nodes": [{"name": "a"}, {"name": "a"}], "selectionSets": {"S": ["a"]}})",
          "selectionSets.S[0]: \"a\" names more than one node"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ErrorOf(c.text);
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
-    }
+    });
 }
 
 TEST_F(SceneLoader, AFailedLoadLeavesTheSceneAsItWas) {
@@ -169,4 +201,129 @@ TEST_F(SceneLoader, ObjMeshErrorsNameTheObjFileAndLine) {
     std::ofstream(dir_ / "bad.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n";
     const std::string error = ErrorOf(R"({"meshes": {"m": {"obj": "bad.obj"}}})");
     EXPECT_EQ(error, "meshes.m.obj: " + (dir_ / "bad.obj").string() + ":4: vertex index 7 is out of range");
+}
+
+TEST_F(SceneLoader, MalformedSolidsSayWhereAndWhat) {
+    std::ofstream(dir_ / "junk.step") << "ISO-10303-21;\nHEADER;\nnot a model\n";
+    std::ofstream(dir_ / "part.obj") << "v 0 0 0\n";
+    std::filesystem::create_directory(dir_ / "folder.step");
+    const std::string dir = dir_.string() + "/";
+    // Entries of solids.S.
+    const ErrorCase entries[] = {
+        {"{}", "solids.S: needs a \"type\""},
+        {R"("box")", "solids.S: needs a \"type\""},
+        {R"({"type": 3})", "solids.S.type: must be a string"},
+        {R"({"type": "torus"})", "solids.S.type: \"torus\" is not a solid type (box, cylinder"},
+        {R"({"type": "box"})", "solids.S.size: is missing"},
+        {R"({"type": "box", "size": [1, 1]})", "solids.S.size: must hold 3 numbers"},
+        {R"({"type": "box", "size": ["1", 1, 1]})", "solids.S.size[0]: must be a number"},
+        {R"({"type": "box", "size": [1, 1, 1], "radius": 1})", "solids.S.radius: is not a known key"},
+        {R"({"type": "box", "size": [0, 1, 1]})", "solids.S: the width must be a positive number"},
+        {R"({"type": "cylinder", "radius": "wide", "height": 1})", "solids.S.radius: must be a number"},
+        {R"({"type": "cylinder", "radius": 1})", "solids.S.height: is missing"},
+        {R"({"type": "cylinder", "radius": 1, "height": -2})", "solids.S: the height must be a positive"},
+        {R"({"type": "sphere", "radius": null})", "solids.S.radius: must be a number"},
+        {R"({"type": "cone", "baseRadius": 1, "topRadius": 1, "height": 1})",
+         "solids.S: the two radii must differ"},
+        {R"({"type": "revolved", "profile": [[0, 0], [0, 1]]})", "solids.S: the profile lies on the axis"},
+        {R"({"type": "revolved", "profile": [[1, 0], [1, 1, 0]]})",
+         "solids.S.profile[1]: must hold 2 numbers"},
+        {R"({"type": "revolved", "profile": [[1, 0], [1, 1]], "angle": 400})",
+         "solids.S: the angle must lie"},
+        {R"({"type": "revolved", "profile": [[1, 0], [1, 1]], "smooth": "yes"})",
+         "solids.S.smooth: must be true or false"},
+        {R"({"type": "revolved"})", "solids.S.profile: is missing"},
+        {R"({"type": "extruded", "profile": [[0, 0], [1, 0]], "height": 1})",
+         "solids.S: a profile needs at least 3 points"},
+        {R"({"type": "extruded", "profile": {"x": 1}, "height": 1})", "solids.S.profile: must be an array"},
+        {R"({"type": "nurbs", "degree": [2], "points": []})", "solids.S.degree: must hold 2 numbers"},
+        {R"({"type": "nurbs", "degree": [1.5, 1], "points": []})", "solids.S.degree[0]: must be an integer"},
+        {R"({"type": "nurbs", "degree": [1, 10], "points": []})", "solids.S.degree[1]: must lie in 1 to 9"},
+        {R"({"type": "nurbs", "degree": [1, 1], "points": [[[0,0,0],[0,1]]]})",
+         "solids.S.points[0][1]: must hold 3 numbers"},
+        {R"({"type": "nurbs", "degree": [1, 1], "points": [[[0,0,0],[0,1,0]],[[1,0,0]]]})",
+         "solids.S: every row of points must be as long as the first"},
+        {R"({"type": "nurbs", "degree": [1, 1], "points": [[[0,0,0],[0,1,0]],[[1,0,0],[1,1,0]]], "weights": [[1,1],[1,0]]})",
+         "solids.S: a weight must be a positive number"},
+        {R"({"type": "nurbs", "degree": [1, 1], "points": [[[0,0,0],[0,1,0]],[[1,0,0],[1,1,0]]], "weights": [[1,1],1]})",
+         "solids.S.weights[1]: must be an array"},
+        {R"({"type": "nurbs", "degree": [1, 1], "points": [[[0,0,0],[0,1,0]],[[1,0,0],[1,1,0]]], "weights": [[1,1]]})",
+         "solids.S: the weights need one row per row of points"},
+        {R"({"type": "file"})", "solids.S.file: is missing"},
+        {R"({"type": "file", "file": ""})", "solids.S.file: must not be empty"},
+        {R"({"type": "file", "file": "missing.step"})",
+         "solids.S.file: " + dir + "missing.step: cannot be opened"},
+        {R"({"type": "file", "file": "folder.step"})",
+         "solids.S.file: " + dir + "folder.step: cannot be opened"},
+        {R"({"type": "file", "file": "junk.step"})",
+         "solids.S.file: " + dir + "junk.step: cannot be read as a STEP file"},
+        {R"({"type": "file", "file": "part.obj"})", "solids.S.file: " + dir + "part.obj: is neither a STEP"},
+    };
+    std::vector<ErrorCase> files;
+    for (const auto& c : entries)
+        files.push_back({R"({"solids": {"S": )" + c.text + "}}", c.error});
+    files.insert(
+        files.end(),
+        {
+            {R"({"solids": []})", "solids: must be an object of named entries"},
+            {R"({"nodes": [{"name": "a", "solid": "nothing"}]})",
+             "nodes[0].solid: names the solid \"nothing\", which the file does not define"},
+            {R"({"solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "solid": 1}]})",
+             "nodes[0].solid: must be a string"},
+            {With(
+                 R"("solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "mesh": "box", "solid": "S"}])"),
+             "nodes[0].solid: a node shows a mesh or a solid, not both"},
+        });
+    ExpectErrorsStartingWith(files);
+}
+
+TEST_F(SceneLoader, SolidsAreBuiltOnceAndSharedByTheNodesThatShowThem) {
+    zarnhost::SceneSummary summary;
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(ZARN_SOURCE_DIR "/examples/solids.json", error, &summary)) << error;
+    EXPECT_EQ(summary.nodes, 8);
+    EXPECT_EQ(summary.solids, 7);
+    EXPECT_EQ(summary.meshes, 0);
+    EXPECT_EQ(summary.instanced, 1);
+    Interface* core = GetCOREInterface();
+    const auto node = [&](const char16_t* name) { return core->GetINodeByName(name); };
+    ExpectSize(node(u"Plinth"), {1.2, 0.8, 0.1});
+    ExpectSize(node(u"Post"), {0.08, 0.08, 0.9});
+    ExpectSize(node(u"Ball"), {0.24, 0.24, 0.24});
+    ExpectSize(node(u"Spike"), {0.1, 0.1, 0.2});
+    EXPECT_NEAR(SolidSize(node(u"Vase"))[2], 0.35, 1e-6);
+    // The rational arch's top, at u = 0.5: (0.25 * 1.2 + 0.5 * 0.7 * 1.5 + 0.25 * 1.2) / 0.85.
+    ExpectSize(node(u"Canopy"), {1.0, 0.8, 1.125 / 0.85 - 1.2});
+    // The bracket's file is in millimetres, the scene in metres.
+    ExpectSize(node(u"Bracket_Tall"), {0.06, 0.03, 0.04});
+
+    INode* tall = node(u"Bracket_Tall");
+    INode* mirrored = node(u"Bracket_Mirrored");
+    ASSERT_TRUE(tall && mirrored);
+    EXPECT_EQ(tall->GetObjectRef(), mirrored->GetObjectRef());
+    EXPECT_NE(tall->GetObjectRef(), node(u"Post")->GetObjectRef());
+    EXPECT_TRUE(BrepObject::IsBrepObjectSubclass(tall->EvalWorldState(0).obj, BREP_OBJECT_CLASS_ID));
+    EXPECT_TRUE(mirrored->GetObjectTM(0).Parity());
+    EXPECT_FALSE(tall->GetObjectTM(0).Parity());
+    EXPECT_NEAR(tall->GetObjectTM(0).GetRow(2).Length(), 2.0f, 1e-6f);
+}
+
+TEST_F(SceneLoader, StepFilesAreReadInTheSceneUnit) {
+    struct Case {
+        const char* units;
+        double perMetre;
+    };
+    for (const Case& c : {Case{"meters", 1}, Case{"centimeters", 100}, Case{"inches", 1 / 0.0254}}) {
+        SCOPED_TRACE(c.units);
+        std::string error;
+        ASSERT_TRUE(zarnhost::LoadScene(Write(std::string(R"({"units": ")") + c.units + R"(",
+            "solids": {"B": {"type": "file", "file": ")" +
+                                              kBracket + R"("}, "Box": {"type": "box", "size": [1, 2, 3]}},
+            "nodes": [{"name": "b", "solid": "B"}, {"name": "box", "solid": "Box"}]})"),
+                                        error))
+            << error;
+        ExpectSize(GetCOREInterface()->GetINodeByName(u"b"),
+                   {0.06 * c.perMetre, 0.03 * c.perMetre, 0.04 * c.perMetre});
+        ExpectSize(GetCOREInterface()->GetINodeByName(u"box"), {1, 2, 3});
+    }
 }
