@@ -192,11 +192,23 @@ TEST_F(EndToEnd, TheSolidsExampleExportsToIgesAndToValidGlb) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_TRUE(fs::exists(glb)) << run.output;
     ExpectValid(glb);
-    // Every node that shows a body gets its own tessellated mesh, named after its own key.
-    const std::multiset<std::string> names = MeshNodeNames(ReadGltfJson(glb));
-    for (const char* node :
-         {"Plinth", "Post", "Ball", "Spike", "Vase", "Bracket_Tall", "Bracket_Mirrored", "Canopy"})
-        EXPECT_EQ(names.count(node), 1u) << node;
+    // Every node that shows a body gets its own tessellated mesh, placed in the world as the node
+    // shows it (the file's root turns the host's Z up into Y up).
+    const nlohmann::json gltf = ReadGltfJson(glb);
+    ASSERT_EQ(gltf["meshes"].size(), 8u);
+    std::array<double, 3> low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+    for (const auto& mesh : gltf["meshes"])
+        for (const auto& primitive : mesh["primitives"]) {
+            const auto& positions = gltf["accessors"][primitive["attributes"]["POSITION"].get<size_t>()];
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], positions["min"][i].get<double>());
+                high[i] = std::max(high[i], positions["max"][i].get<double>());
+            }
+        }
+    EXPECT_NEAR(low[0], -0.6, 1e-3);
+    EXPECT_NEAR(high[0], 0.6, 1e-3);
+    EXPECT_NEAR(low[2], 0.0, 1e-3);
+    EXPECT_GT(high[2], 1.3) << "the canopy's crown";
     EXPECT_TRUE(NothingLeftBehind());
 }
 

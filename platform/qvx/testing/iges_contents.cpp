@@ -26,7 +26,7 @@ IgesContents ReadIgesContents(const std::filesystem::path& file) {
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
     contents.faces = faces.Extent();
     Bnd_Box box;
-    BRepBndLib::Add(shape, box, false);
+    BRepBndLib::AddOptimal(shape, box, false, false);
     auto& b = contents.bounds;
     box.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
     for (double& value : b)
