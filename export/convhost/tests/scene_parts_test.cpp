@@ -5,15 +5,9 @@
 #include "export/convhost/converter_entry.h"
 #include "export/convhost/scene_parts.h"
 #include "export/modelfeed/qvx_zarn_file.h"
+#include "platform/qvx/testing/iges_contents.h"
 #include "platform/zsolidtools/body_makers.h"
 
-#include <BRepBndLib.hxx>
-#include <Bnd_Box.hxx>
-#include <IGESControl_Reader.hxx>
-#include <IGESData_GlobalSection.hxx>
-#include <IGESData_IGESModel.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <tiny_gltf.h>
 
 #include <gtest/gtest.h>
@@ -75,24 +69,13 @@ TEST(SceneParts, SolidBodiesReachAnIgesFileInTheScenesUnit) {
     const fs::path output = scratch.folder / "solids.igs";
     ASSERT_EQ(Convert(scene, output), ConversionResult::Translated);
 
-    IGESControl_Reader reader;
-    ASSERT_EQ(reader.ReadFile(output.c_str()), IFSelect_RetDone);
-    const auto model = Handle(IGESData_IGESModel)::DownCast(reader.Model());
-    EXPECT_EQ(model->GlobalSection().UnitFlag(), 6) << "metres";
-    reader.TransferRoots();
-    const TopoDS_Shape shape = reader.OneShape();
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    EXPECT_EQ(faces.Extent(), 6 + 3 + 1 + 2 + 1 + 3 + 1);
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box, false);
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    const double metre = model->GlobalSection().UnitValue(); // the reader answers millimetres
-    EXPECT_NEAR(x0 / metre, -0.5, 1e-4) << "the box's left side";
-    EXPECT_NEAR(x1 / metre, 19.0, 1e-4) << "the sheet's right side, 18 m along";
-    EXPECT_NEAR(z1 / metre, 3.0, 1e-4) << "the box's top";
-    EXPECT_NEAR(y0 / metre, -1.0, 1e-4);
+    const QVX::Testing::IgesContents read = QVX::Testing::ReadIgesContents(output);
+    EXPECT_EQ(read.unit, 6) << "metres";
+    EXPECT_EQ(read.faces, 6 + 3 + 1 + 2 + 1 + 3 + 1);
+    EXPECT_NEAR(read.bounds[0], -0.5, 1e-4) << "the box's left side";
+    EXPECT_NEAR(read.bounds[3], 19.0, 1e-4) << "the sheet's right side, 18 m along";
+    EXPECT_NEAR(read.bounds[5], 3.0, 1e-4) << "the box's top";
+    EXPECT_NEAR(read.bounds[1], -1.0, 1e-4);
 }
 
 TEST(SceneParts, SolidBodiesReachAGltfFileAsMeshesInMetres) {

@@ -4,6 +4,7 @@
 
 #include "export/sceneship/tests/export_host.h"
 #include "export/sceneship/tests/host_process.h"
+#include "platform/qvx/testing/iges_contents.h"
 
 #include <array>
 #include <cstdlib>
@@ -16,6 +17,7 @@ namespace {
 const std::string kHost = ZARN_BINARY_DIR "/bin/zarnhost";
 const std::string kPlugins = ZARN_PLUGIN_DIR;
 const std::string kExampleScene = ZARN_SOURCE_DIR "/examples/scene.json";
+const std::string kSolidsScene = ZARN_SOURCE_DIR "/examples/solids.json";
 
 // The writer turns every shipped node into a node with the node's world placement and a child that
 // shows its mesh, named after the mesh: the mesh nodes' names are the shipped object keys.
@@ -135,6 +137,79 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
         EXPECT_TRUE(NothingLeftBehind());
     }
     EXPECT_TRUE(fs::exists(root / "out" / "scene.bin"));
+}
+
+TEST_F(EndToEnd, SolidBodiesReachIgesInTheScenesUnit) {
+    // A 100 x 200 x 50 box, and a cylinder of radius 10 and height 30 shown three times: as it is,
+    // stretched along Y and mirrored below the XY plane; in whatever unit the scene is in.
+    const nlohmann::json solids = {
+        {"Block", {{"type", "box"}, {"size", {100, 200, 50}}}},
+        {"Pin", {{"type", "cylinder"}, {"radius", 10}, {"height", 30}}},
+    };
+    const nlohmann::json nodes = {
+        {{"name", "Block"}, {"solid", "Block"}},
+        {{"name", "Pin"}, {"solid", "Pin"}, {"position", {500, 0, 0}}},
+        {{"name", "Pin_Long"}, {"solid", "Pin"}, {"position", {0, 1000, 0}}, {"scale", {1, 2, 1}}},
+        {{"name", "Pin_Below"}, {"solid", "Pin"}, {"position", {0, 0, -100}}, {"scale", {1, 1, -1}}},
+    };
+    const struct {
+        const char* units;
+        int flag; // the IGES unit flag
+    } cases[] = {{"millimeters", 2}, {"meters", 6}, {"feet", 4}, {"inches", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        const fs::path scene = root / (std::string(c.units) + ".json");
+        std::ofstream(scene)
+            << nlohmann::json{{"units", c.units}, {"solids", solids}, {"nodes", nodes}}.dump();
+        const fs::path output = root / "out" / (std::string(c.units) + ".igs");
+        const ProgramRun run = Host(scene.string(), {"--export", output.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_TRUE(fs::exists(output)) << run.output;
+        const QVX::Testing::IgesContents iges = QVX::Testing::ReadIgesContents(output);
+        EXPECT_EQ(iges.unit, c.flag);
+        EXPECT_EQ(iges.faces, 6 + 3 * 3);
+        const std::array<double, 6> want = {-50, -100, -130, 510, 1020, 50};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(iges.bounds[i], want[i], 1e-3) << "bound " << i;
+        EXPECT_TRUE(NothingLeftBehind());
+    }
+}
+
+TEST_F(EndToEnd, TheSolidsExampleExportsToIgesAndToValidGlb) {
+    const fs::path iges = root / "out" / "solids.igs";
+    ProgramRun run = Host(kSolidsScene, {"--export", iges.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(fs::exists(iges)) << run.output;
+    const QVX::Testing::IgesContents read = QVX::Testing::ReadIgesContents(iges);
+    EXPECT_EQ(read.unit, 6) << "metres";
+    EXPECT_GT(read.faces, 15);
+    EXPECT_NEAR(read.bounds[0], -0.6, 1e-3) << "the plinth's left side";
+    EXPECT_NEAR(read.bounds[3], 0.6, 1e-3) << "the plinth's right side";
+    EXPECT_NEAR(read.bounds[2], 0.0, 1e-3) << "the plinth stands on the ground";
+
+    const fs::path glb = root / "out" / "solids.glb";
+    run = Host(kSolidsScene, {"--export", glb.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(fs::exists(glb)) << run.output;
+    ExpectValid(glb);
+    // Every node that shows a body gets its own tessellated mesh, placed in the world as the node
+    // shows it (the file's root turns the host's Z up into Y up).
+    const nlohmann::json gltf = ReadGltfJson(glb);
+    ASSERT_EQ(gltf["meshes"].size(), 8u);
+    std::array<double, 3> low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+    for (const auto& mesh : gltf["meshes"])
+        for (const auto& primitive : mesh["primitives"]) {
+            const auto& positions = gltf["accessors"][primitive["attributes"]["POSITION"].get<size_t>()];
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], positions["min"][i].get<double>());
+                high[i] = std::max(high[i], positions["max"][i].get<double>());
+            }
+        }
+    EXPECT_NEAR(low[0], -0.6, 1e-3);
+    EXPECT_NEAR(high[0], 0.6, 1e-3);
+    EXPECT_NEAR(low[2], 0.0, 1e-3);
+    EXPECT_GT(high[2], 1.3) << "the canopy's crown";
+    EXPECT_TRUE(NothingLeftBehind());
 }
 
 TEST_F(EndToEnd, TheProgressTitleFollowsTheHostLanguage) {

@@ -10,9 +10,12 @@
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/units.h"
+#include "platform/zsolidtools/body_makers.h"
+#include "platform/zsolidtools/brep_object.h"
 #include "platform/ztrimesh/triobject.h"
 
 #include <cstring>
+#include <sstream>
 
 using namespace sceneship;
 using namespace sceneship_test;
@@ -145,6 +148,35 @@ TEST_F(ExportDriver, ShipsAnIgesExportWithClassicMaterialsAndNoUsage) {
     ASSERT_EQ(shipped.materials.size(), 2u);
     EXPECT_TRUE(shipped.materials[0]->materialDocumentPath.empty());
     EXPECT_TRUE(ZarnSDK::Analytics::Recorded().empty());
+    EXPECT_TRUE(NothingLeftBehind());
+}
+
+TEST_F(ExportDriver, EveryNodeThatShowsABodyShipsItUnderItsOwnKey) {
+    Object* pipe = CreateBrepObject(zsolid::MakeCylinderBody(HostSolidContext(), 1, 3));
+    for (const MCHAR* name : {u"Pipe", u"Pipe"}) {
+        INode* node = GetCOREInterface()->CreateObjectNode(pipe);
+        node->SetName(name);
+    }
+    const fs::path output = root / "out" / "bodies.igs";
+    EXPECT_EQ(Export(output), 1);
+    const FRW::ShippedScene shipped = ReadBack(output);
+    std::vector<FRW::WString> keys;
+    for (const auto& node : shipped.nodes)
+        if (node->name.starts_with(u"Pipe")) {
+            EXPECT_EQ(node->isInstance, 0);
+            keys.push_back(node->objectKey);
+        }
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0], keys[1]);
+    // The converter got one written body file per node, under the node's key, and removed it.
+    std::istringstream bodies(ReadText(output.string() + ".bodies"));
+    for (const FRW::WString& key : keys) {
+        std::string shippedKey;
+        std::uintmax_t size = 0;
+        ASSERT_TRUE(bodies >> shippedKey >> size);
+        EXPECT_EQ(shippedKey, WStr(key).ToUTF8());
+        EXPECT_GT(size, 0u);
+    }
     EXPECT_TRUE(NothingLeftBehind());
 }
 

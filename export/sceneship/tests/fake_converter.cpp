@@ -2,8 +2,9 @@
 //   sceneship_fake_converter <channel name> <output path> <export folder>
 // Receives the shipped scene and writes it to the output path, every record encoded again as its block
 // after the block's size (u64), settings first, then nodes, meshes, materials and texture maps; writes its
-// arguments and working directory to <output path>.args. SCENESHIP_FAKE_CONVERTER chooses what it does
-// besides:
+// arguments and working directory to <output path>.args, and the key and file size of every solid body
+// to <output path>.bodies (removing the body file, as the converter does). SCENESHIP_FAKE_CONVERTER chooses
+// what it does besides:
 //   exit=N        receive everything, write, exit with N (default 0)
 //   crash=K       take K blocks, then abort
 //   stall         open the channel and never take a block
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -92,7 +94,19 @@ int main(int argc, char** argv) {
         CrashAfter(name, std::atoi(mode.c_str() + 6));
 
     FRW::ShippedScene scene(name);
-    FRW::ReceiveShippedScene(scene, [](const FRW::ShippedSolidBody&) { return std::make_shared<IwBrep>(); });
+    std::string bodies;
+    FRW::ReceiveShippedScene(scene, [&](const FRW::ShippedSolidBody& body) {
+        const std::filesystem::path file(body.path);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        bodies += std::filesystem::path(body.key).string() + " " + std::to_string(error ? 0 : size) + "\n";
+        std::filesystem::remove(file, error);
+        return std::make_shared<IwBrep>();
+    });
+    if (std::FILE* list = std::fopen((std::string(argv[2]) + ".bodies").c_str(), "w")) {
+        std::fputs(bodies.c_str(), list);
+        std::fclose(list);
+    }
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out)
         return 4;

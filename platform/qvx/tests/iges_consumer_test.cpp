@@ -3,15 +3,8 @@
 #include "platform/qvx/iges/iges_consumer.h"
 #include "platform/qvx/processor/translation_processor.h"
 #include "platform/qvx/testing/box_body.h"
+#include "platform/qvx/testing/iges_contents.h"
 #include "platform/qvx/testing/simple_model.h"
-
-#include <BRepBndLib.hxx>
-#include <Bnd_Box.hxx>
-#include <IGESControl_Reader.hxx>
-#include <IGESData_GlobalSection.hxx>
-#include <IGESData_IGESModel.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 
 #include <gtest/gtest.h>
 
@@ -28,34 +21,6 @@ struct Log : TranslationEventListener {
     std::string text;
     void OnEvent(const Event& event) override { text += event.Describe().ToStdString() + "\n"; }
 };
-
-// What the reader finds: the file's unit flag and the faces with their bounds in that unit.
-struct IgesContents {
-    int unit = 0; // 1 inch, 2 millimetre, 4 foot, 6 metre, 7 kilometre, 10 centimetre
-    int faces = 0;
-    std::array<double, 6> bounds{}; // x, y, z minimum, then maximum
-};
-
-IgesContents ReadIges(const fs::path& file) {
-    IgesContents contents;
-    IGESControl_Reader reader;
-    EXPECT_EQ(reader.ReadFile(file.c_str()), IFSelect_RetDone);
-    const auto model = Handle(IGESData_IGESModel)::DownCast(reader.Model());
-    contents.unit = model->GlobalSection().UnitFlag();
-    const double millimetresPerUnit = model->GlobalSection().UnitValue();
-    reader.TransferRoots();
-    const TopoDS_Shape shape = reader.OneShape();
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    contents.faces = faces.Extent();
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box, false);
-    auto& b = contents.bounds;
-    box.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
-    for (double& value : b)
-        value /= millimetresPerUnit; // the reader gives millimetres
-    return contents;
-}
 
 struct Scratch {
     Scratch() : folder(fs::temp_directory_path() / ("qvx_iges_" + std::to_string(::getpid()))) {
@@ -107,7 +72,7 @@ TEST(IgesConsumer, WritesBodiesAndMeshesWhereTheyAreInTheModelsUnit) {
         Log log;
         const fs::path file = scratch.folder / "scene.igs";
         ASSERT_TRUE(Translate(producer, file, log)) << log.text;
-        const IgesContents read = ReadIges(file);
+        const IgesContents read = ReadIgesContents(file);
         EXPECT_EQ(read.unit, c.written);
         EXPECT_EQ(read.faces, 6 + 2);
         const std::array<double, 6> want = {0, 0, 0, 11, 2, 3};
@@ -146,7 +111,7 @@ TEST(IgesConsumer, FailuresEndTheTranslationWithTheirReason) {
         ASSERT_TRUE(Translate(producer, scratch.folder / "flat.igs", log)) << log.text;
         EXPECT_NE(log.text.find("1 polygons without area or with bad corners were left out."),
                   std::string::npos);
-        EXPECT_EQ(ReadIges(scratch.folder / "flat.igs").faces, 8);
+        EXPECT_EQ(ReadIgesContents(scratch.folder / "flat.igs").faces, 8);
     }
 }
 
