@@ -836,8 +836,8 @@ private:
         return n;
     }
 
-    // The mesh or solid the node shows, if any. Apart from Node, whose frame each level of nesting
-    // stacks up.
+    // The mesh or solid the node shows, if any; kept out of Node, whose stack frame repeats at every
+    // level of nesting.
     Object* Shown(const json& j, const std::string& place) {
         if (j.contains("solid")) {
             if (j.contains("mesh"))
