@@ -6,17 +6,6 @@
 
 namespace QVX {
 
-namespace {
-
-DataReturnCodeEnum Write(const IwPoint3d& p, double& x, double& y, double& z) {
-    x = p.x();
-    y = p.y();
-    z = p.z();
-    return kDataSuccess;
-}
-
-} // namespace
-
 std::unique_ptr<ICurveData> CreateCurveData(IwCurve* curve, const IBaseData* parent, bool trimmed) {
     const unsigned long type = curve->GetType();
     std::unique_ptr<ICurveData> made;
@@ -45,6 +34,13 @@ std::unique_ptr<ICurveData> CreateCurveData(IwCurve* curve, const IBaseData* par
     return made;
 }
 
+DataReturnCodeEnum WritePoint(const IwPoint3d& p, double& x, double& y, double& z) {
+    x = p.x();
+    y = p.y();
+    z = p.z();
+    return kDataSuccess;
+}
+
 double SplineWeight(double weight, bool rational) {
     if (!rational) {
         if (weight != 1.0) // also NaN
@@ -57,11 +53,11 @@ double SplineWeight(double weight, bool rational) {
 }
 
 DataReturnCodeEnum BodyObjectLineData::Origin(double& x, double& y, double& z) const {
-    return Write(m_line->GetLinePoint(), x, y, z);
+    return WritePoint(m_line->GetLinePoint(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectLineData::Direction(double& x, double& y, double& z) const {
-    return Write(m_line->GetLineVector(), x, y, z);
+    return WritePoint(m_line->GetLineVector(), x, y, z);
 }
 
 BodyObjectEllipseData::BodyObjectEllipseData(IwCircle* circle, const IBaseData* parent)
@@ -87,19 +83,19 @@ const IwCurve& BodyObjectEllipseData::Kit() const {
 }
 
 DataReturnCodeEnum BodyObjectEllipseData::Center(double& x, double& y, double& z) const {
-    return Write(Read().placement.GetOrigin(), x, y, z);
+    return WritePoint(Read().placement.GetOrigin(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectEllipseData::UnitNormal(double& x, double& y, double& z) const {
     const IwAxis2Placement placement = Read().placement;
     IwVector3d normal = placement.GetXAxis().CrossProduct(placement.GetYAxis());
     normal.Unitize();
-    return Write(normal, x, y, z);
+    return WritePoint(normal, x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectEllipseData::MajorAxis(double& x, double& y, double& z) const {
     const Canonical c = Read();
-    return Write(c.placement.GetXAxis() * c.xRadius, x, y, z);
+    return WritePoint(c.placement.GetXAxis() * c.xRadius, x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectEllipseData::RadiusRatio(double& ratio) const {
@@ -213,7 +209,7 @@ DataReturnCodeEnum BodyObjectTrimmedCrvData::PointAt(double parameter, double& x
     IwPoint3d point;
     if (!m_curve || m_curve->EvaluatePoint(parameter, point) != IW_SUCCESS)
         return kDataNotExist;
-    return Write(point, x, y, z);
+    return WritePoint(point, x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectTrimmedCrvData::StartPoint(double& x, double& y, double& z) const {

@@ -18,6 +18,9 @@ std::unique_ptr<ICurveData> CreateCurveData(IwCurve* curve, const IBaseData* par
 // producer error for any other weight.
 double SplineWeight(double weight, bool rational);
 
+// Hands out the point's coordinates; kDataSuccess.
+DataReturnCodeEnum WritePoint(const IwPoint3d& p, double& x, double& y, double& z);
+
 class BodyObjectLineData : public IStraightData {
 public:
     BodyObjectLineData(IwLine* line, const IBaseData* parent) : IStraightData(parent), m_line(line) {}

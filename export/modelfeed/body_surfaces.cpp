@@ -7,13 +7,6 @@ namespace QVX {
 
 namespace {
 
-DataReturnCodeEnum Write(const IwPoint3d& p, double& x, double& y, double& z) {
-    x = p.x();
-    y = p.y();
-    z = p.z();
-    return kDataSuccess;
-}
-
 // X x Y of the placement, unit length.
 IwVector3d UnitAxis(const IwAxis2Placement& placement) {
     IwVector3d axis = placement.GetXAxis().CrossProduct(placement.GetYAxis());
@@ -103,11 +96,11 @@ std::unique_ptr<ISurfaceData> CreateSurfaceData(IwSurface* surface, const IBaseD
 DataReturnCodeEnum BodyObjectPlaneData::Origin(double& x, double& y, double& z) const {
     IwPoint3d point;
     m_plane->EvaluatePoint({0.5, 0.5}, point);
-    return Write(point, x, y, z);
+    return WritePoint(point, x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectPlaneData::UnitNormal(double& x, double& y, double& z) const {
-    return Write(UnitAxis(m_plane->GetPosition()), x, y, z);
+    return WritePoint(UnitAxis(m_plane->GetPosition()), x, y, z);
 }
 
 BodyObjectConeData::BodyObjectConeData(IwCone* cone, const IBaseData* parent)
@@ -127,16 +120,16 @@ BodyObjectConeData::Canonical BodyObjectConeData::Read() const {
 }
 
 DataReturnCodeEnum BodyObjectConeData::Origin(double& x, double& y, double& z) const {
-    return Write(Read().placement.GetOrigin(), x, y, z);
+    return WritePoint(Read().placement.GetOrigin(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectConeData::Axis(double& x, double& y, double& z) const {
-    return Write(UnitAxis(Read().placement), x, y, z);
+    return WritePoint(UnitAxis(Read().placement), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectConeData::MajorAxis(double& x, double& y, double& z) const {
     const Canonical c = Read();
-    return Write(c.placement.GetXAxis() * c.radius, x, y, z);
+    return WritePoint(c.placement.GetXAxis() * c.radius, x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectConeData::RadiusRatio(double& ratio) const {
@@ -158,15 +151,15 @@ DataReturnCodeEnum BodyObjectSphereData::Radius(double& radius) const {
 }
 
 DataReturnCodeEnum BodyObjectSphereData::Center(double& x, double& y, double& z) const {
-    return Write(m_sphere->GetPosition().GetOrigin(), x, y, z);
+    return WritePoint(m_sphere->GetPosition().GetOrigin(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectSphereData::UAxis(double& x, double& y, double& z) const {
-    return Write(m_sphere->GetPosition().GetXAxis(), x, y, z);
+    return WritePoint(m_sphere->GetPosition().GetXAxis(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectSphereData::Axis(double& x, double& y, double& z) const {
-    return Write(UnitAxis(m_sphere->GetPosition()), x, y, z);
+    return WritePoint(UnitAxis(m_sphere->GetPosition()), x, y, z);
 }
 
 BodyObjectExtrudedSrfData::BodyObjectExtrudedSrfData(IwSurfOfExtrusion* surface, const IBaseData* parent)
@@ -188,7 +181,7 @@ DataReturnCodeEnum BodyObjectExtrudedSrfData::ProfileCurve(std::unique_ptr<ICurv
 DataReturnCodeEnum BodyObjectExtrudedSrfData::Direction(double& x, double& y, double& z) const {
     if (!m_surface)
         return kDataNotExist;
-    return Write(m_surface->GetExtrusionVector(), x, y, z);
+    return WritePoint(m_surface->GetExtrusionVector(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectExtrudedSrfData::StartOfExtrusion(double&) const {
@@ -210,13 +203,13 @@ DataReturnCodeEnum BodyObjectRevolvedSrfData::ProfileCurve(std::unique_ptr<ICurv
 DataReturnCodeEnum BodyObjectRevolvedSrfData::AxisPoint(double& x, double& y, double& z) const {
     if (!m_surface)
         return kDataNotExist;
-    return Write(m_surface->GetPosition().GetOrigin(), x, y, z);
+    return WritePoint(m_surface->GetPosition().GetOrigin(), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectRevolvedSrfData::AxisDirection(double& x, double& y, double& z) const {
     if (!m_surface)
         return kDataNotExist;
-    return Write(UnitAxis(m_surface->GetPosition()), x, y, z);
+    return WritePoint(UnitAxis(m_surface->GetPosition()), x, y, z);
 }
 
 DataReturnCodeEnum BodyObjectRevolvedSrfData::IsClosed(bool& u, bool& v) const {
