@@ -4,6 +4,7 @@
 // own elements under the map's name, indexed by SubID, islands whose values all equal the default
 // holding nothing.
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace NOMD {
 class CMultiMeshUV;
 class CSubMesh;
 
-class ZARN_EXPORT CDataMap : public CVal {
+class UVSOLVE_EXPORT CDataMap : public CVal {
 public:
     // The schema entries having one of the property bits; with addDefault an island-based map of the
     // defaults.
@@ -34,15 +35,15 @@ namespace NDataMap {
 
 // The values of a mesh-based map for one island, stored in it under name (or removed from it when
 // they all equal the default).
-ZARN_EXPORT void CopyDataToIsland(CSubMesh& island, const CRef& map, std::string name);
+UVSOLVE_EXPORT void CopyDataToIsland(CSubMesh& island, const CRef& map, std::string name);
 // The map itself when it is mesh-based, else a new mesh-based map gathered from the islands; the
 // mesh is not changed.
-ZARN_EXPORT CRef GetMeshBased(CMultiMeshUV& mesh, std::string name);
-ZARN_EXPORT void MoveToIslands(CMultiMeshUV& mesh, std::string name);
+UVSOLVE_EXPORT CRef GetMeshBased(CMultiMeshUV& mesh, std::string name);
+UVSOLVE_EXPORT void MoveToIslands(CMultiMeshUV& mesh, std::string name);
 // Checks the kind before anything changes: a map of a kind that cannot move stays as it was.
-ZARN_EXPORT void MoveToMesh(CMultiMeshUV& mesh, std::string name);
-ZARN_EXPORT void MoveAllToIslands(CMultiMeshUV& mesh);
-ZARN_EXPORT void MoveAllToMesh(CMultiMeshUV& mesh);
+UVSOLVE_EXPORT void MoveToMesh(CMultiMeshUV& mesh, std::string name);
+UVSOLVE_EXPORT void MoveAllToIslands(CMultiMeshUV& mesh);
+UVSOLVE_EXPORT void MoveAllToMesh(CMultiMeshUV& mesh);
 
 } // namespace NDataMap
 

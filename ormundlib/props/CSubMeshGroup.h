@@ -3,6 +3,7 @@
 // group itself ("IslandIDs"), its child groups ("Children", by name) and its selection
 // ("TopoStable.Selected"). Its boxes and surfaces sum its islands and children on every read.
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace NOMD {
 class CMultiMeshUV;
 class CTransform2;
 
-class ZARN_EXPORT CSubMeshGroup : public CVal {
+class UVSOLVE_EXPORT CSubMeshGroup : public CVal {
 public:
     explicit CSubMeshGroup(CVal* owner);
     CSubMeshGroup(const CSubMeshGroup& other);

@@ -6,12 +6,13 @@
 // only make sense for a whole island raise "Not implemented".
 
 #include "ormundlib/islands/CSubMesh.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <unordered_map>
 
 namespace NOMD {
 
-class ZARN_EXPORT CSubMeshPropSet : public CSubMesh {
+class UVSOLVE_EXPORT CSubMeshPropSet : public CSubMesh {
 public:
     // The island part with that owner (the mesh's "Islands" node), registered with the mesh.
     explicit CSubMeshPropSet(CVal* owner);

@@ -4,6 +4,7 @@
 
 #include "ormundlib/math/CBox3D.h"
 #include "ormundlib/math/CVector2.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace NOMD {
 
 class CTransform2;
 
-struct ZARN_EXPORT SIslandOrGroup {
+struct UVSOLVE_EXPORT SIslandOrGroup {
     CVal* item = nullptr;
     bool isGroup = false;
 
@@ -46,7 +47,7 @@ struct ZARN_EXPORT SIslandOrGroup {
 };
 
 // Union of the boxes at the path of every item, in list order.
-ZARN_EXPORT CBox3D GetItemsBox3D(const std::vector<SIslandOrGroup>& items, const std::string& path);
-ZARN_EXPORT void TransformItems(const std::vector<SIslandOrGroup>& items, const CTransform2& t);
+UVSOLVE_EXPORT CBox3D GetItemsBox3D(const std::vector<SIslandOrGroup>& items, const std::string& path);
+UVSOLVE_EXPORT void TransformItems(const std::vector<SIslandOrGroup>& items, const CTransform2& t);
 
 } // namespace NOMD

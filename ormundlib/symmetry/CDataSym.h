@@ -5,13 +5,14 @@
 // recomputes on its next read after a topology change, a move of any island's 3D positions or a
 // change of the plane.
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <vector>
 
 namespace NOMD {
 
-class ZARN_EXPORT CDataSym : public CVal {
+class UVSOLVE_EXPORT CDataSym : public CVal {
 public:
     explicit CDataSym(CVal* owner);
     CDataSym(const CDataSym& other);
@@ -27,7 +28,7 @@ public:
 
 // A node of the mesh that would cast rays against its XYZ or its UVW. No ray caster is built into
 // this library: every cast raises.
-class ZARN_EXPORT CDataRayTrace : public CVal {
+class UVSOLVE_EXPORT CDataRayTrace : public CVal {
 public:
     CDataRayTrace(CVal* owner, bool xyz);
     CDataRayTrace(const CDataRayTrace& other);

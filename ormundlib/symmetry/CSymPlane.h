@@ -2,11 +2,12 @@
 // The symmetry plane: the points X with (X - "Point") . "Normal" = 0, the largest distance
 // "Threshold" at which a vertex is paired with its mirror image, and "Enabled".
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CSymPlane : public CVal {
+class UVSOLVE_EXPORT CSymPlane : public CVal {
 public:
     // "Normal" (1, 0, 0), "Point" at the origin.
     CSymPlane(bool enabled, double threshold);
@@ -22,12 +23,12 @@ public:
     void SetNormalAxis(int axis);
 };
 
-ZARN_EXPORT bool IsSymPlaneEnabled(const CVal& plane);
+UVSOLVE_EXPORT bool IsSymPlaneEnabled(const CVal& plane);
 // q := the foot of p on the plane; returns (Point - p) . n for the unit normal n, so a negative
 // result puts p on the side the normal points to. The normal is normalised first; a null normal
 // leaves q = p.
-ZARN_EXPORT double ProjectOnSymPlane(const CVal& plane, const CVector3& p, CVector3& q);
+UVSOLVE_EXPORT double ProjectOnSymPlane(const CVal& plane, const CVector3& p, CVector3& q);
 // q := the mirror image of p.
-ZARN_EXPORT void ReflectOnSymPlane(const CVal& plane, const CVector3& p, CVector3& q);
+UVSOLVE_EXPORT void ReflectOnSymPlane(const CVal& plane, const CVector3& p, CVector3& q);
 
 } // namespace NOMD

@@ -1,14 +1,14 @@
 #pragma once
 // Root of the engine's exceptions: every failure inside the engine is thrown as one of these.
 
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <exception>
 #include <string>
 
 namespace NOMD {
 
-class ZARN_EXPORT CEx : public std::exception {
+class UVSOLVE_EXPORT CEx : public std::exception {
 public:
     explicit CEx(std::string message);
     ~CEx() override;
@@ -20,7 +20,7 @@ private:
 };
 
 // A broken internal precondition, with its throw site.
-class ZARN_EXPORT CCodeEx : public CEx {
+class UVSOLVE_EXPORT CCodeEx : public CEx {
 public:
     CCodeEx(std::string file, int line, std::string function, std::string message);
     ~CCodeEx() override;
