@@ -31,7 +31,16 @@ public:
     int line;
 };
 
+// The source unit from the repository root. The build maps the root away from absolute paths; a
+// compiler cache may instead hand the compiler paths relative to the build folder.
+constexpr const char* SourceUnit(const char* file) {
+    while (file[0] == '.' && file[1] == '.' && file[2] == '/')
+        file += 3;
+    return file;
+}
+
 } // namespace NOMD
 
 // Raises a CCodeEx carrying the current source unit, line and function.
-#define NOMD_THROW_CODE(msg) throw ::NOMD::CCodeEx(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg))
+#define NOMD_THROW_CODE(msg)                                                                                 \
+    throw ::NOMD::CCodeEx(::NOMD::SourceUnit(__FILE__), __LINE__, __PRETTY_FUNCTION__, (msg))
