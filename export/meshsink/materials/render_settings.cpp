@@ -1,8 +1,8 @@
 // The render settings node of a material document: what a glTF material holds beyond what a
 // standard_surface can say.
 
-#include "export/meshsink/material_converters.h"
-#include "export/meshsink/texture_export.h"
+#include "export/meshsink/materials/material_converters.h"
+#include "export/meshsink/materials/texture_export.h"
 
 #include <limits>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "export/meshsink/materialx_helper.h"
+#include "export/meshsink/materials/materialx_helper.h"
 
 #include "export/meshsink/consumer_events.h"
 #include "export/meshsink/consumer_impl.h"

@@ -2,7 +2,7 @@
 // Texture images of the materials as files beside a .gltf or inside a .glb, registered as glTF
 // textures: written once per content for the whole export, never over a file the export reads.
 
-#include "export/meshsink/material_context.h"
+#include "export/meshsink/materials/material_context.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,7 +1,7 @@
-#include "export/meshsink/map_merging.h"
+#include "export/meshsink/materials/map_merging.h"
 
-#include "export/meshsink/color_space.h"
 #include "export/meshsink/consumer_events.h"
+#include "export/meshsink/materials/color_space.h"
 
 #include <algorithm>
 #include <vector>

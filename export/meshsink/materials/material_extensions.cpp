@@ -2,9 +2,9 @@
 // the shader's own values; specular, index of refraction and volume when the settings node asked
 // for them.
 
-#include "export/meshsink/map_merging.h"
-#include "export/meshsink/material_converters.h"
-#include "export/meshsink/texture_export.h"
+#include "export/meshsink/materials/map_merging.h"
+#include "export/meshsink/materials/material_converters.h"
+#include "export/meshsink/materials/texture_export.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 // working values in [0, 1], decoded from sRGB when the image is tagged "gamma22" and is not a
 // colour-slot image, and go back the same way.
 
-#include "export/meshsink/texture_image.h"
+#include "export/meshsink/materials/texture_image.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "export/meshsink/material_document.h"
+#include "export/meshsink/materials/material_document.h"
 
 #include "export/meshsink/consumer_events.h"
-#include "export/meshsink/material_converters.h"
+#include "export/meshsink/materials/material_converters.h"
 #include "platform/qvx/api/string_util.h"
 
 #include <MaterialXCore/Material.h>

@@ -3,7 +3,7 @@
 // document conversion runs them: render settings, emission, normal map, transmission, base
 // colour, metallic-roughness, clearcoat, sheen, specular, index of refraction and volume.
 
-#include "export/meshsink/material_context.h"
+#include "export/meshsink/materials/material_context.h"
 
 namespace QVX {
 

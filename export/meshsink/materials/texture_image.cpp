@@ -1,4 +1,4 @@
-#include "export/meshsink/texture_image.h"
+#include "export/meshsink/materials/texture_image.h"
 
 #include "export/meshsink/gltf_document.h"
 #include "platform/qvx/api/io_util.h"

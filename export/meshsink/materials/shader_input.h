@@ -3,9 +3,9 @@
 // it, the texture file, its decoded image, its sampler and its placement. Problems are warnings;
 // MaterialX type errors (a value of another type than the one read) pass to the caller.
 
-#include "export/meshsink/texture_image.h"
-#include "export/meshsink/texture_outputs.h"
-#include "export/meshsink/texture_registry.h"
+#include "export/meshsink/materials/texture_image.h"
+#include "export/meshsink/materials/texture_outputs.h"
+#include "export/meshsink/materials/texture_registry.h"
 #include "platform/qvx/api/events.h"
 
 #include <MaterialXCore/Node.h>

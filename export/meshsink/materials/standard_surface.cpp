@@ -1,8 +1,8 @@
 // The core metallic-roughness fields of a glTF material from a standard_surface node.
 
-#include "export/meshsink/map_merging.h"
-#include "export/meshsink/material_converters.h"
-#include "export/meshsink/texture_export.h"
+#include "export/meshsink/materials/map_merging.h"
+#include "export/meshsink/materials/material_converters.h"
+#include "export/meshsink/materials/texture_export.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "export/meshsink/material_context.h"
+#include "export/meshsink/materials/material_context.h"
 
 #include "export/meshsink/consumer_events.h"
 

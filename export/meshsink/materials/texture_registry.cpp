@@ -1,6 +1,6 @@
-#include "export/meshsink/texture_registry.h"
+#include "export/meshsink/materials/texture_registry.h"
 
-#include "export/meshsink/texture_image.h"
+#include "export/meshsink/materials/texture_image.h"
 #include "platform/qvx/api/string_util.h"
 
 namespace QVX {

@@ -1,7 +1,7 @@
-#include "export/meshsink/shader_input.h"
+#include "export/meshsink/materials/shader_input.h"
 
 #include "export/meshsink/consumer_events.h"
-#include "export/meshsink/materialx_helper.h"
+#include "export/meshsink/materials/materialx_helper.h"
 #include "platform/qvx/api/enums.h"
 
 #include <filesystem>

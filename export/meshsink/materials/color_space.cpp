@@ -1,4 +1,4 @@
-#include "export/meshsink/color_space.h"
+#include "export/meshsink/materials/color_space.h"
 
 #include <cmath>
 

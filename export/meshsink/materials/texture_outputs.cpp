@@ -1,4 +1,4 @@
-#include "export/meshsink/texture_outputs.h"
+#include "export/meshsink/materials/texture_outputs.h"
 
 #include <algorithm>
 #include <cctype>

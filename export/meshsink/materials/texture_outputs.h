@@ -2,7 +2,7 @@
 // What the texture export keeps for one glTF export: the decoded texture files, the image files
 // written so far under the names they took, and a folder of its own for the images of a .glb.
 
-#include "export/meshsink/texture_image.h"
+#include "export/meshsink/materials/texture_image.h"
 
 #include <filesystem>
 #include <map>

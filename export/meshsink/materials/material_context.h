@@ -3,7 +3,7 @@
 // node being converted, the glTF material under construction and where its textures go.
 
 #include "export/meshsink/gltf_document.h"
-#include "export/meshsink/shader_input.h"
+#include "export/meshsink/materials/shader_input.h"
 
 #include <MaterialXCore/Document.h>
 

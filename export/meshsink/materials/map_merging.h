@@ -4,7 +4,7 @@
 // pixel. Maps of different sizes or colour spaces are warned about and combined all the same: over
 // the common top-left area, and into a linear result.
 
-#include "export/meshsink/texture_image.h"
+#include "export/meshsink/materials/texture_image.h"
 #include "platform/qvx/api/events.h"
 
 #include <array>

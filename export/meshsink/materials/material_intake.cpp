@@ -4,7 +4,7 @@
 
 #include "export/meshsink/consumer_events.h"
 #include "export/meshsink/consumer_impl.h"
-#include "export/meshsink/material_document.h"
+#include "export/meshsink/materials/material_document.h"
 #include "platform/qvx/api/io_util.h"
 #include "platform/qvx/api/string_util.h"
 #include "platform/qvx/extension/materialx_document.h"

@@ -1,6 +1,6 @@
-#include "export/meshsink/texture_export.h"
+#include "export/meshsink/materials/texture_export.h"
 
-#include "export/meshsink/texture_registry.h"
+#include "export/meshsink/materials/texture_registry.h"
 #include "platform/qvx/api/io_util.h"
 #include "platform/qvx/api/string_util.h"
 
