@@ -1,9 +1,9 @@
-#include "ormundlib/props/SIslandOrGroup.h"
+#include "ormundlib/islands/SIslandOrGroup.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/CSubMeshGroup.h"
+#include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/kernels/PointSetMatch2D.h"
-#include "ormundlib/props/CSubMeshGroup.h"
-#include "ormundlib/symmetry/NDataSym.h"
 
 namespace NOMD {
 

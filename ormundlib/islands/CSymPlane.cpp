@@ -1,4 +1,4 @@
-#include "ormundlib/symmetry/CSymPlane.h"
+#include "ormundlib/islands/CSymPlane.h"
 
 #include <memory>
 

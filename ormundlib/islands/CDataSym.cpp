@@ -1,8 +1,8 @@
-#include "ormundlib/symmetry/CDataSym.h"
+#include "ormundlib/islands/CDataSym.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
-#include "ormundlib/symmetry/CSymPlane.h"
-#include "ormundlib/symmetry/NDataSym.h"
+#include "ormundlib/islands/CSymPlane.h"
+#include "ormundlib/islands/NDataSym.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ormundlib/kernels/PolygonMeasures.h"
+#include "ormundlib/mesh/PolygonMeasures.h"
 
 #include "ormundlib/mesh/CMeshUV.h"
 

@@ -1,4 +1,4 @@
-#include "ormundlib/props/CSubMeshGroup.h"
+#include "ormundlib/islands/CSubMeshGroup.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 

@@ -1,4 +1,4 @@
-#include "ormundlib/maps/CDataMap.h"
+#include "ormundlib/islands/CDataMap.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 

@@ -1,4 +1,4 @@
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
 
 namespace NOMD {
 

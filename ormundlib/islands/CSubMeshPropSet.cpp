@@ -1,4 +1,4 @@
-#include "ormundlib/props/CSubMeshPropSet.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 
