@@ -82,11 +82,6 @@ protected:
             ASSERT_TRUE(plugins.LoadModule(fs::path(ZARN_PLUGIN_DIR) / module))
                 << module << ": " << plugins.Failures().back().reason;
     }
-    void TearDown() override {
-        IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR, u"");
-        HostTest::TearDown();
-    }
-
     static void ExpectValid(const fs::path& file) {
         const sceneship_test::ValidatorVerdict verdict = sceneship_test::Validate(file);
         EXPECT_EQ(verdict.errors, 0) << file << "\n" << verdict.messages;
