@@ -1,7 +1,7 @@
 // Saving and loading a preset with 1,000 clips, against QSettings (IniFormat) writing and reading the
 // same sections and keys. Each run uses a file of its own, so that neither side reads a cached copy.
 
-#include "bench/uvsolve/RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "export/realtimeprep/game_export_preset.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zkernel/pathconfig.h"
@@ -128,7 +128,8 @@ BENCHMARK(BM_QSettingsSaveAndLoad)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const int status = RunWithRatios(argc, argv, {{"BM_PresetSaveAndLoad", "BM_QSettingsSaveAndLoad"}});
+    const int status =
+        bench::RunWithRatios(argc, argv, {{"BM_PresetSaveAndLoad", "BM_QSettingsSaveAndLoad"}});
     fs::remove_all(Folder());
     return status;
 }
