@@ -41,7 +41,8 @@ const std::vector<int32_t> kCounts{3};
 TEST(Failures, FileThatCannotBeCreated) {
     abctest::ScratchDir scratch;
     const std::string file = scratch.file("missing/dir/out.abc");
-    const std::string expected = "OArchive::OArchive( iFileName )\nERROR: EXCEPTION:\nCould not open file: " + file;
+    const std::string expected =
+        "OArchive::OArchive( iFileName )\nERROR: EXCEPTION:\nCould not open file: " + file;
     EXPECT_EQ(ThrownText([&] { OArchive archive(AbcOgawa::WriteArchive(), file); }), expected);
     EXPECT_EQ(ThrownText([&] {
                   CreateArchiveWithInfo(AbcOgawa::WriteArchive(), file, 0.0, "app", "",
@@ -75,8 +76,8 @@ TEST(Failures, ErrorsLeaveNoFileThatPassesForComplete) {
         {"ONuPatchSchema::set()\nERROR: EXCEPTION:\nSample 0 must have valid data for all mesh components",
          [](OArchive& a) {
              ONuPatch patch(a.getTop(), "n");
-             patch.getSchema().set(ONuPatchSchema::Sample(P3fArraySample(), 3, 1, 2, 1, std::vector<float>{0, 1},
-                                                          std::vector<float>{0, 1}));
+             patch.getSchema().set(ONuPatchSchema::Sample(
+                 P3fArraySample(), 3, 1, 2, 1, std::vector<float>{0, 1}, std::vector<float>{0, 1}));
          }},
         // A sample without a shape; a nested call's text is headed by the outer call as well.
         {"OArrayProperty::set()\nERROR: EXCEPTION:\nCannot have a rank-0 array sample",
@@ -90,7 +91,8 @@ TEST(Failures, ErrorsLeaveNoFileThatPassesForComplete) {
              for (int i = 0; i < 2; ++i)
                  mesh.getSchema().set(OPolyMeshSchema::Sample(kTriangle, kIndices, kCounts));
          }},
-        {"OTypedScalarProperty::OTypedScalarProperty()\nERROR: EXCEPTION:\nProperty Speed holds float32_t, not "
+        {"OTypedScalarProperty::OTypedScalarProperty()\nERROR: EXCEPTION:\nProperty Speed holds float32_t, "
+         "not "
          "int32_t",
          [](OArchive& a) {
              OFloatProperty speed(a.getTop().getProperties(), "Speed");

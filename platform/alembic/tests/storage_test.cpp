@@ -202,8 +202,9 @@ TEST(Storages, Hdf5FailuresLeaveNoCompleteArchive) {
         OXform second(archive.getTop(), "a");
         ADD_FAILURE() << "the second object was accepted";
     } catch (const Alembic::Util::Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "OSchemaObject::OSchemaObject( OObject)\nERROR: EXCEPTION:\nAlready have an Object named: a");
+        EXPECT_STREQ(
+            e.what(),
+            "OSchemaObject::OSchemaObject( OObject)\nERROR: EXCEPTION:\nAlready have an Object named: a");
     }
     try {
         abcread::Archive archive(file);

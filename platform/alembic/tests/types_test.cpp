@@ -110,7 +110,8 @@ void WriteRow(OCompoundProperty& iProps, const Row& iRow) {
                          : iRow.bytes.empty()      ? nullptr
                                                    : static_cast<const void*>(iRow.bytes.data());
     if (iRow.array)
-        OArrayProperty(iProps, iRow.name, dt).set(ArraySample(values, dt, Dimensions(iRow.count() / iRow.extent)));
+        OArrayProperty(iProps, iRow.name, dt)
+            .set(ArraySample(values, dt, Dimensions(iRow.count() / iRow.extent)));
     else
         OScalarProperty(iProps, iRow.name, dt).set(values);
 }
@@ -169,7 +170,8 @@ std::map<haddr_t, std::vector<std::pair<int, int>>> DatasetTypes(const std::stri
         H5Sclose(space);
         H5Aclose(attr);
         const uint32_t word = words.empty() ? 0 : words[0];
-        w.types[info.addr].push_back({static_cast<int>((word >> 2) & 0xF), static_cast<int>((word >> 8) & 0xFF)});
+        w.types[info.addr].push_back(
+            {static_cast<int>((word >> 2) & 0xF), static_cast<int>((word >> 8) & 0xFF)});
         return 0;
     };
     H5Lvisit(walk.file, H5_INDEX_NAME, H5_ITER_INC, visit, &walk);
@@ -232,8 +234,7 @@ TEST(Hdf5Datasets, AreSharedWithinOneTypeOnly) {
     for (const auto& [address, types] : datasets) {
         links += types.size();
         const std::set<std::pair<int, int>> distinct(types.begin(), types.end());
-        EXPECT_EQ(distinct.size(), 1u)
-            << "the dataset at " << address << " serves several types";
+        EXPECT_EQ(distinct.size(), 1u) << "the dataset at " << address << " serves several types";
     }
     // Equal content of one type is still one dataset.
     EXPECT_LT(datasets.size(), links);

@@ -155,10 +155,10 @@ ElementPtr Element::addChildOfCategory(const string& category, string name) {
     };
     // Elements of the format that are not nodes, though they may stand in a document or a graph.
     static const std::set<string> nonNodes = {
-        "look",          "lookgroup",   "materialassign", "visibility",      "collection",
-        "geominfo",      "geomprop",    "geompropdef",    "implementation",  "propertyset",
-        "property",      "propertyassign", "propertysetassign", "variantset", "variant",
-        "variantassign", "targetdef",   "attributedef",   "backdrop",        "member",
+        "look",          "lookgroup",      "materialassign",    "visibility",     "collection",
+        "geominfo",      "geomprop",       "geompropdef",       "implementation", "propertyset",
+        "property",      "propertyassign", "propertysetassign", "variantset",     "variant",
+        "variantassign", "targetdef",      "attributedef",      "backdrop",       "member",
         "token",
     };
     ElementPtr child;

@@ -41,7 +41,8 @@ bool PortElement::validate(string* message) const {
         ConstNodeDefPtr nodeDef = hasNodeName() && !outputName.empty() ? connected->getNodeDef() : nullptr;
         OutputPtr output = nodeDef ? nodeDef->getOutput(outputName) : nullptr;
         if (output)
-            validateRequire(getType() == output->getType(), res, message, "Mismatched types in port connection");
+            validateRequire(getType() == output->getType(), res, message,
+                            "Mismatched types in port connection");
         else if (outputName.empty() && connected->getType() != MULTI_OUTPUT_TYPE_STRING)
             validateRequire(getType() == connected->getType(), res, message,
                             "Mismatched types in port connection");
@@ -84,7 +85,8 @@ bool Input::validate(string* message) const {
     bool res = true;
     ConstElementPtr parent = getParent();
     if (parent && parent->isA<Node>()) {
-        const bool connection = hasNodeName() || hasNodeGraphString() || hasOutputString() || hasInterfaceName();
+        const bool connection =
+            hasNodeName() || hasNodeGraphString() || hasOutputString() || hasInterfaceName();
         validateRequire(hasValue() || connection, res, message, "Node input binds no value or connection");
     } else if (auto graph = parent ? parent->asA<NodeGraph>() : nullptr) {
         validateRequire(graph->getNodeDef() == nullptr, res, message,

@@ -149,8 +149,11 @@ TEST(Document, ValidationFollowsTheLibrarysRules) {
              shader->addInput("roughness", "float")->setNodeName("Map");
          }},
         {"Node input binds no value or connection: <input name=\"in\" type=\"vector3\">",
-         [](const mx::DocumentPtr& doc) { doc->addNode("normalmap", "N", "vector3")->addInput("in", "vector3"); }},
-        {"Node interface error: Input 'in' doesn't match declaration: <normalmap name=\"N\" type=\"vector3\">",
+         [](const mx::DocumentPtr& doc) {
+             doc->addNode("normalmap", "N", "vector3")->addInput("in", "vector3");
+         }},
+        {"Node interface error: Input 'in' doesn't match declaration: <normalmap name=\"N\" "
+         "type=\"vector3\">",
          [](const mx::DocumentPtr& doc) {
              mx::NodeDefPtr def = doc->addNodeDef("ND_normalmap", "vector3", "normalmap");
              def->addInput("in", "vector3");

@@ -27,11 +27,13 @@ uint32_t OArchive::addTimeSampling(const TimeSampling& iTs) {
 }
 
 TimeSamplingPtr OArchive::getTimeSampling(uint32_t iIndex) {
-    return safeCall(*this, "OArchive::getTimeSampling()", [&] { return m_archive ? m_archive->getTimeSampling(iIndex) : nullptr; });
+    return safeCall(*this, "OArchive::getTimeSampling()",
+                    [&] { return m_archive ? m_archive->getTimeSampling(iIndex) : nullptr; });
 }
 
 uint32_t OArchive::getNumTimeSamplings() {
-    return safeCall(*this, "OArchive::getNumTimeSamplings()", [&] { return m_archive ? m_archive->getNumTimeSamplings() : 0u; });
+    return safeCall(*this, "OArchive::getNumTimeSamplings()",
+                    [&] { return m_archive ? m_archive->getNumTimeSamplings() : 0u; });
 }
 
 index_t OArchive::getMaxNumSamplesForTimeSamplingIndex(uint32_t iIndex) {

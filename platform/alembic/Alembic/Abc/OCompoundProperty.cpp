@@ -34,7 +34,8 @@ OCompoundProperty::OCompoundProperty(AbcA::CompoundPropertyWriterPtr iPtr, WrapE
       m_property(std::move(iPtr)) {}
 
 size_t OCompoundProperty::getNumProperties() {
-    return safeCall(*this, "OCompoundProperty::getNumProperties()", [&] { return m_property ? m_property->getNumProperties() : size_t(0); });
+    return safeCall(*this, "OCompoundProperty::getNumProperties()",
+                    [&] { return m_property ? m_property->getNumProperties() : size_t(0); });
 }
 
 const PropertyHeader& OCompoundProperty::getPropertyHeader(size_t i) {

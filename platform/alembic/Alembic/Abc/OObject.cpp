@@ -63,7 +63,8 @@ OCompoundProperty OObject::getProperties() {
 }
 
 size_t OObject::getNumChildren() {
-    return safeCall(*this, "OObject::getNumChildren()", [&] { return m_object ? m_object->getNumChildren() : size_t(0); });
+    return safeCall(*this, "OObject::getNumChildren()",
+                    [&] { return m_object ? m_object->getNumChildren() : size_t(0); });
 }
 
 const ObjectHeader& OObject::getChildHeader(size_t i) {

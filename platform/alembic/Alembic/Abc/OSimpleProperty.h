@@ -24,21 +24,29 @@ public:
     TimeSamplingPtr getTimeSampling() const { return getHeader().getTimeSampling(); }
 
     size_t getNumSamples() {
-        return safeCall(*this, context("OScalarProperty::getNumSamples()", "OArrayProperty::getNumSamples()"), [&] { return m_property ? m_property->getNumSamples() : size_t(0); });
+        return safeCall(*this, context("OScalarProperty::getNumSamples()", "OArrayProperty::getNumSamples()"),
+                        [&] { return m_property ? m_property->getNumSamples() : size_t(0); });
     }
     // Repeats the previous sample.
     void setFromPrevious() {
-        safeCall(*this, context("OScalarProperty::setFromPrevious()", "OArrayProperty::setFromPrevious()"), [&] { live()->setFromPreviousSample(); });
+        safeCall(*this, context("OScalarProperty::setFromPrevious()", "OArrayProperty::setFromPrevious()"),
+                 [&] { live()->setFromPreviousSample(); });
     }
     void setTimeSampling(uint32_t iIndex) {
-        safeCall(*this, context("OScalarProperty::setTimeSampling( uint32_t )", "OArrayProperty::setTimeSampling( uint32_t )"), [&] { live()->setTimeSamplingIndex(iIndex); });
+        safeCall(*this,
+                 context("OScalarProperty::setTimeSampling( uint32_t )",
+                         "OArrayProperty::setTimeSampling( uint32_t )"),
+                 [&] { live()->setTimeSamplingIndex(iIndex); });
     }
     void setTimeSampling(const TimeSamplingPtr& iTime) {
-        safeCall(*this, context("OScalarProperty::setTimeSampling( TimeSamplingPtr )", "OArrayProperty::setTimeSampling( TimeSamplingPtr )"), [&] {
-            Arguments args;
-            args(iTime);
-            live()->setTimeSamplingIndex(ResolveTimeSamplingIndex(args, archivePtr()));
-        });
+        safeCall(*this,
+                 context("OScalarProperty::setTimeSampling( TimeSamplingPtr )",
+                         "OArrayProperty::setTimeSampling( TimeSamplingPtr )"),
+                 [&] {
+                     Arguments args;
+                     args(iTime);
+                     live()->setTimeSamplingIndex(ResolveTimeSamplingIndex(args, archivePtr()));
+                 });
     }
 
     OObject getObject();
@@ -73,7 +81,8 @@ protected:
             const uint32_t index = ResolveTimeSamplingIndex(args, iParent.archivePtr());
             m_property = iCreate(iParent.getPtr(), args.getMetaData(), index);
         } catch (const std::exception& e) {
-            handleError(e, iParent.archivePtr(), context("OScalarProperty::init()", "OArrayProperty::init()"));
+            handleError(e, iParent.archivePtr(),
+                        context("OScalarProperty::init()", "OArrayProperty::init()"));
         }
     }
 

@@ -47,7 +47,7 @@ private:
 
     std::string m_fileName;
     hid_t m_file = -1;
-    std::vector<hid_t> m_open;                   // groups, closed when the archive closes
+    std::vector<hid_t> m_open; // groups, closed when the archive closes
     struct DatasetKey {
         SampleKey content;
         int pod;

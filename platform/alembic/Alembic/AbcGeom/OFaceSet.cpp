@@ -30,7 +30,8 @@ void OFaceSetSchema::set(const Sample& iSamp) {
 }
 
 void OFaceSetSchema::setFromPrevious() {
-    safeCall(*this, "OFaceSetSchema::setFromPrevious", [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });
+    safeCall(*this, "OFaceSetSchema::setFromPrevious",
+             [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });
 }
 
 } // namespace Alembic::AbcGeom

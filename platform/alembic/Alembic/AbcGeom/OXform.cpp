@@ -129,8 +129,9 @@ void OXformSchema::setFromPrevious() {
     safeCall(*this, "OXformSchema::setFromPrevious", [&] {
         ABCA_ASSERT(m_data, "Invalid transform schema");
         Data& d = *m_data;
-        ABCA_ASSERT(d.numSamples > 0, "Can not set from previous sample before any sample was set, transform: " +
-                                          getObject().getFullName());
+        ABCA_ASSERT(d.numSamples > 0,
+                    "Can not set from previous sample before any sample was set, transform: " +
+                        getObject().getFullName());
         d.inherits.setFromPrevious();
         if (d.valsScalar.getPtr())
             d.valsScalar.setFromPrevious();
