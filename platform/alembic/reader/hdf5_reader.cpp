@@ -126,37 +126,13 @@ struct FileKind {
     bool isSigned;
 };
 
-FileKind fileKind(int iPod) {
-    switch (iPod) {
-    case 0:
-    case 1:
-        return {H5T_INTEGER, 1, false};
-    case 2:
-        return {H5T_INTEGER, 1, true};
-    case 3:
-        return {H5T_INTEGER, 2, false};
-    case 4:
-        return {H5T_INTEGER, 2, true};
-    case 5:
-        return {H5T_INTEGER, 4, false};
-    case 6:
-        return {H5T_INTEGER, 4, true};
-    case 7:
-        return {H5T_INTEGER, 8, false};
-    case 8:
-        return {H5T_INTEGER, 8, true};
-    case 9:
-        return {H5T_FLOAT, 2, true};
-    case 10:
-        return {H5T_FLOAT, 4, true};
-    case 11:
-        return {H5T_FLOAT, 8, true};
-    case kStringPod:
-        return {H5T_INTEGER, 1, true};
-    default:
-        return {H5T_INTEGER, 4, true};
-    }
-}
+// By plain data type code: bool, u8, i8, u16, i16, u32, i32, u64, i64, f16, f32, f64, string, wstring.
+const FileKind kFileKinds[kNumPods] = {
+    {H5T_INTEGER, 1, false}, {H5T_INTEGER, 1, false}, {H5T_INTEGER, 1, true}, {H5T_INTEGER, 2, false},
+    {H5T_INTEGER, 2, true},  {H5T_INTEGER, 4, false}, {H5T_INTEGER, 4, true}, {H5T_INTEGER, 8, false},
+    {H5T_INTEGER, 8, true},  {H5T_FLOAT, 2, true},    {H5T_FLOAT, 4, true},   {H5T_FLOAT, 8, true},
+    {H5T_INTEGER, 1, true},  {H5T_INTEGER, 4, true},
+};
 
 // Throws "File DataType clash for <what>" when the stored type is not the property's.
 void checkFileType(hid_t iType, const FileKind& iKind, const std::string& iWhat) {
@@ -184,7 +160,7 @@ struct Hdf5Parser {
                 if (H5Tget_class(type) != H5T_INTEGER)
                     throw Error("Invalid datatype for stringT");
             } else {
-                checkFileType(type, fileKind(p.pod), "scalar attribute: " + iName);
+                checkFileType(type, kFileKinds[p.pod], "scalar attribute: " + iName);
             }
         }
         std::vector<uint8_t> bytes = attributeBytes(iLoc, iName);
@@ -203,7 +179,7 @@ struct Hdf5Parser {
         if (H5Oget_info2(set, &info, H5O_INFO_BASIC) >= 0)
             s.dataOffset = info.addr;
         Hid type(H5Dget_type(set), "type of " + iName);
-        checkFileType(type, fileKind(p.pod), "array dataset: " + iName);
+        checkFileType(type, kFileKinds[p.pod], "array dataset: " + iName);
         Hid space(H5Dget_space(set), "shape of " + iName);
         const size_t size = H5Tget_size(type);
         const hssize_t n =
