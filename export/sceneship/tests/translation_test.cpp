@@ -489,11 +489,17 @@ TEST_F(Translation, NormalBumpScale) {
         Mtl* physical = gltf ? static_cast<GltfMtl*>(m.get())->Delegate() : m.get();
         Texmap* normalBump = CreateHostMap(u"normalBump");
         SetParam(normalBump, u"mult_spin", 2.0f);
-        SetMap(normalBump, u"normal_map", MakeBitmap(Image("n.png")));
+        BitmapTex* normals = MakeBitmap(Image("n.png"));
+        SetMap(normalBump, u"normal_map", normals);
         SetMap(physical, u"bump_map", normalBump);
         SetParam(physical, u"bump_map_amt", 0.7f);
+        // The normal map's sub-map is a colour texture first: the normal map gets a vector one of its own.
+        SetMap(m.get(), gltf ? u"baseColorMap" : u"base_color_map", normals);
         mx::DocumentPtr doc = Write(m.get());
         mx::NodePtr shader = doc->getNode("N_surface");
+        EXPECT_EQ(shader->getConnectedNode("base_color")->getType(), "color3");
+        EXPECT_EQ(doc->getNode("NormalBump")->getConnectedNode("in")->getType(), "vector3");
+        EXPECT_EQ(doc->getNode("NormalBump")->getInput("in")->getType(), "vector3");
         EXPECT_EQ(Connection(shader, "normal"), "NormalBump");
         // A glTF material's own bump amount wins; a physical material keeps the map's.
         EXPECT_EQ(Value(doc->getNode("NormalBump"), "scale"), gltf ? "0.7" : "2");
