@@ -5,6 +5,10 @@
 #include "platform/zarnutil/wstr.h"
 #include "platform/zarnutil/zarnutil_export.h"
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 namespace ZarnSDK::Util {
 
 class ZARNUTIL_EXPORT Path {
@@ -34,6 +38,11 @@ private:
 ZARNUTIL_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr* extension);
 // True when the path names a file, or a folder when `allowFolder` is set.
 ZARNUTIL_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
+
+// Writes the bytes to a temporary file in the target's folder and renames it over `file` once complete,
+// so that a failed write leaves the old file byte for byte. False, with the reason in `error`, on failure.
+ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
+                                         std::string* error = nullptr);
 
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.
