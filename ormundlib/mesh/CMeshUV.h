@@ -129,7 +129,8 @@ public:
     // unrepairable or fatal error, and CEx for ids or positions that cannot be used.
     int Build(CProgress& progress, const std::vector<CVector3>& positions,
               const std::vector<VertIDs>& polygons);
-    // From the caller's triangulation, 3 (n - 2) ids per n-gon; raises CEx for non-manifold input.
+    // From the caller's triangulation, 3 (n - 2) ids per n-gon. Raises CEx, the mesh unchanged, for
+    // triangles that do not tile their polygon (naming the polygon), and for non-manifold input.
     int BuildFromTriangles(CProgress& progress, const std::vector<CVector3>& positions,
                            const std::vector<VertIDs>& polygons, const std::vector<int>& triVertIDs);
     // The new polygon's id, or -1 (nothing added) when it cannot be triangulated.
@@ -160,6 +161,8 @@ private:
     void SideMarkers(const VertIDs& vertIDs, unsigned x, unsigned y, unsigned diagonal, STriangulation& t,
                      unsigned k, bool& existingDiagonal) const;
     unsigned AppendPolygon(const VertIDs& vertIDs, bool fillIn);
+    // InsertPolygonWithTris for triangles already known to tile the polygon.
+    unsigned InsertTiledPolygon(const VertIDs& vertIDs, const CMVector<6, unsigned>& triVertIDs, bool fillIn);
     // StripCandidate without the angle.
     bool CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector<STriangulation>& out) const;
     void RepointEnds(unsigned edgeID, unsigned from, unsigned to);

@@ -64,6 +64,58 @@ std::size_t TriangleIDsNeeded(unsigned corners) {
     return corners >= 3 ? 3 * std::size_t(corners - 2) : 0;
 }
 
+std::string PairText(std::uint64_t key) {
+    return std::to_string(key & 0xFFFFFFFFu) + "-" + std::to_string(key >> 32);
+}
+
+// Why the triangles (count ids from first) do not tile the polygon, or an empty text: a polygon of one
+// or two vertices has no triangles; every corner must be one of the polygon's, every side used by as
+// many triangle sides as the polygon has it, and every other pair, a diagonal, by exactly two.
+template <class Ids>
+std::string TilingProblem(const CMeshUV::VertIDs& polygon, const Ids& ids, std::size_t first) {
+    const unsigned n = polygon.size();
+    if (n == 0)
+        return {};
+    if (n < 3)
+        return "has " + std::to_string(n) + (n == 1 ? " vertex" : " vertices") + ", too few for a triangle.";
+    thread_local std::vector<std::uint32_t> corners;
+    thread_local std::vector<std::uint64_t> sides, used;
+    corners.resize(n);
+    sides.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        corners[i] = polygon[i];
+        sides[i] = VertexPairKey(polygon[i], polygon[(i + 1) % n], true);
+    }
+    std::sort(corners.begin(), corners.end());
+    std::sort(sides.begin(), sides.end());
+    const std::size_t m = TriangleIDsNeeded(n);
+    used.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto corner = std::uint32_t(ids[first + i]);
+        if (!std::binary_search(corners.begin(), corners.end(), corner))
+            return "has triangle corner " + std::to_string(corner) + ", which is not one of its vertices.";
+        used[i] = VertexPairKey(corner, std::uint32_t(ids[first + i - i % 3 + (i + 1) % 3]), true);
+    }
+    std::sort(used.begin(), used.end());
+    // Both lists sorted: walk them together, pair by pair.
+    std::size_t s = 0, u = 0;
+    while (s < sides.size() || u < used.size()) {
+        const std::uint64_t key = s < sides.size() && (u == used.size() || sides[s] <= used[u]) ? sides[s] : used[u];
+        std::size_t polygonNB = 0, triangleNB = 0;
+        for (; s < sides.size() && sides[s] == key; ++s)
+            ++polygonNB;
+        for (; u < used.size() && used[u] == key; ++u)
+            ++triangleNB;
+        if (polygonNB && triangleNB != polygonNB)
+            return "has its side " + PairText(key) + " in " + std::to_string(triangleNB) + " triangles instead of " +
+                   std::to_string(polygonNB) + ".";
+        if (!polygonNB && triangleNB != 2)
+            return "has the diagonal " + PairText(key) + " in " + std::to_string(triangleNB) +
+                   " triangles instead of 2.";
+    }
+    return {};
+}
+
 // The polygon's corner ids are all below the vertex count and all different.
 bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     thread_local std::vector<unsigned> sorted;
@@ -512,10 +564,24 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
     const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), positions.size());
     if (!problem.empty())
         Invalid(problem);
+    for (std::size_t j = 0, offset = 0; j < polygons.size(); offset += TriangleIDsNeeded(polygons[j].size()), ++j) {
+        const std::string tiling = TilingProblem(polygons[j], triVertIDs, offset);
+        if (!tiling.empty())
+            Invalid("polygon " + std::to_string(j) + " " + tiling);
+    }
 
     EditErrors().Clear();
     ClearRecords();
     const CTopoBatch batch(*this);
+    std::size_t corners = 0, diagonalNB = 0;
+    for (const VertIDs& p : polygons) {
+        corners += p.size();
+        diagonalNB += p.size() > 3 ? p.size() - 3 : 0;
+    }
+    verts.reserve(positions.size());
+    tris.reserve(triVertIDs.size() / 3);
+    edges.reserve(corners / 2 + corners / 8 + diagonalNB);
+    polys.reserve(polygons.size());
     for (const CVector3& p : positions)
         AddVert(p);
     std::size_t offset = 0;
@@ -526,7 +592,7 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
         for (std::size_t i = 0; i < m; ++i)
             T[unsigned(i)] = unsigned(triVertIDs[offset + i]);
         offset += m;
-        InsertPolygonWithTris(polygon, T, false);
+        InsertTiledPolygon(polygon, T, false);
     }
     return 0;
 }
@@ -544,13 +610,22 @@ unsigned CMeshUV::InsertPolygonWithTris(const VertIDs& vertIDs, const CMVector<6
     const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), GetVertNB());
     if (!problem.empty())
         Invalid(problem);
+    const std::string tiling = TilingProblem(vertIDs, triVertIDs, 0);
+    if (!tiling.empty())
+        Invalid("the polygon " + tiling);
+    return InsertTiledPolygon(vertIDs, triVertIDs, fillIn);
+}
+
+unsigned CMeshUV::InsertTiledPolygon(const VertIDs& vertIDs, const CMVector<6, unsigned>& triVertIDs, bool fillIn) {
+    const unsigned n = vertIDs.size();
     if (n == 0)
         return AppendPolygon(vertIDs, fillIn);
-    std::vector<std::uint64_t> sides(n);
+    thread_local std::vector<std::uint64_t> sides;
+    sides.resize(n);
     for (unsigned i = 0; i < n; ++i)
         sides[i] = VertexPairKey(vertIDs[i], vertIDs[(i + 1) % n], true);
     std::sort(sides.begin(), sides.end());
-    std::vector<std::pair<std::uint64_t, unsigned>> diagonals;
+    CMVector<4, std::pair<std::uint64_t, unsigned>> diagonals;
     const unsigned polyID = GetPolyNB();
     for (unsigned m = 0; m + 2 < triVertIDs.size(); m += 3) {
         unsigned e[3];
@@ -567,13 +642,13 @@ unsigned CMeshUV::InsertPolygonWithTris(const VertIDs& vertIDs, const CMVector<6
                     throw CEx(
                         "Invalid mesh input: One edge share more than two polygons (non-manifold edge).");
             } else {
-                const auto it = std::find_if(diagonals.begin(), diagonals.end(),
-                                             [key](const auto& d) { return d.first == key; });
-                if (it != diagonals.end()) {
-                    e[k] = it->second;
-                } else {
+                e[k] = kNoID;
+                for (unsigned d = 0; d < diagonals.size() && e[k] == kNoID; ++d)
+                    if (diagonals[d].first == key)
+                        e[k] = diagonals[d].second;
+                if (e[k] == kNoID) {
                     e[k] = AddEdge(x, y, kEdgeDiagonal);
-                    diagonals.emplace_back(key, e[k]);
+                    diagonals.push_back({key, e[k]});
                 }
             }
         }

@@ -264,4 +264,23 @@ TEST(Islands, ExpandTrisToPolys) {
     EXPECT_EQ(tris, (std::vector<unsigned>{0, 1}));
 }
 
+TEST(Islands, TrianglesThatDoNotCoverTheirPolygonLeaveTheMeshAsItWas) {
+    // As an import hands them over: a triangle reaching past its polygon, a quad given one triangle twice.
+    const std::vector<CVector3> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    struct SCase {
+        std::vector<CMeshUV::VertIDs> polygons;
+        std::vector<int> tris;
+    } cases[] = {{Loops({{0, 1, 2}}), {0, 1, 3}}, {Loops({{0, 1, 2, 3}}), {0, 1, 2, 0, 1, 2}}};
+    for (const SCase& c : cases) {
+        CMultiMeshUV m;
+        Build(m, QuadGrid(2, 1));
+        CProgress progress;
+        EXPECT_THROW(m.BuildFromTriangles(progress, positions, c.polygons, c.tris), CEx);
+        EXPECT_EQ(m.GetPolyNB(), 2u);
+        EXPECT_EQ(m.GetIslandNB(), 1u);
+        EXPECT_TRUE(MeshInvariants(m));
+        EXPECT_TRUE(IslandInvariants(m));
+    }
+}
+
 } // namespace

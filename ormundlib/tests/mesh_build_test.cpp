@@ -318,3 +318,80 @@ TEST(MeshBuild, FromGivenTriangles) {
         EXPECT_TRUE(x.GetErrors().Empty());
     }
 }
+
+TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
+    // Two unit quads side by side; polygon 1 is the one whose triangles are wrong.
+    const std::vector<CVector3> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                             {2, 0, 0}, {2, 1, 0}, {3, 3, 0}};
+    const std::vector<int> first = {0, 1, 2, 0, 2, 3};
+    const auto with = [&](std::vector<int> second) {
+        std::vector<int> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        return all;
+    };
+    struct SCase {
+        const char* name;
+        std::vector<CMeshUV::VertIDs> polygons;
+        std::vector<int> tris;
+        const char* message;
+    } cases[] = {
+        {"corner off the polygon",
+         Loops({{0, 1, 2, 3}, {1, 4, 2}}),
+         with({1, 4, 6}),
+         "Invalid mesh input: polygon 1 has triangle corner 6, which is not one of its vertices."},
+        {"one triangle given twice",
+         Loops({{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         with({1, 4, 5, 1, 4, 5}),
+         "Invalid mesh input: polygon 1 has its side 1-2 in 0 triangles instead of 1."},
+        {"overlapping fan",
+         Loops({{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         with({1, 4, 2, 1, 5, 2}),
+         "Invalid mesh input: polygon 1 has its side 1-2 in 2 triangles instead of 1."},
+        {"two vertices",
+         Loops({{0, 1, 2, 3}, {1, 4}}),
+         first,
+         "Invalid mesh input: polygon 1 has 2 vertices, too few for a triangle."},
+        {"one vertex",
+         Loops({{0, 1, 2, 3}, {6}}),
+         first,
+         "Invalid mesh input: polygon 1 has 1 vertex, too few for a triangle."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMeshUV m;
+        Build(m, QuadGrid(2, 2));
+        m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+        CProgress progress;
+        try {
+            m.BuildFromTriangles(progress, positions, c.polygons, c.tris);
+            ADD_FAILURE() << "no exception";
+        } catch (const CEx& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(m.GetVertNB(), 9u);
+        EXPECT_EQ(m.GetPolyNB(), 4u);
+        EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
+        EXPECT_TRUE(MeshInvariants(m));
+    }
+
+    // One polygon at a time: refused before anything is added; a good tiling by the other diagonal goes in.
+    CMeshUV m;
+    CProgress progress;
+    m.BuildFromTriangles(progress, positions, Loops({{0, 1, 2, 3}}), first);
+    const auto tris = [](std::initializer_list<unsigned> ids) {
+        CMVector<6, unsigned> t;
+        for (const unsigned id : ids)
+            t.push_back(id);
+        return t;
+    };
+    try {
+        m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 5, 1, 4, 5}), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const CEx& e) {
+        EXPECT_STREQ(e.what(), "Invalid mesh input: the polygon has its side 1-2 in 0 triangles instead of 1.");
+    }
+    EXPECT_EQ(m.GetEdgeNB(), 5u);
+    EXPECT_EQ(m.GetPolyNB(), 1u);
+    EXPECT_EQ(m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 2, 4, 5, 2}), false), 1u);
+    EXPECT_TRUE(MeshInvariants(m));
+}
