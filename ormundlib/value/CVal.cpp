@@ -66,8 +66,7 @@ CVal::CVal(const CTable& v, VALPROPS p)
     : type(VT_TABLE), data(std::in_place_index<VT_TABLE>, std::make_unique<CTable>(v, this)), props(p) {}
 
 CVal::CVal(std::istream& is) {
-    ReadType(is);
-    ReadValue(is);
+    ReadRoot(is);
 }
 
 CVal::CVal(const CVal& s)

@@ -97,7 +97,9 @@ public:
     CVal(const CMatrix3& v, VALPROPS props);
     // Copies the entry list: names and handles, the entry nodes shared.
     CVal(const CTable& v, VALPROPS props);
-    // Type name then value, in the file form.
+    // Type name then value, in the file form. Read on its own (not as an entry of a table being read),
+    // the value must end the text. One read may take what the text reader's budget allows
+    // (TextIO::ReadScope) for the run-length lists of its arrays.
     explicit CVal(std::istream& is);
     // Same stamp, deep copy of the value; the recompute callback is not copied.
     CVal(const CVal& s);
@@ -267,6 +269,8 @@ private:
     void Reset();
     Storage CopyStorage(const CVal& source);
     void ReadValue(std::istream& is, bool schemaLine);
+    // Type and value; a read that is not nested in another must end with the text.
+    void ReadRoot(std::istream& is);
     void AddDep(const std::string& name, SDGDep dep);
 
     template <VALTYPES T>
