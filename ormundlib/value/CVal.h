@@ -281,6 +281,8 @@ private:
     CVal& Exactly(const std::string& path, VALTYPES to);
 
     VALTYPES type = VT_NONE;
+    // Set while the node's sources are being folded, so that a node met again is a cycle.
+    mutable bool foldingDeps = false;
     CVal* parent = nullptr;
     Storage data;
     CVersion version;
