@@ -129,6 +129,78 @@ bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
+// Scales the points (centred on the polygon) so that the larger side of their box is 1: the ear
+// clipping's convexity tolerance then stands for a share of the polygon's size, whatever its scale.
+void ToUnitSize(std::vector<CVector2>& points) {
+    double xmin = points[0].x, xmax = xmin, ymin = points[0].y, ymax = ymin;
+    for (const CVector2& p : points) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    const double size = std::max(xmax - xmin, ymax - ymin);
+    if (!(size > 0) || !std::isfinite(size))
+        return;
+    for (CVector2& p : points)
+        p = CVector2(p.x / size, p.y / size);
+}
+
+// +1 or -1 for a strictly convex polygon turning once around (counter-clockwise or clockwise), 0
+// otherwise: a corner that does not turn, or turns the other way, or a loop that winds more than once.
+int ConvexWinding(const std::vector<CVector2>& p) {
+    const std::size_t n = p.size();
+    int sign = 0;
+    double turning = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const CVector2 in = p[i] - p[(i + n - 1) % n], out = p[(i + 1) % n] - p[i];
+        const double cross = in.Cross(out);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign))
+            return 0;
+        sign = s;
+        turning += std::atan2(cross, (in, out));
+    }
+    return std::fabs(std::fabs(turning) - 2 * kPi) < 1e-6 ? sign : 0;
+}
+
+// The triangles ear clipping gives a convex polygon when every corner it meets is an ear: around
+// and around, each second remaining corner is cut off. Linear time; triangles in the polygon's winding.
+void ClipConvex(unsigned n, int winding, std::vector<STriangle2D>& triangles) {
+    // Clipping runs counter-clockwise, over the reversed loop for a clockwise polygon.
+    const auto index = [&](unsigned i) { return winding > 0 ? int(i) : int(n - 1 - i); };
+    std::vector<unsigned> next(n), prev(n);
+    for (unsigned i = 0; i < n; ++i) {
+        next[i] = (i + 1) % n;
+        prev[i] = (i + n - 1) % n;
+    }
+    unsigned head = 0, nv = n, posV = n - 1, nodeV = prev[head];
+    triangles.clear();
+    while (nv > 2) {
+        const bool wrapU = posV >= nv;
+        const unsigned posU = wrapU ? 0 : posV, nodeU = wrapU ? head : nodeV;
+        const bool wrapV = posU + 1 >= nv;
+        posV = wrapV ? 0 : posU + 1;
+        nodeV = wrapV ? head : next[nodeU];
+        const unsigned nodeW = posV + 1 >= nv ? head : next[nodeV];
+        const int u = index(nodeU), v = index(nodeV), w = index(nodeW);
+        if (winding > 0)
+            triangles.push_back({u, v, w, -1, -1, -1});
+        else
+            triangles.push_back({w, v, u, -1, -1, -1});
+        if (nodeV == head)
+            head = next[nodeV];
+        next[prev[nodeV]] = next[nodeV];
+        prev[next[nodeV]] = prev[nodeV];
+        nodeV = next[nodeV];
+        --nv;
+    }
+}
+
+// From this size on, a convex polygon that ear clipping cannot cut is not left to the fallback, whose
+// search is quadratic in the polygon's size.
+constexpr unsigned kConvexDirectFrom = 32;
+
 void LoopPoints(const CMeshUV& mesh, const CMeshUV::VertIDs& ids, std::vector<CVector3>& points) {
     points.resize(ids.size());
     for (unsigned i = 0; i < ids.size(); ++i)
@@ -329,7 +401,18 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
     if (!TriangulatePolygon(vertIDs, records))
         return kNoID;
     newEdgeIDs.clear();
-    CMVector<4, unsigned> diagonals;
+    // This polygon's diagonals are the diagonal edges made from here on: the triangulation met no
+    // existing edge between two of its corners. They are found through their ends, not by a scan.
+    const unsigned firstNewEdge = GetEdgeNB();
+    const auto ownDiagonal = [&](unsigned x, unsigned y) {
+        const CVertexUV::IDs& list = verts[x].edges;
+        for (unsigned i = 0; i < list.size(); ++i) {
+            const CEdgeUV& d = edges[list[i]];
+            if (list[i] >= firstNewEdge && (d.flags & kEdgeDiagonal) && d.GetOtherVertID(x) == y)
+                return list[i];
+        }
+        return kNoID;
+    };
     const unsigned polyID = GetPolyNB();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const STriangulation& r = records[i];
@@ -337,14 +420,10 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned x = r.verts[k], y = r.verts[(k + 1) % 3];
             if (IsDiagonal(r.sides[k])) {
-                e[k] = kNoID;
-                for (unsigned d = 0; d < diagonals.size() && e[k] == kNoID; ++d)
-                    if (edges[diagonals[d]].HasVerts(x, y))
-                        e[k] = diagonals[d];
+                e[k] = ownDiagonal(x, y);
                 if (e[k] == kNoID) {
                     e[k] = AddEdge(x, y, kEdgeDiagonal);
                     newEdgeIDs.push_back(e[k]);
-                    diagonals.push_back(e[k]);
                 }
             } else if (r.sides[k] == kNewSide) {
                 e[k] = AddEdge(x, y, 0);
@@ -396,9 +475,14 @@ bool CMeshUV::TriangulatePolygon(const VertIDs& vertIDs, std::vector<STriangulat
     plane.resize(n);
     for (unsigned i = 0; i < n; ++i)
         plane[i] = CVector2(u.Dot(p[i] - c), v.Dot(p[i] - c));
+    ToUnitSize(plane);
     triangles.clear();
-    if (!TriangulatePolygon2D(plane, triangles))
-        return TriangulateFallback(vertIDs, out);
+    if (!TriangulatePolygon2D(plane, triangles)) {
+        const int winding = n >= kConvexDirectFrom ? ConvexWinding(plane) : 0;
+        if (winding == 0)
+            return TriangulateFallback(vertIDs, out);
+        ClipConvex(n, winding, triangles);
+    }
     out.clear();
     for (const STriangle2D& t2 : triangles) {
         STriangulation t;

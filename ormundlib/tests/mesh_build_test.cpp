@@ -395,3 +395,52 @@ TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
     EXPECT_EQ(m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 2, 4, 5, 2}), false), 1u);
     EXPECT_TRUE(MeshInvariants(m));
 }
+
+TEST(MeshBuild, TriangulationDoesNotDependOnScale) {
+    const double pi = 3.14159265358979323846;
+    SSoup circle; // convex, too flat at every corner for ear clipping
+    for (unsigned i = 0; i < 200; ++i)
+        circle.positions.emplace_back(std::cos(2 * pi * i / 200), std::sin(2 * pi * i / 200), 0);
+    circle.polygons.emplace_back();
+    for (unsigned i = 0; i < 200; ++i)
+        circle.polygons[0].push_back(i);
+    SSoup comb{{{0, 0, 0}, {10, 0, 0}, {10, 3, 0}}, {}}; // concave
+    for (int i = 4; i >= 0; --i)
+        for (const auto& [x, y] : {std::pair{2 * i + 1.5, 3.0}, {2 * i + 1.0, 1.0}, {2 * i + 0.5, 3.0}})
+            comb.positions.emplace_back(x, y, 0);
+    comb.positions.emplace_back(0, 3, 0);
+    comb.polygons.emplace_back();
+    for (unsigned i = 0; i < comb.positions.size(); ++i)
+        comb.polygons[0].push_back(i);
+    const struct {
+        const char* name;
+        SSoup soup;
+    } cases[] = {{"quads", QuadGrid(3, 2)}, {"circle", circle}, {"comb", comb}, {"sphere", QuadSphere(4)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> reference;
+        for (const double scale : {1.0, 1e-4, 1e4}) {
+            SSoup s = c.soup;
+            for (CVector3& p : s.positions)
+                p = p * scale;
+            CMeshUV m;
+            Build(m, s);
+            EXPECT_TRUE(m.GetErrors().Empty()) << scale;
+            EXPECT_TRUE(MeshInvariants(m));
+            const std::vector<int> tris = m.GetInts("TriangleVertIDs");
+            if (reference.empty())
+                reference = tris;
+            EXPECT_EQ(tris, reference) << scale;
+        }
+    }
+    // The circle is cut into 198 triangles that keep its winding and cover it.
+    CMeshUV m;
+    Build(m, circle);
+    ASSERT_EQ(m.GetTriNB(), 198u);
+    double area = 0;
+    for (unsigned t = 0; t < m.GetTriNB(); ++t) {
+        EXPECT_GT(m.GetTri(t).GetNormal(true, false).z, 0) << t;
+        area += m.GetTri(t).GetArea(true);
+    }
+    EXPECT_NEAR(area, 100 * std::sin(2 * pi / 200), 1e-9);
+}
