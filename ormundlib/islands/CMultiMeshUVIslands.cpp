@@ -4,8 +4,11 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <typeinfo>
 
 namespace NOMD {
+
+using namespace MeshFlags;
 
 namespace {
 
@@ -45,23 +48,27 @@ struct SElementLists {
 } // namespace
 
 void CMultiMeshUV::PartitionTriangles() {
-    islandTris.clear();
     const unsigned n = GetTriNB();
     std::vector<char> visited(n, 0);
     std::vector<unsigned> stack;
+    std::size_t listNB = 0;
+    std::vector<unsigned>* list = nullptr;
     for (unsigned seed = 0;;) {
         if (stack.empty()) {
             while (seed < n && visited[seed])
                 ++seed;
             if (seed == n)
-                return;
+                break;
             visited[seed] = 1;
             stack.push_back(seed);
-            islandTris.emplace_back();
+            if (listNB == islandTris.size())
+                islandTris.emplace_back();
+            list = &islandTris[listNB++];
+            CSubMesh::Recycle(*list);
         }
         const unsigned t = stack.back();
         stack.pop_back();
-        islandTris.back().push_back(t);
+        list->push_back(t);
         for (unsigned k = 0; k < 3; ++k) {
             const CEdgeUV& e = GetEdge(GetTri(t).edges[k]);
             if (e.GetTriNB() != 2)
@@ -74,6 +81,7 @@ void CMultiMeshUV::PartitionTriangles() {
                 }
         }
     }
+    islandTris.resize(listNB);
 }
 
 void CMultiMeshUV::ResetMaps() {
@@ -94,17 +102,41 @@ void CMultiMeshUV::BuildIslands() {
     PartitionTriangles();
     CVal& islandsNode = IslandsNode();
     CTable& islands = islandsNode.SetTable();
+    // The islands that nothing else holds are made anew in their own objects, in order.
+    std::vector<CRef> spare;
+    spare.reserve(islands.Size());
+    for (std::size_t k = 0; k < islands.Size(); ++k) {
+        const CRef& old = islands.GetAt(k);
+        if (old.IsValid() && old.UseCount() == 1 && typeid(*old) == typeid(CSubMesh))
+            spare.push_back(old);
+    }
     islands.Clear();
     stampSeed.IncrementVersion();
     ResetMaps();
     std::vector<char> vertMarks(GetVertNB()), edgeMarks(GetEdgeNB()), polyMarks(GetPolyNB());
     SElementLists lists;
+    std::size_t reused = 0;
+    const auto assign = [](std::vector<unsigned>& to, const std::vector<unsigned>& from) {
+        CSubMesh::Recycle(to);
+        to.assign(from.begin(), from.end());
+    };
     const auto addIsland = [&](unsigned i) {
-        CRef island(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
+        CRef island;
+        if (reused < spare.size()) {
+            island = spare[reused];
+            spare[reused++] = CRef();
+            static_cast<CSubMesh&>(*island).Renew(&stampSeed);
+        } else {
+            island = CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
+        }
         auto& s = static_cast<CSubMesh&>(*island);
-        s.SetIDs(i, lists.verts, lists.edges, lists.polys);
+        s.mesh = this;
+        s.islandIndex = int(i);
+        assign(s.vertIDs, lists.verts);
+        assign(s.edgeIDs, lists.edges);
+        assign(s.polyIDs, lists.polys);
         s.Upgrade();
-        islands.Add(std::to_string(i), island);
+        islands.AddNew(std::to_string(i), island);
     };
     const unsigned triIslandNB = unsigned(islandTris.size());
     for (unsigned i = 0; i < triIslandNB; ++i) {
@@ -146,8 +178,34 @@ void CMultiMeshUV::RebuildIslands() {
         throw;
     }
     CheckTopologyAndRaise();
-    SortVertEdges();
-    UpdateSymSides();
+    if (GetBool("SymPlane.Enabled")) {
+        SortVertEdges();
+        UpdateSymSides();
+    } else {
+        SortFansAndClearSymSides();
+    }
+}
+
+// SortVertEdges and UpdateSymSides without a plane, in one pass over each kind of record: with
+// no plane the side bits of every element of an island, which is every element with a triangle,
+// are cleared.
+void CMultiMeshUV::SortFansAndClearSymSides() {
+    const auto clear = [](unsigned& flags, unsigned bits) {
+        if (flags & bits)
+            flags &= ~bits;
+    };
+    for (unsigned v = 0; v < GetVertNB(); ++v) {
+        CVertexUV& vertex = GetVert(v);
+        vertex.SortEdges();
+        vertex.RebuildTriList();
+        if (vertex.GetTriNB())
+            clear(vertex.flags, kVertSymNormalSide | kVertSymOtherSide);
+    }
+    for (CEdgeUV& e : GetEdges())
+        if (e.GetTriNB())
+            clear(e.flags, kEdgeSymNormalSide | kEdgeSymOtherSide);
+    for (unsigned t = 0; t < GetTriNB(); ++t)
+        clear(GetTri(t).flags, kTriSymNormalSide | kTriSymOtherSide);
 }
 
 void CMultiMeshUV::CheckTopologyAndRaise() {

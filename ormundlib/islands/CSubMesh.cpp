@@ -35,11 +35,6 @@ CRef Member(VALTYPES type, CVal::UpdateFunction f, std::initializer_list<SDep> d
     return r;
 }
 
-CRef Stamp(const CVal* seed, CVal* island) {
-    CRef r = seed ? CRef(seed->Clone()) : CRef(VT_DOUBLES, none);
-    r->SetParent(island);
-    return r;
-}
 
 void UpdateBBox3D(CVal* node) {
     node->SetBox3D() = ParentSubMesh(node).CompBBox3D();
@@ -140,10 +135,44 @@ void UpdateSMin(CVal* node) {
 
 } // namespace
 
-CSubMesh::CSubMesh(CVal* owner, const CVal* stampSeed) : CVal(VT_TABLE, none) {
+CSubMesh::CSubMesh(CVal* owner, const CVal* stampSeed) : CVal(VT_NONE, none) {
+    DeferMembers();
     SetParent(owner);
-    Add("UVCoords", Stamp(stampSeed, this));
-    Add("3DCoords", Stamp(stampSeed, this));
+    if (stampSeed)
+        uvStamp = xyzStamp = stampSeed->GetVersion();
+}
+
+void CSubMesh::Renew(const CVal* stampSeed) {
+    DeferMembers();
+    Deps.reset();
+    updateFunction = nullptr;
+    props = none;
+    version++;
+    islandIndex = -1;
+    for (IDs* list : {&vertIDs, &edgeIDs, &polyIDs, &opening, &loopStarts})
+        Recycle(*list);
+    flags = kShown;
+    uvStamp = xyzStamp = stampSeed ? stampSeed->GetVersion() : CVersion();
+}
+
+void CSubMesh::Recycle(IDs& list) {
+    constexpr std::size_t kKept = 64; // lists up to this size keep their storage
+    if (list.capacity() > kKept)
+        IDs().swap(list);
+    else
+        list.clear();
+}
+
+CRef CSubMesh::StampNode(CVersion stamp) {
+    CRef r(VT_DOUBLES, none);
+    r->version = stamp;
+    r->SetParent(this);
+    return r;
+}
+
+void CSubMesh::MakeMembers() {
+    Add("UVCoords", StampNode(uvStamp));
+    Add("3DCoords", StampNode(xyzStamp));
     CRef topoStable(VT_TABLE, none);
     topoStable->SetParent(this);
     Add("TopoStable", topoStable);
@@ -173,7 +202,9 @@ CSubMesh* CSubMesh::Clone() const {
 void CSubMesh::CopyFrom(const CSubMesh& other) {
     if (&other == this)
         return;
-    CVal::operator=(other);
+    AssignDeferred(other);
+    uvStamp = other.uvStamp;
+    xyzStamp = other.xyzStamp;
     islandIndex = other.islandIndex;
     vertIDs = other.vertIDs;
     edgeIDs = other.edgeIDs;
@@ -184,11 +215,17 @@ void CSubMesh::CopyFrom(const CSubMesh& other) {
 }
 
 void CSubMesh::InvalidateUVCoords() {
-    Set("UVCoords").IncrementVersion();
+    if (MembersDeferred())
+        uvStamp++;
+    else
+        Set("UVCoords").IncrementVersion();
 }
 
 void CSubMesh::Invalidate3DCoords() {
-    Set("3DCoords").IncrementVersion();
+    if (MembersDeferred())
+        xyzStamp++;
+    else
+        Set("3DCoords").IncrementVersion();
 }
 
 namespace {
@@ -295,7 +332,8 @@ bool CSubMesh::WalkFrontier(unsigned start, Visit visit) const {
 
 void CSubMesh::FindFrontierLoops() {
     loopStarts.clear();
-    std::vector<char> done(GetEdgeNB());
+    thread_local std::vector<char> done; // islands come by the million: no allocation per island
+    done.assign(GetEdgeNB(), 0);
     for (unsigned e = 0; e < GetEdgeNB(); ++e)
         done[e] = GetEdge(e).GetTriNB() == 2;
     for (unsigned s = 0; s < GetEdgeNB(); ++s) {
@@ -314,6 +352,8 @@ double CSubMesh::Integrate(unsigned edgeSubID, bool uv) const {
 }
 
 unsigned CSubMesh::FindOpeningEdgeSubID(const IDs& loopEdgeSubIDs) const {
+    if (loopEdgeSubIDs.size() == 1)
+        return loopEdgeSubIDs[0]; // nothing to measure it against
     unsigned best = kNoID;
     double longest = 0;
     for (const unsigned s : loopEdgeSubIDs) {

@@ -72,6 +72,7 @@ CVal::CVal(std::istream& is) {
 CVal::CVal(const CVal& s)
     : type(s.type), parent(s.parent), props(s.props),
       Deps(s.Deps ? std::make_unique<DepMap>(*s.Deps) : nullptr) {
+    s.MakeDeferredMembers();
     CopyValueData(s);
     version = s.version; // after the table clone, which steps this node once per entry
 }
@@ -79,6 +80,13 @@ CVal::CVal(const CVal& s)
 CVal::~CVal() = default;
 
 CVal& CVal::operator=(const CVal& s) {
+    if (&s == this)
+        return *this;
+    s.MakeDeferredMembers();
+    return AssignDeferred(s);
+}
+
+CVal& CVal::AssignDeferred(const CVal& s) {
     if (&s == this)
         return *this;
     s.UpdateIfNeeded();
@@ -89,6 +97,7 @@ CVal& CVal::operator=(const CVal& s) {
     const VALPROPS p = s.props;
     CVal* const owner = s.parent;
     const UpdateFunction f = s.updateFunction;
+    const bool deferred = s.membersDeferred;
     Reset();
     type = t;
     props = p;
@@ -96,8 +105,28 @@ CVal& CVal::operator=(const CVal& s) {
     updateFunction = f;
     Deps = std::move(deps);
     data = std::move(copy);
+    membersDeferred = deferred;
     version++;
     return *this;
+}
+
+void CVal::DeferMembers() {
+    DeAllocate();
+    type = VT_TABLE;
+    membersDeferred = true;
+}
+
+void CVal::MakeMembers() {}
+
+void CVal::MakeDeferredMembers() const {
+    if (!membersDeferred)
+        return;
+    CVal& self = const_cast<CVal&>(*this);
+    self.membersDeferred = false;
+    const CVersion kept = version;
+    self.data.emplace<VT_TABLE>(std::make_unique<CTable>(&self));
+    self.MakeMembers();
+    self.version = kept;
 }
 
 CVal* CVal::Clone() const {
@@ -195,12 +224,14 @@ void CVal::DeAllocate() {
 
 void CVal::Reset() {
     DeAllocate();
+    membersDeferred = false;
     type = VT_NONE;
     version++;
     Deps.reset();
 }
 
 CTable* CVal::GetTableRaw() const {
+    MakeDeferredMembers();
     const auto* t = std::get_if<VT_TABLE>(&data);
     return t ? t->get() : nullptr;
 }
@@ -350,6 +381,7 @@ const std::vector<bool>& CVal::GetBools() const {
 }
 const CTable& CVal::GetTable() const {
     UpdateIfNeeded();
+    MakeDeferredMembers();
     return *Stored<VT_TABLE>("?");
 }
 
@@ -459,6 +491,7 @@ NOMD_SETTER(SetBox2D, CBox2D, VT_BOX2D)
 #undef NOMD_SETTER
 
 CTable& CVal::SetTable() {
+    MakeDeferredMembers();
     return *Written<VT_TABLE>();
 }
 CTable& CVal::SetTable(const std::string& path) {

@@ -117,6 +117,9 @@ public:
     virtual void Update();
     virtual bool IsUpToDate() const;
 
+    // Whether the node's table and members are still to be made (see DeferMembers).
+    bool MembersDeferred() const { return membersDeferred; }
+
     VALTYPES GetType() const { return type; }
     VALPROPS GetProps() const { return props; }
     VALPROPS& SetProps() { return props; }
@@ -253,8 +256,21 @@ public:
     static bool SkipUntil(std::istream& is, char c);
     static void SkipUntilNonSpace(std::istream& is);
 
+protected:
+    // Makes the node a table whose table and members are made on first use, by MakeMembers: for nodes
+    // made in great numbers whose members most uses never read. Until then the node holds no table.
+    void DeferMembers();
+    // Adds the members of a node that deferred them; the node's stamp stays as it was.
+    virtual void MakeMembers();
+    // operator= without making the source's deferred members: a node copied this way defers them
+    // too, for a derived class whose MakeMembers makes the same members.
+    CVal& AssignDeferred(const CVal& s);
+
 private:
     friend class CTable;
+    friend class CSubMesh;
+
+    void MakeDeferredMembers() const;
 
     // Alternative i holds the value of type code i.
     using Storage =
@@ -283,6 +299,7 @@ private:
     VALTYPES type = VT_NONE;
     // Set while the node's sources are being folded, so that a node met again is a cycle.
     mutable bool foldingDeps = false;
+    mutable bool membersDeferred = false;
     CVal* parent = nullptr;
     Storage data;
     CVersion version;
