@@ -1,6 +1,7 @@
 #include "ormundlib/mesh/CMeshUV.h"
 
 #include "ormundlib/mesh/IDebugDataSink.h"
+#include "ormundlib/util/HeapBytes.h"
 
 #include <memory>
 #include <unordered_set>
@@ -112,6 +113,17 @@ std::uint64_t CMeshUV::GetMemSize() const {
         size += e.GetMemSize();
     for (const CPolyUV& p : polys)
         size += p.GetMemSize();
+    return size;
+}
+
+std::uint64_t CMeshUV::GetRecordHeapBytes() const {
+    std::uint64_t size = HeapBytesOf(verts) + HeapBytesOf(tris) + HeapBytesOf(edges) + HeapBytesOf(polys);
+    for (const CVertexUV& v : verts)
+        size += HeapBlockBytes(v.edges.HeapBytes()) + HeapBlockBytes(v.tris.HeapBytes());
+    for (const CEdgeUV& e : edges)
+        size += HeapBlockBytes(e.tris.HeapBytes());
+    for (const CPolyUV& p : polys)
+        size += HeapBlockBytes(p.edges.HeapBytes()) + HeapBlockBytes(p.verts.HeapBytes());
     return size;
 }
 

@@ -53,6 +53,8 @@ public:
     // Own virtual slots, in this order.
     virtual void CopyFrom(const CMeshUV& source);
     virtual std::uint64_t GetMemSize() const;
+    // The record arrays and the records' own lists as the allocator holds them.
+    std::uint64_t GetRecordHeapBytes() const;
     virtual void OnUVsChanged();
     // Called by a vertex before its UVW (or XYZ) changes.
     virtual void OnVertUVWChanged(unsigned vertID);

@@ -231,9 +231,15 @@ TEST(Islands, IslandIndicesAndMemory) {
     Build(m,
           Join(Join(QuadGrid(1, 1), QuadGrid(1, 1), CVector3(5, 0, 0)), QuadGrid(1, 1), CVector3(9, 0, 0)));
     ASSERT_EQ(m.GetIslandNB(), 3u);
-    EXPECT_EQ(m.GetMemSize(), m.CMeshUV::GetMemSize() + 56 + 24 * 3 +
-                                  8 * (m.GetVertNB() + m.GetTriNB() + m.GetEdgeNB()) + 4 * m.GetTriNB());
+    // The memory as the allocator holds it: more than the records themselves, and an island's members
+    // count once they are made.
+    const std::uint64_t records = m.GetVertNB() * sizeof(CVertexUV) + m.GetTriNB() * sizeof(CTriUV) +
+                                  m.GetEdgeNB() * sizeof(CEdgeUV) + m.GetPolyNB() * sizeof(CPolyUV);
+    const std::uint64_t before = m.GetMemSize();
+    EXPECT_GT(before, 56 + records + 3 * sizeof(CSubMesh));
     EXPECT_EQ(m.GetSizeInMem(), int(m.GetMemSize()));
+    Island(m, 0).GetDouble("Surf3D");
+    EXPECT_GT(m.GetMemSize(), before + 13 * sizeof(CVal));
     Island(m, 1).SetFlags(0); // hidden
     struct SCase {
         bool selectedOnly, shownOnly, fallBack;

@@ -1,5 +1,7 @@
 #include "ormundlib/value/CVal.h"
 
+#include "ormundlib/util/HeapBytes.h"
+
 #include <utility>
 
 namespace NOMD {
@@ -228,6 +230,40 @@ void CVal::Reset() {
     type = VT_NONE;
     version++;
     Deps.reset();
+}
+
+std::uint64_t CVal::GetOwnedBytes() const {
+    std::uint64_t size = 0;
+    if (Deps) {
+        // A tree node per record: its links and colour, then the key and the record.
+        size += HeapBlockBytes(sizeof(DepMap));
+        for (const auto& [name, dep] : *Deps)
+            size += HeapBlockBytes(32 + sizeof(DepMap::value_type)) + HeapBytesOf(name) + HeapBytesOf(dep.source) +
+                    HeapBytesOf(dep.childPath);
+    }
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::unique_ptr<CTable>>) {
+                size += HeapBlockBytes(sizeof(CTable)) + HeapBytesOf(v->entries) + HeapBytesOf(v->slots);
+                for (const CTable::SEntry& e : v->entries) {
+                    size += HeapBytesOf(e.name);
+                    if (e.ref.IsValid())
+                        size += HeapBlockBytes(sizeof(int)) + HeapBlockBytes(sizeof(CVal)) + e.ref->GetOwnedBytes();
+                }
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                size += HeapBytesOf(v);
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+                size += HeapBytesOf(v);
+                for (const std::string& s : v)
+                    size += HeapBytesOf(s);
+            } else if constexpr (std::is_same_v<T, std::vector<int>> || std::is_same_v<T, std::vector<float>> ||
+                                 std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<bool>>) {
+                size += HeapBytesOf(v);
+            }
+        },
+        data);
+    return size;
 }
 
 CTable* CVal::GetTableRaw() const {

@@ -117,6 +117,10 @@ public:
     virtual void Update();
     virtual bool IsUpToDate() const;
 
+    // Heap bytes the node owns beyond its own object, as the allocator holds them: its arrays and
+    // texts, its dependency records and, for a table, the entries with their nodes (counted as plain
+    // nodes; the fields of derived classes are theirs to count).
+    std::uint64_t GetOwnedBytes() const;
     // Whether the node's table and members are still to be made (see DeferMembers).
     bool MembersDeferred() const { return membersDeferred; }
 
