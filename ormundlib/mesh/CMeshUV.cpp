@@ -143,7 +143,12 @@ CTopoErrors& CMeshUV::EditErrors() {
 // Element primitives ---------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AddVert(const CVector3& position) {
-    return AddVertCopy(CVertexUV(position));
+    const unsigned id = GetVertNB();
+    CVertexUV& v = verts.emplace_back(position);
+    v.id = id;
+    v.mesh = this;
+    SetTopoChanged();
+    return id;
 }
 
 unsigned CMeshUV::AddVertCopy(const CVertexUV& vertex) {

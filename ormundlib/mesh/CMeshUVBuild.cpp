@@ -432,7 +432,13 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
                 e[k] = r.sides[k];
             }
         }
-        triIDs[unsigned(i)] = AddTri(e[0], e[1], e[2], polyID, fillIn ? kTriFillIn : 0, fixOrientation);
+        const unsigned t = AddTri(e[0], e[1], e[2], polyID, fillIn ? kTriFillIn : 0, fixOrientation);
+        // Side k joins corners k and k + 1, so the corners are the vertices the edges give, unless
+        // the orientation fix turned the triangle.
+        if (tris[t].edges[1] == e[1])
+            for (unsigned k = 0; k < 3; ++k)
+                tris[t].verts[k] = r.verts[k];
+        triIDs[unsigned(i)] = t;
     }
     return AppendPolygon(vertIDs, fillIn);
 }
