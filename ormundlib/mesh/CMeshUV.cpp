@@ -143,21 +143,18 @@ CTopoErrors& CMeshUV::EditErrors() {
 // Element primitives ---------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AddVert(const CVector3& position) {
-    const unsigned id = GetVertNB();
-    CVertexUV& v = verts.emplace_back(position);
-    v.id = id;
-    v.mesh = this;
-    SetTopoChanged();
-    return id;
+    return AdoptLastVert(verts.emplace_back(position));
 }
 
 unsigned CMeshUV::AddVertCopy(const CVertexUV& vertex) {
-    const unsigned id = GetVertNB();
-    CVertexUV& v = verts.emplace_back(vertex);
-    v.id = id;
+    return AdoptLastVert(verts.emplace_back(vertex));
+}
+
+unsigned CMeshUV::AdoptLastVert(CVertexUV& v) {
+    v.id = GetVertNB() - 1;
     v.mesh = this;
     SetTopoChanged();
-    return id;
+    return v.id;
 }
 
 unsigned CMeshUV::AddEdge(unsigned origin, unsigned dest, unsigned flags) {

@@ -156,6 +156,8 @@ private:
     static void UpdateUVCoords(CVal* node);
 
     void ClearRecords();
+    // The id and mesh of the vertex just appended.
+    unsigned AdoptLastVert(CVertexUV& v);
     void Relink();
     // The first edge in a's list whose other end is b (with sidesOnly, diagonals skipped), scanning
     // the shorter of the two lists when that gives the same answer.

@@ -142,6 +142,37 @@ TEST(MeshBuild, FixtureTable) {
     }
 }
 
+// Polygons with their given triangles, and the refusal they meet.
+struct SGivenTrianglesCase {
+    const char* name;
+    std::vector<CMeshUV::VertIDs> polygons;
+    std::vector<int> tris;
+    const char* message;
+};
+
+// A 2 x 2 grid with one recorded error: what a refused build must leave as it was.
+void BuildKept(CMeshUV& m) {
+    Build(m, QuadGrid(2, 2));
+    m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+}
+
+void ExpectKept(const CMeshUV& m) {
+    EXPECT_EQ(m.GetVertNB(), 9u);
+    EXPECT_EQ(m.GetPolyNB(), 4u);
+    EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
+    EXPECT_TRUE(MeshInvariants(m));
+}
+
+template <class Build>
+void ExpectRefused(Build build, const char* message) {
+    try {
+        build();
+        ADD_FAILURE() << "no exception";
+    } catch (const CEx& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+}
+
 } // namespace
 
 TEST(MeshBuild, UnusableInputIsRefusedBeforeAnythingChanges) {
@@ -164,25 +195,13 @@ TEST(MeshBuild, UnusableInputIsRefusedBeforeAnythingChanges) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshUV m;
-        Build(m, QuadGrid(2, 2));
-        m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+        BuildKept(m);
         CProgress progress;
-        try {
-            m.Build(progress, c.soup.positions, c.soup.polygons);
-            ADD_FAILURE() << "no exception";
-        } catch (const CEx& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        try {
-            m.BuildFromTriangles(progress, c.soup.positions, c.soup.polygons, std::vector<int>(3, 0));
-            ADD_FAILURE() << "no exception";
-        } catch (const CEx& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        EXPECT_EQ(m.GetVertNB(), 9u);
-        EXPECT_EQ(m.GetPolyNB(), 4u);
-        EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
-        EXPECT_TRUE(MeshInvariants(m));
+        ExpectRefused([&] { m.Build(progress, c.soup.positions, c.soup.polygons); }, c.message);
+        ExpectRefused(
+            [&] { m.BuildFromTriangles(progress, c.soup.positions, c.soup.polygons, std::vector<int>(3, 0)); },
+            c.message);
+        ExpectKept(m);
     }
 }
 
@@ -279,12 +298,7 @@ TEST(MeshBuild, FromGivenTriangles) {
     EXPECT_EQ(m.InsertPolygonWithTris(Loop({0, 6, 1}), one, false), 2u);
     EXPECT_TRUE(MeshInvariants(m));
 
-    struct SCase {
-        const char* name;
-        std::vector<CMeshUV::VertIDs> polygons;
-        std::vector<int> tris;
-        const char* message;
-    } cases[] = {
+    const SGivenTrianglesCase cases[] = {
         {"third polygon on a side",
          Loops({{0, 1, 2, 3}, {1, 4, 5, 2}, {1, 2, 7, 6}}),
          {0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 1, 2, 7, 1, 7, 6},
@@ -306,7 +320,7 @@ TEST(MeshBuild, FromGivenTriangles) {
          {0, 1, 1},
          "Invalid mesh input: triangle 0 repeats a vertex."},
     };
-    for (const SCase& c : cases) {
+    for (const SGivenTrianglesCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshUV x;
         try {
@@ -329,12 +343,7 @@ TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
         all.insert(all.end(), second.begin(), second.end());
         return all;
     };
-    struct SCase {
-        const char* name;
-        std::vector<CMeshUV::VertIDs> polygons;
-        std::vector<int> tris;
-        const char* message;
-    } cases[] = {
+    const SGivenTrianglesCase cases[] = {
         {"corner off the polygon",
          Loops({{0, 1, 2, 3}, {1, 4, 2}}),
          with({1, 4, 6}),
@@ -356,22 +365,13 @@ TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
          first,
          "Invalid mesh input: polygon 1 has 1 vertex, too few for a triangle."},
     };
-    for (const SCase& c : cases) {
+    for (const SGivenTrianglesCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshUV m;
-        Build(m, QuadGrid(2, 2));
-        m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+        BuildKept(m);
         CProgress progress;
-        try {
-            m.BuildFromTriangles(progress, positions, c.polygons, c.tris);
-            ADD_FAILURE() << "no exception";
-        } catch (const CEx& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        EXPECT_EQ(m.GetVertNB(), 9u);
-        EXPECT_EQ(m.GetPolyNB(), 4u);
-        EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
-        EXPECT_TRUE(MeshInvariants(m));
+        ExpectRefused([&] { m.BuildFromTriangles(progress, positions, c.polygons, c.tris); }, c.message);
+        ExpectKept(m);
     }
 
     // One polygon at a time: refused before anything is added; a good tiling by the other diagonal goes in.
@@ -384,12 +384,8 @@ TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
             t.push_back(id);
         return t;
     };
-    try {
-        m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 5, 1, 4, 5}), false);
-        ADD_FAILURE() << "no exception";
-    } catch (const CEx& e) {
-        EXPECT_STREQ(e.what(), "Invalid mesh input: the polygon has its side 1-2 in 0 triangles instead of 1.");
-    }
+    ExpectRefused([&] { m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 5, 1, 4, 5}), false); },
+                  "Invalid mesh input: the polygon has its side 1-2 in 0 triangles instead of 1.");
     EXPECT_EQ(m.GetEdgeNB(), 5u);
     EXPECT_EQ(m.GetPolyNB(), 1u);
     EXPECT_EQ(m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 2, 4, 5, 2}), false), 1u);
