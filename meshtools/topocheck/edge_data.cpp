@@ -1,0 +1,131 @@
+// The manifold edge table: one record per pair of opposite corners' edges, or per boundary corner edge,
+// numbered by the first corner that uses it.
+
+#include "meshtools/topocheck/topology_steps.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_scan.h>
+
+#include <functional>
+
+namespace ZarnSDK::topocheck {
+
+namespace {
+
+using Range = tbb::blocked_range<int>;
+
+// ids[i] becomes the number of flagged entries before i; answers the total.
+int ExclusiveScan(std::vector<int>& ids, const std::vector<std::uint8_t>& flags) {
+    const int n = static_cast<int>(flags.size());
+    ids.resize(flags.size());
+    return tbb::parallel_scan(
+        Range(0, n), 0,
+        [&](const Range& r, int sum, bool final) {
+            for (int i = r.begin(); i != r.end(); ++i) {
+                if (final)
+                    ids[i] = sum;
+                sum += flags[i];
+            }
+            return sum;
+        },
+        std::plus<int>());
+}
+
+} // namespace
+
+void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
+    const int faces = s.FaceCount();
+    const std::size_t cornerCount = s.corners.size();
+    // The opposite corner of every corner's edge: the first corner at the edge's far vertex whose edge
+    // runs back, or -1 for a boundary edge.
+    std::vector<int> opposite(cornerCount, -1), oppositeFace(cornerCount, -1);
+    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+        for (int f = r.begin(); f != r.end(); ++f) {
+            const int first = s.offsets[f], end = s.offsets[f + 1];
+            for (int k = first; k < end; ++k) {
+                const int v = s.corners[k], w = s.corners[k + 1 == end ? first : k + 1];
+                if (v == w)
+                    continue;
+                for (int t = lists.start[w]; t < lists.start[w + 1]; ++t) {
+                    if (s.corners[lists.corner[t]] == w && s.corners[lists.next[t]] == v) {
+                        opposite[k] = lists.corner[t];
+                        oppositeFace[k] = lists.face[t];
+                        break;
+                    }
+                }
+            }
+        }
+    });
+    // An edge is numbered at the first corner that uses it. A corner whose opposite does not answer
+    // back keeps a boundary edge of its own.
+    const auto paired = [&](int k) { return opposite[k] >= 0 && opposite[opposite[k]] == k; };
+    std::vector<std::uint8_t> numbers(cornerCount, 0);
+    tbb::parallel_for(Range(0, static_cast<int>(cornerCount)), [&](const Range& r) {
+        for (int k = r.begin(); k != r.end(); ++k)
+            numbers[k] = !paired(k) || k < opposite[k];
+    });
+    std::vector<int> ids;
+    const int edgeCount = ExclusiveScan(ids, numbers);
+    s.cornerEdges.assign(cornerCount, -1);
+    s.edges.assign(static_cast<std::size_t>(edgeCount), EdgeRecord{-1, -1, -1, -1});
+    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+        for (int f = r.begin(); f != r.end(); ++f) {
+            const int first = s.offsets[f], end = s.offsets[f + 1];
+            for (int k = first; k < end; ++k) {
+                if (!numbers[k])
+                    continue;
+                const int id = ids[k], o = opposite[k];
+                s.cornerEdges[k] = id;
+                if (!paired(k)) {
+                    s.edges[id] = {f, -1, k - first, -1};
+                    continue;
+                }
+                s.cornerEdges[o] = id;
+                const int g = oppositeFace[k], local = k - first, otherLocal = o - s.offsets[g];
+                // Side A runs from the lower vertex index to the higher one.
+                if (s.corners[k] < s.corners[o])
+                    s.edges[id] = {f, g, local, otherLocal};
+                else
+                    s.edges[id] = {g, f, otherLocal, local};
+            }
+        }
+    });
+}
+
+void CompactEdges(MeshState& s) {
+    const int count = static_cast<int>(s.edges.size());
+    const bool anyDropped = tbb::parallel_reduce(
+        Range(0, count), false,
+        [&](const Range& r, bool found) {
+            for (int e = r.begin(); !found && e != r.end(); ++e)
+                found = s.edges[e][kFaceA] == -1;
+            return found;
+        },
+        std::logical_or<bool>());
+    if (!anyDropped)
+        return;
+    std::vector<std::uint8_t> kept(s.edges.size());
+    tbb::parallel_for(Range(0, count), [&](const Range& r) {
+        for (int e = r.begin(); e != r.end(); ++e)
+            kept[e] = s.edges[e][kFaceA] != -1;
+    });
+    std::vector<int> ids;
+    const int keptCount = ExclusiveScan(ids, kept);
+    std::vector<EdgeRecord> compact(static_cast<std::size_t>(keptCount));
+    tbb::parallel_for(Range(0, count), [&](const Range& r) {
+        for (int e = r.begin(); e != r.end(); ++e) {
+            if (!kept[e])
+                continue;
+            const EdgeRecord& record = s.edges[e];
+            compact[ids[e]] = record;
+            s.cornerEdges[s.Corner(record[kFaceA], record[kCornerA])] = ids[e];
+            if (record[kFaceB] != -1)
+                s.cornerEdges[s.Corner(record[kFaceB], record[kCornerB])] = ids[e];
+        }
+    });
+    s.edges = std::move(compact);
+}
+
+} // namespace ZarnSDK::topocheck

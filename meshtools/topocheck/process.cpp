@@ -1,0 +1,57 @@
+// The common body of Find and Remediate.
+
+#include "meshtools/topocheck/topology_steps.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <numeric>
+#include <utility>
+
+namespace ZarnSDK::topocheck {
+
+namespace {
+
+// Everything after detection of the non-manifold edges; answers the number of non-manifold vertices.
+std::uint64_t AnalyseVertices(MeshState& s, HalfEdgeLists lists, SplitMarks& marks, std::uint64_t edgeCount,
+                              bool remediate) {
+    if (edgeCount != 0) {
+        const std::uint64_t additional = ComputeAdditionalSplitEdges(lists, s.corners, marks);
+        SplitNonManifoldEdges(s, lists, marks, edgeCount + additional);
+    }
+    BuildManifoldEdgeData(s, lists);
+    if (edgeCount != 0) {
+        RestitchSplitEdges(s, lists);
+        // Corners moved between vertices: the lists are made again for the fans.
+        lists = BuildHalfEdgeLists(s.corners, s.offsets, s.VertexCount());
+    }
+    std::vector<std::uint8_t> fanHeads;
+    BuildVertexFans(s, lists, fanHeads);
+    if (remediate)
+        SplitNonManifoldVertices(s, fanHeads);
+    CompactEdges(s);
+    s.edgeDataComplete = true;
+    return s.detected.size();
+}
+
+} // namespace
+
+std::uint64_t ProcessNonManifoldEdgesAndVertices(MeshState& s, std::uint64_t& edgeCount, bool remediate) {
+    s.detected.clear();
+    const int vertices = static_cast<int>(s.manifoldVertexCount);
+    s.identity.resize(static_cast<std::size_t>(vertices));
+    tbb::parallel_for(tbb::blocked_range<int>(0, vertices), [&](const tbb::blocked_range<int>& r) {
+        std::iota(s.identity.begin() + r.begin(), s.identity.begin() + r.end(), r.begin());
+    });
+    HalfEdgeLists lists = BuildHalfEdgeLists(s.corners, s.offsets, vertices);
+    SplitMarks marks;
+    edgeCount = IdentifyNonManifoldEdges(lists, s.corners, marks);
+    if (edgeCount != 0 && !remediate) {
+        // The vertex count a remediation would find, worked out on a copy: the object stays as it was.
+        MeshState trial = s;
+        return AnalyseVertices(trial, std::move(lists), marks, edgeCount, true);
+    }
+    return AnalyseVertices(s, std::move(lists), marks, edgeCount, remediate);
+}
+
+} // namespace ZarnSDK::topocheck
