@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -59,28 +59,30 @@ public:
             std::reverse(p.begin(), p.end());
         }
     }
-    // Every use of one vertex becomes a use of another, far away in index order.
+    // Every use of one vertex becomes a use of another, far away in index order. Faces that then hold
+    // a vertex twice are left out.
     void PinchVertices(Soup& s, int count) {
+        std::vector<int> to(static_cast<std::size_t>(s.vertexCount));
+        for (int v = 0; v < s.vertexCount; ++v)
+            to[v] = v;
         for (int i = 0; i < count; ++i) {
             const int keep = Pick(s.vertexCount), gone = Pick(s.vertexCount);
-            if (keep == gone)
-                continue;
-            for (auto& p : s.polygons) {
-                std::replace(p.begin(), p.end(), gone, keep);
-                // A face that now holds the vertex twice in a row would be a degenerate corner.
-                for (std::size_t k = 0; k < p.size() && p.size() > 3;)
-                    if (p[k] == p[(k + 1) % p.size()])
-                        p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));
-                    else
-                        ++k;
-            }
-            s.polygons.erase(std::remove_if(s.polygons.begin(), s.polygons.end(),
-                                            [](const std::vector<int>& p) {
-                                                return std::set<int>(p.begin(), p.end()).size() < 3 ||
-                                                       std::set<int>(p.begin(), p.end()).size() != p.size();
-                                            }),
-                             s.polygons.end());
+            if (to[keep] == keep && to[gone] == gone)
+                to[gone] = keep; // chains stay acyclic: both ends map to themselves
         }
+        std::vector<std::vector<int>> kept;
+        for (auto& p : s.polygons) {
+            for (int& v : p)
+                while (to[v] != v)
+                    v = to[v];
+            bool repeated = false;
+            for (std::size_t a = 0; a < p.size(); ++a)
+                for (std::size_t b = a + 1; b < p.size(); ++b)
+                    repeated = repeated || p[a] == p[b];
+            if (!repeated)
+                kept.push_back(std::move(p));
+        }
+        s.polygons = std::move(kept);
     }
     // A separate tetrahedron that shares one vertex of the mesh.
     void BowTieParts(Soup& s, int count) {
@@ -96,30 +98,40 @@ public:
     }
     // Triangles merged with a neighbour across a manifold edge into quads.
     void MergeTriangles(Soup& s, int count) {
+        std::map<std::pair<int, int>, std::vector<std::size_t>> faceOf; // directed edge -> faces
+        for (std::size_t f = 0; f < s.polygons.size(); ++f)
+            for (std::size_t k = 0; k < s.polygons[f].size(); ++k)
+                faceOf[{s.polygons[f][k], s.polygons[f][(k + 1) % s.polygons[f].size()]}].push_back(f);
+        std::vector<std::uint8_t> merged(s.polygons.size(), 0);
         for (int i = 0; i < count; ++i) {
             const std::size_t f = static_cast<std::size_t>(Pick(s.polygons.size()));
             auto& p = s.polygons[f];
-            if (p.size() != 3)
+            if (p.size() != 3 || merged[f])
                 continue;
-            for (std::size_t g = 0; g < s.polygons.size(); ++g) {
-                auto& q = s.polygons[g];
-                if (g == f || q.size() != 3)
+            for (int k = 0; k < 3; ++k) {
+                const int a = p[k], b = p[(k + 1) % 3];
+                const auto ab = faceOf.find({a, b}), ba = faceOf.find({b, a});
+                if (ab->second.size() != 1 || ba == faceOf.end() || ba->second.size() != 1)
                     continue;
-                for (int k = 0; k < 3; ++k) {
-                    const int a = p[k], b = p[(k + 1) % 3];
-                    for (int j = 0; j < 3; ++j) {
-                        if (q[j] == b && q[(j + 1) % 3] == a) {
-                            const int tip = q[(j + 2) % 3];
-                            if (std::find(p.begin(), p.end(), tip) != p.end())
-                                continue;
-                            p.insert(p.begin() + k + 1, tip);
-                            s.polygons.erase(s.polygons.begin() + static_cast<std::ptrdiff_t>(g));
-                            return MergeTriangles(s, count - i - 1);
-                        }
-                    }
-                }
+                const std::size_t g = ba->second.front();
+                const auto& q = s.polygons[g];
+                if (g == f || merged[g] || q.size() != 3)
+                    continue;
+                int tip = -1;
+                for (int j = 0; j < 3; ++j)
+                    if (q[j] == b)
+                        tip = q[(j + 2) % 3]; // q runs b, a, tip
+                if (std::find(p.begin(), p.end(), tip) != p.end())
+                    continue;
+                p.insert(p.begin() + k + 1, tip);
+                merged[f] = merged[g] = 1;
+                s.polygons[g].clear();
+                break;
             }
         }
+        s.polygons.erase(std::remove_if(s.polygons.begin(), s.polygons.end(),
+                                        [](const std::vector<int>& p) { return p.empty(); }),
+                         s.polygons.end());
     }
 
 private:

@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -115,7 +113,7 @@ inline void ExpectConsistent(const Validator& v, int faces, bool manifold) {
     const std::vector<Record> table = EdgeTable(v);
     const Polygons working = WorkingFaces(v, faces);
     const Polygons cornerEdges = CornerEdges(v, faces);
-    std::map<int, std::vector<std::pair<int, int>>> sidesOf;
+    std::vector<std::vector<std::pair<int, int>>> sidesOf(table.size());
     for (int f = 0; f < faces; ++f) {
         ASSERT_EQ(cornerEdges[f].size(), working[f].size()) << "face " << f;
         for (int k = 0; k < static_cast<int>(working[f].size()); ++k) {
@@ -130,7 +128,7 @@ inline void ExpectConsistent(const Validator& v, int faces, bool manifold) {
         std::vector<std::pair<int, int>> sides = {{r[0], r[2]}};
         if (r[1] != -1)
             sides.emplace_back(r[1], r[3]);
-        auto used = sidesOf[e];
+        auto& used = sidesOf[e];
         std::sort(sides.begin(), sides.end());
         std::sort(used.begin(), used.end());
         EXPECT_EQ(sides, used) << "edge " << e << " and the corners that name it";
@@ -142,27 +140,37 @@ inline void ExpectConsistent(const Validator& v, int faces, bool manifold) {
             EXPECT_TRUE(a0 == b1 && a1 == b0) << "edge " << e << " joins corners that do not run opposite";
         }
     }
-    std::set<std::pair<int, int>> cornersSeen;
+    // Every corner lies in exactly one vertex's lists, at that vertex.
+    std::vector<std::size_t> firstCorner(static_cast<std::size_t>(faces) + 1, 0);
+    for (int f = 0; f < faces; ++f)
+        firstCorner[f + 1] = firstCorner[f] + working[f].size();
+    std::vector<std::uint8_t> listed(firstCorner.back(), 0);
+    std::size_t listedCount = 0;
     for (int vertex = 0; vertex < v.GetNumberOfManifoldVertices(); ++vertex) {
-        const auto fs = Copy(v.GetFacesAtVertex(vertex));
-        const auto cs = Copy(v.GetFaceCornersAtVertex(vertex));
+        const auto fs = v.GetFacesAtVertex(vertex);
+        const auto cs = v.GetFaceCornersAtVertex(vertex);
         ASSERT_EQ(fs.size(), cs.size());
         for (std::size_t i = 0; i < fs.size(); ++i) {
+            ASSERT_TRUE(fs[i] >= 0 && fs[i] < faces && cs[i] >= 0 &&
+                        cs[i] < static_cast<int>(working[fs[i]].size()));
             EXPECT_EQ(working[fs[i]][cs[i]], vertex) << "vertex " << vertex << " lists face " << fs[i];
-            EXPECT_TRUE(cornersSeen.insert({fs[i], cs[i]}).second) << "face " << fs[i] << " listed twice";
+            std::uint8_t& seen = listed[firstCorner[fs[i]] + static_cast<std::size_t>(cs[i])];
+            EXPECT_EQ(seen, 0) << "face " << fs[i] << " corner " << cs[i] << " listed twice";
+            listedCount += seen == 0;
+            seen = 1;
         }
     }
-    std::size_t cornerCount = 0;
-    for (const auto& p : working)
-        cornerCount += p.size();
-    EXPECT_EQ(cornersSeen.size(), cornerCount) << "corners missing from the vertex lists";
+    EXPECT_EQ(listedCount, listed.size()) << "corners missing from the vertex lists";
     if (!manifold)
         return;
-    std::set<std::pair<int, int>> directed;
+    std::vector<std::pair<int, int>> directed;
     for (const auto& p : working)
         for (std::size_t k = 0; k < p.size(); ++k)
-            EXPECT_TRUE(directed.insert({p[k], p[(k + 1) % p.size()]}).second)
-                << "directed edge " << p[k] << "-" << p[(k + 1) % p.size()] << " used twice";
+            directed.emplace_back(p[k], p[(k + 1) % p.size()]);
+    std::sort(directed.begin(), directed.end());
+    const auto twice = std::adjacent_find(directed.begin(), directed.end());
+    EXPECT_TRUE(twice == directed.end())
+        << "directed edge " << twice->first << "-" << twice->second << " used twice";
 }
 
 } // namespace topocheck_test
