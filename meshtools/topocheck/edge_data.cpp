@@ -8,6 +8,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_scan.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace ZarnSDK::topocheck {
@@ -37,10 +38,10 @@ int ExclusiveScan(std::vector<int>& ids, const std::vector<std::uint8_t>& flags)
 
 void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
     const int faces = s.FaceCount();
-    const std::size_t cornerCount = s.corners.size();
+    const int cornerCount = static_cast<int>(s.corners.size());
     // The opposite corner of every corner's edge: the first corner at the edge's far vertex whose edge
     // runs back, or -1 for a boundary edge.
-    std::vector<int> opposite(cornerCount, -1), oppositeFace(cornerCount, -1);
+    std::vector<int> opposite(s.corners.size(), -1);
     tbb::parallel_for(Range(0, faces), [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
@@ -48,42 +49,50 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
                 const int v = s.corners[k], w = s.corners[k + 1 == end ? first : k + 1];
                 if (v == w)
                     continue;
-                for (int t = lists.start[w]; t < lists.start[w + 1]; ++t) {
-                    if (s.corners[lists.corner[t]] == w && s.corners[lists.next[t]] == v) {
-                        opposite[k] = lists.corner[t];
-                        oppositeFace[k] = lists.face[t];
-                        break;
-                    }
-                }
+                lists.ForEachEntry(w, [&](int, int corner, int next) {
+                    if (s.corners[corner] != w || s.corners[next] != v)
+                        return false;
+                    opposite[k] = corner;
+                    return true;
+                });
             }
         }
     });
     // An edge is numbered at the first corner that uses it. A corner whose opposite does not answer
     // back keeps a boundary edge of its own.
     const auto paired = [&](int k) { return opposite[k] >= 0 && opposite[opposite[k]] == k; };
-    std::vector<std::uint8_t> numbers(cornerCount, 0);
-    tbb::parallel_for(Range(0, static_cast<int>(cornerCount)), [&](const Range& r) {
-        for (int k = r.begin(); k != r.end(); ++k)
-            numbers[k] = !paired(k) || k < opposite[k];
-    });
-    std::vector<int> ids;
-    const int edgeCount = ExclusiveScan(ids, numbers);
-    s.cornerEdges.assign(cornerCount, -1);
+    const auto numbers = [&](int k) { return !paired(k) || k < opposite[k]; };
+    s.cornerEdges.resize(s.corners.size());
+    const int edgeCount = tbb::parallel_scan(
+        Range(0, cornerCount), 0,
+        [&](const Range& r, int sum, bool final) {
+            for (int k = r.begin(); k != r.end(); ++k) {
+                const bool numbered = numbers(k);
+                if (final && numbered)
+                    s.cornerEdges[k] = sum;
+                sum += numbered;
+            }
+            return sum;
+        },
+        std::plus<int>());
     s.edges.assign(static_cast<std::size_t>(edgeCount), EdgeRecord{-1, -1, -1, -1});
     tbb::parallel_for(Range(0, faces), [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
             for (int k = first; k < end; ++k) {
-                if (!numbers[k])
-                    continue;
-                const int id = ids[k], o = opposite[k];
-                s.cornerEdges[k] = id;
-                if (!paired(k)) {
-                    s.edges[id] = {f, -1, k - first, -1};
+                if (!numbers(k)) {
+                    s.cornerEdges[k] = s.cornerEdges[opposite[k]]; // numbered at the opposite corner
                     continue;
                 }
-                s.cornerEdges[o] = id;
-                const int g = oppositeFace[k], local = k - first, otherLocal = o - s.offsets[g];
+                const int id = s.cornerEdges[k], o = opposite[k], local = k - first;
+                if (!paired(k)) {
+                    s.edges[id] = {f, -1, local, -1};
+                    continue;
+                }
+                const int g = static_cast<int>(std::upper_bound(s.offsets.begin(), s.offsets.end(), o) -
+                                               s.offsets.begin()) -
+                              1;
+                const int otherLocal = o - s.offsets[g];
                 // Side A runs from the lower vertex index to the higher one.
                 if (s.corners[k] < s.corners[o])
                     s.edges[id] = {f, g, local, otherLocal};

@@ -82,7 +82,7 @@ std::uint64_t IdentifyNonManifoldEdges(const HalfEdgeLists& lists, const std::ve
     marks.split.assign(lists.corner.size(), 0);
     marks.first.assign(lists.corner.size(), 0);
     std::atomic<std::uint64_t> count{0};
-    tbb::parallel_for(Range(0, lists.VertexCount()), [&](const Range& r) {
+    tbb::parallel_for(Range(0, lists.ListedCount()), [&](const Range& r) {
         std::vector<std::pair<int, int>> byTarget;
         std::uint64_t found = 0;
         for (int v = r.begin(); v != r.end(); ++v) {
@@ -126,7 +126,7 @@ std::uint64_t IdentifyNonManifoldEdges(const HalfEdgeLists& lists, const std::ve
 std::uint64_t ComputeAdditionalSplitEdges(const HalfEdgeLists& lists, const std::vector<int>& corners,
                                           SplitMarks& marks) {
     std::atomic<std::uint64_t> count{0};
-    tbb::parallel_for(Range(0, lists.VertexCount()), [&](const Range& r) {
+    tbb::parallel_for(Range(0, lists.ListedCount()), [&](const Range& r) {
         std::uint64_t added = 0;
         for (int v = r.begin(); v != r.end(); ++v) {
             for (int t = lists.start[v]; t < lists.start[v + 1]; ++t) {
@@ -154,7 +154,7 @@ std::uint64_t ComputeAdditionalSplitEdges(const HalfEdgeLists& lists, const std:
 
 void SplitNonManifoldEdges(MeshState& s, HalfEdgeLists& lists, const SplitMarks& marks,
                            std::uint64_t detachments) {
-    const int vertices = lists.VertexCount();
+    const int vertices = lists.ListedCount();
     if (static_cast<std::uint64_t>(vertices) + 2 * detachments > static_cast<std::uint64_t>(INT_MAX))
         ThrowOutOfRange("detaching %llu edge uses needs more vertices than 32-bit indices can name",
                         static_cast<unsigned long long>(detachments));
@@ -171,12 +171,13 @@ void SplitNonManifoldEdges(MeshState& s, HalfEdgeLists& lists, const SplitMarks&
 
     s.sourceVertex.reserve(s.sourceVertex.size() + 2 * detachments);
     s.identity.reserve(s.identity.size() + 2 * detachments);
+    lists.copyFace.reserve(2 * detachments);
+    lists.copyCorner.reserve(2 * detachments);
+    lists.copyNext.reserve(2 * detachments);
     const auto addList = [&](int face, int corner) {
-        const int faceEnd = s.offsets[face + 1];
-        lists.face.push_back(face);
-        lists.corner.push_back(corner);
-        lists.next.push_back(corner + 1 == faceEnd ? s.offsets[face] : corner + 1);
-        lists.start.push_back(lists.start.back() + 1);
+        lists.copyFace.push_back(face);
+        lists.copyCorner.push_back(corner);
+        lists.copyNext.push_back(corner + 1 == s.offsets[face + 1] ? s.offsets[face] : corner + 1);
     };
     // A corner that already holds a copy keeps it, so a face detached along two consecutive edges
     // shares one copy at their common corner.

@@ -9,6 +9,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <utility>
 
@@ -84,26 +85,52 @@ private:
         if (slot_[v] >= 0)
             return pool_[static_cast<std::size_t>(slot_[v])];
         VertexSets sets;
-        if (v < lists_.VertexCount()) {
-            for (int t = lists_.start[v]; t < lists_.start[v + 1]; ++t) {
-                const int corner = lists_.corner[t];
-                if (s_.corners[corner] != v)
-                    continue;
-                const int face = lists_.face[t];
+        lists_.ForEachEntry(v, [&](int face, int corner, int) {
+            if (s_.corners[corner] == v) {
                 const int previous = corner == s_.offsets[face] ? s_.offsets[face + 1] - 1 : corner - 1;
                 sets.of[kOutgoing].push_back(s_.cornerEdges[corner]);
                 sets.of[kIncoming].push_back(s_.cornerEdges[previous]);
             }
-            for (auto& set : sets.of) {
-                std::sort(set.begin(), set.end());
-                set.erase(std::unique(set.begin(), set.end()), set.end());
-            }
+            return false;
+        });
+        for (auto& set : sets.of) {
+            std::sort(set.begin(), set.end());
+            set.erase(std::unique(set.begin(), set.end()), set.end());
         }
         slot_[v] = static_cast<int>(pool_.size());
         pool_.push_back(std::move(sets));
         return pool_.back();
     }
     std::vector<int>& Set(int v, int kind) { return Sets(v).of[kind]; }
+
+    // Set changes of a trial, logged so that a refused trial can take them back.
+    struct Change {
+        int vertex, kind, edge;
+        bool inserted;
+    };
+    void Add(int v, int kind, int e) {
+        std::vector<int>& set = Set(v, kind);
+        if (!Contains(set, e)) {
+            Insert(set, e);
+            log_.push_back({v, kind, e, true});
+        }
+    }
+    void Remove(int v, int kind, int e) {
+        std::vector<int>& set = Set(v, kind);
+        if (Contains(set, e)) {
+            Erase(set, e);
+            log_.push_back({v, kind, e, false});
+        }
+    }
+    void TakeBack() {
+        for (auto change = log_.rbegin(); change != log_.rend(); ++change) {
+            if (change->inserted)
+                Erase(Set(change->vertex, change->kind), change->edge);
+            else
+                Insert(Set(change->vertex, change->kind), change->edge);
+        }
+        log_.clear();
+    }
 
     // --- identity groups: an original vertex and the copies edge splitting made of it ---
     void FormGroups() {
@@ -240,9 +267,9 @@ private:
         const int corner = s_.Corner(face, edgeCorner);
         const int e = s_.cornerEdges[corner];
         const EdgeRecord r = Record(e);
-        Erase(Set(d, kind), e);
+        Remove(d, kind, e);
         if (r[kFaceB] == -1) {
-            Insert(Set(scratch_, kind), e);
+            Add(scratch_, kind, e);
             return;
         }
         // The edge's other endpoint in this face.
@@ -250,13 +277,16 @@ private:
             kind == kOutgoing ? s_.corners[s_.Corner(face, (local + 1) % n)] : s_.corners[corner];
         const bool onA = r[kFaceA] == face && r[kCornerA] == edgeCorner;
         const int keptFace = onA ? r[kFaceB] : r[kFaceA], keptCorner = onA ? r[kCornerB] : r[kCornerA];
-        std::vector<int>& otherSet = Set(other, kind == kOutgoing ? kIncoming : kOutgoing);
+        const int otherKind = kind == kOutgoing ? kIncoming : kOutgoing;
         s_.edges[e] = {keptFace, -1, keptCorner, -1};
         const int split = static_cast<int>(s_.edges.size());
         s_.edges.push_back({face, -1, edgeCorner, -1});
         s_.cornerEdges[corner] = split;
-        Insert(Set(scratch_, kind), split);
-        Replace(otherSet, e, split);
+        Add(scratch_, kind, split);
+        if (Contains(Set(other, otherKind), e)) {
+            Remove(other, otherKind, e);
+            Add(other, otherKind, split);
+        }
     }
 
     // Gives F's corner at d to the scratch vertex and welds F into E when the test allows; otherwise
@@ -266,12 +296,11 @@ private:
         const int local = Start(f) == d ? Record(f)[kCornerA] : (Record(f)[kCornerA] + 1) % n;
         const int corner = s_.Corner(face, local);
         const int previous = s_.Corner(face, (local + n - 1) % n), next = s_.Corner(face, (local + 1) % n);
-        // Saved state: the sets the trial can touch, the face's two edges at the corner and the table size.
-        saved_.clear();
-        for (const int v : {d, scratch_, s_.corners[next], s_.corners[previous]}) {
-            if (std::none_of(saved_.begin(), saved_.end(), [&](const auto& kept) { return kept.first == v; }))
-                saved_.emplace_back(v, Sets(v));
-        }
+        // The sets the trial changes are made before it starts, so that its log takes back exactly what
+        // it did; the face's two edges at the corner and the table size are kept.
+        for (const int v : {d, scratch_, s_.corners[next], s_.corners[previous]})
+            Sets(v);
+        log_.clear();
         const int leaving = s_.cornerEdges[corner], arriving = s_.cornerEdges[previous];
         const EdgeRecord leavingRecord = Record(leaving), arrivingRecord = Record(arriving);
         const std::size_t edgeCount = s_.edges.size();
@@ -291,9 +320,9 @@ private:
             s_.edges[arriving] = arrivingRecord;
             s_.cornerEdges[corner] = leaving;
             s_.cornerEdges[previous] = arriving;
-            for (auto& [v, sets] : saved_)
-                Sets(v) = std::move(sets);
+            TakeBack();
         }
+        log_.clear();
         s_.sourceVertex[scratch_] = -1;
         s_.identity[scratch_] = -1;
         Sets(scratch_) = VertexSets();
@@ -308,25 +337,25 @@ private:
             for (std::size_t g = 1; g < group.size(); ++g) {
                 const int m = group[g];
                 for (int kind : {kIncoming, kOutgoing}) {
-                    std::vector<int> work = Set(m, kind);
-                    for (std::size_t i = 0; i < work.size() && i < bound; ++i) {
-                        const int e = work[i];
+                    work_ = Set(m, kind);
+                    for (std::size_t i = 0; i < work_.size() && i < bound; ++i) {
+                        const int e = work_[i];
                         if (!Boundary(e) || !Touches(e, m, kind))
                             continue;
                         const int x = Far(e, m);
-                        const std::vector<int> candidates = Set(x, kind);
-                        for (const int f : candidates) {
+                        candidates_ = Set(x, kind);
+                        for (const int f : candidates_) {
                             if (f == e || !Boundary(f) || !Touches(f, x, kind))
                                 continue;
                             const int d = Far(f, x);
                             if (d == x || s_.identity[d] != s_.identity[m])
                                 continue;
-                            const std::vector<int> before = Set(m, kind);
+                            before_ = Set(m, kind);
                             if (!TryWeldThroughScratch(f, e, d))
                                 continue;
                             for (const int gained : Set(m, kind))
-                                if (!std::binary_search(before.begin(), before.end(), gained))
-                                    work.push_back(gained);
+                                if (!std::binary_search(before_.begin(), before_.end(), gained))
+                                    work_.push_back(gained);
                             break;
                         }
                     }
@@ -359,8 +388,8 @@ private:
                 for (int kind : {kIncoming, kOutgoing}) {
                     pairs.clear();
                     used.clear();
-                    const std::vector<int> set = Set(m, kind);
-                    for (const int e : set) {
+                    walked_ = Set(m, kind);
+                    for (const int e : walked_) {
                         if (!Boundary(e) || !Touches(e, m, kind) || Contains(used, e))
                             continue;
                         const int x = Far(e, m);
@@ -395,8 +424,8 @@ private:
         for (const int y : *group) {
             if (y == x)
                 continue;
-            const std::vector<int> candidates = Set(y, kind);
-            for (const int f : candidates) {
+            candidates_ = Set(y, kind);
+            for (const int f : candidates_) {
                 if (f == e || !Boundary(f) || !Touches(f, y, kind) ||
                     elements_[Record(f)[kFaceA]] != element || Contains(used, f) ||
                     s_.identity[Far(f, y)] != s_.identity[m])
@@ -417,8 +446,8 @@ private:
     std::vector<std::vector<int>> groups_;
     std::vector<std::pair<int, int>> groupIndex_; // identity, group
     std::vector<int> elements_;
-    std::vector<std::pair<int, VertexSets>> saved_;
-    std::vector<int> far_, cornersOf_;
+    std::vector<Change> log_;
+    std::vector<int> far_, cornersOf_, work_, candidates_, before_, walked_;
 };
 
 } // namespace
@@ -428,36 +457,58 @@ void RestitchSplitEdges(MeshState& s, const HalfEdgeLists& lists) {
 }
 
 int BuildElements(const MeshState& s, std::vector<int>& elements) {
+    // Faces joined through interior edges share a root: the smallest face of their element, found by
+    // a union-find whose links always point to a smaller face, so the result does not depend on the
+    // order in which threads join faces.
     const int faces = s.FaceCount();
-    elements.resize(static_cast<std::size_t>(faces));
-    tbb::parallel_for(tbb::blocked_range<int>(0, faces), [&](const tbb::blocked_range<int>& r) {
-        std::fill(elements.begin() + r.begin(), elements.begin() + r.end(), -1);
+    std::vector<int> parent(static_cast<std::size_t>(faces));
+    using Range = tbb::blocked_range<int>;
+    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+        for (int f = r.begin(); f != r.end(); ++f)
+            parent[f] = f;
     });
-    int count = 0;
-    std::vector<int> frontier, nextFrontier;
-    for (int start = 0; start < faces; ++start) {
-        if (elements[start] != -1)
-            continue;
-        const int element = count++;
-        elements[start] = element;
-        frontier.assign(1, start);
-        while (!frontier.empty()) {
-            nextFrontier.clear();
-            for (const int f : frontier) {
-                for (int k = s.offsets[f]; k < s.offsets[f + 1]; ++k) {
-                    const EdgeRecord& r = s.edges[s.cornerEdges[k]];
-                    if (r[kFaceB] == -1 || r[kFaceA] == -1)
-                        continue;
-                    const int local = k - s.offsets[f];
-                    const int other = r[kFaceA] == f && r[kCornerA] == local ? r[kFaceB] : r[kFaceA];
-                    if (elements[other] == -1) {
-                        elements[other] = element;
-                        nextFrontier.push_back(other);
-                    }
+    // With path halving: any ancestor is a valid parent, so racing halvings are harmless.
+    const auto find = [&](int f) {
+        for (int up = std::atomic_ref<int>(parent[f]).load(std::memory_order_relaxed); up != f;) {
+            const int above = std::atomic_ref<int>(parent[up]).load(std::memory_order_relaxed);
+            if (above != up)
+                std::atomic_ref<int>(parent[f]).store(above, std::memory_order_relaxed);
+            f = up;
+            up = above;
+        }
+        return f;
+    };
+    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+        for (int f = r.begin(); f != r.end(); ++f) {
+            for (int k = s.offsets[f]; k < s.offsets[f + 1]; ++k) {
+                const EdgeRecord& record = s.edges[s.cornerEdges[k]];
+                if (record[kFaceA] == -1 || record[kFaceB] == -1)
+                    continue;
+                int a = find(record[kFaceA]), b = find(record[kFaceB]);
+                while (a != b) {
+                    if (a < b)
+                        std::swap(a, b);
+                    int expected = a;
+                    if (std::atomic_ref<int>(parent[a]).compare_exchange_weak(expected, b,
+                                                                              std::memory_order_relaxed))
+                        break;
+                    a = find(a);
+                    b = find(b);
                 }
             }
-            std::swap(frontier, nextFrontier);
         }
+    });
+    // Element ids 0, 1, 2, ... in the order of their smallest faces.
+    elements.resize(static_cast<std::size_t>(faces));
+    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+        for (int f = r.begin(); f != r.end(); ++f)
+            elements[f] = find(f);
+    });
+    int count = 0;
+    for (int f = 0; f < faces; ++f) {
+        if (elements[f] == f)
+            parent[f] = count++;
+        elements[f] = elements[f] == f ? parent[f] : parent[elements[f]];
     }
     return count;
 }

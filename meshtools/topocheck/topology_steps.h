@@ -14,13 +14,29 @@ namespace ZarnSDK::topocheck {
 // For every vertex of one layer of corners, its corners in face order: entries [start[v], start[v+1]).
 // An entry names the corner's face, the corner (an index into the layer's corner list) and the next
 // corner of that face, whose vertex is the entry's target. Entries are kept when remediation gives
-// their corner another vertex; an entry counts for v only while its corner still holds v.
+// their corner another vertex; an entry counts for v only while its corner still holds v. The vertices
+// edge splitting adds come after the listed ones and hold one corner each.
 struct HalfEdgeLists {
     std::vector<int> start;
     std::vector<int> face;
     std::vector<int> corner;
     std::vector<int> next;
-    int VertexCount() const { return static_cast<int>(start.size()) - 1; }
+    std::vector<int> copyFace, copyCorner, copyNext;
+
+    int ListedCount() const { return static_cast<int>(start.size()) - 1; }
+    int VertexCount() const { return ListedCount() + static_cast<int>(copyCorner.size()); }
+    // Calls visit(face, corner, next) for v's entries until it answers true.
+    template <class Visit>
+    void ForEachEntry(int v, Visit visit) const {
+        if (v < ListedCount()) {
+            for (int t = start[v]; t < start[v + 1]; ++t)
+                if (visit(face[t], corner[t], next[t]))
+                    return;
+        } else if (v < VertexCount()) {
+            const std::size_t i = static_cast<std::size_t>(v - ListedCount());
+            visit(copyFace[i], copyCorner[i], copyNext[i]);
+        }
+    }
 };
 
 // Per entry of the main layer's lists: the uses that are detached from their edge, and the first
@@ -55,8 +71,9 @@ int BuildElements(const MeshState& s, std::vector<int>& elements);
 // Vertex analysis: the edge table, the fans around every vertex and the non-manifold vertices.
 void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists);
 // Fills the faces and corners at every vertex; fanHeads marks, per entry of those lists, where a fan
-// starts. The detected list receives the vertices with two or more fans.
-void BuildVertexFans(MeshState& s, const HalfEdgeLists& cornersAtVertex, std::vector<std::uint8_t>& fanHeads);
+// starts (without it the fans are only counted). The detected list receives the vertices with two or
+// more fans.
+void BuildVertexFans(MeshState& s, const HalfEdgeLists& cornersAtVertex, std::vector<std::uint8_t>* fanHeads);
 void SplitNonManifoldVertices(MeshState& s, const std::vector<std::uint8_t>& fanHeads);
 void CompactEdges(MeshState& s);
 

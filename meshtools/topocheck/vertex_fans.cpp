@@ -67,7 +67,7 @@ struct FanWalk {
 // Writes v's fans into its lists; answers the number of fans. Every walk stops once it has taken as
 // many corners as v has, so no inconsistent record can make it loop.
 int WalkFans(MeshState& s, const HalfEdgeLists& atVertex, int v, FanWalk& walk,
-             std::vector<std::uint8_t>& heads) {
+             std::vector<std::uint8_t>* heads) {
     const int base = atVertex.start[v];
     const std::size_t capacity = static_cast<std::size_t>(atVertex.start[v + 1] - base);
     walk.outgoing.Reset(s, atVertex, v);
@@ -115,7 +115,12 @@ int WalkFans(MeshState& s, const HalfEdgeLists& atVertex, int v, FanWalk& walk,
                 across = OtherSide(s.edges[leaving], at.face, at.corner);
             }
         }
-        heads[static_cast<std::size_t>(base) + written] = 1;
+        ++fans;
+        if (!heads) {
+            written += walk.backward.size() + walk.forward.size();
+            continue;
+        }
+        (*heads)[static_cast<std::size_t>(base) + written] = 1;
         for (auto it = walk.backward.rbegin(); it != walk.backward.rend(); ++it, ++written) {
             s.fanFaces[base + written] = it->face;
             s.fanCorners[base + written] = it->corner;
@@ -125,22 +130,24 @@ int WalkFans(MeshState& s, const HalfEdgeLists& atVertex, int v, FanWalk& walk,
             s.fanCorners[base + written] = fc.corner;
             ++written;
         }
-        ++fans;
     }
-    s.fanCount[v] = static_cast<int>(written);
+    if (heads)
+        s.fanCount[v] = static_cast<int>(written);
     return fans;
 }
 
 } // namespace
 
-void BuildVertexFans(MeshState& s, const HalfEdgeLists& atVertex, std::vector<std::uint8_t>& fanHeads) {
+void BuildVertexFans(MeshState& s, const HalfEdgeLists& atVertex, std::vector<std::uint8_t>* fanHeads) {
     const int vertices = s.VertexCount();
     const std::size_t cornerCount = s.corners.size();
-    s.fanStart.assign(atVertex.start.begin(), atVertex.start.end() - 1);
-    s.fanCount.assign(static_cast<std::size_t>(vertices), 0);
-    s.fanFaces.assign(cornerCount, -1);
-    s.fanCorners.assign(cornerCount, -1);
-    fanHeads.assign(cornerCount, 0);
+    if (fanHeads) {
+        s.fanStart.assign(atVertex.start.begin(), atVertex.start.end() - 1);
+        s.fanCount.assign(static_cast<std::size_t>(vertices), 0);
+        s.fanFaces.assign(cornerCount, -1);
+        s.fanCorners.assign(cornerCount, -1);
+        fanHeads->assign(cornerCount, 0);
+    }
     std::vector<std::uint8_t> nonManifold(static_cast<std::size_t>(vertices), 0);
     tbb::parallel_for(Range(0, vertices), [&](const Range& r) {
         FanWalk walk;
