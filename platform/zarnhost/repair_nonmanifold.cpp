@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -100,39 +101,34 @@ public:
                     assign(index[v], repair.GetSourceVertex(static_cast<std::uint64_t>(v)));
         };
         const auto corner = [&](int f, int k) { return index[repair.GetManifoldVerticesForFace(f)[k]]; };
+        const auto remap = [&](auto& verts) {
+            std::remove_reference_t<decltype(verts)> keptVerts(static_cast<std::size_t>(kept));
+            eachVertex([&](int to, int from) { keptVerts[to] = verts[from]; });
+            verts = std::move(keptVerts);
+        };
         if (poly_) {
             MNMesh& m = poly_->mm;
-            if (map) {
-                MNMap& mp = *m.M(channel);
-                std::vector<UVVert> verts(static_cast<std::size_t>(kept));
-                eachVertex([&](int to, int from) { verts[to] = mp.v[from]; });
-                mp.v = std::move(verts);
-                for (int f = 0; f < m.FNum(); ++f)
-                    for (int k = 0; k < mp.f[f].deg; ++k)
-                        mp.f[f].tv[k] = corner(f, k);
-            } else {
-                std::vector<MNVert> verts(static_cast<std::size_t>(kept));
-                eachVertex([&](int to, int from) { verts[to] = m.v[from]; });
-                m.v = std::move(verts);
-                for (int f = 0; f < m.FNum(); ++f)
-                    for (int k = 0; k < m.f[f].deg; ++k)
-                        m.f[f].vtx[k] = corner(f, k);
+            MNMap* mp = map ? m.M(channel) : nullptr;
+            if (mp)
+                remap(mp->v);
+            else
+                remap(m.v);
+            for (int f = 0; f < m.FNum(); ++f) {
+                auto& face = mp ? mp->f[f].tv : m.f[f].vtx;
+                for (int k = 0; k < static_cast<int>(face.size()); ++k)
+                    face[k] = corner(f, k);
             }
             return;
         }
         Mesh& m = tri_->mesh;
-        if (map) {
-            MeshMap& mp = m.Map(channel);
-            std::vector<UVVert> verts(static_cast<std::size_t>(kept));
-            eachVertex([&](int to, int from) { verts[to] = mp.tv[from]; });
-            mp.tv = std::move(verts);
-            for (int f = 0; f < m.getNumFaces(); ++f)
-                mp.tf[f].setTVerts(corner(f, 0), corner(f, 1), corner(f, 2));
-        } else {
-            std::vector<Point3> verts(static_cast<std::size_t>(kept));
-            eachVertex([&](int to, int from) { verts[to] = m.verts[from]; });
-            m.verts = std::move(verts);
-            for (int f = 0; f < m.getNumFaces(); ++f)
+        if (map)
+            remap(m.Map(channel).tv);
+        else
+            remap(m.verts);
+        for (int f = 0; f < m.getNumFaces(); ++f) {
+            if (map)
+                m.Map(channel).tf[f].setTVerts(corner(f, 0), corner(f, 1), corner(f, 2));
+            else
                 m.faces[f].setVerts(corner(f, 0), corner(f, 1), corner(f, 2));
         }
         m.InvalidateGeomCache();

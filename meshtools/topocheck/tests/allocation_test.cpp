@@ -3,32 +3,12 @@
 // failure arrives as std::bad_alloc and, under the address sanitizer, leaves nothing leaked.
 
 #include "meshtools/topocheck/tests/topocheck_support.h"
+#include "platform/zarnutil/testing/failing_allocator.h"
 
 #include <tbb/global_control.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// The replacement pair below is new over malloc and delete over free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
-std::atomic<long> failAfter{-1}; // allocations left before one throws; -1 never throws
-}
-
-void* operator new(std::size_t n) {
-    if (failAfter.load() >= 0 && failAfter.fetch_sub(1) == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+std::atomic<long>& failAfter = zarn_testing::allocationsBeforeFailure;
 }
 
 using namespace topocheck_test;
