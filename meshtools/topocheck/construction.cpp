@@ -1,11 +1,9 @@
 // Construction: the caller's lists checked, copied and freed of repeated corners.
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
 #include "platform/zarnutil/exceptions.h"
 #include "platform/zarnutil/wstr.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <climits>
 #include <cstdarg>
@@ -38,9 +36,8 @@ namespace {
 
 void FillIdentity(std::vector<int>& map, int count) {
     map.resize(static_cast<std::size_t>(count));
-    tbb::parallel_for(tbb::blocked_range<int>(0, count), [&](const tbb::blocked_range<int>& r) {
-        std::iota(map.begin() + r.begin(), map.begin() + r.end(), r.begin());
-    });
+    ParallelFor(
+        count, [&](const Range& r) { std::iota(map.begin() + r.begin(), map.begin() + r.end(), r.begin()); });
 }
 
 } // namespace

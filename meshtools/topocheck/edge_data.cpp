@@ -1,12 +1,8 @@
 // The manifold edge table: one record per pair of opposite corners' edges, or per boundary corner edge,
 // numbered by the first corner that uses it.
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
-#include <tbb/parallel_scan.h>
 
 #include <algorithm>
 #include <functional>
@@ -15,23 +11,18 @@ namespace ZarnSDK::topocheck {
 
 namespace {
 
-using Range = tbb::blocked_range<int>;
-
 // ids[i] becomes the number of flagged entries before i; answers the total.
 int ExclusiveScan(std::vector<int>& ids, const std::vector<std::uint8_t>& flags) {
     const int n = static_cast<int>(flags.size());
     ids.resize(flags.size());
-    return tbb::parallel_scan(
-        Range(0, n), 0,
-        [&](const Range& r, int sum, bool final) {
-            for (int i = r.begin(); i != r.end(); ++i) {
-                if (final)
-                    ids[i] = sum;
-                sum += flags[i];
-            }
-            return sum;
-        },
-        std::plus<int>());
+    return ParallelScan(n, [&](const Range& r, int sum, bool final) {
+        for (int i = r.begin(); i != r.end(); ++i) {
+            if (final)
+                ids[i] = sum;
+            sum += flags[i];
+        }
+        return sum;
+    });
 }
 
 } // namespace
@@ -42,7 +33,7 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
     // The opposite corner of every corner's edge: the first corner at the edge's far vertex whose edge
     // runs back, or -1 for a boundary edge.
     std::vector<int> opposite(s.corners.size(), -1);
-    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+    ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
             for (int k = first; k < end; ++k) {
@@ -63,20 +54,17 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
     const auto paired = [&](int k) { return opposite[k] >= 0 && opposite[opposite[k]] == k; };
     const auto numbers = [&](int k) { return !paired(k) || k < opposite[k]; };
     s.cornerEdges.resize(s.corners.size());
-    const int edgeCount = tbb::parallel_scan(
-        Range(0, cornerCount), 0,
-        [&](const Range& r, int sum, bool final) {
-            for (int k = r.begin(); k != r.end(); ++k) {
-                const bool numbered = numbers(k);
-                if (final && numbered)
-                    s.cornerEdges[k] = sum;
-                sum += numbered;
-            }
-            return sum;
-        },
-        std::plus<int>());
+    const int edgeCount = ParallelScan(cornerCount, [&](const Range& r, int sum, bool final) {
+        for (int k = r.begin(); k != r.end(); ++k) {
+            const bool numbered = numbers(k);
+            if (final && numbered)
+                s.cornerEdges[k] = sum;
+            sum += numbered;
+        }
+        return sum;
+    });
     s.edges.assign(static_cast<std::size_t>(edgeCount), EdgeRecord{-1, -1, -1, -1});
-    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+    ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
             for (int k = first; k < end; ++k) {
@@ -105,25 +93,23 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
 
 void CompactEdges(MeshState& s) {
     const int count = static_cast<int>(s.edges.size());
-    const bool anyDropped = tbb::parallel_reduce(
-        Range(0, count), false,
-        [&](const Range& r, bool found) {
-            for (int e = r.begin(); !found && e != r.end(); ++e)
-                found = s.edges[e][kFaceA] == -1;
-            return found;
-        },
-        std::logical_or<bool>());
+    const bool anyDropped = ParallelAny(count, [&](const Range& r) {
+        for (int e = r.begin(); e != r.end(); ++e)
+            if (s.edges[e][kFaceA] == -1)
+                return true;
+        return false;
+    });
     if (!anyDropped)
         return;
     std::vector<std::uint8_t> kept(s.edges.size());
-    tbb::parallel_for(Range(0, count), [&](const Range& r) {
+    ParallelFor(count, [&](const Range& r) {
         for (int e = r.begin(); e != r.end(); ++e)
             kept[e] = s.edges[e][kFaceA] != -1;
     });
     std::vector<int> ids;
     const int keptCount = ExclusiveScan(ids, kept);
     std::vector<EdgeRecord> compact(static_cast<std::size_t>(keptCount));
-    tbb::parallel_for(Range(0, count), [&](const Range& r) {
+    ParallelFor(count, [&](const Range& r) {
         for (int e = r.begin(); e != r.end(); ++e) {
             if (!kept[e])
                 continue;

@@ -1,11 +1,8 @@
 // The per-vertex half-edge lists, detection of directed edges used more than once, and the detaching of
 // those uses from their edges.
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,14 +13,12 @@ namespace ZarnSDK::topocheck {
 
 namespace {
 
-using Range = tbb::blocked_range<int>;
-
 // Lists longer than this find repeated targets by sorting instead of comparing every pair.
 constexpr int kShortList = 32;
 
 template <class Body>
 void ForEachFace(const std::vector<int>& offsets, Body body) {
-    tbb::parallel_for(Range(0, static_cast<int>(offsets.size()) - 1), [&](const Range& r) {
+    ParallelFor(static_cast<int>(offsets.size()) - 1, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f)
             body(f, offsets[f], offsets[f + 1]);
     });
@@ -56,7 +51,7 @@ HalfEdgeLists BuildHalfEdgeLists(const std::vector<int>& layer, const std::vecto
         }
     });
     // Threads filled the lists in any order: face order (which is corner order) is restored per vertex.
-    tbb::parallel_for(Range(0, vertexCount), [&](const Range& r) {
+    ParallelFor(vertexCount, [&](const Range& r) {
         std::vector<std::pair<int, int>> order;
         for (int v = r.begin(); v != r.end(); ++v) {
             const int first = lists.start[v], end = lists.start[v + 1];
@@ -82,7 +77,7 @@ std::uint64_t IdentifyNonManifoldEdges(const HalfEdgeLists& lists, const std::ve
     marks.split.assign(lists.corner.size(), 0);
     marks.first.assign(lists.corner.size(), 0);
     std::atomic<std::uint64_t> count{0};
-    tbb::parallel_for(Range(0, lists.ListedCount()), [&](const Range& r) {
+    ParallelFor(lists.ListedCount(), [&](const Range& r) {
         std::vector<std::pair<int, int>> byTarget;
         std::uint64_t found = 0;
         for (int v = r.begin(); v != r.end(); ++v) {
@@ -126,7 +121,7 @@ std::uint64_t IdentifyNonManifoldEdges(const HalfEdgeLists& lists, const std::ve
 std::uint64_t ComputeAdditionalSplitEdges(const HalfEdgeLists& lists, const std::vector<int>& corners,
                                           SplitMarks& marks) {
     std::atomic<std::uint64_t> count{0};
-    tbb::parallel_for(Range(0, lists.ListedCount()), [&](const Range& r) {
+    ParallelFor(lists.ListedCount(), [&](const Range& r) {
         std::uint64_t added = 0;
         for (int v = r.begin(); v != r.end(); ++v) {
             for (int t = lists.start[v]; t < lists.start[v + 1]; ++t) {

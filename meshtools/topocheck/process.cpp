@@ -1,9 +1,7 @@
 // The common body of Find and Remediate.
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <numeric>
 #include <utility>
@@ -44,7 +42,7 @@ std::uint64_t ProcessNonManifoldEdgesAndVertices(MeshState& s, std::uint64_t& ed
     s.detected.clear();
     const int vertices = static_cast<int>(s.manifoldVertexCount);
     s.identity.resize(static_cast<std::size_t>(vertices));
-    tbb::parallel_for(tbb::blocked_range<int>(0, vertices), [&](const tbb::blocked_range<int>& r) {
+    ParallelFor(vertices, [&](const Range& r) {
         std::iota(s.identity.begin() + r.begin(), s.identity.begin() + r.end(), r.begin());
     });
     HalfEdgeLists lists = BuildHalfEdgeLists(s.corners, s.offsets, vertices);

@@ -3,10 +3,8 @@
 // that still meet it through a common neighbour; the second welds the split edges themselves, within an
 // element (or across the neighbour the physical-space faces give).
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
@@ -462,8 +460,7 @@ int BuildElements(const MeshState& s, std::vector<int>& elements) {
     // order in which threads join faces.
     const int faces = s.FaceCount();
     std::vector<int> parent(static_cast<std::size_t>(faces));
-    using Range = tbb::blocked_range<int>;
-    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+    ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f)
             parent[f] = f;
     });
@@ -478,7 +475,7 @@ int BuildElements(const MeshState& s, std::vector<int>& elements) {
         }
         return f;
     };
-    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+    ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             for (int k = s.offsets[f]; k < s.offsets[f + 1]; ++k) {
                 const EdgeRecord& record = s.edges[s.cornerEdges[k]];
@@ -500,7 +497,7 @@ int BuildElements(const MeshState& s, std::vector<int>& elements) {
     });
     // Element ids 0, 1, 2, ... in the order of their smallest faces.
     elements.resize(static_cast<std::size_t>(faces));
-    tbb::parallel_for(Range(0, faces), [&](const Range& r) {
+    ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f)
             elements[f] = find(f);
     });

@@ -1,10 +1,8 @@
 // The faces around every vertex, fan by fan, and the splitting of vertices whose faces form more than
 // one fan.
 
+#include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,8 +11,6 @@
 namespace ZarnSDK::topocheck {
 
 namespace {
-
-using Range = tbb::blocked_range<int>;
 
 struct FaceCorner {
     int face, corner;
@@ -149,7 +145,7 @@ void BuildVertexFans(MeshState& s, const HalfEdgeLists& atVertex, std::vector<st
         fanHeads->assign(cornerCount, 0);
     }
     std::vector<std::uint8_t> nonManifold(static_cast<std::size_t>(vertices), 0);
-    tbb::parallel_for(Range(0, vertices), [&](const Range& r) {
+    ParallelFor(vertices, [&](const Range& r) {
         FanWalk walk;
         for (int v = r.begin(); v != r.end(); ++v)
             nonManifold[v] = WalkFans(s, atVertex, v, walk, fanHeads) > 1;
