@@ -2,7 +2,7 @@
 // Anchors in the same run: a radix sort of the directed half-edges (what any detection must at least
 // do) and CGAL's orient_polygon_soup, which also duplicates non-manifold vertices.
 
-#include "bench/uvsolve/RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "meshtools/topocheck/remediate_non_manifold_geometry.h"
 
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
@@ -120,8 +120,8 @@ BENCHMARK(BM_Validator<true>)->Name("BM_Remediate")->Unit(benchmark::kMillisecon
 BENCHMARK(BM_CgalOrientPolygonSoup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"BM_Find/real_time", "BM_RadixSortHalfEdges"},
-                          {"BM_FindUndamaged/real_time", "BM_RadixSortHalfEdges"},
-                          {"BM_Remediate/real_time", "BM_CgalOrientPolygonSoup/real_time"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_Find", "BM_RadixSortHalfEdges"},
+                                 {"BM_FindUndamaged", "BM_RadixSortHalfEdges"},
+                                 {"BM_Remediate", "BM_CgalOrientPolygonSoup"}});
 }

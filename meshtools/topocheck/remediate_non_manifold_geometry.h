@@ -16,7 +16,7 @@
 
 namespace ZarnSDK {
 
-class TOPOCHECK_API RemediateNonManifoldGeometry {
+class TOPOCHECK_EXPORT RemediateNonManifoldGeometry {
 public:
     // Face f owns the corners faceOffsets[f] .. faceOffsets[f + 1] - 1 of faceVertices. With
     // collapseDegenerateCorners a corner that repeats the vertex before it is dropped (and a face left
