@@ -4,7 +4,6 @@
 #include "meshtools/topocheck/parallel_loops.h"
 #include "meshtools/topocheck/topology_steps.h"
 
-#include <algorithm>
 #include <functional>
 
 namespace ZarnSDK::topocheck {
@@ -32,7 +31,7 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
     const int cornerCount = static_cast<int>(s.corners.size());
     // The opposite corner of every corner's edge: the first corner at the edge's far vertex whose edge
     // runs back, or -1 for a boundary edge.
-    std::vector<int> opposite(s.corners.size(), -1);
+    std::vector<int> opposite(s.corners.size(), -1), oppositeFace(s.corners.size());
     ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
@@ -40,10 +39,11 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
                 const int v = s.corners[k], w = s.corners[k + 1 == end ? first : k + 1];
                 if (v == w)
                     continue;
-                lists.ForEachEntry(w, [&](int, int corner, int next) {
+                lists.ForEachEntry(w, [&](int face, int corner, int next) {
                     if (s.corners[corner] != w || s.corners[next] != v)
                         return false;
                     opposite[k] = corner;
+                    oppositeFace[k] = face;
                     return true;
                 });
             }
@@ -77,9 +77,7 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
                     s.edges[id] = {f, -1, local, -1};
                     continue;
                 }
-                const int g = static_cast<int>(std::upper_bound(s.offsets.begin(), s.offsets.end(), o) -
-                                               s.offsets.begin()) -
-                              1;
+                const int g = oppositeFace[k];
                 const int otherLocal = o - s.offsets[g];
                 // Side A runs from the lower vertex index to the higher one.
                 if (s.corners[k] < s.corners[o])
