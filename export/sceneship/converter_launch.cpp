@@ -2,7 +2,7 @@
 
 #include "export/records/block_sender.h"
 #include "export/sceneship/service_locator.h"
-#include "export/sceneship/translation_loader.h"
+#include "export/sceneship/module_translations.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/zkernel/core.h"
 

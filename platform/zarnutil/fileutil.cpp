@@ -2,7 +2,13 @@
 
 #include "platform/zarnutil/ini.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace ZarnSDK::Util {
 
@@ -65,6 +71,48 @@ bool DoesFileExist(const MCHAR* path, bool allowFolder) {
     if (ec || !std::filesystem::exists(status))
         return false;
     return allowFolder || !std::filesystem::is_directory(status);
+}
+
+bool WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+    auto temp = file;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            if (error)
+                *error = std::strerror(errno);
+            return false;
+        }
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            if (error)
+                *error = "write error";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        if (error)
+            *error = ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path DefaultHostRoot() {
+    if (const char* root = std::getenv("ZARN_HOST_ROOT"); root && *root)
+        return root;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "zarnhost";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/zarnhost";
+    return std::filesystem::temp_directory_path() / "zarnhost";
 }
 
 void UseLanguagePackLocale(HINSTANCE) {}

@@ -1,9 +1,8 @@
 #include "platform/zarnutil/ini.h"
 
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zarnutil/utf.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -215,36 +214,7 @@ bool IniFile::Save(const std::filesystem::path& file, std::string* error) const 
         text += line;
         text += eol_;
     }
-    const std::string bytes = Encode(text, encoding_);
-    auto temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error)
-                *error = std::strerror(errno);
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            if (error)
-                *error = "write error";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        if (error)
-            *error = ec.message();
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(file, Encode(text, encoding_), error);
 }
 
 std::optional<IniFile::Span> IniFile::FindSection(std::u16string_view section) const {
