@@ -35,6 +35,14 @@ struct ExecutedScript {
 ZARN_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
 ZARN_EXPORT void ClearExecutedScripts();
 
+// What ShellLaunch was asked to open, oldest first: the host opens nothing itself.
+struct ShellLaunchCall {
+    WStr file;
+    WStr parameters;
+};
+ZARN_EXPORT const std::vector<ShellLaunchCall>& ShellLaunches();
+ZARN_EXPORT void ClearShellLaunches();
+
 // The text as a script string literal: quotes, backslashes and control characters escaped, so that no
 // text can end the literal and run as script.
 ZARN_EXPORT WStr StringLiteral(const WStr& text);

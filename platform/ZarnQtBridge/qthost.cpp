@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdio>
 #include <memory>
 
 namespace ZarnSDK {
@@ -23,28 +24,51 @@ State& TheState() {
 }
 
 QtMessageHandler g_previousHandler = nullptr;
+bool g_filtering = false;
+bool g_offscreen = false;
 
 // The offscreen platform has no window manager: Qt's notes that it cannot do what one would are noise.
 void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && QGuiApplication::platformName() == QLatin1String("offscreen") &&
+    if (type == QtWarningMsg && g_offscreen &&
         (message.startsWith(QLatin1String("This plugin does not support")) ||
          message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
     else
-        qt_message_output(type, context, message);
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void InstallFilter() {
+    if (!g_filtering) {
+        g_previousHandler = qInstallMessageHandler(FilterMessages);
+        g_filtering = true;
+    }
 }
 
 } // namespace
+
+bool QtHost::PrepareApplication(bool gui) {
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (gui && !display)
+        qWarning("--gui needs a display (DISPLAY or WAYLAND_DISPLAY); running offscreen");
+    gui = gui && display;
+    if (!gui)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_offscreen = !gui;
+    // Qt's own file dialogs, so that they are widgets the answers can reach on every platform.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    InstallFilter();
+    return gui;
+}
 
 void QtHost::Start(bool interactive) {
     auto& state = TheState();
     if (state.answerer || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    // Qt's own file dialogs, so that they are widgets the answers can reach on every platform.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    g_previousHandler = qInstallMessageHandler(FilterMessages);
+    g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    InstallFilter();
     state.answerer = std::make_unique<DialogAnswerer>(interactive);
     qApp->installEventFilter(state.answerer.get());
     auto* main = new QMainWindow;
@@ -103,7 +127,9 @@ void QtHost::Stop() {
     if (state.answerer && QCoreApplication::instance())
         qApp->removeEventFilter(state.answerer.get());
     state.answerer.reset();
-    qInstallMessageHandler(g_previousHandler);
+    if (g_filtering)
+        qInstallMessageHandler(g_previousHandler);
+    g_filtering = false;
 }
 
 } // namespace ZarnSDK

@@ -13,6 +13,10 @@ namespace ZarnSDK {
 
 class ZARN_EXPORT QtHost {
 public:
+    // Before the QApplication is made: the offscreen platform unless `gui` is asked for and a display
+    // exists (DISPLAY or WAYLAND_DISPLAY), Qt's own file dialogs, and the offscreen platform's notes on
+    // what it cannot do kept off the console. Returns whether the application will show windows.
+    static bool PrepareApplication(bool gui);
     // Makes the host's main window (hidden) and starts answering. `interactive`: a person is at the
     // screen, dialogs without an answer are left to them. Needs the QApplication; starts once.
     static void Start(bool interactive);

@@ -11,7 +11,7 @@ void EnsureHost() {
     static char name[] = "ZarnQtBridge_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ZarnSDK::QtHost::PrepareApplication(false);
         return new QApplication(argc, argv);
     }();
     (void)app;
