@@ -249,7 +249,7 @@ void DialogAnswerer::handle(QPointer<QWidget> window) {
     auto& prompts = PromptService::Get();
     if (auto answer = prompts.TakeDialogAnswer(NamesOf(window))) {
         const bool done = apply(window, *answer);
-        record(window, Q(answer->text) + (done ? QString() : QStringLiteral(" (failed)")));
+        record(window, QStringLiteral("%1 \"%2\"").arg(done ? "answered" : "failed answer", Q(answer->text)));
         if (window && window->isVisible())
             schedule(window); // still open: the next answer, or cancelled
         return;

@@ -68,7 +68,11 @@ QzarnRollupContainer::QzarnRollupContainer(QWidget* parent) : QScrollArea(parent
     setWidget(body_);
 }
 
-QzarnRollupContainer::~QzarnRollupContainer() = default;
+QzarnRollupContainer::~QzarnRollupContainer() {
+    // The rollups die with the base class, after the list they would leave.
+    for (QzarnRollup* r : rollups_)
+        disconnect(r, &QObject::destroyed, this, nullptr);
+}
 
 void QzarnRollupContainer::addRollup(QzarnRollup* rollup) {
     if (!rollup || rollups_.contains(rollup))

@@ -430,7 +430,9 @@ struct Registry {
         }
     }
 
-    LSTATUS Save(Hive& hive) {
+    // Writes the file of the handle's root key.
+    LSTATUS Save(const OpenKey& key) {
+        Hive& hive = hives[static_cast<size_t>(key.hive)];
         const auto file = FileOf(hive);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -549,28 +551,34 @@ LSTATUS CopyOut(const std::vector<BYTE>& bytes, void* data, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
+// Runs fn(registry, key, handle) on the key a handle names, with the rights it needs, under the lock.
+template <typename Fn>
+LSTATUS OnKey(HKEY handle, REGSAM needed, Fn fn) {
+    auto& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    OpenKey opened;
+    LSTATUS status;
+    Key* key = reg.Resolve(handle, needed, opened, status);
+    return key ? fn(reg, *key, opened) : status;
+}
+
 } // namespace
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* base = reg.Resolve(key, 0, opened, status);
-    if (!base)
-        return status;
-    std::vector<std::u16string> parts;
-    if ((status = SplitPath(subKey, parts)) != ERROR_SUCCESS)
-        return status;
-    if (!Registry::Find(*base, parts))
-        return ERROR_FILE_NOT_FOUND;
-    opened.path.insert(opened.path.end(), parts.begin(), parts.end());
-    opened.access = access;
-    *result = reg.Add(std::move(opened));
-    return ERROR_SUCCESS;
+    return OnKey(key, 0, [&](Registry& reg, Key& base, OpenKey& opened) {
+        std::vector<std::u16string> parts;
+        if (const LSTATUS status = SplitPath(subKey, parts); status != ERROR_SUCCESS)
+            return status;
+        if (!Registry::Find(base, parts))
+            return ERROR_FILE_NOT_FOUND;
+        opened.path.insert(opened.path.end(), parts.begin(), parts.end());
+        opened.access = access;
+        *result = reg.Add(std::move(opened));
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, void*, PHKEY result,
@@ -578,32 +586,30 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
     std::vector<std::u16string> parts, names;
-    LSTATUS status = SplitPath(subKey, parts, &names);
-    if (status != ERROR_SUCCESS)
+    if (const LSTATUS status = SplitPath(subKey, parts, &names); status != ERROR_SUCCESS)
         return status;
-    OpenKey opened;
-    Key* k = reg.Resolve(key, parts.empty() ? 0 : KEY_CREATE_SUB_KEY, opened, status);
-    if (!k)
-        return status;
-    bool created = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        auto [it, added] = k->keys.try_emplace(parts[i]);
-        if (added)
-            it->second.name = names[i];
-        created = created || added;
-        k = &it->second;
-    }
-    if (created && (status = reg.Save(reg.hives[static_cast<size_t>(opened.hive)])) != ERROR_SUCCESS)
-        return status;
-    if (disposition)
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    opened.path.insert(opened.path.end(), parts.begin(), parts.end());
-    opened.access = access;
-    *result = reg.Add(std::move(opened));
-    return ERROR_SUCCESS;
+    return OnKey(key, parts.empty() ? 0 : KEY_CREATE_SUB_KEY, [&](Registry& reg, Key& base, OpenKey& opened) {
+        Key* k = &base;
+        bool created = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            auto [it, added] = k->keys.try_emplace(parts[i]);
+            if (added)
+                it->second.name = names[i];
+            created = created || added;
+            k = &it->second;
+        }
+        if (created) {
+            if (const LSTATUS status = reg.Save(opened); status != ERROR_SUCCESS)
+                return status;
+        }
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        opened.path.insert(opened.path.end(), parts.begin(), parts.end());
+        opened.access = access;
+        *result = reg.Add(std::move(opened));
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegCloseKey(HKEY key) {
@@ -620,46 +626,36 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
                       LPDWORD classLength, FILETIME* lastWrite) {
     if (!name || !nameLength)
         return ERROR_INVALID_PARAMETER;
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_ENUMERATE_SUB_KEYS, opened, status);
-    if (!k)
-        return status;
-    if (index >= k->keys.size())
-        return ERROR_NO_MORE_ITEMS;
-    const std::u16string& found = std::next(k->keys.begin(), index)->second.name;
-    if (found.size() + 1 > *nameLength)
-        return ERROR_MORE_DATA;
-    std::copy(found.begin(), found.end(), name);
-    name[found.size()] = 0;
-    *nameLength = static_cast<DWORD>(found.size());
-    if (keyClass && classLength && *classLength > 0)
-        keyClass[0] = 0;
-    if (classLength)
-        *classLength = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+    return OnKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Registry&, Key& k, OpenKey&) {
+        if (index >= k.keys.size())
+            return ERROR_NO_MORE_ITEMS;
+        const std::u16string& found = std::next(k.keys.begin(), index)->second.name;
+        if (found.size() + 1 > *nameLength)
+            return ERROR_MORE_DATA;
+        std::copy(found.begin(), found.end(), name);
+        name[found.size()] = 0;
+        *nameLength = static_cast<DWORD>(found.size());
+        if (keyClass && classLength && *classLength > 0)
+            keyClass[0] = 0;
+        if (classLength)
+            *classLength = 0;
+        if (lastWrite)
+            *lastWrite = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_QUERY_VALUE, opened, status);
-    if (!k)
-        return status;
-    const auto it = k->values.find(ValueKey(valueName));
-    if (it == k->values.end())
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = it->second.type;
-    return CopyOut(it->second.bytes, data, size);
+    return OnKey(key, KEY_QUERY_VALUE, [&](Registry&, Key& k, OpenKey&) {
+        const auto it = k.values.find(ValueKey(valueName));
+        if (it == k.values.end())
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = it->second.type;
+        return CopyOut(it->second.bytes, data, size);
+    });
 }
 
 LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type, PVOID data,
@@ -670,50 +666,42 @@ LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, L
     if (wanted == 0 || (data && !size) || expandOnly)
         return ERROR_INVALID_PARAMETER;
     const DWORD bufferSize = (data && size) ? *size : 0;
-    const auto fail = [&](LSTATUS status) {
-        if ((flags & RRF_ZEROONFAILURE) && data)
-            std::memset(data, 0, bufferSize);
-        return status;
-    };
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_QUERY_VALUE, opened, status);
-    if (!k)
-        return fail(status);
-    std::vector<std::u16string> parts;
-    if ((status = SplitPath(subKey, parts)) != ERROR_SUCCESS)
-        return fail(status);
-    k = Registry::Find(*k, parts);
-    if (!k)
-        return fail(ERROR_FILE_NOT_FOUND);
-    const auto it = k->values.find(ValueKey(valueName));
-    if (it == k->values.end())
-        return fail(ERROR_FILE_NOT_FOUND);
-    DWORD found = it->second.type;
-    std::vector<BYTE> bytes = it->second.bytes;
-    if (found == REG_EXPAND_SZ && !(flags & RRF_NOEXPAND)) {
-        bytes = Utf16Bytes(Expand(StringOf(bytes)));
-        found = REG_SZ;
-    }
-    const DWORD bit = found == REG_NONE        ? RRF_RT_REG_NONE
-                      : found == REG_SZ        ? RRF_RT_REG_SZ
-                      : found == REG_EXPAND_SZ ? RRF_RT_REG_EXPAND_SZ
-                      : found == REG_BINARY    ? RRF_RT_REG_BINARY
-                      : found == REG_DWORD     ? RRF_RT_REG_DWORD
-                      : found == REG_MULTI_SZ  ? RRF_RT_REG_MULTI_SZ
-                                               : RRF_RT_REG_QWORD;
-    if (!(wanted & bit))
-        return fail(ERROR_UNSUPPORTED_TYPE);
-    // Binary data read as a number must have the number's size.
-    if (found == REG_BINARY && ((wanted == RRF_RT_DWORD && bytes.size() != 4) ||
-                                (wanted == RRF_RT_QWORD && bytes.size() != 8)))
-        return fail(ERROR_DATATYPE_MISMATCH);
-    if (type)
-        *type = found;
-    status = CopyOut(bytes, data, size);
-    return status == ERROR_SUCCESS ? status : fail(status);
+    const LSTATUS status = OnKey(key, KEY_QUERY_VALUE, [&](Registry&, Key& base, OpenKey&) {
+        std::vector<std::u16string> parts;
+        if (const LSTATUS split = SplitPath(subKey, parts); split != ERROR_SUCCESS)
+            return split;
+        const Key* k = Registry::Find(base, parts);
+        if (!k)
+            return ERROR_FILE_NOT_FOUND;
+        const auto it = k->values.find(ValueKey(valueName));
+        if (it == k->values.end())
+            return ERROR_FILE_NOT_FOUND;
+        DWORD found = it->second.type;
+        std::vector<BYTE> bytes = it->second.bytes;
+        if (found == REG_EXPAND_SZ && !(flags & RRF_NOEXPAND)) {
+            bytes = Utf16Bytes(Expand(StringOf(bytes)));
+            found = REG_SZ;
+        }
+        const DWORD bit = found == REG_NONE        ? RRF_RT_REG_NONE
+                          : found == REG_SZ        ? RRF_RT_REG_SZ
+                          : found == REG_EXPAND_SZ ? RRF_RT_REG_EXPAND_SZ
+                          : found == REG_BINARY    ? RRF_RT_REG_BINARY
+                          : found == REG_DWORD     ? RRF_RT_REG_DWORD
+                          : found == REG_MULTI_SZ  ? RRF_RT_REG_MULTI_SZ
+                                                   : RRF_RT_REG_QWORD;
+        if (!(wanted & bit))
+            return ERROR_UNSUPPORTED_TYPE;
+        // Binary data read as a number must have the number's size.
+        if (found == REG_BINARY && ((wanted == RRF_RT_DWORD && bytes.size() != 4) ||
+                                    (wanted == RRF_RT_QWORD && bytes.size() != 8)))
+            return ERROR_DATATYPE_MISMATCH;
+        if (type)
+            *type = found;
+        return CopyOut(bytes, data, size);
+    });
+    if (status != ERROR_SUCCESS && (flags & RRF_ZEROONFAILURE) && data)
+        std::memset(data, 0, bufferSize);
+    return status;
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
@@ -748,55 +736,40 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     default:
         return ERROR_INVALID_PARAMETER;
     }
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_SET_VALUE, opened, status);
-    if (!k)
-        return status;
-    const std::u16string folded = Fold(v.name);
-    if (const auto it = k->values.find(folded); it != k->values.end())
-        v.name = it->second.name; // the name keeps the case it was created with
-    k->values[folded] = std::move(v);
-    return reg.Save(reg.hives[static_cast<size_t>(opened.hive)]);
+    return OnKey(key, KEY_SET_VALUE, [&](Registry& reg, Key& k, OpenKey& opened) {
+        const std::u16string folded = Fold(v.name);
+        if (const auto it = k.values.find(folded); it != k.values.end())
+            v.name = it->second.name; // the name keeps the case it was created with
+        k.values[folded] = std::move(v);
+        return reg.Save(opened);
+    });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_SET_VALUE, opened, status);
-    if (!k)
-        return status;
-    if (k->values.erase(ValueKey(valueName)) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    return reg.Save(reg.hives[static_cast<size_t>(opened.hive)]);
+    return OnKey(key, KEY_SET_VALUE, [&](Registry& reg, Key& k, OpenKey& opened) {
+        if (k.values.erase(ValueKey(valueName)) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        return reg.Save(opened);
+    });
 }
 
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
-    auto& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
-    OpenKey opened;
-    LSTATUS status;
-    Key* k = reg.Resolve(key, KEY_SET_VALUE, opened, status);
-    if (!k)
-        return status;
     std::vector<std::u16string> parts;
-    if ((status = SplitPath(subKey, parts)) != ERROR_SUCCESS)
+    if (const LSTATUS status = SplitPath(subKey, parts); status != ERROR_SUCCESS)
         return status;
-    if (parts.empty()) {
-        k->keys.clear();
-        k->values.clear();
-    } else {
-        const std::u16string leaf = parts.back();
-        parts.pop_back();
-        Key* parent = Registry::Find(*k, parts);
-        if (!parent || parent->keys.erase(leaf) == 0)
-            return ERROR_FILE_NOT_FOUND;
-    }
-    return reg.Save(reg.hives[static_cast<size_t>(opened.hive)]);
+    return OnKey(key, KEY_SET_VALUE, [&](Registry& reg, Key& k, OpenKey& opened) {
+        if (parts.empty()) {
+            k.keys.clear();
+            k.values.clear();
+        } else {
+            const std::u16string leaf = parts.back();
+            parts.pop_back();
+            Key* parent = Registry::Find(k, parts);
+            if (!parent || parent->keys.erase(leaf) == 0)
+                return ERROR_FILE_NOT_FOUND;
+        }
+        return reg.Save(opened);
+    });
 }
 
 namespace ZarnSDK::Win {
