@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -95,8 +96,14 @@ void QtHost::TurnEventLoop() {
         return;
     state.answerer->takeUpOpenDialogs();
     QCoreApplication::processEvents();
-    while (state.answerer->busy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // The waits below wake at least this often, so that none outlasts a change no event tells of.
+    QTimer wake;
+    wake.start(100);
+    QEventLoop loop;
+    while (state.answerer->busy()) {
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        state.answerer->takeUpOpenDialogs();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
