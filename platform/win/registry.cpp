@@ -437,7 +437,7 @@ struct Registry {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
         std::string error;
-        if (!ZarnSDK::Util::WriteFileReplacing(file, KeyJson(hive.root).dump(2) + "\n", &error)) {
+        if (!ZarnSDK::Util::ReplaceFileContents(file, KeyJson(hive.root).dump(2) + "\n", &error)) {
             lastError = file.string() + ": " + error;
             hive.read = false; // read it again: the change did not reach the file
             return ERROR_CANTWRITE;

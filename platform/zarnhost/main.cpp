@@ -3,6 +3,7 @@
 
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZarnQtBridge/qthost.h"
+#include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR,
                                                    WStr::FromUTF8(program.string() + "/").data());
     the_listener.SetEcho(true);
+    kvx::InstallKvxExporter();
     int status = 0;
     {
         zarnhost::PluginManager plugins;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,35 +74,30 @@ bool DoesFileExist(const MCHAR* path, bool allowFolder) {
     return allowFolder || !std::filesystem::is_directory(status);
 }
 
-bool WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+    static std::atomic<unsigned> counter{0};
     auto temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error)
-                *error = std::strerror(errno);
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            if (error)
-                *error = "write error";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
+    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const auto fail = [&](const std::string& why) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
         if (error)
-            *error = ec.message();
+            *error = why;
         return false;
+    };
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail(std::strerror(errno));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return fail("write error");
     }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec)
+        return fail(ec.message());
     return true;
 }
 

@@ -39,10 +39,10 @@ ZARN_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr*
 // True when the path names a file, or a folder when `allowFolder` is set.
 ZARN_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
 
-// Writes the bytes to a temporary file in the target's folder and renames it onto the target, so that a
-// failed write leaves the old file byte for byte. False, with the reason in `error`, on failure.
-ZARN_EXPORT bool WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes,
-                                    std::string* error = nullptr);
+// Writes the bytes to a temporary file in the target's folder and renames it over `file` once complete,
+// so that a failed write leaves the old file byte for byte. False, with the reason in `error`, on failure.
+ZARN_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
+                                     std::string* error = nullptr);
 
 // The folder below which the host keeps its own folders and files: ZARN_HOST_ROOT when set, else
 // "zarnhost" in the user's data folder (XDG_DATA_HOME, or ~/.local/share).

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ZarnSDK::Util {
@@ -36,9 +37,15 @@ public:
     bool RemoveKey(std::u16string_view section, std::u16string_view key);
     bool RemoveSection(std::u16string_view section);
 
+    // For writing a document anew, line by line without searching: a section header at the end, and a
+    // key line at the end (in the last section).
+    void AppendSection(std::u16string_view section);
+    void AppendValue(std::u16string_view key, std::u16string_view value);
+
     Encoding GetEncoding() const { return encoding_; }
 
 private:
+    friend class IniLookup;
     struct Span {
         size_t header = 0; // index of the "[section]" line
         size_t end = 0;    // one past the section's last line
@@ -49,6 +56,21 @@ private:
     std::vector<std::u16string> lines_;
     Encoding encoding_ = Encoding::Utf8;
     std::u16string eol_ = u"\n";
+};
+
+// What SectionNames and Value answer for a document, gathered in one pass, for readers of
+// many values. It does not follow later changes of the document.
+class ZARN_EXPORT IniLookup {
+public:
+    explicit IniLookup(const IniFile& ini);
+
+    // Names as written in the file, in file order; a section listed twice appears once.
+    const std::vector<std::u16string>& SectionNames() const { return names_; }
+    std::optional<std::u16string_view> Value(std::u16string_view section, std::u16string_view key) const;
+
+private:
+    std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::u16string>> sections_;
+    std::vector<std::u16string> names_;
 };
 
 // The host's private-profile functions over IniFile, with the Windows buffer conventions: lists are
