@@ -55,7 +55,8 @@ Value* CloseUtility(Value** args, int count) {
 CommandMode* StandardMode(Value* id, const MCHAR* name) {
     CommandMode* mode = GetCOREInterface()->GetCommandModeStack().Standard(id->to_int());
     if (!mode)
-        throw ZarnScriptException(WStr::Format(u"-- %s: the host has no standard command mode %d", name, id->to_int()));
+        throw ZarnScriptException(
+            WStr::Format(u"-- %s: the host has no standard command mode %d", name, id->to_int()));
     return mode;
 }
 
@@ -107,7 +108,8 @@ Value* ViewportMouse(Value** args, int count) {
          {u"rightClick", MouseAction::RightClick},
          {u"abort", MouseAction::Abort}}};
     if (!args[0]->is_kind_of(ValueKind::Name))
-        throw ZarnScriptException(u"-- viewportMouse takes #press, #move, #release, #doubleClick, #rightClick or #abort");
+        throw ZarnScriptException(
+            u"-- viewportMouse takes #press, #move, #release, #doubleClick, #rightClick or #abort");
     const MouseAction* action = nullptr;
     for (const auto& [name, a] : actions) {
         if (ZarnSDK::Util::EqualsNoCase(name, args[0]->to_string()))
@@ -116,7 +118,8 @@ Value* ViewportMouse(Value** args, int count) {
     if (!action)
         throw ZarnScriptException(WStr(u"-- viewportMouse: unknown mouse action ") + args[0]->Format());
     int flags = 0;
-    for (const auto& [key, flag] : {std::pair{u"shift", MOUSE_SHIFT}, {u"ctrl", MOUSE_CTRL}, {u"alt", MOUSE_ALT}}) {
+    for (const auto& [key, flag] :
+         {std::pair{u"shift", MOUSE_SHIFT}, {u"ctrl", MOUSE_CTRL}, {u"alt", MOUSE_ALT}}) {
         if (Value* held = key_arg(key, args, count); held && held->to_bool())
             flags |= flag;
     }

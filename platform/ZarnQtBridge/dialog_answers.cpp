@@ -155,9 +155,11 @@ void Leave(QLineEdit* edit) {
 void MouseClick(QWidget* w) {
     const QPointF local(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
 }
 
@@ -219,7 +221,8 @@ void DialogAnswerer::schedule(QWidget* window) {
     pending_.emplace_back(window);
     QPointer<QWidget> guarded(window);
     // After the show has finished: a modal dialog's own event loop runs it.
-    QMetaObject::invokeMethod(this, [this, guarded] { handle(guarded); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, guarded] { handle(guarded); }, Qt::QueuedConnection);
 }
 
 void DialogAnswerer::takeUpOpenDialogs() {
@@ -378,7 +381,8 @@ bool DialogAnswerer::setValue(QWidget* window, const QString& name, const QStrin
         }
         const auto want = Truth(value);
         if (!button->isCheckable() || !want) {
-            error = button->isCheckable() ? QStringLiteral("takes true or false") : QStringLiteral("is not checkable");
+            error = button->isCheckable() ? QStringLiteral("takes true or false")
+                                          : QStringLiteral("is not checkable");
             return false;
         }
         for (int i = 0; i < 3 && button->isChecked() != *want; ++i)
@@ -417,7 +421,8 @@ bool DialogAnswerer::setValue(QWidget* window, const QString& name, const QStrin
         error = QStringLiteral("has no tab \"%1\"").arg(value);
         return false;
     }
-    error = QStringLiteral("is a %1, which takes no value").arg(QString::fromLatin1(w->metaObject()->className()));
+    error = QStringLiteral("is a %1, which takes no value")
+                .arg(QString::fromLatin1(w->metaObject()->className()));
     return false;
 }
 
@@ -426,7 +431,8 @@ bool DialogAnswerer::click(QWidget* window, const QString& name, QString& error)
         for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible())
                 continue;
-            if (Plain(action->text()).compare(Plain(name), Qt::CaseInsensitive) == 0 || action->objectName() == name) {
+            if (Plain(action->text()).compare(Plain(name), Qt::CaseInsensitive) == 0 ||
+                action->objectName() == name) {
                 if (!action->isEnabled()) {
                     error = QStringLiteral("is disabled");
                     return false;
@@ -483,8 +489,8 @@ bool DialogAnswerer::cancel(QWidget* window, QString& how) {
             dialog->reject();
         }
     }
-    if (auto* box = qobject_cast<QMessageBox*>(w.data()); box && how == QLatin1String("cancelled") &&
-                                                            box->clickedButton())
+    if (auto* box = qobject_cast<QMessageBox*>(w.data());
+        box && how == QLatin1String("cancelled") && box->clickedButton())
         how = QStringLiteral("answered %1").arg(Plain(box->clickedButton()->text()));
     return !w || !w->isVisible();
 }
@@ -493,8 +499,9 @@ void DialogAnswerer::record(QWidget* window, const QString& reply, const QString
     PromptService::Prompt prompt;
     prompt.kind = PromptService::Kind::Dialog;
     if (window) {
-        prompt.caption = W(window->windowTitle().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                                           : window->windowTitle());
+        prompt.caption =
+            W(window->windowTitle().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                              : window->windowTitle());
         prompt.text = W(Describe(window));
     }
     prompt.path = W(path);

@@ -50,7 +50,8 @@ void InstallFilter() {
 } // namespace
 
 bool QtHost::PrepareApplication(bool gui) {
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (gui && !display)
         qWarning("--gui needs a display (DISPLAY or WAYLAND_DISPLAY); running offscreen");
     gui = gui && display;

@@ -17,7 +17,8 @@ QColor QZarnStyle::getColor(const QPalette& palette, int role, QPalette::ColorGr
         return palette.color(group, QPalette::Mid);
     case HyperLinkText:
         // The link colour, lightened on a dark theme so that it stays readable.
-        return dark ? palette.color(group, QPalette::Link).lighter(160) : palette.color(group, QPalette::Link);
+        return dark ? palette.color(group, QPalette::Link).lighter(160)
+                    : palette.color(group, QPalette::Link);
     case Warning:
         return dark ? QColor(240, 190, 70) : QColor(190, 130, 0);
     case Error:

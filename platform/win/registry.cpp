@@ -376,22 +376,25 @@ struct OpenKey {
 struct Registry {
     std::mutex mutex;
     std::optional<std::filesystem::path> folder;
-    std::array<Hive, 4> hives{Hive("HKEY_CLASSES_ROOT"), Hive("HKEY_CURRENT_USER"), Hive("HKEY_LOCAL_MACHINE"),
-                              Hive("HKEY_USERS")};
+    std::array<Hive, 4> hives{Hive("HKEY_CLASSES_ROOT"), Hive("HKEY_CURRENT_USER"),
+                              Hive("HKEY_LOCAL_MACHINE"), Hive("HKEY_USERS")};
     std::unordered_map<HKEY, std::unique_ptr<OpenKey>> open;
     std::string lastError;
 
     std::filesystem::path Folder() const {
         return folder ? *folder : ZarnSDK::Util::DefaultHostRoot() / "registry";
     }
-    std::filesystem::path FileOf(const Hive& hive) const { return Folder() / (std::string(hive.name) + ".json"); }
+    std::filesystem::path FileOf(const Hive& hive) const {
+        return Folder() / (std::string(hive.name) + ".json");
+    }
 
     // Reads the root key's file again when it changed on disk.
     LSTATUS Refresh(Hive& hive) {
         const auto file = FileOf(hive);
         std::error_code ec;
         const bool exists = std::filesystem::is_regular_file(file, ec);
-        const auto stamp = exists ? std::filesystem::last_write_time(file, ec) : std::filesystem::file_time_type{};
+        const auto stamp =
+            exists ? std::filesystem::last_write_time(file, ec) : std::filesystem::file_time_type{};
         const auto size = exists ? std::filesystem::file_size(file, ec) : 0;
         if (!hive.read || exists != hive.exists || stamp != hive.stamp || size != hive.size) {
             hive.read = true;
@@ -506,7 +509,8 @@ Registry& TheRegistry() {
 }
 
 // A subkey path: backslash-separated names; null or empty names the key itself.
-LSTATUS SplitPath(LPCWSTR subKey, std::vector<std::u16string>& parts, std::vector<std::u16string>* names = nullptr) {
+LSTATUS SplitPath(LPCWSTR subKey, std::vector<std::u16string>& parts,
+                  std::vector<std::u16string>* names = nullptr) {
     if (!subKey || !*subKey)
         return ERROR_SUCCESS;
     std::u16string_view path(subKey);
@@ -662,7 +666,8 @@ LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, L
                      LPDWORD size) {
     const DWORD wanted = flags & RRF_RT_ANY;
     // Expanded strings arrive as REG_SZ, so asking for REG_EXPAND_SZ alone needs RRF_NOEXPAND.
-    const bool expandOnly = (wanted & RRF_RT_REG_EXPAND_SZ) && !(wanted & RRF_RT_REG_SZ) && !(flags & RRF_NOEXPAND);
+    const bool expandOnly =
+        (wanted & RRF_RT_REG_EXPAND_SZ) && !(wanted & RRF_RT_REG_SZ) && !(flags & RRF_NOEXPAND);
     if (wanted == 0 || (data && !size) || expandOnly)
         return ERROR_INVALID_PARAMETER;
     const DWORD bufferSize = (data && size) ? *size : 0;
@@ -692,8 +697,8 @@ LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, L
         if (!(wanted & bit))
             return ERROR_UNSUPPORTED_TYPE;
         // Binary data read as a number must have the number's size.
-        if (found == REG_BINARY && ((wanted == RRF_RT_DWORD && bytes.size() != 4) ||
-                                    (wanted == RRF_RT_QWORD && bytes.size() != 8)))
+        if (found == REG_BINARY &&
+            ((wanted == RRF_RT_DWORD && bytes.size() != 4) || (wanted == RRF_RT_QWORD && bytes.size() != 8)))
             return ERROR_DATATYPE_MISMATCH;
         if (type)
             *type = found;

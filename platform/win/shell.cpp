@@ -141,7 +141,8 @@ std::u16string QuoteCommandLineArgument(std::u16string_view argument) {
             ++slashes;
         } else {
             if (c == u'"')
-                out.append(slashes + 1, u'\\'); // the backslashes before a quote, doubled, and the quote's own
+                out.append(slashes + 1,
+                           u'\\'); // the backslashes before a quote, doubled, and the quote's own
             slashes = 0;
         }
         out.push_back(c);

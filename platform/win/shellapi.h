@@ -48,7 +48,7 @@ ZARN_EXPORT std::optional<int> WaitForProcess(int pid, int timeoutMs);
 
 struct ShellExecuteRecord {
     std::u16string operation, file, parameters, directory;
-    std::filesystem::path program;  // the program file found, empty when none
+    std::filesystem::path program; // the program file found, empty when none
     std::vector<std::string> arguments;
     int pid = -1;
     std::intptr_t result = 0; // what ShellExecuteW answered

@@ -12,4 +12,7 @@ namespace ZarnSDK::Util {
 ZARN_EXPORT MCHAR FoldCase(MCHAR c);
 ZARN_EXPORT bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
+// The text without the blanks (spaces, tabs, line ends, form and line feeds) around it.
+ZARN_EXPORT std::u16string_view TrimBlanks(std::u16string_view s);
+
 } // namespace ZarnSDK::Util

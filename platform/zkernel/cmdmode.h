@@ -156,7 +156,7 @@ private:
     std::vector<CommandMode*> stack_; // back() is current
     std::vector<std::unique_ptr<CommandMode>> standard_;
     std::vector<CommandModeChangedCallback*> callbacks_;
-    int point_ = 0;         // points of the running gesture taken so far
+    int point_ = 0; // points of the running gesture taken so far
     bool buttonDown_ = false;
 };
 

@@ -2,8 +2,8 @@
 // The core interface of the headless host: one scene with one node tree, the animation time, the
 // selection, progress, the host log, folders and the export command. GetCOREInterface() gives it.
 
-#include "platform/win/winuser.h"
 #include "platform/win/wintypes.h"
+#include "platform/win/winuser.h"
 #include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"

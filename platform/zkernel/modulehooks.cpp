@@ -17,8 +17,8 @@ bool ClassIn(const void* object, HINSTANCE module) {
 }
 
 void Warn(const MCHAR* what, int count) {
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in", u"a module unloads with %d %s still registered",
-                                        count, what);
+    GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in",
+                                        u"a module unloads with %d %s still registered", count, what);
 }
 
 } // namespace

@@ -46,11 +46,7 @@ bool IsBlank(MCHAR c) {
 }
 
 std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return ZarnSDK::Util::TrimBlanks(s);
 }
 
 // Reads a double-quoted text at s[i] (which is the opening quote); false when it does not close.
@@ -114,9 +110,13 @@ std::vector<std::u16string_view> SplitSteps(std::u16string_view s) {
 
 // The message-box answer a button name stands for, or 0.
 int ButtonAnswer(std::u16string_view name) {
-    static const std::array<std::pair<std::u16string_view, int>, 7> buttons = {
-        {{u"OK", IDOK}, {u"Cancel", IDCANCEL}, {u"Abort", IDABORT}, {u"Retry", IDRETRY}, {u"Ignore", IDIGNORE},
-         {u"Yes", IDYES}, {u"No", IDNO}}};
+    static const std::array<std::pair<std::u16string_view, int>, 7> buttons = {{{u"OK", IDOK},
+                                                                                {u"Cancel", IDCANCEL},
+                                                                                {u"Abort", IDABORT},
+                                                                                {u"Retry", IDRETRY},
+                                                                                {u"Ignore", IDIGNORE},
+                                                                                {u"Yes", IDYES},
+                                                                                {u"No", IDNO}}};
     std::u16string plain;
     for (MCHAR c : name) {
         if (c != u'&')
@@ -265,7 +265,8 @@ int PromptService::MessageBox(const MCHAR* text, const MCHAR* caption, UINT type
         if (std::find(buttons.begin(), buttons.end(), chosen) != buttons.end())
             answer = chosen;
         else
-            GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"prompt", u"the answer \"%s\" names no button of the box",
+            GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"prompt",
+                                                u"the answer \"%s\" names no button of the box",
                                                 dialog->text.data());
     } else if (!answers_.empty()) {
         const int queued = answers_.front();
@@ -273,8 +274,8 @@ int PromptService::MessageBox(const MCHAR* text, const MCHAR* caption, UINT type
         if (std::find(buttons.begin(), buttons.end(), queued) != buttons.end())
             answer = queued;
     }
-    Prompt prompt{Kind::Message, WStr(caption ? caption : u""), WStr(text ? text : u""), type, answer,
-                  WStr(), WStr()};
+    Prompt prompt{Kind::Message, WStr(caption ? caption : u""), WStr(text ? text : u""), type, answer, WStr(),
+                  WStr()};
     Log(prompt.caption, prompt.text);
     history_.push_back(std::move(prompt));
     return answer;
@@ -286,7 +287,8 @@ bool PromptService::Dialog(Kind kind, const MCHAR* title, const MCHAR* initialFo
         answer = paths_.front();
         paths_.pop_front();
     }
-    Prompt prompt{kind, WStr(title ? title : u""), WStr(initialFolder ? initialFolder : u""), 0, 0, answer, WStr()};
+    Prompt prompt{kind,  WStr(title ? title : u""), WStr(initialFolder ? initialFolder : u""), 0, 0, answer,
+                  WStr()};
     Log(prompt.caption, answer.isNull() ? WStr(u"(cancelled)") : answer);
     history_.push_back(std::move(prompt));
     if (answer.isNull())

@@ -12,8 +12,8 @@ namespace ZarnSDK {
 
 RollupPanel::~RollupPanel() = default;
 
-HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
-                      int category) {
+HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                      DWORD flags, int category) {
     const UINT id = IS_INTRESOURCE(dialog) ? static_cast<UINT>(reinterpret_cast<std::uintptr_t>(dialog)) : 0;
     const std::vector<DialogControl>* controls = id ? ResourceManager::getDialog(id, module) : nullptr;
     if (!controls || !proc) {
@@ -40,7 +40,8 @@ HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR ti
 }
 
 void RollupPanel::Delete(HWND hwnd) {
-    const auto it = std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p->hwnd == hwnd; });
+    const auto it =
+        std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p->hwnd == hwnd; });
     if (it == pages_.end())
         return;
     std::unique_ptr<Page> page = std::move(*it);
@@ -53,7 +54,8 @@ std::vector<const RollupPanel::Page*> RollupPanel::Pages() const {
     std::vector<const Page*> pages;
     for (const auto& p : pages_)
         pages.push_back(p.get());
-    std::stable_sort(pages.begin(), pages.end(), [](const Page* a, const Page* b) { return a->category < b->category; });
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const Page* a, const Page* b) { return a->category < b->category; });
     return pages;
 }
 
@@ -82,10 +84,11 @@ bool RollupPanel::Press(HWND hwnd, UINT control) {
     const Page* page = Find(hwnd);
     if (!page)
         return false;
-    const bool pressable = std::any_of(page->controls.begin(), page->controls.end(), [&](const DialogControl& c) {
-        return c.id == control &&
-               (c.kind == DialogControl::Kind::PushButton || c.kind == DialogControl::Kind::CheckBox);
-    });
+    const bool pressable =
+        std::any_of(page->controls.begin(), page->controls.end(), [&](const DialogControl& c) {
+            return c.id == control &&
+                   (c.kind == DialogControl::Kind::PushButton || c.kind == DialogControl::Kind::CheckBox);
+        });
     if (!pressable)
         return false;
     Send(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control), BN_CLICKED), 0);

@@ -17,7 +17,6 @@
 class ClassDesc;
 class Interface;
 
-
 // The utility panel as a utility sees it.
 class ZARN_EXPORT IUtil {
 public:

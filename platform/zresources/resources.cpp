@@ -23,7 +23,8 @@ std::map<HINSTANCE, std::map<UINT, std::vector<DialogControl>>>& Dialogs() {
 
 } // namespace
 
-void ResourceManager::RegisterDialog(HINSTANCE module, UINT id, std::initializer_list<DialogControl> controls) {
+void ResourceManager::RegisterDialog(HINSTANCE module, UINT id,
+                                     std::initializer_list<DialogControl> controls) {
     Dialogs()[module][id] = std::vector<DialogControl>(controls);
 }
 

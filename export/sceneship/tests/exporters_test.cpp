@@ -1,7 +1,7 @@
 #include "export/sceneship/exporters.h"
 #include "export/sceneship/module.h"
-#include "export/sceneship/tests/export_host.h"
 #include "export/sceneship/module_translations.h"
+#include "export/sceneship/tests/export_host.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zkernel/plugapi.h"

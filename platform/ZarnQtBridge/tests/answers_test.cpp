@@ -112,9 +112,12 @@ TEST_F(Answers, AModalDialogIsWorkedAsAPersonWouldOrCancelled) {
 
 TEST_F(Answers, AStepThatCannotBeDoneStopsTheAnswerAndTheDialogIsCancelled) {
     const char16_t* bad[] = {
-        u"testDialog: set missingEdit x; click OK",  u"testDialog: set modeCombo Nothing; click OK",
-        u"testDialog: set modeCombo Locked; click OK", u"testDialog: set countSpin many; click OK",
-        u"testDialog: set fastBox maybe; click OK",  u"testDialog: click Nowhere",
+        u"testDialog: set missingEdit x; click OK",
+        u"testDialog: set modeCombo Nothing; click OK",
+        u"testDialog: set modeCombo Locked; click OK",
+        u"testDialog: set countSpin many; click OK",
+        u"testDialog: set fastBox maybe; click OK",
+        u"testDialog: click Nowhere",
         u"testDialog: set nameEdit x; click Apply; set apply 3",
     };
     for (const char16_t* text : bad) {
@@ -174,13 +177,16 @@ TEST_F(Answers, FileAndFolderChoosersTakeAPathOrAreCancelled) {
     QTemporaryDir dir;
     const QString file = dir.filePath("kvxreview");
     QFile(file).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QFileDialog::getOpenFileName(nullptr, "Select a valid kvxreview.exe", ".", "kvxreview.exe").isEmpty());
+    EXPECT_TRUE(QFileDialog::getOpenFileName(nullptr, "Select a valid kvxreview.exe", ".", "kvxreview.exe")
+                    .isEmpty());
     EXPECT_EQ(LastReply(), "cancelled");
 
     PromptService::Get().QueuePath(WStr::FromUTF8(file.toStdString()));
     EXPECT_EQ(QFileDialog::getOpenFileName(nullptr, "Select a valid kvxreview.exe", "."), file);
 
-    Queue((u"Select Files to Import: set fileNameEdit " + WStr::FromUTF8(file.toStdString()) + u"; click Open").data());
+    Queue(
+        (u"Select Files to Import: set fileNameEdit " + WStr::FromUTF8(file.toStdString()) + u"; click Open")
+            .data());
     EXPECT_EQ(QFileDialog::getOpenFileName(nullptr, "Select Files to Import"), file);
 
     // A file that is not there: the chooser's own warning takes its safe answer, the chooser is cancelled.
@@ -190,7 +196,8 @@ TEST_F(Answers, FileAndFolderChoosersTakeAPathOrAreCancelled) {
     EXPECT_TRUE(QFileDialog::getOpenFileName(nullptr, "Open").isEmpty());
 
     PromptService::Get().QueuePath(WStr::FromUTF8(dir.path().toStdString()));
-    EXPECT_EQ(QDir(QFileDialog::getExistingDirectory(nullptr, "Select Folder with Material(s)")), QDir(dir.path()));
+    EXPECT_EQ(QDir(QFileDialog::getExistingDirectory(nullptr, "Select Folder with Material(s)")),
+              QDir(dir.path()));
     EXPECT_TRUE(QFileDialog::getExistingDirectory(nullptr, "Select Folder with Material(s)").isEmpty());
 }
 

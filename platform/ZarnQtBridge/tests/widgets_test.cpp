@@ -33,8 +33,8 @@ QStringList Titles(const QzarnRollupContainer& c) {
 
 TEST_F(Widgets, RollupsStackByCategoryThenByArrival) {
     QzarnRollupContainer container;
-    for (const auto& [title, category] : {std::pair{"Output", 4000}, {"Geometry", 4000}, {"Early", 100},
-                                          {"Misc", 4000}, {"Late", 9000}})
+    for (const auto& [title, category] :
+         {std::pair{"Output", 4000}, {"Geometry", 4000}, {"Early", 100}, {"Misc", 4000}, {"Late", 9000}})
         container.addRollup(new QzarnRollup(QString::fromLatin1(title), category, &container));
     EXPECT_EQ(Titles(container), (QStringList{"Early", "Output", "Geometry", "Misc", "Late"}));
     // The layout shows them in the same order.
@@ -69,15 +69,17 @@ TEST_F(Widgets, ScaleFactorIsSettableAndChecked) {
     EXPECT_TRUE(ZarnSDK::SetUIScaleFactor(1.5f));
     EXPECT_EQ(ZarnSDK::GetUIScaleFactor(-1), 1.5f);
     EXPECT_EQ(ZarnSDK::GetUIScaleFactor(2), 1.5f);
-    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float bad :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_FALSE(ZarnSDK::SetUIScaleFactor(bad));
     EXPECT_EQ(ZarnSDK::GetUIScaleFactor(), 1.5f);
     ZarnSDK::SetUIScaleFactor(1.0f);
 }
 
 TEST_F(Widgets, IconsComeByNameInSeveralSizes) {
-    for (const char* name : {"RealtimePrep/PlayClip", "RealtimePrep/StopClip", "Common/Delete", "Common/Folder",
-                             "EditUVW\\AlignToX.png", "EditUVW\\AlignToY.png", "EditUVW\\AlignToZ.png"}) {
+    for (const char* name :
+         {"RealtimePrep/PlayClip", "RealtimePrep/StopClip", "Common/Delete", "Common/Folder",
+          "EditUVW\\AlignToX.png", "EditUVW\\AlignToY.png", "EditUVW\\AlignToZ.png"}) {
         const QIcon icon = ZarnSDK::LoadZarnMultiResIcon(QString::fromLatin1(name));
         ASSERT_FALSE(icon.isNull()) << name;
         EXPECT_GE(icon.availableSizes().size(), 3) << name;

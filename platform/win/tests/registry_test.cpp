@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("win_registry_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("win_registry_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         ZarnSDK::Win::SetRegistryFolder(folder_);
@@ -130,8 +130,9 @@ TEST_F(Registry, GetValueChecksTypesAndExpands) {
     EXPECT_EQ(value, 1u);
     EXPECT_EQ(type, REG_DWORD);
     size = sizeof value;
-    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Text", RRF_RT_REG_DWORD, nullptr, &value, &size),
-              ERROR_UNSUPPORTED_TYPE);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Text", RRF_RT_REG_DWORD, nullptr, &value, &size),
+        ERROR_UNSUPPORTED_TYPE);
     size = sizeof value;
     EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Raw", RRF_RT_DWORD, nullptr, &value, &size),
               ERROR_SUCCESS);
@@ -152,16 +153,18 @@ TEST_F(Registry, GetValueChecksTypesAndExpands) {
                            &type, text, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(text), u"%ZARN_REG_TEST%/bin %NOPE%");
-    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Path", RRF_RT_REG_EXPAND_SZ, &type, text, &size),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Path", RRF_RT_REG_EXPAND_SZ, &type, text, &size),
+        ERROR_INVALID_PARAMETER);
     size = sizeof text;
-    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"List", RRF_RT_REG_MULTI_SZ, nullptr, text, &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"List", RRF_RT_REG_MULTI_SZ, nullptr, text, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(text, size / 2), std::u16string(u"a\0b\0\0", 5));
     DWORD tiny = 0xFFFFFFFF;
     size = 2;
-    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Text", RRF_RT_REG_SZ | RRF_ZEROONFAILURE, nullptr,
-                           &tiny, &size),
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Policies", u"Text", RRF_RT_REG_SZ | RRF_ZEROONFAILURE,
+                           nullptr, &tiny, &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(tiny & 0xFFFF, 0u);
     EXPECT_EQ(size, 6u);
@@ -182,7 +185,8 @@ TEST_F(Registry, WritesGoToTheFileAndAreReadBack) {
                              static_cast<DWORD>((tricky.size() + 1) * 2)),
               ERROR_SUCCESS);
     const DWORD one = 1;
-    ASSERT_EQ(RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, u"Bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 2),
               ERROR_INVALID_PARAMETER);
     const nlohmann::json file = ReadBack();
@@ -200,7 +204,8 @@ TEST_F(Registry, WritesGoToTheFileAndAreReadBack) {
     EXPECT_EQ(std::u16string(text), u"/usr/bin/kvxreview");
 
     HKEY readOnly = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvell\\Viewer", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvell\\Viewer", 0, KEY_READ, &readOnly),
+              ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(readOnly, u"Path", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteValueW(key, u"Enabled"), ERROR_SUCCESS);
@@ -232,8 +237,9 @@ TEST_F(Registry, AFileThatIsNotSoundIsReportedAndKept) {
         EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"A", 0, KEY_READ, &key), ERROR_BADDB) << text;
         EXPECT_NE(ZarnSDK::Win::RegistryError().find("HKEY_LOCAL_MACHINE.json: "), std::string::npos);
         const DWORD one = 1;
-        EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
-                  ERROR_BADDB);
+        EXPECT_EQ(
+            RegSetValueExW(HKEY_LOCAL_MACHINE, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            ERROR_BADDB);
         std::ifstream in(Hive());
         std::stringstream kept;
         kept << in.rdbuf();

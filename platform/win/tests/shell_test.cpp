@@ -41,11 +41,11 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
         {R"("a b" c)", {u"a b", u"c"}},
         {R"(a"b c"d)", {u"ab cd"}},
         {R"("")", {u""}},
-        {R"(a\\b)", {u"a\\\\b"}},         // backslashes before no quote stay
-        {R"(a\"b)", {u"a\"b"}},            // an odd run escapes the quote
-        {R"("a\\" b)", {u"a\\", u"b"}},    // an even run halves, the quote delimits
+        {R"(a\\b)", {u"a\\\\b"}},       // backslashes before no quote stay
+        {R"(a\"b)", {u"a\"b"}},         // an odd run escapes the quote
+        {R"("a\\" b)", {u"a\\", u"b"}}, // an even run halves, the quote delimits
         {R"("a\\\"b")", {u"a\\\"b"}},
-        {R"("a""b")", {u"a\"b"}},          // "" inside quotes is one quote
+        {R"("a""b")", {u"a\"b"}}, // "" inside quotes is one quote
         {R"(C:\Path\file.kvx)", {u"C:\\Path\\file.kvx"}},
     };
     for (const auto& c : cases)
@@ -95,14 +95,14 @@ TEST(ShellExecute, AnswersFailuresWithTheWindowsCodes) {
         std::intptr_t expected;
     } cases[] = {
         {u"open", missing.c_str(), nullptr, SE_ERR_FNF},
-        {u"open", doc.c_str(), nullptr, SE_ERR_NOASSOC},  // nothing opens documents here
+        {u"open", doc.c_str(), nullptr, SE_ERR_NOASSOC}, // nothing opens documents here
         {u"print", program.c_str(), nullptr, SE_ERR_NOASSOC},
         {u"open", program.c_str(), u"/no/such/folder", SE_ERR_PNF},
         {nullptr, u"", nullptr, SE_ERR_FNF},
     };
     for (const auto& c : cases) {
-        const auto result =
-            reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, c.verb, c.file, nullptr, c.folder, SW_SHOW));
+        const auto result = reinterpret_cast<std::intptr_t>(
+            ShellExecuteW(nullptr, c.verb, c.file, nullptr, c.folder, SW_SHOW));
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(ZarnSDK::Win::ShellExecuteHistory().back().pid, -1);
     }

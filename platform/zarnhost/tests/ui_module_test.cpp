@@ -49,7 +49,8 @@ protected:
     // Runs the script as the host runs a --script, then turns the event loop as the host does.
     static std::string Run(const char16_t* text) {
         the_listener.Clear();
-        EXPECT_TRUE(ExecuteZarnScriptScript(text, ZarnScript::ScriptSource::NonEmbedded)) << WStr(text).ToUTF8();
+        EXPECT_TRUE(ExecuteZarnScriptScript(text, ZarnScript::ScriptSource::NonEmbedded))
+            << WStr(text).ToUTF8();
         QtHost::TurnEventLoop();
         return the_listener.Text().ToUTF8();
     }
@@ -71,18 +72,22 @@ TEST_F(UiModule, EachDialogIsAnsweredOrCancelled) {
         std::vector<WStr> answers;
         std::string expected;
     } cases[] = {
-        {u"uiTestModal()", {u"uiTestDialog: set nameEdit Ada Lovelace; set fastBox on; click OK"},
+        {u"uiTestModal()",
+         {u"uiTestDialog: set nameEdit Ada Lovelace; set fastBox on; click OK"},
          "modal: accepted name=Ada Lovelace fast=true on offscreen as a window: yes\n"},
         {u"uiTestModal()", {}, "modal: cancelled\n"},
         {u"uiTestMessage()", {u"UI Test Question: click No"}, "message: no\n"},
         {u"uiTestMessage()", {}, "message: cancel\n"},
-        {u"uiTestChooseFile()", {u"UI Test Open: set fileNameEdit " + file + u"; click Open"},
+        {u"uiTestChooseFile()",
+         {u"UI Test Open: set fileNameEdit " + file + u"; click Open"},
          "file: " + file.ToUTF8() + "\n"},
         {u"uiTestChooseFile()", {}, "file: cancelled\n"},
-        {u"uiTestChooseFolder()", {u"UI Test Folder: set fileNameEdit " + WStr::FromUTF8(dir.path().toStdString()) +
-                                   u"; click Choose"},
+        {u"uiTestChooseFolder()",
+         {u"UI Test Folder: set fileNameEdit " + WStr::FromUTF8(dir.path().toStdString()) +
+          u"; click Choose"},
          "folder: " + dir.path().toStdString() + "\n"},
-        {u"uiTestModeless()", {u"uiTestPanel: set noteEdit first note; click applyButton"},
+        {u"uiTestModeless()",
+         {u"uiTestPanel: set noteEdit first note; click applyButton"},
          "panel: applied first note\npanel: closed with 0\n"},
         {u"uiTestModeless()", {}, "panel: closed with 0\n"},
         {u"uiTestModeless()", {u"UI Test Panel: close"}, "panel: closed with 0\n"},
@@ -103,7 +108,8 @@ TEST_F(UiModule, TheModulesWidgetsAreFoundByObjectName) {
     }
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->parentWidget(), static_cast<QWidget*>(GetCOREInterface()->GetZarnMainWindow())); // attached
+    EXPECT_EQ(panel->parentWidget(),
+              static_cast<QWidget*>(GetCOREInterface()->GetZarnMainWindow())); // attached
     auto* note = panel->findChild<QLineEdit*>("noteEdit");
     ASSERT_NE(note, nullptr);
     note->setText("typed by the test");
@@ -113,7 +119,8 @@ TEST_F(UiModule, TheModulesWidgetsAreFoundByObjectName) {
 }
 
 TEST_F(UiModule, AUtilityOpensAndClosesByScript) {
-    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""), "utility: open\npage Export: init\npage About: init\n");
+    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""),
+              "utility: open\npage Export: init\npage About: init\n");
     auto& panel = GetCOREInterface()->GetRollupPanel();
     ASSERT_EQ(panel.Pages().size(), 2u);
     const auto* exportPage = panel.FindByTitle(u"Export");
@@ -123,12 +130,13 @@ TEST_F(UiModule, AUtilityOpensAndClosesByScript) {
     EXPECT_TRUE(panel.Press(exportPage->hwnd, 1015));
     EXPECT_EQ(the_listener.Text().ToUTF8(), "page Export: command 1015\n");
     // Opening it again closes it first.
-    EXPECT_EQ(Run(u"openUtility UITestUtility"),
-              "page: destroy\npage: destroy\nutility: close\nutility: open\npage Export: init\npage About: init\n");
+    EXPECT_EQ(
+        Run(u"openUtility UITestUtility"),
+        "page: destroy\npage: destroy\nutility: close\nutility: open\npage Export: init\npage About: init\n");
     EXPECT_EQ(Run(u"closeUtility()"), "page: destroy\npage: destroy\nutility: close\n");
     EXPECT_TRUE(panel.Pages().empty());
-    EXPECT_FALSE(ExecuteZarnScriptScript(u"openUtility \"No Such Utility\"", ZarnScript::ScriptSource::NonEmbedded,
-                                         TRUE));
+    EXPECT_FALSE(ExecuteZarnScriptScript(u"openUtility \"No Such Utility\"",
+                                         ZarnScript::ScriptSource::NonEmbedded, TRUE));
 }
 
 TEST_F(UiModule, ACommandModeTakesScriptedMouseInput) {
@@ -140,8 +148,10 @@ TEST_F(UiModule, ACommandModeTakesScriptedMouseInput) {
     EXPECT_EQ(Run(u"popCommandMode()"), "mode: uninit 0 at 0,0\nmode: exit\nmode changed: 6\n");
     EXPECT_EQ(Run(u"pushCommandMode 300; setCommandMode 1; popCommandMode()"),
               "mode changed: 300\nmode changed: 1\nmode changed: 6\n");
-    EXPECT_FALSE(ExecuteZarnScriptScript(u"setCommandMode 12345", ZarnScript::ScriptSource::NonEmbedded, TRUE));
-    EXPECT_FALSE(ExecuteZarnScriptScript(u"viewportMouse #wiggle 1 2", ZarnScript::ScriptSource::NonEmbedded, TRUE));
+    EXPECT_FALSE(
+        ExecuteZarnScriptScript(u"setCommandMode 12345", ZarnScript::ScriptSource::NonEmbedded, TRUE));
+    EXPECT_FALSE(
+        ExecuteZarnScriptScript(u"viewportMouse #wiggle 1 2", ZarnScript::ScriptSource::NonEmbedded, TRUE));
 }
 
 TEST_F(UiModule, ShellLaunchOpensNothingAndIsRecorded) {

@@ -25,10 +25,14 @@ TEST(DialogAnswers, ParseTheAnswerForm) {
         const char16_t* dialog;
         std::vector<Step> steps;
     } good[] = {
-        {u"Options: set nameEdit Ada Lovelace; click OK", u"Options",
+        {u"Options: set nameEdit Ada Lovelace; click OK",
+         u"Options",
          {{K::Set, u"nameEdit", u"Ada Lovelace"}, {K::Click, u"OK", u""}}},
-        {u"  Real-Time Exporter :click Set Location;", u"Real-Time Exporter", {{K::Click, u"Set Location", u""}}},
-        {u"\"Error: bad\": SET \"odd name\" \"a;b\\\"c\"; close", u"Error: bad",
+        {u"  Real-Time Exporter :click Set Location;",
+         u"Real-Time Exporter",
+         {{K::Click, u"Set Location", u""}}},
+        {u"\"Error: bad\": SET \"odd name\" \"a;b\\\"c\"; close",
+         u"Error: bad",
          {{K::Set, u"odd name", u"a;b\"c"}, {K::Close, u"", u""}}},
         {u"*: set path C:\\dir\\a.kvx", u"*", {{K::Set, u"path", u"C:\\dir\\a.kvx"}}},
         {u"d: set edit \"\"", u"d", {{K::Set, u"edit", u""}}},
@@ -36,7 +40,8 @@ TEST(DialogAnswers, ParseTheAnswerForm) {
     for (const auto& c : good) {
         DialogAnswer answer;
         WStr error;
-        ASSERT_TRUE(DialogAnswer::Parse(c.text, answer, error)) << WStr(c.text).ToUTF8() << ": " << error.ToUTF8();
+        ASSERT_TRUE(DialogAnswer::Parse(c.text, answer, error))
+            << WStr(c.text).ToUTF8() << ": " << error.ToUTF8();
         EXPECT_EQ(answer.dialog, WStr(c.dialog));
         ASSERT_EQ(answer.steps.size(), c.steps.size()) << WStr(c.text).ToUTF8();
         for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -45,8 +50,9 @@ TEST(DialogAnswers, ParseTheAnswerForm) {
             EXPECT_EQ(answer.steps[i].value, WStr(c.steps[i].value));
         }
     }
-    for (const char16_t* bad : {u"", u"no colon here", u": click OK", u"d:", u"d: ;;", u"d: press OK", u"d: set edit",
-                                u"d: click", u"d: close now", u"\"open: click OK", u"\"d\" click OK"}) {
+    for (const char16_t* bad :
+         {u"", u"no colon here", u": click OK", u"d:", u"d: ;;", u"d: press OK", u"d: set edit", u"d: click",
+          u"d: close now", u"\"open: click OK", u"\"d\" click OK"}) {
         DialogAnswer answer;
         WStr error;
         EXPECT_FALSE(DialogAnswer::Parse(bad, answer, error)) << WStr(bad).ToUTF8();
@@ -80,11 +86,13 @@ struct Recorder : CommandMode, MouseCallBack, CommandModeChangedCallback {
     void EnterMode() override { log.push_back("enter " + std::to_string(id_)); }
     void ExitMode() override { log.push_back("exit " + std::to_string(id_)); }
     int proc(HWND, int msg, int point, int flags, IPoint2 m) override {
-        log.push_back("mouse " + std::to_string(msg) + " p" + std::to_string(point) + " f" + std::to_string(flags) +
-                      " " + std::to_string(m.x) + "," + std::to_string(m.y));
+        log.push_back("mouse " + std::to_string(msg) + " p" + std::to_string(point) + " f" +
+                      std::to_string(flags) + " " + std::to_string(m.x) + "," + std::to_string(m.y));
         return answer;
     }
-    void OnCommandModeChange(CommandMode* mode) override { log.push_back("now " + std::to_string(mode->ID())); }
+    void OnCommandModeChange(CommandMode* mode) override {
+        log.push_back("now " + std::to_string(mode->ID()));
+    }
 
     std::vector<std::string> log;
     int answer = TRUE;
@@ -106,13 +114,14 @@ TEST(CommandModes, StackEnterAndLeaveWithCallbacks) {
     EXPECT_EQ(core->GetCommandStackEntry(1), &a);
     core->PopCommandMode();
     core->SetStdCommandMode(CID_OBJMOVE); // replaces a
-    core->SetStdCommandMode(4242);         // no such mode: nothing changes
+    core->SetStdCommandMode(4242);        // no such mode: nothing changes
     EXPECT_EQ(core->GetCommandMode()->ID(), CID_OBJMOVE);
     core->PopCommandMode();
     core->PopCommandMode(); // an empty stack gets the select mode back: no change to tell
     EXPECT_EQ(core->GetCommandMode()->ID(), CID_OBJSELECT);
-    EXPECT_EQ(a.log, (std::vector<std::string>{"enter 101", "mouse 4 p0 f0 0,0", "mouse 5 p0 f0 0,0", "exit 101",
-                                                "enter 101", "mouse 4 p0 f0 0,0", "mouse 5 p0 f0 0,0", "exit 101"}));
+    EXPECT_EQ(a.log,
+              (std::vector<std::string>{"enter 101", "mouse 4 p0 f0 0,0", "mouse 5 p0 f0 0,0", "exit 101",
+                                        "enter 101", "mouse 4 p0 f0 0,0", "mouse 5 p0 f0 0,0", "exit 101"}));
     EXPECT_EQ(watcher.log, (std::vector<std::string>{"now 101", "now 102", "now 101", "now 1", "now 6"}));
     core->UnRegisterCommandModeChangedCallback(&watcher);
     core->PushCommandMode(&a);
@@ -137,9 +146,10 @@ TEST(CommandModes, MouseGesturesCountTheirPoints) {
     modes.Mouse(MouseAction::RightClick, {1, 1}, 0); // outside: the property click
     modes.Mouse(MouseAction::Release, {1, 1}, 0);    // nothing left to release
     modes.Mouse(MouseAction::DoubleClick, {2, 2}, MOUSE_CTRL);
-    EXPECT_EQ(mode.log, (std::vector<std::string>{"mouse 6 p0 f0 5,5", "mouse 1 p0 f9 10,20", "mouse 2 p1 f9 15,25",
-                                                   "mouse 1 p1 f0 30,40", "mouse 6 p0 f0 31,41", "mouse 1 p0 f8 1,1",
-                                                   "mouse 0 p0 f40 1,1", "mouse 8 p0 f40 1,1", "mouse 3 p0 f2 2,2"}));
+    EXPECT_EQ(mode.log,
+              (std::vector<std::string>{"mouse 6 p0 f0 5,5", "mouse 1 p0 f9 10,20", "mouse 2 p1 f9 15,25",
+                                        "mouse 1 p1 f0 30,40", "mouse 6 p0 f0 31,41", "mouse 1 p0 f8 1,1",
+                                        "mouse 0 p0 f40 1,1", "mouse 8 p0 f40 1,1", "mouse 3 p0 f2 2,2"}));
     // A procedure that answers FALSE ends its gesture.
     mode.log.clear();
     mode.answer = FALSE;
@@ -187,7 +197,8 @@ INT_PTR PageProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
         g_pages.lines.push_back("init " + std::to_string(lParam));
     else if (message == WM_COMMAND)
-        g_pages.lines.push_back("command " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+        g_pages.lines.push_back("command " + std::to_string(LOWORD(wParam)) + " " +
+                                std::to_string(HIWORD(wParam)));
     else if (message == WM_DESTROY)
         g_pages.lines.push_back("destroy");
     return TRUE;
@@ -224,7 +235,8 @@ struct TwoPagesDesc : ClassDesc2 {
 
 TEST(Utilities, OpenAddsPagesAndCloseRemovesThem) {
     using Kind = ZarnSDK::DialogControl::Kind;
-    ZarnSDK::ResourceManager::RegisterDialog(ThisModule(), 101, {{Kind::PushButton, 1015, u"Open"}, {Kind::Label, 7, u"x"}});
+    ZarnSDK::ResourceManager::RegisterDialog(ThisModule(), 101,
+                                             {{Kind::PushButton, 1015, u"Open"}, {Kind::Label, 7, u"x"}});
     ZarnSDK::ResourceManager::RegisterDialog(ThisModule(), 102, {{Kind::CheckBox, 20, u"Verbose"}});
     Interface* core = GetCOREInterface();
     auto& utilities = core->GetUtilityPanel();
@@ -237,7 +249,7 @@ TEST(Utilities, OpenAddsPagesAndCloseRemovesThem) {
     EXPECT_EQ(pages[0]->title, WStr(u"About")); // category 100 before 4000
     EXPECT_FALSE(pages[0]->open);
     EXPECT_TRUE(panel.Press(g_utility.first, 1015));
-    EXPECT_FALSE(panel.Press(g_utility.first, 7)); // a label is not pressable
+    EXPECT_FALSE(panel.Press(g_utility.first, 7));  // a label is not pressable
     EXPECT_FALSE(panel.Press(g_utility.first, 20)); // another page's control
     EXPECT_TRUE(panel.Press(g_utility.second, 20));
     core->RollupMouseMessage(g_utility.first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
@@ -248,7 +260,7 @@ TEST(Utilities, OpenAddsPagesAndCloseRemovesThem) {
     EXPECT_TRUE(panel.Pages().empty());
     EXPECT_EQ(g_utility.deleted, 1);
     EXPECT_EQ(g_pages.lines, (std::vector<std::string>{"init 1", "init 2", "command 1015 0", "command 20 0",
-                                                        "destroy", "destroy"}));
+                                                       "destroy", "destroy"}));
     utilities.Close(); // nothing open: nothing happens
     EXPECT_EQ(g_utility.deleted, 1);
     ZarnSDK::ResourceManager::UnregisterDialogs(ThisModule());

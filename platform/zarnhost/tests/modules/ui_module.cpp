@@ -79,9 +79,8 @@ Value* ShowModeless(Value**, int) {
         layout->addWidget(note);
         layout->addWidget(apply);
         QObject::connect(apply, &QPushButton::clicked, [note] { Say("panel: applied " + note->text()); });
-        QObject::connect(g_panel, &QDialog::finished, [](int result) {
-            Say(QStringLiteral("panel: closed with %1").arg(result));
-        });
+        QObject::connect(g_panel, &QDialog::finished,
+                         [](int result) { Say(QStringLiteral("panel: closed with %1").arg(result)); });
         QtHelpers::AttachQWidgetToZarn(g_panel);
     }
     g_panel->show();
@@ -92,7 +91,9 @@ Value* ShowMessage(Value**, int) {
     const auto answer = QMessageBox::question(nullptr, "UI Test Question", "Replace the file?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     Say(QStringLiteral("message: %1")
-            .arg(answer == QMessageBox::Yes ? "yes" : answer == QMessageBox::No ? "no" : "cancel"));
+            .arg(answer == QMessageBox::Yes  ? "yes"
+                 : answer == QMessageBox::No ? "no"
+                                             : "cancel"));
     return &true_value;
 }
 
@@ -123,7 +124,7 @@ public:
     void EnterMode() override { Say("mode: enter"); }
     void ExitMode() override { Say("mode: exit"); }
     int proc(HWND, int msg, int point, int flags, IPoint2 m) override {
-        static const char* const names[] = {"abort", "point", "move", "double click", "init",
+        static const char* const names[] = {"abort",  "point",     "move",     "double click",  "init",
                                             "uninit", "free move", "keyboard", "property click"};
         Say(QStringLiteral("mode: %1 %2 at %3,%4%5")
                 .arg(msg >= 0 && msg <= 8 ? names[msg] : "?")
@@ -140,7 +141,8 @@ TestMode g_mode;
 class Watcher : public CommandModeChangedCallback {
 public:
     void OnCommandModeChange(CommandMode* mode) override {
-        Say(QStringLiteral("mode changed: %1").arg(mode->ID() == kModeId ? QStringLiteral("test") : QString::number(mode->ID())));
+        Say(QStringLiteral("mode changed: %1")
+                .arg(mode->ID() == kModeId ? QStringLiteral("test") : QString::number(mode->ID())));
     }
 };
 
