@@ -7,11 +7,11 @@
 // nothing waits for a person who is not there; with a person at the screen it stays for them. Progress
 // dialogs and plain windows are answered only when an answer names them.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT QtHost {
+class ZARNQTBRIDGE_EXPORT QtHost {
 public:
     // Before the QApplication is made: the offscreen platform unless `gui` is asked for and a display
     // exists (DISPLAY or WAYLAND_DISPLAY), Qt's own file dialogs, and the offscreen platform's notes on

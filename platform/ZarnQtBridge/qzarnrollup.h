@@ -3,7 +3,7 @@
 // The container orders its rollups by category (lower first), rollups of one category in the order
 // they were added.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 #include "platform/zkernel/rollupflags.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT QzarnRollup : public QWidget {
+class ZARNQTBRIDGE_EXPORT QzarnRollup : public QWidget {
     Q_OBJECT
 public:
     explicit QzarnRollup(QWidget* parent = nullptr);
@@ -46,7 +46,7 @@ private:
     bool open_ = true;
 };
 
-class ZARN_EXPORT QzarnRollupContainer : public QScrollArea {
+class ZARNQTBRIDGE_EXPORT QzarnRollupContainer : public QScrollArea {
     Q_OBJECT
 public:
     explicit QzarnRollupContainer(QWidget* parent = nullptr);

@@ -1,12 +1,12 @@
 #pragma once
 // The host's theme colours.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 
 #include <QColor>
 #include <QPalette>
 
-class ZARN_EXPORT QZarnStyle {
+class ZARNQTBRIDGE_EXPORT QZarnStyle {
 public:
     // The host's colour roles, beyond the palette's own.
     enum ColorRole {

@@ -2,7 +2,7 @@
 // Installs a module's compiled translation catalogue for a language into the application. Catalogues
 // are embedded under ":/__qzarn_translations/<catalogue>_<language>.qm", languages written "fr-FR".
 
-#include "platform/zarnutil/exports.h"
+#include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +10,7 @@
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT QzarnTranslationLoader : public QObject {
+class ZARNQTBRIDGE_EXPORT QzarnTranslationLoader : public QObject {
     Q_OBJECT
 public:
     // Installs the catalogue of the host's language at once when an application exists (modules make

@@ -13,7 +13,7 @@
 // (every setting in force but the takes), "takes" ([{"name", "start", "end"}]), "selectedOnly" and
 // "nodes" (the names of the exported nodes in scene order).
 
-#include "platform/zarnutil/exports.h"
+#include "platform/kvxexporter/kvxexporter_export.h"
 #include "platform/zkernel/ids.h"
 
 namespace kvx {
@@ -22,6 +22,6 @@ inline constexpr Class_ID kKvxExportClassId(0x4b565845, 0x58500001);
 
 // Lists the export class in the host's class directory and registers the script functions; the
 // host does this once at start, later calls change nothing.
-ZARN_EXPORT void InstallKvxExporter();
+KVXEXPORTER_EXPORT void InstallKvxExporter();
 
 } // namespace kvx

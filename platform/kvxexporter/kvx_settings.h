@@ -19,7 +19,7 @@
 // A float setting takes an integer too; every other setting takes only its own type. Takes are named
 // frame ranges, added one at a time and cleared together.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/kvxexporter/kvxexporter_export.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/fpvalue.h"
 
@@ -38,7 +38,7 @@ struct Take {
     int end = 0;
 };
 
-class ZARN_EXPORT KvxSettings {
+class KVXEXPORTER_EXPORT KvxSettings {
 public:
     static KvxSettings& Get();
 

@@ -4,8 +4,8 @@
 // the file's encoding and its line ends.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/strbasic.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,7 @@
 
 namespace ZarnSDK::Util {
 
-class ZARN_EXPORT IniFile {
+class ZARNUTIL_EXPORT IniFile {
 public:
     enum class Encoding { Utf8, Utf8Bom, Utf16Le, Latin1 };
 
@@ -60,7 +60,7 @@ private:
 
 // What SectionNames and Value answer for a document, gathered in one pass, for readers of
 // many values. It does not follow later changes of the document.
-class ZARN_EXPORT IniLookup {
+class ZARNUTIL_EXPORT IniLookup {
 public:
     explicit IniLookup(const IniFile& ini);
 
@@ -77,20 +77,21 @@ private:
 // NUL-separated and end with a second NUL, results are truncated to the buffer and the copied length is
 // returned. A null section lists the sections, a null key the section's keys. Writing a null key removes
 // the section, a null value the key.
-ZARN_EXPORT DWORD GetPrivateProfileStringW(const MCHAR* section, const MCHAR* key, const MCHAR* defaultValue,
-                                           MCHAR* out, DWORD size, const MCHAR* file);
+ZARNUTIL_EXPORT DWORD GetPrivateProfileStringW(const MCHAR* section, const MCHAR* key,
+                                               const MCHAR* defaultValue, MCHAR* out, DWORD size,
+                                               const MCHAR* file);
 // The value read as an integer: optional sign, then decimal or a 0x, 0o or 0b prefix, up to the first
 // character that does not fit (0 when none does); the default when the key is missing or empty.
-ZARN_EXPORT UINT GetPrivateProfileIntW(const MCHAR* section, const MCHAR* key, int defaultValue,
-                                       const MCHAR* file);
-ZARN_EXPORT DWORD GetPrivateProfileSectionNamesW(MCHAR* out, DWORD size, const MCHAR* file);
-ZARN_EXPORT BOOL WritePrivateProfileStringW(const MCHAR* section, const MCHAR* key, const MCHAR* value,
-                                            const MCHAR* file);
+ZARNUTIL_EXPORT UINT GetPrivateProfileIntW(const MCHAR* section, const MCHAR* key, int defaultValue,
+                                           const MCHAR* file);
+ZARNUTIL_EXPORT DWORD GetPrivateProfileSectionNamesW(MCHAR* out, DWORD size, const MCHAR* file);
+ZARNUTIL_EXPORT BOOL WritePrivateProfileStringW(const MCHAR* section, const MCHAR* key, const MCHAR* value,
+                                                const MCHAR* file);
 
 // The integer rule of GetPrivateProfileIntW applied to a text.
-ZARN_EXPORT int ParseProfileInt(std::u16string_view text);
+ZARNUTIL_EXPORT int ParseProfileInt(std::u16string_view text);
 
 // UTF-16 host path to a file-system path (UTF-8).
-ZARN_EXPORT std::filesystem::path ToFsPath(std::u16string_view path);
+ZARNUTIL_EXPORT std::filesystem::path ToFsPath(std::u16string_view path);
 
 } // namespace ZarnSDK::Util

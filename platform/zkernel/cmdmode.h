@@ -7,7 +7,7 @@
 
 #include "geometry/ipoint2.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <vector>
@@ -53,7 +53,7 @@ inline constexpr int CID_ANIMPLAYBACK = 300;
 inline constexpr int CID_STDPICK = 710;
 
 // Answers one mouse message; the answer FALSE ends the gesture it belongs to.
-class ZARN_EXPORT MouseCallBack {
+class ZKERNEL_EXPORT MouseCallBack {
 public:
     virtual ~MouseCallBack();
     // `point` counts the points of the gesture from 0; `m` is the cursor's position in the viewport.
@@ -63,7 +63,7 @@ public:
 // Redraws that a change of the foreground needs; defined with the viewports.
 class ChangeForegroundCallback;
 
-class ZARN_EXPORT CommandMode {
+class ZKERNEL_EXPORT CommandMode {
 public:
     virtual ~CommandMode();
     virtual int Class() = 0;
@@ -77,7 +77,7 @@ public:
     virtual void ExitMode() = 0;
 };
 
-class ZARN_EXPORT CommandModeChangedCallback {
+class ZKERNEL_EXPORT CommandModeChangedCallback {
 public:
     virtual ~CommandModeChangedCallback();
     // The mode that has just become current.
@@ -85,7 +85,7 @@ public:
 };
 
 // Which nodes a pick mode may pick.
-class ZARN_EXPORT PickNodeCallback {
+class ZKERNEL_EXPORT PickNodeCallback {
 public:
     virtual ~PickNodeCallback();
     virtual BOOL Filter(INode* node) = 0;
@@ -93,7 +93,7 @@ public:
 
 // A pick mode: the host's standard pick command mode (CID_STDPICK) asks it what the cursor hits and
 // hands it the pick. Pick answering TRUE ends the pick mode; RightClick answering FALSE ends it too.
-class ZARN_EXPORT PickModeCallback {
+class ZKERNEL_EXPORT PickModeCallback {
 public:
     virtual ~PickModeCallback();
     virtual BOOL HitTest(Interface* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) = 0;
@@ -111,7 +111,7 @@ namespace ZarnSDK {
 enum class MouseAction { Press, Move, Release, DoubleClick, RightClick, Abort };
 
 // The host's command-mode stack (the core interface forwards to it).
-class ZARN_EXPORT CommandModeStack {
+class ZKERNEL_EXPORT CommandModeStack {
 public:
     explicit CommandModeStack(Interface* ip);
     ~CommandModeStack();

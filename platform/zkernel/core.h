@@ -4,7 +4,6 @@
 
 #include "platform/win/wintypes.h"
 #include "platform/win/winuser.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/cmdmode.h"
@@ -13,6 +12,7 @@
 #include "platform/zkernel/impexp.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/utility.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
 
-class ZARN_EXPORT Interface {
+class ZKERNEL_EXPORT Interface {
 public:
     Interface();
     ~Interface();
@@ -156,4 +156,4 @@ private:
     std::unique_ptr<ZarnSDK::CommandModeStack> modes_;
 };
 
-ZARN_EXPORT Interface* GetCOREInterface();
+ZKERNEL_EXPORT Interface* GetCOREInterface();

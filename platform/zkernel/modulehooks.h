@@ -4,16 +4,16 @@
 // Code of an unloaded module must never be called again.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
 namespace ZarnSDK {
 
 // Closes what the module shows: its open utility (EndEditParams) and its command modes (ExitMode).
 // Used when the host shuts down, before the modules' LibShutdown.
-ZARN_EXPORT void CloseModuleUI(HINSTANCE module);
+ZKERNEL_EXPORT void CloseModuleUI(HINSTANCE module);
 // Removes every callback into the module that is still registered (notifications, command-mode
 // callbacks, command modes, the pick mode, rollup pages); each one is logged as left behind. Returns how
 // many there were.
-ZARN_EXPORT int ReleaseModuleHooks(HINSTANCE module);
+ZKERNEL_EXPORT int ReleaseModuleHooks(HINSTANCE module);
 
 } // namespace ZarnSDK

@@ -1,6 +1,6 @@
 #include "platform/zkernel/pathconfig.h"
 
-#include "platform/win/winreg.h"
+#include "platform/win/services/winreg.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
 

@@ -6,8 +6,8 @@
 // unattended host never loops on a retry. The host's Qt side answers Qt dialogs from the same queues.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <deque>
 #include <optional>
@@ -43,7 +43,7 @@ namespace ZarnSDK {
 //   close        closes the window as its title bar's close button does
 // DIALOG, W, B and VALUE may be written in double quotes (with \" and \\ escapes), so that they may
 // hold ':' or ';'.
-struct ZARN_EXPORT DialogAnswer {
+struct ZKERNEL_EXPORT DialogAnswer {
     struct Step {
         enum class Kind { Set, Click, Close } kind = Kind::Click;
         WStr widget; // the widget of a set, the button of a click
@@ -58,7 +58,7 @@ struct ZARN_EXPORT DialogAnswer {
     bool Answers(const WStr& name) const;
 };
 
-class ZARN_EXPORT PromptService {
+class ZKERNEL_EXPORT PromptService {
 public:
     enum class Kind { Message, OpenFile, SaveFile, ChooseFolder, Dialog };
     struct Prompt {

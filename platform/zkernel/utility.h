@@ -6,7 +6,7 @@
 // buttons is pressed and WM_DESTROY when the page is deleted.
 
 #include "platform/win/winuser.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/rollupflags.h"
 #include "platform/zresources/resources.h"
@@ -18,13 +18,13 @@ class ClassDesc;
 class Interface;
 
 // The utility panel as a utility sees it.
-class ZARN_EXPORT IUtil {
+class ZKERNEL_EXPORT IUtil {
 public:
     virtual ~IUtil();
     virtual void CloseUtility() = 0;
 };
 
-class ZARN_EXPORT UtilityObj {
+class ZKERNEL_EXPORT UtilityObj {
 public:
     virtual ~UtilityObj();
     // The utility opens in the panel: it adds its rollup pages.
@@ -38,7 +38,7 @@ public:
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT RollupPanel {
+class ZKERNEL_EXPORT RollupPanel {
 public:
     struct Page {
         HWND hwnd = nullptr;
@@ -84,7 +84,7 @@ private:
 };
 
 // The utility panel: opens one utility at a time.
-class ZARN_EXPORT UtilityPanel : public IUtil {
+class ZKERNEL_EXPORT UtilityPanel : public IUtil {
 public:
     explicit UtilityPanel(Interface* ip) : ip_(ip) {}
     UtilityPanel(const UtilityPanel&) = delete;
