@@ -1,0 +1,3 @@
+#pragma once
+// Symbols the skin library offers host-side code.
+#define WEIGHTKIT_API __attribute__((visibility("default")))
