@@ -166,10 +166,12 @@ void SliceVoxelizer::renderSlice(int slice, const GpuMesh& mesh, const Matrix4f&
     frameBuffer_.bind(2);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glCullFace(GL_FRONT);
+    // Back and front faces in one draw, the nearest winning: the same texels as a draw of each side
+    // with the other culled, at half the vertex work.
+    glDisable(GL_CULL_FACE);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
+    glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
     frameBuffer_.unbind();
     glDisable(GL_DEPTH_TEST);
 

@@ -1,0 +1,114 @@
+#include "meshtools/weightkit/tests/test_meshes.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace weightkit_test {
+
+TriMesh ReadOff(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string magic;
+    if (!(in >> magic) || magic != "OFF")
+        throw std::runtime_error(file.string() + ": not an OFF file");
+    size_t nv = 0, nf = 0, ne = 0;
+    if (!(in >> nv >> nf >> ne))
+        throw std::runtime_error(file.string() + ": no counts");
+    TriMesh mesh;
+    mesh.points.resize(nv);
+    for (auto& p : mesh.points) {
+        if (!(in >> p[0] >> p[1] >> p[2]))
+            throw std::runtime_error(file.string() + ": truncated vertices");
+    }
+    for (size_t f = 0; f < nf; ++f) {
+        size_t n = 0;
+        if (!(in >> n) || n < 3)
+            throw std::runtime_error(file.string() + ": bad face");
+        std::vector<std::uint32_t> corners(n);
+        for (auto& c : corners) {
+            if (!(in >> c) || c >= nv)
+                throw std::runtime_error(file.string() + ": bad corner");
+        }
+        for (size_t k = 1; k + 1 < n; ++k)
+            mesh.triangles.push_back({corners[0], corners[k], corners[k + 1]});
+        std::string rest;
+        std::getline(in, rest);
+    }
+    return mesh;
+}
+
+std::filesystem::path CgalMesh(const std::string& name) {
+    return std::filesystem::path(CGAL_MESH_DIR) / name;
+}
+
+TriMesh Box(const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
+    return GridBox(lo, hi, 1);
+}
+
+TriMesh GridBox(const std::array<float, 3>& lo, const std::array<float, 3>& hi, int n) {
+    TriMesh mesh;
+    std::map<std::array<int, 3>, std::uint32_t> index;
+    const auto vertex = [&](std::array<int, 3> g) {
+        const auto [it, added] = index.emplace(g, std::uint32_t(mesh.points.size()));
+        if (added) {
+            std::array<float, 3> p;
+            for (int a = 0; a < 3; ++a)
+                p[size_t(a)] = lo[size_t(a)] + (hi[size_t(a)] - lo[size_t(a)]) * float(g[size_t(a)]) / float(n);
+            mesh.points.push_back(p);
+        }
+        return it->second;
+    };
+    // Each face: a fixed axis at 0 or n, the other two running over the grid.
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    std::array<std::uint32_t, 4> q;
+                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+                    for (int c = 0; c < 4; ++c) {
+                        std::array<int, 3> g{};
+                        g[size_t(axis)] = side * n;
+                        g[size_t(u)] = i + du[c];
+                        g[size_t(v)] = j + dv[c];
+                        q[size_t(c)] = vertex(g);
+                    }
+                    // (u, v) is right-handed about +axis: counter-clockwise seen from the upper side.
+                    if (side == 1) {
+                        mesh.triangles.push_back({q[0], q[1], q[2]});
+                        mesh.triangles.push_back({q[0], q[2], q[3]});
+                    } else {
+                        mesh.triangles.push_back({q[0], q[2], q[1]});
+                        mesh.triangles.push_back({q[0], q[3], q[2]});
+                    }
+                }
+            }
+        }
+    }
+    return mesh;
+}
+
+TriMesh Join(const TriMesh& a, const TriMesh& b) {
+    TriMesh out = a;
+    const auto base = std::uint32_t(a.points.size());
+    out.points.insert(out.points.end(), b.points.begin(), b.points.end());
+    for (auto t : b.triangles)
+        out.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    return out;
+}
+
+ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh) {
+    ZarnSDK::shapecoreBind::BindMesh out;
+    for (const auto& p : mesh.points)
+        out.addVertex(p[0], p[1], p[2]);
+    for (const auto& t : mesh.triangles)
+        out.addTriangle(t[0], t[1], t[2]);
+    return out;
+}
+
+std::array<double, 16> JointAt(double x, double y, double z) {
+    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+}
+
+} // namespace weightkit_test

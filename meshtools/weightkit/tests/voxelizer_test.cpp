@@ -1,0 +1,112 @@
+// Boundary and interior voxelization: the closed cube, the bunny against an independent signed
+// distance, the processor's answer when the graphics card cannot give one, winding numbers.
+
+#include "meshtools/weightkit/tests/test_meshes.h"
+#include "meshtools/weightkit/voxelizer/voxelizer.h"
+
+#include <gtest/gtest.h>
+
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/MeshToVolume.h>
+
+namespace {
+
+using namespace ZarnSDK::shapecoreBind;
+using weightkit_test::GLTest;
+
+class NoProgress : public IProgress {
+public:
+    void begin(const char*, std::uint32_t, std::uint32_t) override {}
+    void end() override {}
+    void setRange(std::uint32_t, std::uint32_t) override {}
+    bool update(std::uint32_t) override { return false; }
+    bool isCancelled() override { return false; }
+};
+
+size_t Count(const VoxelBitGrid& grid) {
+    return grid.count();
+}
+
+class Voxelizer : public GLTest {};
+
+TEST_F(Voxelizer, ClosedCubeFillsItsOuterLayerThenItsInside) {
+    const BindMesh cube = weightkit_test::ToBindMesh(weightkit_test::Box({0, 0, 0}, {1, 1, 1}));
+    NoProgress progress;
+    for (const bool onGraphicsCard : {true, false}) {
+        SCOPED_TRACE(onGraphicsCard ? "slices" : "winding numbers");
+        VoxelBitGrid grid(8, 8, 8);
+        voxelizeBoundary(&progress, cube, grid);
+        EXPECT_EQ(Count(grid), 296u);
+        for (std::uint32_t x = 1; x < 7; ++x)
+            EXPECT_FALSE(grid.test(grid.index(x, 3, 4)));
+        testing::internal::CaptureStderr();
+        if (onGraphicsCard)
+            voxelizeInterior(&progress, cube, grid, false, 0.2f);
+        else
+            voxelizeInteriorOnProcessor(&progress, cube, grid);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(Count(grid), 512u);
+    }
+}
+
+// OpenVDB's signed distance at every cell centre of a grid over the mesh bounds.
+std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
+    openvdb::initialize();
+    const Collision::Point size = (mesh.bounds.hi - mesh.bounds.lo) / double(res);
+    EXPECT_NEAR(size.x, size.y, 1e-9);
+    EXPECT_NEAR(size.x, size.z, 1e-9);
+    auto transform = openvdb::math::Transform::createLinearTransform(size.x);
+    const Collision::Point first = mesh.bounds.lo + size * 0.5;
+    transform->postTranslate(openvdb::Vec3d(first.x, first.y, first.z));
+    std::vector<openvdb::Vec3s> points;
+    for (const auto& v : mesh.vertices)
+        points.emplace_back(v.position.x, v.position.y, v.position.z);
+    std::vector<openvdb::Vec3I> triangles;
+    for (const auto& t : mesh.triangles)
+        triangles.emplace_back(t.a, t.b, t.c);
+    const std::vector<openvdb::Vec4I> quads;
+    const float band = float(res) * 2.0f;
+    auto sdf = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(*transform, points, triangles, quads,
+                                                                              band, band);
+    const auto accessor = sdf->getConstAccessor();
+    std::vector<float> out(size_t(res) * res * res);
+    for (std::uint32_t z = 0; z < res; ++z)
+        for (std::uint32_t y = 0; y < res; ++y)
+            for (std::uint32_t x = 0; x < res; ++x)
+                out[x + res * (y + res * size_t(z))] =
+                    accessor.getValue(openvdb::Coord(int(x), int(y), int(z))) / float(size.x);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Voxelizer, BunnyInsideWhereTheSignedDistanceSaysSoOffTheSurface) {
+    BindMesh bunny = weightkit_test::ToBindMesh(weightkit_test::ReadOff(weightkit_test::CgalMesh("bunny00.off")));
+    BindSkeleton none;
+    prepareForBind(bunny, none, BindKind::Geodesic);
+    constexpr std::uint32_t res = 64;
+    const auto distance = SignedDistances(bunny, res);
+    NoProgress progress;
+    VoxelBitGrid boundary(res, res, res);
+    voxelizeBoundary(&progress, bunny, boundary);
+    for (const bool onGraphicsCard : {true, false}) {
+        SCOPED_TRACE(onGraphicsCard ? "slices" : "winding numbers");
+        VoxelBitGrid grid(res, res, res);
+        voxelizeBoundary(&progress, bunny, grid);
+        if (onGraphicsCard)
+            voxelizeInterior(&progress, bunny, grid, true, 0.2f);
+        else
+            voxelizeInteriorOnProcessor(&progress, bunny, grid);
+        size_t inside = 0, wrong = 0;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            // Cells the surface passes through, or passes within a cell of, are left to the boundary.
+            if (boundary.test(i) || std::fabs(distance[i]) <= 1.0f)
+                continue;
+            inside += distance[i] < 0 ? 1 : 0;
+            wrong += grid.test(i) != (distance[i] < 0) ? 1 : 0;
+        }
+        EXPECT_GT(inside, 10000u);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
