@@ -4,7 +4,12 @@
 #include "meshtools/weightkit/tests/test_meshes.h"
 #include "meshtools/weightkit/voxelizer/voxelizer.h"
 
+#include "meshtools/weightkit/voxelizer/gl_wrappers.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/MeshToVolume.h>
@@ -109,4 +114,75 @@ TEST_F(Voxelizer, BunnyInsideWhereTheSignedDistanceSaysSoOffTheSurface) {
         EXPECT_GT(inside, 10000u);
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+TEST(WindingNumber, OneInsideZeroOutsideMinusOneReversed) {
+    const auto box = weightkit_test::Box({0, 0, 0}, {1, 1, 1});
+    const BindMesh mesh = weightkit_test::ToBindMesh(box);
+    const float centre[3] = {0.5f, 0.5f, 0.5f}, far[3] = {9, -7, 30};
+    EXPECT_NEAR(windingNumber(mesh, centre), 1.0f, 1e-4f);
+    EXPECT_NEAR(windingNumber(mesh, far), 0.0f, 1e-4f);
+    auto reversed = box;
+    for (auto& t : reversed.triangles)
+        std::swap(t[1], t[2]);
+    EXPECT_NEAR(windingNumber(weightkit_test::ToBindMesh(reversed), centre), -1.0f, 1e-4f);
+    EXPECT_EQ(windingNumber(BindMesh(), centre), 0.0f);
+}
+
+TEST_F(Voxelizer, AThreadWithoutAContextDecidesOnTheProcessorAndSaysSo) {
+    const BindMesh cube = weightkit_test::ToBindMesh(weightkit_test::Box({0, 0, 0}, {1, 1, 1}));
+    NoProgress progress;
+    VoxelBitGrid grid(8, 8, 8);
+    voxelizeBoundary(&progress, cube, grid);
+    testing::internal::CaptureStderr();
+    std::thread([&] { voxelizeInterior(&progress, cube, grid, false, 0.2f); }).join();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("no current OpenGL context of version 2.1; the interior is decided on the "
+                                   "processor by winding numbers"));
+    EXPECT_EQ(grid.count(), 512u);
+}
+
+TEST_F(Voxelizer, ShaderBuildFailuresAreReportedAndLeaveNothingBehind) {
+    GL::ShaderLibrary library;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(library.addShader("Broken", GL_FRAGMENT_SHADER, "void main() { this is not glsl }"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.rfind("[ Shader Broken ]: \n", 0), 0u) << log;
+    EXPECT_TRUE(library.addShader("Vertex", GL_VERTEX_SHADER, "void main() { gl_Position = gl_Vertex; }"));
+    EXPECT_FALSE(library.addShader("Vertex", GL_VERTEX_SHADER, "void main() { gl_Position = gl_Vertex; }"));
+    EXPECT_FALSE(library.addShader("", GL_VERTEX_SHADER, "void main() {}"));
+    EXPECT_TRUE(library.addProgram("one", {"Vertex", "Missing"}));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(library.addProgram("none", {"Missing"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No shaders specified for shader program none\n");
+    EXPECT_EQ(library.program("none"), nullptr);
+    ASSERT_NE(library.program("one"), nullptr);
+    EXPECT_TRUE(glIsProgram(library.program("one")->id()));
+}
+
+TEST_F(Voxelizer, FrameBufferRestoresTheViewportAndDrawsOnlyIntoAttachedTargets) {
+    GL::FrameBuffer target;
+    target.create(16, 8);
+    GL::Texture2D texture;
+    texture.create(GL_RGBA8, 16, 8, nullptr);
+    GL::Texture2D wrongSize;
+    wrongSize.create(GL_RGBA8, 4, 4, nullptr);
+    EXPECT_FALSE(target.attachColour(1, wrongSize));
+    EXPECT_TRUE(target.attachColour(0, texture));
+    glViewport(1, 2, 3, 4);
+    target.bind(0);
+    GLint viewport[4], draw = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DRAW_BUFFER, &draw);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 16, 8}));
+    EXPECT_EQ(draw, GL_COLOR_ATTACHMENT0);
+    target.unbind();
+    target.bind(1);
+    glGetIntegerv(GL_DRAW_BUFFER, &draw);
+    EXPECT_EQ(draw, GL_NONE);
+    target.unbind();
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+    EXPECT_TRUE(target.complete(0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
