@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -96,6 +97,63 @@ TriMesh Join(const TriMesh& a, const TriMesh& b) {
     for (auto t : b.triangles)
         out.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
     return out;
+}
+
+TriMesh CellMesh(const std::vector<std::array<int, 3>>& cells, float size) {
+    const std::set<std::array<int, 3>> filled(cells.begin(), cells.end());
+    TriMesh mesh;
+    std::map<std::array<int, 3>, std::uint32_t> index;
+    const auto vertex = [&](std::array<int, 3> g) {
+        const auto [it, added] = index.emplace(g, std::uint32_t(mesh.points.size()));
+        if (added)
+            mesh.points.push_back({float(g[0]) * size, float(g[1]) * size, float(g[2]) * size});
+        return it->second;
+    };
+    for (const auto& c : filled) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int side = 0; side < 2; ++side) {
+                auto next = c;
+                next[size_t(axis)] += side ? 1 : -1;
+                if (filled.count(next))
+                    continue;
+                std::array<std::uint32_t, 4> q;
+                const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+                for (int k = 0; k < 4; ++k) {
+                    auto g = c;
+                    g[size_t(axis)] += side;
+                    g[size_t(u)] += du[k];
+                    g[size_t(v)] += dv[k];
+                    q[size_t(k)] = vertex(g);
+                }
+                if (side == 1) {
+                    mesh.triangles.push_back({q[0], q[1], q[2]});
+                    mesh.triangles.push_back({q[0], q[2], q[3]});
+                } else {
+                    mesh.triangles.push_back({q[0], q[2], q[1]});
+                    mesh.triangles.push_back({q[0], q[3], q[2]});
+                }
+            }
+        }
+    }
+    return mesh;
+}
+
+void AddBlock(std::vector<std::array<int, 3>>& cells, std::array<int, 3> lo, std::array<int, 3> hi) {
+    for (int x = lo[0]; x < hi[0]; ++x)
+        for (int y = lo[1]; y < hi[1]; ++y)
+            for (int z = lo[2]; z < hi[2]; ++z)
+                cells.push_back({x, y, z});
+}
+
+void WriteOff(const TriMesh& mesh, const std::filesystem::path& file) {
+    std::ofstream out(file);
+    out.precision(9);
+    out << "OFF\n" << mesh.points.size() << ' ' << mesh.triangles.size() << " 0\n";
+    for (const auto& p : mesh.points)
+        out << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    for (const auto& t : mesh.triangles)
+        out << "3 " << t[0] << ' ' << t[1] << ' ' << t[2] << '\n';
 }
 
 ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh) {

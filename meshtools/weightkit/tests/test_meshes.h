@@ -30,6 +30,12 @@ TriMesh Box(const std::array<float, 3>& lo, const std::array<float, 3>& hi);
 // A box split into n^3 cells' worth of surface grid points (vertices on the faces), closed.
 TriMesh GridBox(const std::array<float, 3>& lo, const std::array<float, 3>& hi, int n);
 TriMesh Join(const TriMesh& a, const TriMesh& b);
+// The closed surface of a set of unit cells scaled by `size`: the faces between filled and empty
+// cells, two triangles each, wound counter-clockwise seen from outside.
+TriMesh CellMesh(const std::vector<std::array<int, 3>>& cells, float size);
+// Cells of an axis-aligned block.
+void AddBlock(std::vector<std::array<int, 3>>& cells, std::array<int, 3> lo, std::array<int, 3> hi);
+void WriteOff(const TriMesh& mesh, const std::filesystem::path& file);
 
 ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh);
 
