@@ -17,10 +17,15 @@ std::string Item(const std::string& place, size_t i) {
 }
 
 void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed) {
+    Keys(j, place, allowed, [](const std::string&) { return false; });
+}
+
+void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed,
+          const std::function<bool(const std::string&)>& alsoKnown) {
     if (!j.is_object())
         Fail(place, "must be an object");
     for (const auto& [key, value] : j.items()) {
-        bool known = false;
+        bool known = alsoKnown(key);
         for (const char* a : allowed)
             known = known || key == a;
         if (!known)

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ std::string Item(const std::string& place, size_t i);
 
 // An object whose keys are all among `allowed`.
 void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed);
+// The same, with keys that `alsoKnown` accepts allowed too.
+void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed,
+          const std::function<bool(const std::string&)>& alsoKnown);
 // A finite number within float range.
 float Number(const json& j, const std::string& place);
 int Integer(const json& j, const std::string& place, long long low, long long high);
