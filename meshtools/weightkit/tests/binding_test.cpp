@@ -7,8 +7,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -343,6 +347,60 @@ TEST_F(Binding, TwoContextsOnTwoThreadsMatchSerialRuns) {
     EXPECT_TRUE(same(results[0][1], heat));
     EXPECT_TRUE(same(results[1][0], heat));
     EXPECT_TRUE(same(results[1][1], geodesic));
+}
+
+// The heat map against an independent one written with numpy and scipy from the same OFF file.
+TEST_F(Binding, HeatMapEqualsTheScipyReference) {
+    std::vector<std::array<int, 3>> cells;
+    weightkit_test::AddBlock(cells, {0, 0, 0}, {10, 2, 2});
+    weightkit_test::AddBlock(cells, {0, 2, 0}, {2, 8, 2});
+    weightkit_test::AddBlock(cells, {7, 6, 0}, {8, 7, 1}); // a part that sees no bone
+    // Not symmetric, so that no two weights tie and the order of equal weights cannot differ.
+    const std::vector<Joint> joints = {{"x0", {0.31, 0.1, 0.1}, nullptr}, {"x1", {0.93, 0.11, 0.1}, "x0"},
+                                       {"y0", {0.1, 0.37, 0.09}, nullptr}, {"y1", {0.1, 0.71, 0.1}, "y0"}};
+    const TriMesh mesh = weightkit_test::CellMesh(cells, 0.1f);
+    const auto folder = std::filesystem::temp_directory_path() / ("weightkit_heat_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    weightkit_test::WriteOff(mesh, folder / "mesh.off");
+    {
+        std::ofstream file(folder / "joints.json");
+        file.precision(17);
+        file << "[";
+        for (size_t j = 0; j < joints.size(); ++j) {
+            const auto& at = joints[j].at;
+            int parent = -1;
+            for (size_t p = 0; p < joints.size(); ++p)
+                if (joints[j].parent && std::string(joints[j].parent) == joints[p].name)
+                    parent = int(p);
+            file << (j ? "," : "") << R"({"position": [)" << at[0] << "," << at[1] << "," << at[2]
+                   << R"(], "parent": )" << parent << "}";
+        }
+        file << "]";
+    }
+    const std::string command = "/usr/bin/python3 " ZARN_SOURCE_DIR "/meshtools/weightkit/tests/heatmap_reference.py " +
+                                (folder / "mesh.off").string() + " " + (folder / "joints.json").string() + " 0.25 3 " +
+                                (folder / "weights.json").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(folder / "weights.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+
+    const nlohmann::json reference = nlohmann::json::parse(text);
+
+    Objects o(mesh, joints);
+    const WeightLists w = Read(context->heatmapBind(o.mesh, o.skeleton, nullptr, 0.25f, 3));
+    ASSERT_EQ(w.size(), mesh.points.size());
+    ASSERT_EQ(reference.size(), w.size());
+    size_t blended = 0;
+    for (size_t v = 0; v < w.size(); ++v) {
+        ASSERT_EQ(w[v].size(), reference[v].size()) << v;
+        for (size_t k = 0; k < w[v].size(); ++k) {
+            EXPECT_EQ(w[v][k].bone, reference[v][k][0].get<std::uint32_t>()) << v;
+            EXPECT_NEAR(w[v][k].weight, reference[v][k][1].get<double>(), 1e-9) << v;
+        }
+        blended += w[v].size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(blended, 50u);
 }
 
 } // namespace
