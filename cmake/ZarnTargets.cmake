@@ -39,11 +39,12 @@ function(zarn_test name)
 endfunction()
 
 # zarn_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program; built with the default preset, not run by CI.
+# A Google Benchmark program; built with the default preset, not run by CI. It prints its ratios through
+# the shared reporter (bench/ratio_reporter.h).
 function(zarn_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} bench_ratio_reporter benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
