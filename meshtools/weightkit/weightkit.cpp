@@ -6,6 +6,9 @@
 #include <tbb/task_group.h>
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace ZarnSDK::weightkit {
@@ -24,12 +27,12 @@ size_t Index(int i) {
 }
 
 // A weight that is not a finite number counts as no influence at all.
-float Usable(float w) {
+inline float Usable(float w) {
     return std::isfinite(w) ? w : 0.0f;
 }
 
 // p times the matrix, translation included, without the flag tests of the general transform.
-Point3 Transform(const Point3& p, const Matrix3& m) {
+inline Point3 Transform(const Point3& p, const Matrix3& m) {
     const Point3& r0 = m[0];
     const Point3& r1 = m[1];
     const Point3& r2 = m[2];
@@ -40,13 +43,10 @@ Point3 Transform(const Point3& p, const Matrix3& m) {
 
 } // namespace
 
-const Matrix3& CBoneDataClass::GetXFormTM() const {
-    if (!xformValid)
-        throw std::runtime_error(
-            "ZarnSDK::weightkit::CBoneDataClass::GetXFormTM : The CurrentTM matrix has been set after the XForm "
-            "computation. Value is invalid now. Remember to call PreComputeXFormTM() before calling "
-            "GetXFormTM().");
-    return xform;
+void CBoneDataClass::ThrowStale() {
+    throw std::runtime_error(
+        "ZarnSDK::weightkit::CBoneDataClass::GetXFormTM : The CurrentTM matrix has been set after the XForm "
+        "computation. Value is invalid now. Remember to call PreComputeXFormTM() before calling GetXFormTM().");
 }
 
 Cweightkit::Cweightkit() = default;
@@ -68,6 +68,7 @@ long Cweightkit::SetNumBones(int count) {
 
 long Cweightkit::SetNumPoints(int count) {
     points_.setLength(Index(count));
+    splines_.setLength(points_.length());
     return 0;
 }
 
@@ -111,14 +112,17 @@ long Cweightkit::SetPointData(int point, int count, std::uint32_t boneStride, in
                               std::uint32_t paramStride, float* curveParams, std::uint32_t tangentStride,
                               float* tangents, std::uint32_t curvePointStride, float* curvePoints) {
     CPointDataClass& p = points_[Index(point)];
+    CSplineDataClass& spline = splines_[Index(point)];
     p.count = count;
-    p.boneIndices = {boneIndices, boneStride};
-    p.weights = {weights, weightStride};
-    p.curveIndices = {curveIndices, curveStride};
-    p.segmentIndices = {segmentIndices, segmentStride};
-    p.curveParams = {curveParams, paramStride};
-    p.tangents = {tangents, tangentStride};
-    p.curvePoints = {curvePoints, curvePointStride};
+    p.boneIndices = boneIndices;
+    p.boneStride = boneStride;
+    p.weights = weights;
+    p.weightStride = weightStride;
+    spline.curveIndices = {curveIndices, curveStride};
+    spline.segmentIndices = {segmentIndices, segmentStride};
+    spline.curveParams = {curveParams, paramStride};
+    spline.tangents = {tangents, tangentStride};
+    spline.curvePoints = {curvePoints, curvePointStride};
     return 0;
 }
 
@@ -142,18 +146,20 @@ void Cweightkit::PreComputeBoneXFormTMs() {
         tbb::simple_partitioner(), context);
 }
 
-Point3 Cweightkit::SplineAdjust(const CPointDataClass& point, int k, const Point3& p) const {
-    const int b = *point.boneIndices.At<int>(k);
-    const float w = Usable(*point.weights.At<float>(k));
-    const int curve = *point.curveIndices.At<int>(k);
-    const int segment = *point.segmentIndices.At<int>(k);
-    const float u = *point.curveParams.At<float>(k);
+Point3 Cweightkit::SplineAdjust(int point, int k, const Point3& p) const {
+    const CPointDataClass& pd = points_[Index(point)];
+    const CSplineDataClass& spline = splines_[Index(point)];
+    const int b = pd.Bone(k);
+    const float w = Usable(pd.Weight(k));
+    const int curve = *spline.curveIndices.At<int>(k);
+    const int segment = *spline.segmentIndices.At<int>(k);
+    const float u = *spline.curveParams.At<float>(k);
     const Matrix3 n = Inverse(initTM_ * Inverse(Bone(b).currentTM));
 
     const Point3 curveNow = GetInterpCurvePiece3D(b, curve, segment, u) * n;
     const Point3 tangentNow = VectorTransform(n, GetTangentPiece3D(b, curve, segment, u));
-    const float* restPoint = point.curvePoints.At<float>(k);
-    const float* restTangent = point.tangents.At<float>(k);
+    const float* restPoint = spline.curvePoints.At<float>(k);
+    const float* restTangent = spline.tangents.At<float>(k);
     const Point3 q = Point3(restPoint[0], restPoint[1], restPoint[2]) * n;
     const Point3 a0 = VectorTransform(n, Point3(restTangent[0], restTangent[1], restTangent[2]));
 
@@ -173,6 +179,46 @@ Point3 Cweightkit::SplineAdjust(const CPointDataClass& point, int k, const Point
     return (curveNow - q) * w + (q + e);
 }
 
+// The weighted sum of the point moved by each influence's bone, and the total weight. Four lanes at
+// a time where the processor has them, in the same order of operations as the scalar form.
+Point3 Cweightkit::Blend(const CPointDataClass& pd, const Point3& rest, float& total) const {
+    const int n = pd.count;
+    float t = 0.0f;
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(rest.x), y = _mm_set1_ps(rest.y), z = _mm_set1_ps(rest.z);
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < n; ++k) {
+        const float w = Usable(pd.Weight(k));
+        if (w == 0.0f)
+            continue;
+        // Each row is three floats; the fourth lane reads the next row (or the flags word) and is unused.
+        const float* m = &Bone(pd.Bone(k)).GetXFormTM()[0].x;
+        __m128 q = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(m)), _mm_mul_ps(y, _mm_loadu_ps(m + 3)));
+        q = _mm_add_ps(_mm_add_ps(q, _mm_mul_ps(z, _mm_loadu_ps(m + 6))), _mm_loadu_ps(m + 9));
+        t += w;
+        sum = _mm_add_ps(sum, _mm_mul_ps(q, _mm_set1_ps(w)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    total = t;
+    return Point3(lanes[0], lanes[1], lanes[2]);
+#else
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        const float w = Usable(pd.Weight(k));
+        if (w == 0.0f)
+            continue;
+        const Point3 q = Transform(rest, Bone(pd.Bone(k)).GetXFormTM());
+        t += w;
+        sx += q.x * w;
+        sy += q.y * w;
+        sz += q.z * w;
+    }
+    total = t;
+    return Point3(sx, sy, sz);
+#endif
+}
+
 long Cweightkit::MapPoint(int point, float* in, float* out) const {
     const CPointDataClass& pd = points_[Index(point)];
     const Point3 rest(in[0], in[1], in[2]);
@@ -181,29 +227,20 @@ long Cweightkit::MapPoint(int point, float* in, float* out) const {
     if (n < 1) {
         result = rest;
     } else if (n == 1) {
-        const float w = Usable(*pd.weights.At<float>(0));
-        const int b = *pd.boneIndices.At<int>(0);
+        const float w = Usable(pd.Weight(0));
+        const int b = pd.Bone(0);
         const Point3 q = Transform(rest, Bone(b).GetXFormTM());
         result = rest + (q - rest) * w;
         if (useSpline_ && (Bone(b).flags & CBoneDataClass::kSplineBone) && w != 0.0f)
-            result = SplineAdjust(pd, 0, result);
+            result = SplineAdjust(point, 0, result);
     } else {
-        Point3 s;
         float t = 0.0f;
-        for (int k = 0; k < n; ++k) {
-            const float w = Usable(*pd.weights.At<float>(k));
-            if (w == 0.0f)
-                continue;
-            const int b = *pd.boneIndices.At<int>(k);
-            const Point3 q = Transform(rest, Bone(b).GetXFormTM());
-            t += w;
-            s += q * w;
-        }
+        Point3 s = Blend(pd, rest, t);
         if (useSpline_) {
             for (int k = 0; k < n; ++k) {
-                const int b = *pd.boneIndices.At<int>(k);
-                if ((Bone(b).flags & CBoneDataClass::kSplineBone) && Usable(*pd.weights.At<float>(k)) != 0.0f)
-                    s = SplineAdjust(pd, k, s);
+                const int b = pd.Bone(k);
+                if ((Bone(b).flags & CBoneDataClass::kSplineBone) && Usable(pd.Weight(k)) != 0.0f)
+                    s = SplineAdjust(point, k, s);
             }
         }
         // The weight the bones leave over keeps the point at rest, as for a single influence.

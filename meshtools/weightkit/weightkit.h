@@ -18,13 +18,20 @@ public:
     static constexpr std::uint32_t kSplineBone = 4;
 
     // Throws std::runtime_error when the current or initial matrix changed since the last precompute.
-    const Matrix3& GetXFormTM() const;
+    const Matrix3& GetXFormTM() const {
+        if (!xformValid)
+            ThrowStale();
+        return xform;
+    }
 
     Matrix3 xform;
     Matrix3 initBoneTM;
     Matrix3 currentTM;
     std::uint32_t flags = 0;
     std::uint32_t xformValid = 0;
+
+private:
+    [[noreturn]] static void ThrowStale();
 };
 
 // A pointer into caller-owned memory and the byte distance between its elements.
@@ -34,17 +41,32 @@ struct WEIGHTKIT_API StridedRef {
 
     template <typename T>
     const T* At(int k) const {
-        // 64-bit offsets: large strides times many influences must not wrap.
+        return At<T>(data, stride, k);
+    }
+    // 64-bit offsets: large strides times many influences must not wrap.
+    template <typename T>
+    static const T* At(const void* data, std::uint32_t stride, int k) {
         return reinterpret_cast<const T*>(static_cast<const char*>(data) +
                                           static_cast<std::uint64_t>(static_cast<std::uint32_t>(k)) * stride);
     }
 };
 
+// What mapping a point reads, packed so that a million points stay few bytes each.
 class WEIGHTKIT_API CPointDataClass {
 public:
+    const void* boneIndices = nullptr;
+    const void* weights = nullptr;
+    std::uint32_t boneStride = 0;
+    std::uint32_t weightStride = 0;
     std::int32_t count = 0;
-    StridedRef boneIndices;
-    StridedRef weights;
+
+    int Bone(int k) const { return *StridedRef::At<int>(boneIndices, boneStride, k); }
+    float Weight(int k) const { return *StridedRef::At<float>(weights, weightStride, k); }
+};
+
+// The curve references of a point, read only on the spline path; kept apart from the point records.
+class WEIGHTKIT_API CSplineDataClass {
+public:
     StridedRef curveIndices;
     StridedRef segmentIndices;
     StridedRef curveParams;
@@ -90,11 +112,13 @@ public:
     int NumPoints() const { return static_cast<int>(points_.length()); }
 
 private:
-    Point3 SplineAdjust(const CPointDataClass& point, int k, const Point3& p) const;
+    Point3 SplineAdjust(int point, int k, const Point3& p) const;
+    Point3 Blend(const CPointDataClass& point, const Point3& rest, float& total) const;
     const CBoneDataClass& Bone(int bone) const { return bones_[static_cast<size_t>(bone)]; }
 
     ZarnSDK::Array<CBoneDataClass> bones_;
     ZarnSDK::Array<CPointDataClass> points_;
+    ZarnSDK::Array<CSplineDataClass> splines_; // by point index, beside points_
     Matrix3 initTM_;
     bool useSpline_ = false;
 };

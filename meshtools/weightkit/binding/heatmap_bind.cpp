@@ -77,7 +77,7 @@ std::vector<std::uint32_t> Components(size_t vertices, const std::vector<BindTri
 // depend on it, only the time they take.
 unsigned OctreeDepth(size_t triangles) {
     const unsigned bits = unsigned(std::bit_width(triangles));
-    return std::clamp((bits + 2) / 3 + 1, 1u, 10u);
+    return std::clamp(bits / 3 + 1, 1u, 10u);
 }
 
 } // namespace
@@ -161,7 +161,8 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
     bool measured = false;
     if (!progress->isCancelled()) {
         measured = true;
-#pragma omp parallel for schedule(static) num_threads(bindThreads())
+        // Dynamic chunks: what a vertex costs depends on how many visibility queries it makes.
+#pragma omp parallel for schedule(dynamic, 64) num_threads(bindThreads())
         for (long v = 0; v < long(nv); ++v) {
             const C::Point p = position(std::uint32_t(v));
             const C::Point normal = widen(mesh.vertices[size_t(v)].normal);
@@ -231,13 +232,20 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
     progress->update(2);
     WeightLists w;
     if (!progress->isCancelled()) {
-        std::map<DirectedEdge, std::uint32_t> opposite;
-        for (size_t t = 0; t < nt; ++t) {
-            if (!usable[t])
-                continue;
-            for (int c = 0; c < 3; ++c)
-                opposite[{mesh.triangles[t][c], mesh.triangles[t][(c + 1) % 3]}] = mesh.triangles[t][(c + 2) % 3];
-        }
+        // The third corner of the last usable triangle that winds a -> b, found among a's triangles.
+        const auto opposite = [&](std::uint32_t a, std::uint32_t b) {
+            std::uint32_t found = kNone;
+            for (const std::uint32_t t : mesh.vertexTriangles[a]) {
+                if (!usable[t])
+                    continue;
+                const BindTriangle& tri = mesh.triangles[t];
+                for (int c = 0; c < 3; ++c) {
+                    if (tri[c] == a && tri[(c + 1) % 3] == b)
+                        found = tri[(c + 2) % 3];
+                }
+            }
+            return found;
+        };
         LowerRows rows(nv);
         std::vector<double> heat(nv, 0.0);
         std::vector<std::uint32_t> closest(nv, 0);
@@ -266,16 +274,16 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
             double sum = 0.0;
             const C::Point pv = position(v);
             for (const std::uint32_t nb : mesh.vertexNeighbours[v]) {
-                const auto cot = [&](const DirectedEdge& e) {
-                    const auto it = opposite.find(e);
-                    if (it == opposite.end())
+                const auto cot = [&](std::uint32_t from, std::uint32_t to) {
+                    const std::uint32_t o = opposite(from, to);
+                    if (o == kNone)
                         return 0.0;
-                    const C::Point po = position(it->second);
+                    const C::Point po = position(o);
                     const C::Point a = pv - po, b = position(nb) - po;
                     const double cross = glm::length(glm::cross(a, b));
                     return cross > 0.0 ? glm::dot(a, b) / cross : 0.0;
                 };
-                const double weight = cot({v, nb}) + cot({nb, v});
+                const double weight = cot(v, nb) + cot(nb, v);
                 sum += weight;
                 if (int(nb) <= int(v))
                     row.emplace_back(int(nb), -weight);
@@ -289,19 +297,24 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
             return {};
         }
         w.resize(nv);
-        std::vector<double> rhs(nv);
+        // One right-hand side per source, solved together.
+        std::vector<double> rhs(nv * n);
         for (std::uint32_t j = 0; j < n; ++j) {
+            double* column = rhs.data() + size_t(j) * nv;
             for (size_t v = 0; v < nv; ++v) {
                 if (lone[v])
-                    rhs[v] = nearest(v, j) ? 1.0 : 0.0;
+                    column[v] = nearest(v, j) ? 1.0 : 0.0;
                 else
-                    rhs[v] = visible[v][j] && distances[v][closest[v]] * 1.0001 >= distances[v][j]
-                                 ? area[v] * heat[v]
-                                 : 0.0;
+                    column[v] = visible[v][j] && distances[v][closest[v]] * 1.0001 >= distances[v][j]
+                                    ? area[v] * heat[v]
+                                    : 0.0;
             }
-            factor->solve(rhs);
+        }
+        factor->solve(rhs, n);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const double* column = rhs.data() + size_t(j) * nv;
             for (size_t v = 0; v < nv; ++v) {
-                const double x = std::min(rhs[v], 1.0);
+                const double x = std::min(column[v], 1.0);
                 if (x > 1e-8)
                     w[v].push_back({j, x});
             }
@@ -310,13 +323,21 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
 
     progress->update(3);
     if (!progress->isCancelled()) {
-        for (auto& list : w) {
-            std::map<std::uint32_t, double> byJoint;
-            for (const auto& entry : list)
+        const auto joints = size_t(skeleton.jointCount());
+#pragma omp parallel for schedule(static) num_threads(bindThreads())
+        for (long v = 0; v < long(nv); ++v) {
+            auto& list = w[size_t(v)];
+            std::vector<double> byJoint(joints, 0.0);
+            std::vector<bool> used(joints, false);
+            for (const auto& entry : list) {
                 byJoint[sources[entry.bone].joint] += entry.weight;
+                used[sources[entry.bone].joint] = true;
+            }
             list.clear();
-            for (const auto& [joint, weight] : byJoint)
-                list.push_back({joint, weight});
+            for (std::uint32_t joint = 0; joint < joints; ++joint) {
+                if (used[joint])
+                    list.push_back({joint, byJoint[joint]});
+            }
             normalizeWeights(list);
         }
     }

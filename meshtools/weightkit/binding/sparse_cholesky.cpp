@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace ZarnSDK::shapecoreBind {
 
@@ -66,17 +67,22 @@ std::unique_ptr<SparseCholesky> SparseCholesky::factor(const LowerRows& rows) {
     return std::make_unique<SparseCholesky>(std::move(state));
 }
 
-void SparseCholesky::solve(std::vector<double>& b) {
+void SparseCholesky::solve(std::vector<double>& b, size_t columns) {
     cholmod_common& c = state_->common;
-    cholmod_dense* rhs = cholmod_allocate_dense(state_->n, 1, state_->n, CHOLMOD_REAL, &c);
+    const size_t n = state_->n;
+    if (b.size() != n * columns)
+        throw std::invalid_argument("right-hand sides of the wrong size");
+    if (n == 0 || columns == 0)
+        return;
+    cholmod_dense* rhs = cholmod_allocate_dense(n, columns, n, CHOLMOD_REAL, &c);
     if (!rhs)
         throw std::bad_alloc();
-    std::memcpy(rhs->x, b.data(), state_->n * sizeof(double));
+    std::memcpy(rhs->x, b.data(), b.size() * sizeof(double));
     cholmod_dense* x = cholmod_solve(CHOLMOD_A, state_->factor, rhs, &c);
     cholmod_free_dense(&rhs, &c);
     if (!x)
         throw std::bad_alloc();
-    std::memcpy(b.data(), x->x, state_->n * sizeof(double));
+    std::memcpy(b.data(), x->x, b.size() * sizeof(double));
     cholmod_free_dense(&x, &c);
 }
 

@@ -19,8 +19,8 @@ public:
     SparseCholesky(const SparseCholesky&) = delete;
     SparseCholesky& operator=(const SparseCholesky&) = delete;
 
-    // Replaces b by the solution of A x = b.
-    void solve(std::vector<double>& b);
+    // Replaces b, `columns` right-hand sides one after the other, by the solutions of A x = b.
+    void solve(std::vector<double>& b, size_t columns = 1);
 
     struct State;
     explicit SparseCholesky(std::unique_ptr<State> state);

@@ -30,6 +30,16 @@ public:
     T value;
 };
 
+// A triangle keeps its box: boxes apart rule out most octants before the exact test.
+template <>
+class OctreeElement<Triangle> final : public IOctreeElement {
+public:
+    explicit OctreeElement(const Triangle& value) : value(value), bounds(fromTriangle(value)) {}
+    bool intersects(const AABB& box) const override { return bounds.overlaps(box) && overlaps(value, box); }
+    Triangle value;
+    AABB bounds;
+};
+
 class Octant;
 
 class IOctreeConstVisitor {
