@@ -15,7 +15,6 @@
 #include <cfloat>
 #include <iostream>
 #include <memory>
-#include <numeric>
 
 namespace {
 
@@ -24,14 +23,6 @@ namespace C = ZarnSDK::shapecoreBind::Collision;
 
 constexpr int kJoints = 16;
 constexpr int kResolution = 64;
-
-struct Quiet : IProgress {
-    void begin(const char*, std::uint32_t, std::uint32_t) override {}
-    void end() override {}
-    void setRange(std::uint32_t, std::uint32_t) override {}
-    bool update(std::uint32_t) override { return false; }
-    bool isCancelled() override { return false; }
-};
 
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                     boost::property<boost::edge_weight_t, float>>;
@@ -42,20 +33,7 @@ struct Volume {
             std::cerr << "no OpenGL (" << gl.problem() << "): the interior is voxelized on the processor\n";
         const auto off = weightkit_test::ReadOff(weightkit_test::CgalMesh("man.off"));
         mesh = weightkit_test::ToBindMesh(off);
-        std::vector<size_t> order(off.points.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return off.points[a][2] < off.points[b][2]; });
-        std::string parent;
-        for (int j = 0; j < kJoints; ++j) {
-            std::array<double, 3> c{};
-            const size_t from = order.size() * size_t(j) / kJoints, to = order.size() * size_t(j + 1) / kJoints;
-            for (size_t i = from; i < to; ++i)
-                for (int a = 0; a < 3; ++a)
-                    c[size_t(a)] += off.points[order[i]][size_t(a)] / double(to - from);
-            const auto m = weightkit_test::JointAt(c[0], c[1], c[2]);
-            skeleton.addJoint("joint" + std::to_string(j), m.data(), parent);
-            parent = "joint" + std::to_string(j);
-        }
+        skeleton = weightkit_test::SlabChain(off, kJoints, 2);
         prepareForBind(mesh, skeleton, BindKind::Geodesic);
         Algorithm::buildOctree(&quiet, mesh, skeleton, kResolution, octree);
         BindTimer timer;
@@ -77,7 +55,7 @@ struct Volume {
         }
     }
     zgpu::OffscreenContext gl;
-    Quiet quiet;
+    weightkit_test::QuietProgress quiet;
     BindMesh mesh;
     BindSkeleton skeleton;
     C::Octree octree;

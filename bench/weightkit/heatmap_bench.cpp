@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <suitesparse/cholmod.h>
 
-#include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -17,34 +15,11 @@ using namespace ZarnSDK::shapecoreBind;
 
 constexpr int kJoints = 20;
 
-struct Quiet : IProgress {
-    void begin(const char*, std::uint32_t, std::uint32_t) override {}
-    void end() override {}
-    void setRange(std::uint32_t, std::uint32_t) override {}
-    bool update(std::uint32_t) override { return false; }
-    bool isCancelled() override { return false; }
-};
-
 struct Armadillo {
     Armadillo() {
         const auto off = weightkit_test::ReadOff(weightkit_test::CgalMesh("armadillo.off"));
         mesh = weightkit_test::ToBindMesh(off);
-        // A chain through the centroids of 20 slabs along the tallest axis.
-        std::vector<size_t> order(off.points.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return off.points[a][1] < off.points[b][1]; });
-        std::string parent;
-        for (int j = 0; j < kJoints; ++j) {
-            std::array<double, 3> c{};
-            const size_t from = order.size() * size_t(j) / kJoints, to = order.size() * size_t(j + 1) / kJoints;
-            for (size_t i = from; i < to; ++i)
-                for (int a = 0; a < 3; ++a)
-                    c[size_t(a)] += off.points[order[i]][size_t(a)] / double(to - from);
-            const auto m = weightkit_test::JointAt(c[0], c[1], c[2]);
-            const std::string name = "joint" + std::to_string(j);
-            skeleton.addJoint(name, m.data(), parent);
-            parent = name;
-        }
+        skeleton = weightkit_test::SlabChain(off, kJoints, 1);
         prepareForBind(mesh, skeleton, BindKind::Heatmap);
     }
     BindMesh mesh;
@@ -60,7 +35,7 @@ void BM_HeatmapBind(benchmark::State& state) {
     Armadillo& a = Shared();
     Algorithm::HeatmapOptions options;
     options.falloff = 0.2f;
-    Quiet quiet;
+    weightkit_test::QuietProgress quiet;
     size_t lists = 0;
     for (auto _ : state) {
         const WeightLists w = Algorithm::HeatmapBind().Bind(a.mesh, a.skeleton, &options, &quiet);

@@ -81,21 +81,22 @@ long Cweightkit::SetInitTM(float* m) {
     return 0;
 }
 
-long Cweightkit::SetInitBoneTM(int bone, const Matrix3& tm) {
+long Cweightkit::SetBoneMatrix(int bone, Matrix3 CBoneDataClass::*which, const Matrix3& tm) {
     CBoneDataClass& b = bones_[Index(bone)];
-    b.initBoneTM = tm;
+    b.*which = tm;
     b.xformValid = 0;
     return 0;
+}
+
+long Cweightkit::SetInitBoneTM(int bone, const Matrix3& tm) {
+    return SetBoneMatrix(bone, &CBoneDataClass::initBoneTM, tm);
 }
 long Cweightkit::SetInitBoneTM(int bone, float* m) {
     return SetInitBoneTM(bone, FromRows(m));
 }
 
 long Cweightkit::SetBoneTM(int bone, const Matrix3& tm) {
-    CBoneDataClass& b = bones_[Index(bone)];
-    b.currentTM = tm;
-    b.xformValid = 0;
-    return 0;
+    return SetBoneMatrix(bone, &CBoneDataClass::currentTM, tm);
 }
 long Cweightkit::SetBoneTM(int bone, float* m) {
     return SetBoneTM(bone, FromRows(m));

@@ -112,6 +112,8 @@ public:
     int NumPoints() const { return static_cast<int>(points_.length()); }
 
 private:
+    // Sets one of the bone's matrices and marks its deformation stale.
+    long SetBoneMatrix(int bone, Matrix3 CBoneDataClass::*which, const Matrix3& tm);
     Point3 SplineAdjust(int point, int k, const Point3& p) const;
     Point3 Blend(const CPointDataClass& point, const Point3& rest, float& total) const;
     const CBoneDataClass& Bone(int bone) const { return bones_[static_cast<size_t>(bone)]; }

@@ -49,15 +49,7 @@ struct Objects {
     ITransformHierarchy* skeleton = ITransformHierarchy::create();
 };
 
-struct Silent : IProgress {
-    void begin(const char*, std::uint32_t, std::uint32_t) override { ++begins; }
-    void end() override { ++ends; }
-    void setRange(std::uint32_t, std::uint32_t) override {}
-    bool update(std::uint32_t) override { return false; }
-    bool isCancelled() override { return cancelled; }
-    int begins = 0, ends = 0;
-    bool cancelled = false;
-};
+using Silent = weightkit_test::QuietProgress;
 
 WeightLists Read(const ISparseVertexWeights* w) {
     WeightLists out(w->numVertices());

@@ -16,13 +16,7 @@ using namespace ZarnSDK::shapecoreBind::Algorithm;
 namespace C = ZarnSDK::shapecoreBind::Collision;
 using weightkit_test::GLTest;
 
-struct Quiet : IProgress {
-    void begin(const char*, std::uint32_t, std::uint32_t) override {}
-    void end() override {}
-    void setRange(std::uint32_t, std::uint32_t) override {}
-    bool update(std::uint32_t) override { return false; }
-    bool isCancelled() override { return false; }
-};
+using Quiet = weightkit_test::QuietProgress;
 
 // The voxel volume of a mesh with its distances to every bone.
 struct Volume {
@@ -142,7 +136,7 @@ TEST(GeodesicWeights, SmoothingAndTruncation) {
 }
 
 TEST_F(Geodesic, CancellingBeforeTheWeightsGivesNoLists) {
-    struct CancelAt : Quiet {
+    struct CancelAt : weightkit_test::QuietProgress {
         bool isCancelled() override { return ++asked > 3; }
         int asked = 0;
     } progress;

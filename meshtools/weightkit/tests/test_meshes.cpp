@@ -1,7 +1,9 @@
 #include "meshtools/weightkit/tests/test_meshes.h"
 
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -48,45 +50,12 @@ TriMesh Box(const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
 }
 
 TriMesh GridBox(const std::array<float, 3>& lo, const std::array<float, 3>& hi, int n) {
-    TriMesh mesh;
-    std::map<std::array<int, 3>, std::uint32_t> index;
-    const auto vertex = [&](std::array<int, 3> g) {
-        const auto [it, added] = index.emplace(g, std::uint32_t(mesh.points.size()));
-        if (added) {
-            std::array<float, 3> p;
-            for (int a = 0; a < 3; ++a)
-                p[size_t(a)] = lo[size_t(a)] + (hi[size_t(a)] - lo[size_t(a)]) * float(g[size_t(a)]) / float(n);
-            mesh.points.push_back(p);
-        }
-        return it->second;
-    };
-    // Each face: a fixed axis at 0 or n, the other two running over the grid.
-    for (int axis = 0; axis < 3; ++axis) {
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-        for (int side = 0; side < 2; ++side) {
-            for (int i = 0; i < n; ++i) {
-                for (int j = 0; j < n; ++j) {
-                    std::array<std::uint32_t, 4> q;
-                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
-                    for (int c = 0; c < 4; ++c) {
-                        std::array<int, 3> g{};
-                        g[size_t(axis)] = side * n;
-                        g[size_t(u)] = i + du[c];
-                        g[size_t(v)] = j + dv[c];
-                        q[size_t(c)] = vertex(g);
-                    }
-                    // (u, v) is right-handed about +axis: counter-clockwise seen from the upper side.
-                    if (side == 1) {
-                        mesh.triangles.push_back({q[0], q[1], q[2]});
-                        mesh.triangles.push_back({q[0], q[2], q[3]});
-                    } else {
-                        mesh.triangles.push_back({q[0], q[2], q[1]});
-                        mesh.triangles.push_back({q[0], q[3], q[2]});
-                    }
-                }
-            }
-        }
-    }
+    std::vector<std::array<int, 3>> cells;
+    AddBlock(cells, {0, 0, 0}, {n, n, n});
+    TriMesh mesh = CellMesh(cells, 1.0f);
+    for (auto& p : mesh.points)
+        for (size_t a = 0; a < 3; ++a)
+            p[a] = lo[a] + (hi[a] - lo[a]) * p[a] / float(n);
     return mesh;
 }
 
@@ -163,6 +132,27 @@ ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh) {
     for (const auto& t : mesh.triangles)
         out.addTriangle(t[0], t[1], t[2]);
     return out;
+}
+
+ZarnSDK::shapecoreBind::BindSkeleton SlabChain(const TriMesh& mesh, int joints, int axis) {
+    std::vector<size_t> order(mesh.points.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return mesh.points[a][size_t(axis)] < mesh.points[b][size_t(axis)]; });
+    ZarnSDK::shapecoreBind::BindSkeleton skeleton;
+    std::string parent;
+    for (int j = 0; j < joints; ++j) {
+        std::array<double, 3> c{};
+        const size_t from = order.size() * size_t(j) / size_t(joints), to = order.size() * size_t(j + 1) / size_t(joints);
+        for (size_t i = from; i < to; ++i)
+            for (size_t a = 0; a < 3; ++a)
+                c[a] += mesh.points[order[i]][a] / double(to - from);
+        const auto m = JointAt(c[0], c[1], c[2]);
+        const std::string name = "joint" + std::to_string(j);
+        skeleton.addJoint(name, m.data(), parent);
+        parent = name;
+    }
+    return skeleton;
 }
 
 std::array<double, 16> JointAt(double x, double y, double z) {

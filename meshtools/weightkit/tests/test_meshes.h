@@ -1,6 +1,7 @@
 #pragma once
 // Meshes for the binding tests: OFF files, boxes and tubes, and an OpenGL context for the thread.
 
+#include "meshtools/weightkit/binding/bind_interface.h"
 #include "meshtools/weightkit/binding/bind_records.h"
 #include "meshtools/weightkit/voxelizer/gl_loader.h"
 #include "platform/zgpudriver/offscreen_context.h"
@@ -38,6 +39,22 @@ void AddBlock(std::vector<std::array<int, 3>>& cells, std::array<int, 3> lo, std
 void WriteOff(const TriMesh& mesh, const std::filesystem::path& file);
 
 ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh);
+
+// A chain of joints "joint0", "joint1", ... through the centroids of equal slabs of the mesh's
+// vertices along one axis.
+ZarnSDK::shapecoreBind::BindSkeleton SlabChain(const TriMesh& mesh, int joints, int axis);
+
+// A progress sink that shows nothing and never cancels.
+class QuietProgress : public ZarnSDK::shapecoreBind::IProgress {
+public:
+    void begin(const char*, std::uint32_t, std::uint32_t) override { ++begins; }
+    void end() override { ++ends; }
+    void setRange(std::uint32_t, std::uint32_t) override {}
+    bool update(std::uint32_t) override { return false; }
+    bool isCancelled() override { return cancelled; }
+    int begins = 0, ends = 0; // begin and end come from the calling thread only
+    bool cancelled = false;
+};
 
 // Identity rotation at the position, row-major with the translation in elements 3, 7 and 11.
 std::array<double, 16> JointAt(double x, double y, double z);

@@ -19,14 +19,7 @@ namespace {
 using namespace ZarnSDK::shapecoreBind;
 using weightkit_test::GLTest;
 
-class NoProgress : public IProgress {
-public:
-    void begin(const char*, std::uint32_t, std::uint32_t) override {}
-    void end() override {}
-    void setRange(std::uint32_t, std::uint32_t) override {}
-    bool update(std::uint32_t) override { return false; }
-    bool isCancelled() override { return false; }
-};
+using NoProgress = weightkit_test::QuietProgress;
 
 size_t Count(const VoxelBitGrid& grid) {
     return grid.count();

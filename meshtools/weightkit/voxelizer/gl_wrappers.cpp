@@ -178,14 +178,12 @@ void Texture2D::release() {
     if (id_ == 0 || !glIsTexture(id_))
         return;
     glDeleteTextures(1, &id_);
-    id_ = 0;
-    width_ = height_ = 0;
-    format_ = 0;
+    Forget();
 }
 
 void RenderBuffer::create(GLenum internalFormat, GLsizei width, GLsizei height) {
     release();
-    format_ = internalFormat;
+    format_ = GLint(internalFormat);
     width_ = width;
     height_ = height;
     glGenRenderbuffers(1, &id_);
@@ -198,9 +196,7 @@ void RenderBuffer::release() {
     if (id_ == 0 || !glIsRenderbuffer(id_))
         return;
     glDeleteRenderbuffers(1, &id_);
-    id_ = 0;
-    width_ = height_ = 0;
-    format_ = 0;
+    Forget();
 }
 
 FrameBuffer::~FrameBuffer() {

@@ -74,45 +74,47 @@ struct TextureFormat {
 // R8, RGB8 and RGBA8; any other format answers all zeros.
 TextureFormat textureFormat(GLint internalFormat);
 
-class Texture2D {
+// An OpenGL object of a size: its name, width and height, and the storage format it was made with;
+// all 0 when empty. Not copied.
+class SizedObject {
 public:
-    Texture2D() = default;
+    SizedObject() = default;
+    SizedObject(const SizedObject&) = delete;
+    SizedObject& operator=(const SizedObject&) = delete;
+
+    GLuint id() const { return id_; }
+    GLsizei width() const { return width_; }
+    GLsizei height() const { return height_; }
+
+protected:
+    void Forget() {
+        id_ = 0;
+        width_ = height_ = 0;
+        format_ = 0;
+    }
+
+    GLuint id_ = 0;
+    GLsizei width_ = 0, height_ = 0;
+    GLint format_ = 0;
+};
+
+class Texture2D : public SizedObject {
+public:
     ~Texture2D() { release(); }
-    Texture2D(const Texture2D&) = delete;
-    Texture2D& operator=(const Texture2D&) = delete;
 
     void create(GLint internalFormat, GLsizei width, GLsizei height, const void* data);
     void setParameter(GLenum parameter, GLint value);
     void bind(GLuint unit) const;
     void unbind(GLuint unit) const;
     void release();
-    GLuint id() const { return id_; }
-    GLsizei width() const { return width_; }
-    GLsizei height() const { return height_; }
-
-private:
-    GLuint id_ = 0;
-    GLsizei width_ = 0, height_ = 0;
-    GLint format_ = 0;
 };
 
-class RenderBuffer {
+class RenderBuffer : public SizedObject {
 public:
-    RenderBuffer() = default;
     ~RenderBuffer() { release(); }
-    RenderBuffer(const RenderBuffer&) = delete;
-    RenderBuffer& operator=(const RenderBuffer&) = delete;
 
     void create(GLenum internalFormat, GLsizei width, GLsizei height);
     void release();
-    GLuint id() const { return id_; }
-    GLsizei width() const { return width_; }
-    GLsizei height() const { return height_; }
-
-private:
-    GLuint id_ = 0;
-    GLsizei width_ = 0, height_ = 0;
-    GLenum format_ = 0;
 };
 
 class FrameBuffer {
