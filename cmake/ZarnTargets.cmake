@@ -1,6 +1,21 @@
 # Target helpers shared by every folder.
 
 include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+include(GenerateExportHeader)
+
+# zarn_export_header(<target> <header> [MACRO <name>])
+# The shared library's own export header, generated into the build tree at <header> (a path from the
+# repository root, included as such): its macro, <TARGET>_EXPORT unless named, marks what the library
+# offers to other modules; everything else stays hidden.
+function(zarn_export_header target header)
+  cmake_parse_arguments(E "" "MACRO" "" ${ARGN})
+  if(NOT E_MACRO)
+    string(TOUPPER "${target}_EXPORT" E_MACRO)
+  endif()
+  generate_export_header(${target}
+    EXPORT_MACRO_NAME ${E_MACRO}
+    EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/generated/${header})
+endfunction()
 
 # zarn_plugin(<name> SUFFIX <.ext> SOURCES ... LIBS ...)
 # A host plug-in module: loaded by the host's plug-in manager, only its entry points visible.

@@ -4,7 +4,7 @@
 // three decodes, the anchor of the conversion's time).
 
 #include "bench/ratio_reporter.h"
-#include "export/meshsink/material_document.h"
+#include "export/meshsink/materials/material_document.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image.h>

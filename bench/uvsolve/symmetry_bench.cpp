@@ -3,9 +3,9 @@
 // the waved one.
 
 #include "bench/ratio_reporter.h"
+#include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/symmetry/CDataSym.h"
 #include "ormundlib/tests/MeshGenerators.h"
 
 #include <cmath>

@@ -46,10 +46,15 @@ public:
 
     template <class T>
     void Field(const T& value, const char*) {
-        if constexpr (std::is_same_v<T, WString> || kIsVector<T>)
+        if constexpr (std::is_same_v<T, WString> || std::is_same_v<T, std::vector<WString>>) {
             bytes_ += WireSize(value);
-        else
+        } else if constexpr (kIsVector<T>) {
+            static_assert(std::is_trivially_copyable_v<typename T::value_type>);
+            bytes_ += WireSize(value);
+        } else {
+            static_assert(std::is_trivially_copyable_v<T>);
             bytes_ += sizeof(T);
+        }
     }
     void Count(std::uint64_t, std::size_t, const char*) { bytes_ += 8; }
     template <class T, class Visit>

@@ -5,6 +5,7 @@
 // there with the place in the file. What the reader returns makes the modifier once the nodes exist,
 // which cannot fail. The modified node shows a derived object over its (possibly shared) object.
 
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
@@ -51,9 +52,9 @@ public:
 using ModifierKeyReader = std::function<std::unique_ptr<PendingModifier>(
     const scenejson::json& value, const KeyedNode& node, const SceneDraft& scene)>;
 
-ZARN_EXPORT void RegisterNodeModifierKey(const std::string& key, ModifierKeyReader reader);
+ZARNHOST_SCENE_EXPORT void RegisterNodeModifierKey(const std::string& key, ModifierKeyReader reader);
 // The registered keys, applied in this order (the first one lowest on the stack).
-ZARN_EXPORT const std::map<std::string, ModifierKeyReader>& NodeModifierKeys();
+ZARNHOST_SCENE_EXPORT const std::map<std::string, ModifierKeyReader>& NodeModifierKeys();
 
 // Registers a key for as long as the program runs.
 struct NodeModifierKeyRegistration {

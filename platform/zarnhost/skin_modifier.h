@@ -3,6 +3,7 @@
 // weights given in the scene file or bound automatically when the scene loads. The node key "skin" of
 // scene descriptions makes one (see the README).
 
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "meshtools/weightkit/weightkit.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
@@ -21,7 +22,7 @@ struct SkinInfluence {
 };
 using SkinWeights = std::vector<std::vector<SkinInfluence>>; // per vertex
 
-class ZARN_EXPORT SkinModifier : public Modifier {
+class ZARNHOST_SCENE_EXPORT SkinModifier : public Modifier {
 public:
     // The bones are nodes of the scene, which outlive the modifier. The rest pose is the node's object
     // transform and the bones' transforms at `rest`.

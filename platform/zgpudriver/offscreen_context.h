@@ -2,14 +2,14 @@
 // An OpenGL context without a window or an X display: EGL on the surfaceless platform, made current
 // on the thread that creates it. The host's own drawing and the modules that draw off screen use it.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zgpudriver/zgpudriver_export.h"
 
 #include <memory>
 #include <string>
 
 namespace zgpu {
 
-class ZARN_EXPORT OffscreenContext {
+class ZGPUDRIVER_EXPORT OffscreenContext {
 public:
     // Check valid(): a machine without a usable driver gives an invalid context and the reason.
     OffscreenContext();
