@@ -49,7 +49,8 @@ struct Volume {
                 if (n->kind == 0)
                     continue;
                 const C::Point to = n->leaf->box().centre();
-                const Point3 step = Point3(float(to.x), float(to.y), float(to.z)) - Point3(float(from.x), float(from.y), float(from.z));
+                const Point3 step = Point3(float(to.x), float(to.y), float(to.z)) -
+                                    Point3(float(from.x), float(from.y), float(from.z));
                 boost::add_edge(v.index, n->index, step.Length() * (n->kind == 2 ? 4.0f : 1.0f), *graph);
             }
         }
@@ -99,7 +100,8 @@ void BM_BoostDijkstra(benchmark::State& state) {
             std::vector<Graph::vertex_descriptor> previous(n);
             const Graph& g = *v.graph;
             boost::dijkstra_shortest_paths(
-                g, sources.begin(), sources.end(), boost::make_iterator_property_map(previous.begin(), boost::get(boost::vertex_index, g)),
+                g, sources.begin(), sources.end(),
+                boost::make_iterator_property_map(previous.begin(), boost::get(boost::vertex_index, g)),
                 boost::make_iterator_property_map(distance.begin(), boost::get(boost::vertex_index, g)),
                 boost::get(boost::edge_weight, g), boost::get(boost::vertex_index, g), std::less<float>(),
                 boost::closed_plus<float>(FLT_MAX), FLT_MAX, 0.0f, boost::default_dijkstra_visitor());

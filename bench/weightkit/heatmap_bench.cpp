@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <suitesparse/cholmod.h>
 
-
 namespace {
 
 using namespace ZarnSDK::shapecoreBind;

@@ -20,7 +20,9 @@ constexpr int kBones = 32;
 constexpr size_t kBytes = size_t(kPoints) * (3 * 4 + 3 * 4 + kInfluences * 4 + kInfluences * 4);
 
 struct Skin {
-    Skin() : rest(size_t(kPoints) * 3), out(rest.size()), bones(size_t(kPoints) * kInfluences), weights(bones.size()) {
+    Skin()
+        : rest(size_t(kPoints) * 3), out(rest.size()), bones(size_t(kPoints) * kInfluences),
+          weights(bones.size()) {
         std::mt19937 random(5);
         std::uniform_real_distribution<float> unit(-1, 1);
         std::uniform_int_distribution<int> bone(0, kBones - 1);
@@ -40,8 +42,8 @@ struct Skin {
                 weights[size_t(i) * kInfluences + size_t(k)] = 0.25f;
             }
             engine.SetPointData(i, kInfluences, sizeof(int), &bones[size_t(i) * kInfluences], sizeof(float),
-                                &weights[size_t(i) * kInfluences], 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                                nullptr);
+                                &weights[size_t(i) * kInfluences], 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                nullptr, 0, nullptr);
         }
     }
     ZarnSDK::weightkit::Cweightkit engine;
@@ -122,6 +124,6 @@ BENCHMARK(BM_StreamTriadParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_MapPoint", "BM_StreamTriad"}, {"BM_MapPointParallel", "BM_StreamTriadParallel"}});
+    return bench::RunWithRatios(
+        argc, argv, {{"BM_MapPoint", "BM_StreamTriad"}, {"BM_MapPointParallel", "BM_StreamTriadParallel"}});
 }

@@ -46,7 +46,8 @@ inline Point3 Transform(const Point3& p, const Matrix3& m) {
 void CBoneDataClass::ThrowStale() {
     throw std::runtime_error(
         "ZarnSDK::weightkit::CBoneDataClass::GetXFormTM : The CurrentTM matrix has been set after the XForm "
-        "computation. Value is invalid now. Remember to call PreComputeXFormTM() before calling GetXFormTM().");
+        "computation. Value is invalid now. Remember to call PreComputeXFormTM() before calling "
+        "GetXFormTM().");
 }
 
 Cweightkit::Cweightkit() = default;

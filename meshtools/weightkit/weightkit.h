@@ -96,11 +96,11 @@ public:
     long SetBoneTM(int bone, const Matrix3& tm);
     long SetBoneTM(int bone, float* m);
     long SetBoneFlags(int bone, std::uint32_t flags);
-    long SetPointData(int point, int count, std::uint32_t boneStride, int* boneIndices, std::uint32_t weightStride,
-                      float* weights, std::uint32_t curveStride, int* curveIndices, std::uint32_t segmentStride,
-                      int* segmentIndices, std::uint32_t paramStride, float* curveParams,
-                      std::uint32_t tangentStride, float* tangents, std::uint32_t curvePointStride,
-                      float* curvePoints);
+    long SetPointData(int point, int count, std::uint32_t boneStride, int* boneIndices,
+                      std::uint32_t weightStride, float* weights, std::uint32_t curveStride,
+                      int* curveIndices, std::uint32_t segmentStride, int* segmentIndices,
+                      std::uint32_t paramStride, float* curveParams, std::uint32_t tangentStride,
+                      float* tangents, std::uint32_t curvePointStride, float* curvePoints);
     void SetUseSplineAnimation(bool on) { useSpline_ = on; }
     bool UseSplineAnimation() const { return useSpline_; }
 

@@ -17,7 +17,8 @@ Value* SetFrame(Value** args, int count) {
     const long long frame = args[0]->to_int();
     const long long ticks = frame * GetTicksPerFrame();
     if (ticks > TIME_PosInfinity / 2 || ticks < TIME_NegInfinity / 2)
-        throw ZarnScriptException(WStr(u"-- setFrame: frame ") + args[0]->Format() + u" lies outside the host's time");
+        throw ZarnScriptException(WStr(u"-- setFrame: frame ") + args[0]->Format() +
+                                  u" lies outside the host's time");
     GetCOREInterface()->SetTime(static_cast<TimeValue>(ticks));
     return args[0];
 }

@@ -5,8 +5,8 @@
 // there with the place in the file. What the reader returns makes the modifier once the nodes exist,
 // which cannot fail. The modified node shows a derived object over its (possibly shared) object.
 
-#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zarnhost/scene_json.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
 

@@ -876,7 +876,8 @@ private:
             return;
         IDerivedObject* stack = CreateDerivedObject(p.object.get());
         for (auto& modifier : p.modifiers)
-            stack->AddModifier(modifier->Create(p.created, [&](const std::string& name) { return byName.at(name); }));
+            stack->AddModifier(
+                modifier->Create(p.created, [&](const std::string& name) { return byName.at(name); }));
         p.created->SetObjectRef(stack);
     }
 

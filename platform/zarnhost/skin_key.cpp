@@ -98,10 +98,11 @@ SkinWeights Bound(const BindRequest& request, const std::string& place, const Ke
     if (!gl.valid())
         Fail(place, "cannot bind without OpenGL: " + gl.problem());
     const std::unique_ptr<bind::IContext, void (*)(bind::IContext*)> context(bind::IContext::create(),
-                                                                            bind::IContext::dispose);
+                                                                             bind::IContext::dispose);
     if (!context)
         Fail(place, "cannot bind: the OpenGL context offers no version 2.1");
-    const std::unique_ptr<bind::IMesh, void (*)(bind::IMesh*)> bindMesh(bind::IMesh::create(), bind::IMesh::dispose);
+    const std::unique_ptr<bind::IMesh, void (*)(bind::IMesh*)> bindMesh(bind::IMesh::create(),
+                                                                        bind::IMesh::dispose);
     const std::unique_ptr<bind::ITransformHierarchy, void (*)(bind::ITransformHierarchy*)> skeleton(
         bind::ITransformHierarchy::create(), bind::ITransformHierarchy::dispose);
     const Matrix3 objectTM = scene.ObjectTM(node.name, rest);
@@ -115,7 +116,7 @@ SkinWeights Bound(const BindRequest& request, const std::string& place, const Ke
     for (const auto& bone : bones) {
         const Matrix3 tm = scene.NodeTM(bone, rest);
         const double m[16] = {tm[0].x, tm[1].x, tm[2].x, tm[3].x, tm[0].y, tm[1].y, tm[2].y, tm[3].y,
-                              tm[0].z, tm[1].z, tm[2].z, tm[3].z, 0, 0, 0, 1};
+                              tm[0].z, tm[1].z, tm[2].z, tm[3].z, 0,       0,       0,       1};
         // The parent is the nearest ancestor that is a bone of this skin too.
         std::string parent = scene.ParentName(bone);
         while (!parent.empty() && !named.count(parent))
@@ -123,10 +124,11 @@ SkinWeights Bound(const BindRequest& request, const std::string& place, const Ke
         skeleton->addJoint(bone.c_str(), m, parent.c_str());
     }
     const bind::ISparseVertexWeights* result =
-        request.heatmap ? context->heatmapBind(bindMesh.get(), skeleton.get(), nullptr, request.falloff,
-                                               request.influences)
-                        : context->geodesicSparseVoxelBind(bindMesh.get(), skeleton.get(), nullptr, request.falloff,
-                                                           request.influences, request.resolution, true);
+        request.heatmap
+            ? context->heatmapBind(bindMesh.get(), skeleton.get(), nullptr, request.falloff,
+                                   request.influences)
+            : context->geodesicSparseVoxelBind(bindMesh.get(), skeleton.get(), nullptr, request.falloff,
+                                               request.influences, request.resolution, true);
     if (result->numVertices() != mesh.verts.size())
         Fail(place, "the binding gave no weights for this mesh and these bones");
     SkinWeights weights(mesh.verts.size());

@@ -5,7 +5,8 @@
 namespace zarnhost {
 
 SkinModifier::SkinModifier(INode* node, std::vector<INode*> bones, TimeValue rest, const SkinWeights& weights)
-    : bones_(std::move(bones)), weights_(weights), engine_(std::make_unique<ZarnSDK::weightkit::Cweightkit>()) {
+    : bones_(std::move(bones)), weights_(weights),
+      engine_(std::make_unique<ZarnSDK::weightkit::Cweightkit>()) {
     size_t total = 0;
     for (const auto& list : weights_)
         total += list.size();
@@ -23,8 +24,8 @@ SkinModifier::SkinModifier(INode* node, std::vector<INode*> bones, TimeValue res
             boneWeights_.push_back(influence.weight);
         }
         engine_->SetPointData(static_cast<int>(v), static_cast<int>(weights_[v].size()), sizeof(int),
-                              boneIndices_.data() + first, sizeof(float), boneWeights_.data() + first, 0, nullptr,
-                              0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+                              boneIndices_.data() + first, sizeof(float), boneWeights_.data() + first, 0,
+                              nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
     }
 }
 
@@ -41,8 +42,9 @@ void SkinModifier::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode
     if (!os->obj)
         return;
     if (os->obj->ClassID() != triObjectClassID) {
-        Object* converted = os->obj->CanConvertToType(triObjectClassID) ? os->obj->ConvertToType(t, triObjectClassID)
-                                                                       : nullptr;
+        Object* converted = os->obj->CanConvertToType(triObjectClassID)
+                                ? os->obj->ConvertToType(t, triObjectClassID)
+                                : nullptr;
         if (!converted)
             return;
         os->obj = converted;

@@ -3,8 +3,8 @@
 // weights given in the scene file or bound automatically when the scene loads. The node key "skin" of
 // scene descriptions makes one (see the README).
 
-#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "meshtools/weightkit/weightkit.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
 

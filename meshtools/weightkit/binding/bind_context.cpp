@@ -18,7 +18,9 @@ namespace {
 class SparseVertexWeightsImpl final : public ISparseVertexWeights {
 public:
     std::uint64_t numVertices() const override { return lists.size(); }
-    std::uint32_t numInfluences(std::uint32_t vertex) const override { return std::uint32_t(lists[vertex].size()); }
+    std::uint32_t numInfluences(std::uint32_t vertex) const override {
+        return std::uint32_t(lists[vertex].size());
+    }
     BoneWeight influence(std::uint32_t vertex, std::uint32_t k) const override { return lists[vertex][k]; }
 
     WeightLists lists;
@@ -27,7 +29,9 @@ public:
 class MeshImpl final : public IMesh {
 public:
     void addVertex(float x, float y, float z) override { mesh.addVertex(x, y, z); }
-    void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) override { mesh.addTriangle(a, b, c); }
+    void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) override {
+        mesh.addTriangle(a, b, c);
+    }
     ~MeshImpl() override = default;
 
     BindMesh mesh;
@@ -72,8 +76,9 @@ class ContextImpl final : public IContext {
 public:
     void reserved() override {}
 
-    ISparseVertexWeights* geodesicSparseVoxelBind(IMesh* mesh, ITransformHierarchy* skeleton, IProgress* progress,
-                                                  float falloff, std::int32_t influenceLimit, std::int32_t resolution,
+    ISparseVertexWeights* geodesicSparseVoxelBind(IMesh* mesh, ITransformHierarchy* skeleton,
+                                                  IProgress* progress, float falloff,
+                                                  std::int32_t influenceLimit, std::int32_t resolution,
                                                   bool interiorFlag) override {
         result_.lists.clear();
         if (!mesh || !skeleton)
@@ -101,8 +106,8 @@ public:
         return Run(Algorithm::GeodesicSparseVoxelBind(), m, s, options, progress);
     }
 
-    ISparseVertexWeights* heatmapBind(IMesh* mesh, ITransformHierarchy* skeleton, IProgress* progress, float falloff,
-                                      std::int32_t influenceLimit) override {
+    ISparseVertexWeights* heatmapBind(IMesh* mesh, ITransformHierarchy* skeleton, IProgress* progress,
+                                      float falloff, std::int32_t influenceLimit) override {
         result_.lists.clear();
         if (!mesh || !skeleton)
             return &result_;

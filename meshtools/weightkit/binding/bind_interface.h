@@ -77,8 +77,8 @@ public:
     // resolution gives a result without entries.
     virtual ISparseVertexWeights* geodesicSparseVoxelBind(IMesh* mesh, ITransformHierarchy* skeleton,
                                                           IProgress* progress, float falloff,
-                                                          std::int32_t influenceLimit, std::int32_t resolution,
-                                                          bool interiorFlag) = 0;
+                                                          std::int32_t influenceLimit,
+                                                          std::int32_t resolution, bool interiorFlag) = 0;
     virtual ISparseVertexWeights* heatmapBind(IMesh* mesh, ITransformHierarchy* skeleton, IProgress* progress,
                                               float falloff, std::int32_t influenceLimit) = 0;
 

@@ -29,12 +29,14 @@ namespace Algorithm {
 namespace {
 
 // The joint whose bone lies nearest to p: its segments to its children, or its own position.
-std::uint32_t NearestBone(const C::Point& p, const BindSkeleton& skeleton, const std::vector<BonePair>& pairs) {
+std::uint32_t NearestBone(const C::Point& p, const BindSkeleton& skeleton,
+                          const std::vector<BonePair>& pairs) {
     double best = std::numeric_limits<double>::infinity();
     std::uint32_t bone = 0;
     for (const auto& [a, b] : pairs) {
-        const double d = b == kNoBone ? glm::length(p - skeleton.position(int(a)))
-                                      : C::Segment(skeleton.position(int(a)), skeleton.position(int(b))).distanceTo(p);
+        const double d = b == kNoBone
+                             ? glm::length(p - skeleton.position(int(a)))
+                             : C::Segment(skeleton.position(int(a)), skeleton.position(int(b))).distanceTo(p);
         if (d < best) {
             best = d;
             bone = a;
@@ -57,9 +59,9 @@ void buildOctree(IProgress* progress, const BindMesh& mesh, const BindSkeleton& 
     octree.setBounds(mesh.bounds);
     progress->begin("Computing Octree ... ", std::uint32_t(mesh.triangles.size()), 0);
     for (const auto& t : mesh.triangles) {
-        octree.insert(std::make_unique<C::OctreeElement<C::Triangle>>(C::Triangle(widen(mesh.vertices[t.a].position),
-                                                                     widen(mesh.vertices[t.b].position),
-                                                                     widen(mesh.vertices[t.c].position))));
+        octree.insert(std::make_unique<C::OctreeElement<C::Triangle>>(
+            C::Triangle(widen(mesh.vertices[t.a].position), widen(mesh.vertices[t.b].position),
+                        widen(mesh.vertices[t.c].position))));
         progress->update(0);
         if (progress->isCancelled())
             return;
@@ -71,7 +73,8 @@ void buildOctree(IProgress* progress, const BindMesh& mesh, const BindSkeleton& 
         if (b == kNoBone)
             octree.insert(std::make_unique<C::OctreeElement<C::Point>>(skeleton.position(int(a))));
         else
-            octree.insert(std::make_unique<C::OctreeElement<C::Segment>>(C::Segment(skeleton.position(int(a)), skeleton.position(int(b)))));
+            octree.insert(std::make_unique<C::OctreeElement<C::Segment>>(
+                C::Segment(skeleton.position(int(a)), skeleton.position(int(b)))));
         progress->update(0);
         if (progress->isCancelled())
             return;
@@ -169,8 +172,8 @@ void smoothWeights(WeightLists& weights, const BindMesh& mesh, std::uint32_t bon
     normalizeAllWeights(weights);
 }
 
-WeightLists GeodesicSparseVoxelBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, const IBindOptions* options,
-                                          IProgress* progress) {
+WeightLists GeodesicSparseVoxelBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton,
+                                          const IBindOptions* options, IProgress* progress) {
     const auto* o = dynamic_cast<const GeodesicSparseVoxelOptions*>(options);
     if (!o || usableResolution(o->resolution) != o->resolution)
         return {};
@@ -210,7 +213,8 @@ WeightLists GeodesicSparseVoxelBind::Bind(const BindMesh& mesh, BindSkeleton& sk
         ScopedStep step(timer, "Compute Weights");
         if (!progress->isCancelled()) {
             const float k = o->falloffLow + (o->falloffHigh - o->falloffLow) * o->falloff;
-            computeWeights(octree, mesh, skeleton, leaves, std::uint32_t(skeleton.jointCount()), double(k), weights);
+            computeWeights(octree, mesh, skeleton, leaves, std::uint32_t(skeleton.jointCount()), double(k),
+                           weights);
         }
     }
     {

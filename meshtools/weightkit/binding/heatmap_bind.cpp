@@ -47,8 +47,8 @@ private:
 };
 
 struct Source {
-    std::uint32_t joint;  // the owning joint
-    std::uint32_t child;  // kNone for a leaf point
+    std::uint32_t joint; // the owning joint
+    std::uint32_t child; // kNone for a leaf point
 };
 
 // Parts of the surface that share triangle edges.
@@ -169,8 +169,9 @@ WeightLists HeatmapBind::Bind(const BindMesh& mesh, BindSkeleton& skeleton, cons
             auto& d = distances[size_t(v)];
             double m = std::numeric_limits<double>::infinity();
             for (size_t j = 0; j < n; ++j) {
-                const double e = sources[j].child == kNone ? glm::length(skeleton.position(int(sources[j].joint)) - p)
-                                                           : segmentOf(sources[j]).distanceTo(p);
+                const double e = sources[j].child == kNone
+                                     ? glm::length(skeleton.position(int(sources[j].joint)) - p)
+                                     : segmentOf(sources[j]).distanceTo(p);
                 d[j] = e + k * (e * e - e);
                 m = std::min(m, d[j]);
             }

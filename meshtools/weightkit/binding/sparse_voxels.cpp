@@ -72,7 +72,8 @@ void Downsample(const VoxelGrid& fine, VoxelGrid& coarse, const C::AABB& referen
         const std::uint32_t z = std::uint32_t(i) / (coarse.dimX * coarse.dimY);
         const C::Point centre = reference.lo + (C::Point(x, y, z) + 0.5) * coarseCell;
         for (int s = 0; s < 8; ++s) {
-            const C::Point sample = centre + C::Point(s & 1 ? h.x : -h.x, s & 2 ? h.y : -h.y, s & 4 ? h.z : -h.z);
+            const C::Point sample =
+                centre + C::Point(s & 1 ? h.x : -h.x, s & 2 ? h.y : -h.y, s & 4 ? h.z : -h.z);
             const auto at = fine.index(cellOf(sample.x - reference.lo.x, fineCell.x, fine.dimX),
                                        cellOf(sample.y - reference.lo.y, fineCell.y, fine.dimY),
                                        cellOf(sample.z - reference.lo.z, fineCell.z, fine.dimZ));
@@ -130,7 +131,8 @@ void extractSparseVoxels(const C::Octree& octree, const std::vector<VoxelGrid>& 
     for (SparseVoxel& v : voxels)
         leaves.emplace(v.leaf, &v);
     const VoxelGrid& finest = grids.back();
-    const C::Point h = (octree.box().hi - octree.box().lo) / C::Point(finest.dimX, finest.dimY, finest.dimZ) / 2.0;
+    const C::Point h =
+        (octree.box().hi - octree.box().lo) / C::Point(finest.dimX, finest.dimY, finest.dimZ) / 2.0;
     const long n = static_cast<long>(voxels.size());
 #pragma omp parallel for schedule(static) num_threads(bindThreads())
     for (long i = 0; i < n; ++i) {
@@ -144,8 +146,8 @@ void extractSparseVoxels(const C::Octree& octree, const std::vector<VoxelGrid>& 
     }
 }
 
-void identifyBoneVoxels(IProgress* progress, VoxelList&, const BindSkeleton& skeleton, const C::Octree& octree,
-                        const LeafMap& leaves, BoneVoxelSets& bones) {
+void identifyBoneVoxels(IProgress* progress, VoxelList&, const BindSkeleton& skeleton,
+                        const C::Octree& octree, const LeafMap& leaves, BoneVoxelSets& bones) {
     bones.clear();
     const auto pairs = boneSegments(skeleton);
     if (pairs.empty())

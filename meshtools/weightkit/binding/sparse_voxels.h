@@ -44,8 +44,8 @@ unsigned levelCount(int resolution);
 
 void computeVoxelGrids(IProgress* progress, const BindMesh& mesh, int resolution, bool interiorFlag,
                        std::vector<VoxelGrid>& grids, BindTimer& timer);
-void extractSparseVoxels(const Collision::Octree& octree, const std::vector<VoxelGrid>& grids, VoxelList& voxels,
-                         LeafMap& leaves);
+void extractSparseVoxels(const Collision::Octree& octree, const std::vector<VoxelGrid>& grids,
+                         VoxelList& voxels, LeafMap& leaves);
 void identifyBoneVoxels(IProgress* progress, VoxelList& voxels, const BindSkeleton& skeleton,
                         const Collision::Octree& octree, const LeafMap& leaves, BoneVoxelSets& bones);
 void computeGeodesicDistances(IProgress* progress, VoxelList& voxels, const BoneVoxelSets& bones,

@@ -30,13 +30,9 @@ public:
     size_t index(std::uint32_t x, std::uint32_t y, std::uint32_t z) const {
         return x + size_t(dimX) * (y + size_t(dimY) * z);
     }
-    bool test(size_t i) const {
-        return (words_[i / 32].load(std::memory_order_relaxed) >> (i % 32)) & 1u;
-    }
+    bool test(size_t i) const { return (words_[i / 32].load(std::memory_order_relaxed) >> (i % 32)) & 1u; }
     // Safe from many threads at once: no set bit of a shared word is lost.
-    void set(size_t i) {
-        words_[i / 32].fetch_or(1u << (i % 32), std::memory_order_relaxed);
-    }
+    void set(size_t i) { words_[i / 32].fetch_or(1u << (i % 32), std::memory_order_relaxed); }
     size_t count() const {
         size_t n = 0;
         for (size_t i = 0; i < size(); ++i)

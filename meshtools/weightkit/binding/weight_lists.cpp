@@ -32,7 +32,7 @@ void truncateWeights(int influenceLimit, WeightLists& weights) {
         if (list.size() <= limit)
             continue;
         std::stable_sort(list.begin(), list.end(),
-                  [](const BoneWeight& a, const BoneWeight& b) { return a.weight > b.weight; });
+                         [](const BoneWeight& a, const BoneWeight& b) { return a.weight > b.weight; });
         list.resize(limit);
         normalizeWeights(list);
     }

@@ -2,7 +2,6 @@
 // Value types of the collision octree and their exact tests. Every comparison that rejects is
 // strict, so touching counts as overlap.
 
-
 #include <glm/glm.hpp>
 
 #include <limits>

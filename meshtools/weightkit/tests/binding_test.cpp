@@ -61,7 +61,8 @@ WeightLists Read(const ISparseVertexWeights* w) {
 
 // The joint with the largest weight in a list.
 std::uint32_t Strongest(const std::vector<BoneWeight>& list) {
-    return std::max_element(list.begin(), list.end(), [](auto& a, auto& b) { return a.weight < b.weight; })->bone;
+    return std::max_element(list.begin(), list.end(), [](auto& a, auto& b) { return a.weight < b.weight; })
+        ->bone;
 }
 
 // An L of square tubes along x and y, 0.1 thick, with a chain of bones along each arm.
@@ -72,8 +73,10 @@ TriMesh LTube() {
     return weightkit_test::CellMesh(cells, 0.1f);
 }
 const std::vector<Joint> kLJoints = {
-    {"x0", {0.35, 0.1, 0.1}, nullptr}, {"x1", {0.93, 0.1, 0.1}, "x0"},
-    {"y0", {0.1, 0.35, 0.1}, nullptr}, {"y1", {0.1, 0.93, 0.1}, "y0"},
+    {"x0", {0.35, 0.1, 0.1}, nullptr},
+    {"x1", {0.93, 0.1, 0.1}, "x0"},
+    {"y0", {0.1, 0.35, 0.1}, nullptr},
+    {"y1", {0.1, 0.93, 0.1}, "y0"},
 };
 
 class Binding : public GLTest {
@@ -95,8 +98,9 @@ TEST_F(Binding, EachArmOfAnLFollowsItsOwnBones) {
         SCOPED_TRACE(heat ? "heat map" : "geodesic");
         Objects o(tube, kLJoints);
         Silent progress;
-        const auto* result = heat ? context->heatmapBind(o.mesh, o.skeleton, &progress, 0.0f, 4)
-                                  : context->geodesicSparseVoxelBind(o.mesh, o.skeleton, &progress, 0.0f, 4, 64, true);
+        const auto* result =
+            heat ? context->heatmapBind(o.mesh, o.skeleton, &progress, 0.0f, 4)
+                 : context->geodesicSparseVoxelBind(o.mesh, o.skeleton, &progress, 0.0f, 4, 64, true);
         const WeightLists w = Read(result);
         ASSERT_EQ(w.size(), tube.points.size());
         int checked = 0;
@@ -172,21 +176,26 @@ TEST_F(Binding, UnusableInputGivesAnEmptyResultAndReadsNothingOutOfRange) {
     } cases[] = {
         {"all vertices at one point", point, one},
         {"a position that is no number", notANumber, one},
-        {"a joint that is not finite", box, {{"j", {0.5, std::numeric_limits<double>::infinity(), 0.5}, nullptr}}},
+        {"a joint that is not finite",
+         box,
+         {{"j", {0.5, std::numeric_limits<double>::infinity(), 0.5}, nullptr}}},
         {"a corner past the last vertex", pastTheEnd, one},
     };
     for (const auto& c : cases) {
         for (const bool heat : {false, true}) {
             Objects o(c.mesh, c.joints);
-            const auto* w = heat ? context->heatmapBind(o.mesh, o.skeleton, nullptr, 0, 4)
-                                 : context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0, 4, 16, true);
+            const auto* w =
+                heat ? context->heatmapBind(o.mesh, o.skeleton, nullptr, 0, 4)
+                     : context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0, 4, 16, true);
             EXPECT_EQ(w->numVertices(), 0u) << c.what << (heat ? ", heat map" : ", geodesic");
         }
     }
     for (const int resolution : {-5, 0, 1, 1025, 4096}) {
         Objects o(box, one);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0, 4, resolution, true)->numVertices(), 0u)
+        EXPECT_EQ(context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0, 4, resolution, true)
+                      ->numVertices(),
+                  0u)
             << resolution;
         EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("lies outside 2 to 1024"));
     }
@@ -194,15 +203,18 @@ TEST_F(Binding, UnusableInputGivesAnEmptyResultAndReadsNothingOutOfRange) {
 }
 
 TEST_F(Binding, ResultsFollowTheLastBindAndTheConsoleShowsTheSteps) {
-    const TriMesh box = weightkit_test::CellMesh([] {
-        std::vector<std::array<int, 3>> cells;
-        weightkit_test::AddBlock(cells, {0, 0, 0}, {4, 4, 4});
-        return cells;
-    }(), 0.25f);
+    const TriMesh box = weightkit_test::CellMesh(
+        [] {
+            std::vector<std::array<int, 3>> cells;
+            weightkit_test::AddBlock(cells, {0, 0, 0}, {4, 4, 4});
+            return cells;
+        }(),
+        0.25f);
     Objects o(box, {{"j", {0.5, 0.5, 0.5}, nullptr}});
     testing::internal::CaptureStdout();
     // A resolution that is no power of two is rounded up (to 128 here).
-    const ISparseVertexWeights* w = context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0.5f, 4, 100, true);
+    const ISparseVertexWeights* w =
+        context->geodesicSparseVoxelBind(o.mesh, o.skeleton, nullptr, 0.5f, 4, 100, true);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_THAT(console, testing::HasSubstr("Starting Computing Octree ...  ... done \n"));
     EXPECT_THAT(console, testing::HasSubstr("Total (s)"));
@@ -221,7 +233,8 @@ TEST(BindingContext, NeedsACurrentOpenGLContext) {
     std::thread([&] { context = IContext::create(); }).join();
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(smoothingPasses(0), 4);
-    for (const auto& [res, passes] : std::vector<std::pair<int, int>>{{1, 4}, {64, 4}, {65, 4}, {200, 3}, {512, 2}, {1024, 2}})
+    for (const auto& [res, passes] :
+         std::vector<std::pair<int, int>>{{1, 4}, {64, 4}, {65, 4}, {200, 3}, {512, 2}, {1024, 2}})
         EXPECT_EQ(smoothingPasses(res), passes) << res;
     EXPECT_EQ(usableResolution(100), 128);
     EXPECT_EQ(usableResolution(2), 2);
@@ -234,7 +247,8 @@ TEST_F(Binding, HeatMapBindsSliversLoneVerticesAndFloatingParts) {
     std::vector<std::array<int, 3>> cells;
     weightkit_test::AddBlock(cells, {0, 0, 0}, {8, 2, 2});
     const TriMesh bar = weightkit_test::CellMesh(cells, 0.125f);
-    const std::vector<Joint> joints = {{"a", {0.1, 0.125, 0.125}, nullptr}, {"b", {0.6, 0.125, 0.125}, "a"},
+    const std::vector<Joint> joints = {{"a", {0.1, 0.125, 0.125}, nullptr},
+                                       {"b", {0.6, 0.125, 0.125}, "a"},
                                        {"c", {0.95, 0.125, 0.125}, "b"}};
     TriMesh sliver = bar;
     sliver.points.push_back(bar.points[0]);
@@ -348,10 +362,13 @@ TEST_F(Binding, HeatMapEqualsTheScipyReference) {
     weightkit_test::AddBlock(cells, {0, 2, 0}, {2, 8, 2});
     weightkit_test::AddBlock(cells, {7, 6, 0}, {8, 7, 1}); // a part that sees no bone
     // Not symmetric, so that no two weights tie and the order of equal weights cannot differ.
-    const std::vector<Joint> joints = {{"x0", {0.31, 0.1, 0.1}, nullptr}, {"x1", {0.93, 0.11, 0.1}, "x0"},
-                                       {"y0", {0.1, 0.37, 0.09}, nullptr}, {"y1", {0.1, 0.71, 0.1}, "y0"}};
+    const std::vector<Joint> joints = {{"x0", {0.31, 0.1, 0.1}, nullptr},
+                                       {"x1", {0.93, 0.11, 0.1}, "x0"},
+                                       {"y0", {0.1, 0.37, 0.09}, nullptr},
+                                       {"y1", {0.1, 0.71, 0.1}, "y0"}};
     const TriMesh mesh = weightkit_test::CellMesh(cells, 0.1f);
-    const auto folder = std::filesystem::temp_directory_path() / ("weightkit_heat_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("weightkit_heat_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     weightkit_test::WriteOff(mesh, folder / "mesh.off");
     {
@@ -365,13 +382,14 @@ TEST_F(Binding, HeatMapEqualsTheScipyReference) {
                 if (joints[j].parent && std::string(joints[j].parent) == joints[p].name)
                     parent = int(p);
             file << (j ? "," : "") << R"({"position": [)" << at[0] << "," << at[1] << "," << at[2]
-                   << R"(], "parent": )" << parent << "}";
+                 << R"(], "parent": )" << parent << "}";
         }
         file << "]";
     }
-    const std::string command = "/usr/bin/python3 " ZARN_SOURCE_DIR "/meshtools/weightkit/tests/heatmap_reference.py " +
-                                (folder / "mesh.off").string() + " " + (folder / "joints.json").string() + " 0.25 3 " +
-                                (folder / "weights.json").string();
+    const std::string command = "/usr/bin/python3 " ZARN_SOURCE_DIR
+                                "/meshtools/weightkit/tests/heatmap_reference.py " +
+                                (folder / "mesh.off").string() + " " + (folder / "joints.json").string() +
+                                " 0.25 3 " + (folder / "weights.json").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(folder / "weights.json");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

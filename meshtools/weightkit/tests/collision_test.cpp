@@ -34,10 +34,11 @@ TEST(Collision, OverlapTestsAgreeWithExactPredicates) {
     for (int i = 0; i < 20000; ++i) {
         const Triangle t(GridPoint(random), GridPoint(random), GridPoint(random));
         const Segment s(GridPoint(random), GridPoint(random));
-        const bool triangleHit = CGAL::do_intersect(Kernel::Triangle_3(Exact(t.p0), Exact(t.p1), Exact(t.p2)),
-                                                    Exact(box));
+        const bool triangleHit =
+            CGAL::do_intersect(Kernel::Triangle_3(Exact(t.p0), Exact(t.p1), Exact(t.p2)), Exact(box));
         const Kernel::Segment_3 exactSegment(Exact(s.start), Exact(s.end));
-        const bool segmentHit = s.start == s.end ? box.contains(s.start) : CGAL::do_intersect(exactSegment, Exact(box));
+        const bool segmentHit =
+            s.start == s.end ? box.contains(s.start) : CGAL::do_intersect(exactSegment, Exact(box));
         // Degenerate triangles are not what the tree holds.
         if (!CGAL::collinear(Exact(t.p0), Exact(t.p1), Exact(t.p2))) {
             ASSERT_EQ(overlaps(t, box), triangleHit) << i;

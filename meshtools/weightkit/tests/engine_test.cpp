@@ -48,8 +48,8 @@ struct TwoBones : ::testing::Test {
         engine.PreComputeBoneXFormTMs();
     }
     Point3 MapWith(Influences& i, const Point3& rest = Point3(2, 4, 6)) {
-        engine.SetPointData(0, int(i.bones.size()), sizeof(int), i.bones.data(), sizeof(float), i.weights.data(), 0,
-                            nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+        engine.SetPointData(0, int(i.bones.size()), sizeof(int), i.bones.data(), sizeof(float),
+                            i.weights.data(), 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
         return Map(engine, 0, rest);
     }
     Cweightkit engine;
@@ -84,8 +84,8 @@ TEST_F(TwoBones, MappingRules) {
 
 TEST_F(TwoBones, MapsInPlace) {
     Influences i{{1}, {1.0f}};
-    engine.SetPointData(0, 1, sizeof(int), i.bones.data(), sizeof(float), i.weights.data(), 0, nullptr, 0, nullptr,
-                        0, nullptr, 0, nullptr, 0, nullptr);
+    engine.SetPointData(0, 1, sizeof(int), i.bones.data(), sizeof(float), i.weights.data(), 0, nullptr, 0,
+                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
     float p[3] = {1, 2, 3};
     engine.MapPoint(0, p, p);
     EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{11, 2, 3}));
@@ -93,8 +93,8 @@ TEST_F(TwoBones, MapsInPlace) {
 
 TEST_F(TwoBones, MisuseThrowsAndWritesNothing) {
     const auto throwsText = [&](Influences i, const char* text) {
-        engine.SetPointData(0, int(i.bones.size()), sizeof(int), i.bones.data(), sizeof(float), i.weights.data(), 0,
-                            nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+        engine.SetPointData(0, int(i.bones.size()), sizeof(int), i.bones.data(), sizeof(float),
+                            i.weights.data(), 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
         float in[3] = {1, 2, 3}, out[3] = {7, 7, 7};
         try {
             engine.MapPoint(0, in, out);
@@ -153,8 +153,8 @@ TEST(Engine, StridesAreByteDistancesInSixtyFourBits) {
         int bone;
         float weight;
     } records[2] = {{0, 0.25f}, {0, 0.5f}};
-    engine.SetPointData(0, 2, sizeof(Record), &records[0].bone, sizeof(Record), &records[0].weight, 0, nullptr, 0,
-                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+    engine.SetPointData(0, 2, sizeof(Record), &records[0].bone, sizeof(Record), &records[0].weight, 0,
+                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
     EXPECT_NEAR(Map(engine, 0, Point3(1, 1, 1)).z, 1.75f, 1e-6f);
     // A stride of 3 GiB with one influence is never multiplied out of range.
     int bone = 0;
@@ -183,7 +183,8 @@ TEST(Engine, SplineBonesBendAlongTheirCurve) {
     int bone = 0, curve = 0, segment = 0;
     float weight = 1.0f, param = 0.5f;
     float restTangent[3] = {0, 0, 1}, restPoint[3] = {0, 0, 5};
-    engine.SetPointData(0, 1, 0, &bone, 0, &weight, 0, &curve, 0, &segment, 0, &param, 0, restTangent, 0, restPoint);
+    engine.SetPointData(0, 1, 0, &bone, 0, &weight, 0, &curve, 0, &segment, 0, &param, 0, restTangent, 0,
+                        restPoint);
     const Point3 rest(1, 0, 5);
     // Switched off, the still bone keeps the point.
     EXPECT_EQ(Map(engine, 0, rest), rest);
@@ -247,7 +248,8 @@ TEST(Engine, ManInMotionMatchesADoublePrecisionBlend) {
     engine.SetInitTM(init);
     std::vector<Matrix3> rest(bones), now(bones);
     for (int b = 0; b < bones; ++b) {
-        rest[size_t(b)] = RotAngleAxisMatrix(Point3(unit(random), unit(random), unit(random)).Normalize(), unit(random));
+        rest[size_t(b)] =
+            RotAngleAxisMatrix(Point3(unit(random), unit(random), unit(random)).Normalize(), unit(random));
         rest[size_t(b)].SetTrans(Point3(unit(random), unit(random), unit(random)) * 3.0f);
         engine.SetInitBoneTM(b, rest[size_t(b)]);
     }
@@ -261,8 +263,8 @@ TEST(Engine, ManInMotionMatchesADoublePrecisionBlend) {
             weight[4 * i + k] = k == 3 ? left : left * (0.5f + 0.5f * unit(random)) * 0.5f;
             left -= weight[4 * i + k];
         }
-        engine.SetPointData(int(i), 4, sizeof(int), &index[4 * i], sizeof(float), &weight[4 * i], 0, nullptr, 0,
-                            nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+        engine.SetPointData(int(i), 4, sizeof(int), &index[4 * i], sizeof(float), &weight[4 * i], 0, nullptr,
+                            0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
     }
     for (int frame = 0; frame < 3; ++frame) {
         for (int b = 0; b < bones; ++b) {
@@ -274,7 +276,8 @@ TEST(Engine, ManInMotionMatchesADoublePrecisionBlend) {
         std::vector<Eigen::Matrix4d> deform(bones);
         const Eigen::Matrix4d e = ToEigen(init);
         for (int b = 0; b < bones; ++b)
-            deform[size_t(b)] = e * ToEigen(rest[size_t(b)]).inverse() * ToEigen(now[size_t(b)]) * e.inverse();
+            deform[size_t(b)] =
+                e * ToEigen(rest[size_t(b)]).inverse() * ToEigen(now[size_t(b)]) * e.inverse();
         double worst = 0;
         for (size_t i = 0; i < man.points.size(); ++i) {
             const auto& p = man.points[i];

@@ -1,7 +1,7 @@
 #include "meshtools/weightkit/tests/test_meshes.h"
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
@@ -137,13 +137,15 @@ ZarnSDK::shapecoreBind::BindMesh ToBindMesh(const TriMesh& mesh) {
 ZarnSDK::shapecoreBind::BindSkeleton SlabChain(const TriMesh& mesh, int joints, int axis) {
     std::vector<size_t> order(mesh.points.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return mesh.points[a][size_t(axis)] < mesh.points[b][size_t(axis)]; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return mesh.points[a][size_t(axis)] < mesh.points[b][size_t(axis)];
+    });
     ZarnSDK::shapecoreBind::BindSkeleton skeleton;
     std::string parent;
     for (int j = 0; j < joints; ++j) {
         std::array<double, 3> c{};
-        const size_t from = order.size() * size_t(j) / size_t(joints), to = order.size() * size_t(j + 1) / size_t(joints);
+        const size_t from = order.size() * size_t(j) / size_t(joints),
+                     to = order.size() * size_t(j + 1) / size_t(joints);
         for (size_t i = from; i < to; ++i)
             for (size_t a = 0; a < 3; ++a)
                 c[a] += mesh.points[order[i]][a] / double(to - from);

@@ -65,8 +65,8 @@ std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
         triangles.emplace_back(t.a, t.b, t.c);
     const std::vector<openvdb::Vec4I> quads;
     const float band = float(res) * 2.0f;
-    auto sdf = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(*transform, points, triangles, quads,
-                                                                              band, band);
+    auto sdf = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(*transform, points, triangles,
+                                                                             quads, band, band);
     const auto accessor = sdf->getConstAccessor();
     std::vector<float> out(size_t(res) * res * res);
     for (std::uint32_t z = 0; z < res; ++z)
@@ -80,7 +80,8 @@ std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
 } // namespace
 
 TEST_F(Voxelizer, BunnyInsideWhereTheSignedDistanceSaysSoOffTheSurface) {
-    BindMesh bunny = weightkit_test::ToBindMesh(weightkit_test::ReadOff(weightkit_test::CgalMesh("bunny00.off")));
+    BindMesh bunny =
+        weightkit_test::ToBindMesh(weightkit_test::ReadOff(weightkit_test::CgalMesh("bunny00.off")));
     BindSkeleton none;
     prepareForBind(bunny, none, BindKind::Geodesic);
     constexpr std::uint32_t res = 64;

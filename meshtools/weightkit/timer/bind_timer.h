@@ -2,7 +2,6 @@
 // Wall-clock durations of the named steps of one binding run, written as a small table. Each run has
 // a timer of its own, so runs on two threads do not share one.
 
-
 #include <chrono>
 #include <cstdint>
 #include <ostream>

@@ -19,7 +19,8 @@ void voxelizeBoundary(IProgress* progress, const BindMesh& mesh, VoxelBitGrid& g
         if (progress->isCancelled())
             continue;
         const BindTriangle& tri = mesh.triangles[static_cast<size_t>(t)];
-        const Collision::Triangle triangle(widen(mesh.vertices[tri.a].position), widen(mesh.vertices[tri.b].position),
+        const Collision::Triangle triangle(widen(mesh.vertices[tri.a].position),
+                                           widen(mesh.vertices[tri.b].position),
                                            widen(mesh.vertices[tri.c].position));
         const Collision::AABB box = Collision::fromTriangle(triangle);
         std::uint32_t first[3], last[3];
@@ -80,7 +81,8 @@ void voxelizeInteriorOnProcessor(IProgress* progress, const BindMesh& mesh, Voxe
             const size_t cell = stack.back();
             stack.pop_back();
             region.push_back(cell);
-            const std::uint32_t x = cell % dx, y = (cell / dx) % dy, z = static_cast<std::uint32_t>(cell / (size_t(dx) * dy));
+            const std::uint32_t x = cell % dx, y = (cell / dx) % dy,
+                                z = static_cast<std::uint32_t>(cell / (size_t(dx) * dy));
             const auto visit = [&](bool ok, size_t next) {
                 if (ok && !seen[next] && !grid.test(next)) {
                     seen[next] = 1;

@@ -27,13 +27,25 @@ struct AxisPlan {
 
 std::vector<AxisPlan> Plans(int dx, int dy, int dz) {
     return {
-        {0, 2, 1, dz, dy,
+        {0,
+         2,
+         1,
+         dz,
+         dy,
          {{true, {0, 1, 0}, {dx - 1, 0, dz - 1}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}, 1},
           {false, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 2}}},
-        {1, 0, 2, dx, dz,
+        {1,
+         0,
+         2,
+         dx,
+         dz,
          {{true, {0, 0, 1}, {dx - 1, dy - 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}, 4},
           {false, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 8}}},
-        {2, 0, 1, dx, dy,
+        {2,
+         0,
+         1,
+         dx,
+         dy,
          {{true, {0, 1, 0}, {0, 0, dz - 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 16},
           {false, {0, 1, 0}, {dx - 1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 32}}},
     };
@@ -65,8 +77,7 @@ bool Slice(SliceVoxelizer& slicer, const GpuMesh& gpu, const Collision::AABB& bo
             const bool negated = Step(sweep.column, c) < 0;
             const float left = negated ? -float(box.hi[c]) : float(box.lo[c]);
             const float right = negated ? -float(box.lo[c]) : float(box.hi[c]);
-            const Matrix4f projection =
-                ortho(left, right, float(box.lo[r]), float(box.hi[r]), 0.0f, hi - lo);
+            const Matrix4f projection = ortho(left, right, float(box.lo[r]), float(box.hi[r]), 0.0f, hi - lo);
             for (std::uint32_t k = 0; k < dims[a]; ++k) {
                 eyeA += sweep.down ? -s : s;
                 if (double(eyeA) < gpu.box.lo[a] || double(eyeA) > gpu.box.hi[a])
@@ -89,7 +100,8 @@ bool Slice(SliceVoxelizer& slicer, const GpuMesh& gpu, const Collision::AABB& bo
 }
 
 void FallBack(IProgress* progress, const BindMesh& mesh, VoxelBitGrid& grid, const std::string& problem) {
-    std::cerr << "weightkit: " << problem << "; the interior is decided on the processor by winding numbers\n";
+    std::cerr << "weightkit: " << problem
+              << "; the interior is decided on the processor by winding numbers\n";
     voxelizeInteriorOnProcessor(progress, mesh, grid);
 }
 
@@ -99,7 +111,8 @@ void voxelizeInterior(IProgress* progress, const BindMesh& mesh, VoxelBitGrid& g
                       float windingThreshold) {
     if (mesh.vertices.empty() || mesh.triangles.empty() || grid.size() == 0)
         return;
-    if (const std::string problem = openGLProblem(std::max({grid.dimX, grid.dimY, grid.dimZ})); !problem.empty())
+    if (const std::string problem = openGLProblem(std::max({grid.dimX, grid.dimY, grid.dimZ}));
+        !problem.empty())
         return FallBack(progress, mesh, grid, problem);
     while (glGetError() != GL_NO_ERROR) {
         // Errors left by the caller are not ours to report.

@@ -114,8 +114,8 @@ GpuMesh::GpuMesh(const BindMesh& mesh, const Point3& centre) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glGenBuffers(1, &indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -158,7 +158,8 @@ std::string SliceVoxelizer::targetProblem() {
     return {};
 }
 
-void SliceVoxelizer::renderSlice(int slice, const GpuMesh& mesh, const Matrix4f& view, const Matrix4f& projection) {
+void SliceVoxelizer::renderSlice(int slice, const GpuMesh& mesh, const Matrix4f& view,
+                                 const Matrix4f& projection) {
     const GLuint slicer = shaders_.program("slicer")->id();
     glUseProgram(slicer);
     glUniformMatrix4fv(glGetUniformLocation(slicer, "uView"), 1, GL_FALSE, view.data());

@@ -61,42 +61,53 @@ TEST_F(Skin, UnsoundKeysSayWhereAndLoadNothing) {
         {R"({"bones": ["Still"], "weights": [], "extra": 1})", "nodes[3].skin.extra: is not a known key"},
         {R"({"weights": []})", "nodes[3].skin.bones: is missing"},
         {R"({"bones": [], "weights": []})", "nodes[3].skin.bones: must name at least one bone"},
-        {R"({"bones": ["Nobody"], "weights": []})", "nodes[3].skin.bones[0]: \"Nobody\" names no node, or more than one"},
-        {R"({"bones": ["Skinned"], "weights": []})", "nodes[3].skin.bones[0]: a node is not a bone of its own skin"},
-        {R"({"bones": ["Still", "Still"], "weights": []})", "nodes[3].skin.bones[1]: \"Still\" is named twice"},
+        {R"({"bones": ["Nobody"], "weights": []})",
+         "nodes[3].skin.bones[0]: \"Nobody\" names no node, or more than one"},
+        {R"({"bones": ["Skinned"], "weights": []})",
+         "nodes[3].skin.bones[0]: a node is not a bone of its own skin"},
+        {R"({"bones": ["Still", "Still"], "weights": []})",
+         "nodes[3].skin.bones[1]: \"Still\" is named twice"},
         {R"({"bones": ["Still"]})", "nodes[3].skin: a skin takes \"weights\" or \"bind\", one of them"},
-        {R"({"bones": ["Still"], "weights": [], "bind": {}})", "nodes[3].skin: a skin takes \"weights\" or \"bind\""},
+        {R"({"bones": ["Still"], "weights": [], "bind": {}})",
+         "nodes[3].skin: a skin takes \"weights\" or \"bind\""},
         {R"({"bones": ["Still"], "weights": [[], []]})",
          "nodes[3].skin.weights: must hold one list per vertex of the mesh (3), not 2"},
-        {R"({"bones": ["Still"], "weights": [[[1, 0.5]], [], []]})", "nodes[3].skin.weights[0][0][0]: must lie in 0 to 0"},
+        {R"({"bones": ["Still"], "weights": [[[1, 0.5]], [], []]})",
+         "nodes[3].skin.weights[0][0][0]: must lie in 0 to 0"},
         {R"({"bones": ["Still"], "weights": [[[0, 1e39]], [], []]})",
          "nodes[3].skin.weights[0][0][1]: must be a finite number within float range"},
-        {R"({"bones": ["Still"], "weights": [[0.5], [], []]})", "nodes[3].skin.weights[0][0]: must be a [bone, weight] pair"},
-        {R"({"bones": ["Still"], "bind": {"method": "guess"}})", "nodes[3].skin.bind.method: must be geodesic or heatmap"},
+        {R"({"bones": ["Still"], "weights": [[0.5], [], []]})",
+         "nodes[3].skin.weights[0][0]: must be a [bone, weight] pair"},
+        {R"({"bones": ["Still"], "bind": {"method": "guess"}})",
+         "nodes[3].skin.bind.method: must be geodesic or heatmap"},
         {R"({"bones": ["Still"], "bind": {}})", "nodes[3].skin.bind.method: is missing"},
-        {R"({"bones": ["Still"], "bind": {"method": "heatmap", "falloff": 2}})", "nodes[3].skin.bind.falloff: must lie in 0 to 1"},
+        {R"({"bones": ["Still"], "bind": {"method": "heatmap", "falloff": 2}})",
+         "nodes[3].skin.bind.falloff: must lie in 0 to 1"},
         {R"({"bones": ["Still"], "bind": {"method": "heatmap", "resolution": 64}})",
          "nodes[3].skin.bind.resolution: applies to the geodesic method only"},
         {R"({"bones": ["Still"], "bind": {"method": "geodesic", "resolution": 1}})",
          "nodes[3].skin.bind.resolution: must lie in 2 to 1024"},
         {R"({"bones": ["Still"], "bind": {"method": "geodesic", "influences": 0}})",
-         "nodes[3].skin.bind.influences: must lie in 1 to 64"}
-    };
+         "nodes[3].skin.bind.influences: must lie in 1 to 64"}};
     for (const auto& c : cases) {
         const std::string error = Load(Scene(c.skin));
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
         EXPECT_NE(GetCOREInterface()->GetINodeByName(u"Skinned"), nullptr) << "the scene before stays";
     }
-    const std::string noMesh = R"({"nodes": [{"name": "A"}, {"name": "B", "skin": {"bones": ["A"], "weights": []}}]})";
+    const std::string noMesh =
+        R"({"nodes": [{"name": "A"}, {"name": "B", "skin": {"bones": ["A"], "weights": []}}]})";
     EXPECT_EQ(Load(noMesh), "nodes[1].skin: a skin needs a node that shows a mesh");
     // Vertices all at one point span nothing to bind in.
-    const std::string point = R"({"meshes": {"dot": {"vertices": [[1,1,1],[1,1,1],[1,1,1]], "faces": [[0,1,2]]}},
+    const std::string point =
+        R"({"meshes": {"dot": {"vertices": [[1,1,1],[1,1,1],[1,1,1]], "faces": [[0,1,2]]}},
         "nodes": [{"name": "A"}, {"name": "B", "mesh": "dot", "skin": {"bones": ["A"], "bind": {"method": "heatmap"}}}]})";
     EXPECT_EQ(Load(point), "nodes[1].skin.bind: the binding gave no weights for this mesh and these bones");
 }
 
 TEST_F(Skin, GivenWeightsFollowTheBonesAndLeaveTheSharedMeshAlone) {
-    ASSERT_EQ(Load(Scene(R"({"bones": ["Still", "Mover"], "weights": [[[0, 1]], [[1, 1]], [[0, 0.5], [1, 0.5]]]})")), "");
+    ASSERT_EQ(Load(Scene(
+                  R"({"bones": ["Still", "Mover"], "weights": [[[0, 1]], [[1, 1]], [[0, 0.5], [1, 0.5]]]})")),
+              "");
     Interface* core = GetCOREInterface();
     INode* skinned = core->GetINodeByName(u"Skinned");
     INode* plain = core->GetINodeByName(u"Plain");
@@ -166,17 +177,18 @@ TEST_F(Skin, TheSkinnedExampleExportsBentAtFrameTwentyWithoutADisplay) {
     ASSERT_TRUE(zarnhost::LoadScene(example, error)) << error;
     const char* const heatBones[3] = {"HeatThigh", "HeatShin", "HeatFoot"};
     const char* const voxelBones[3] = {"VoxelThigh", "VoxelShin", "VoxelFoot"};
-    const std::map<std::string, std::vector<Point3>> expected = {{"HeatLeg", EngineMapping("HeatLeg", heatBones)},
-                                                                 {"VoxelLeg", EngineMapping("VoxelLeg", voxelBones)}};
+    const std::map<std::string, std::vector<Point3>> expected = {
+        {"HeatLeg", EngineMapping("HeatLeg", heatBones)},
+        {"VoxelLeg", EngineMapping("VoxelLeg", voxelBones)}};
 
     const fs::path output = dir_ / "bent.glb";
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
     ::unsetenv("DISPLAY");
     ::setenv("ZARN_HOST_ROOT", (dir_ / "host").c_str(), 1);
-    const auto run = sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR,
-                                                 "--scene", example, "--script", "setFrame 20", "--export",
-                                                 output.string()});
+    const auto run =
+        sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR, "--scene",
+                                    example, "--script", "setFrame 20", "--export", output.string()});
     ::unsetenv("ZARN_HOST_ROOT");
     if (display)
         ::setenv("DISPLAY", saved.c_str(), 1);
