@@ -310,6 +310,31 @@ TEST_F(Binding, HeatMapOfOneJointAndWhenCancelled) {
     EXPECT_EQ(cancelled.ends, 1);
 }
 
+TEST(HeatMap, AJointOnAVertexMovesInsideAgainstItsNormal) {
+    const TriMesh box = weightkit_test::Box({0, 0, 0}, {1, 1, 1});
+    BindMesh mesh = weightkit_test::ToBindMesh(box);
+    BindSkeleton skeleton;
+    const auto corner = weightkit_test::JointAt(1, 1, 1);
+    skeleton.addJoint("corner", corner.data(), "");
+    prepareForBind(mesh, skeleton, BindKind::Heatmap);
+    Algorithm::HeatmapOptions options;
+    Silent progress;
+    const WeightLists w = Algorithm::HeatmapBind().Bind(mesh, skeleton, &options, &progress);
+    ASSERT_EQ(w.size(), box.points.size());
+    // 5 % of half the diagonal, against the corner's outward normal (1, 1, 1) / sqrt(3).
+    const double offset = double(float(0.05000000074505806 * std::sqrt(3.0) / 2.0));
+    const C::Point moved = skeleton.position(0);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(moved[a], 1.0 - offset / std::sqrt(3.0), 1e-6);
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.ends, 1);
+    // A mesh with a triangle of no area at all binds without it.
+    mesh.addTriangle(0, 0, 1);
+    EXPECT_EQ(Algorithm::HeatmapBind().Bind(mesh, skeleton, &options, &progress).size(), box.points.size());
+    Algorithm::GeodesicSparseVoxelOptions wrong;
+    EXPECT_TRUE(Algorithm::HeatmapBind().Bind(mesh, skeleton, &wrong, &progress).empty());
+}
+
 // Two binds at once on two threads, each with its own OpenGL context, give what one after the other
 // gives.
 TEST_F(Binding, TwoContextsOnTwoThreadsMatchSerialRuns) {

@@ -48,7 +48,7 @@ TEST_F(Voxelizer, ClosedCubeFillsItsOuterLayerThenItsInside) {
     }
 }
 
-// OpenVDB's signed distance at every cell centre of a grid over the mesh bounds.
+// OpenVDB's level set of the mesh at every cell centre of a grid over its bounds, in cells.
 std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
     openvdb::initialize();
     const Collision::Point size = (mesh.bounds.hi - mesh.bounds.lo) / double(res);
@@ -64,9 +64,8 @@ std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
     for (const auto& t : mesh.triangles)
         triangles.emplace_back(t.a, t.b, t.c);
     const std::vector<openvdb::Vec4I> quads;
-    const float band = float(res) * 2.0f;
-    auto sdf = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(*transform, points, triangles,
-                                                                             quads, band, band);
+    // A narrow band; beyond it the level set keeps only the sign, which is all that is compared.
+    auto sdf = openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(*transform, points, triangles, quads, 3.0f);
     const auto accessor = sdf->getConstAccessor();
     std::vector<float> out(size_t(res) * res * res);
     for (std::uint32_t z = 0; z < res; ++z)
@@ -79,7 +78,7 @@ std::vector<float> SignedDistances(const BindMesh& mesh, std::uint32_t res) {
 
 } // namespace
 
-TEST_F(Voxelizer, BunnyInsideWhereTheSignedDistanceSaysSoOffTheSurface) {
+TEST_F(Voxelizer, BunnyInsideWhereTheLevelSetSaysSoOffTheSurface) {
     BindMesh bunny =
         weightkit_test::ToBindMesh(weightkit_test::ReadOff(weightkit_test::CgalMesh("bunny00.off")));
     BindSkeleton none;
