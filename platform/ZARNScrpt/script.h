@@ -35,6 +35,14 @@ struct ExecutedScript {
 ZARNSCRPT_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
 ZARNSCRPT_EXPORT void ClearExecutedScripts();
 
+// What ShellLaunch was asked to open, oldest first: the host opens nothing itself.
+struct ShellLaunchCall {
+    WStr file;
+    WStr parameters;
+};
+ZARNSCRPT_EXPORT const std::vector<ShellLaunchCall>& ShellLaunches();
+ZARNSCRPT_EXPORT void ClearShellLaunches();
+
 // The text as a script string literal: quotes, backslashes and control characters escaped, so that no
 // text can end the literal and run as script.
 ZARNSCRPT_EXPORT WStr StringLiteral(const WStr& text);

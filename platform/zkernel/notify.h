@@ -1,6 +1,7 @@
 #pragma once
 // Host notifications: callbacks registered per code and called when the host broadcasts that code.
 
+#include "platform/win/wintypes.h"
 #include "platform/zkernel/zkernel_export.h"
 
 // Codes the stand-in host broadcasts itself.
@@ -23,6 +24,9 @@ ZKERNEL_EXPORT int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 // Removes the callback with this parameter for every code.
 ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param);
+
+// Removes every callback whose code lies in the module (about to be unloaded); returns how many.
+ZKERNEL_EXPORT int UnRegisterNotificationsOf(HINSTANCE module);
 
 // Calls every callback of the code in registration order. A callback removed during the broadcast is
 // not called any more; one added during it is called from the next broadcast on.
