@@ -8,6 +8,11 @@ namespace zgpu {
 struct OffscreenContext::Egl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    // What was current on the creating thread before, made current again at the end.
+    EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    EGLContext previousContext = eglGetCurrentContext();
+    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
 };
 
 OffscreenContext::OffscreenContext() : egl_(std::make_unique<Egl>()) {
@@ -42,8 +47,12 @@ OffscreenContext::~OffscreenContext() {
     if (egl_->display == EGL_NO_DISPLAY)
         return;
     if (egl_->context != EGL_NO_CONTEXT) {
-        if (eglGetCurrentContext() == egl_->context)
+        if (eglGetCurrentContext() == egl_->context) {
             release();
+            if (egl_->previousContext != EGL_NO_CONTEXT)
+                eglMakeCurrent(egl_->previousDisplay, egl_->previousDraw, egl_->previousRead,
+                               egl_->previousContext);
+        }
         eglDestroyContext(egl_->display, egl_->context);
     }
     // The display is shared by every context of the process and stays initialised.

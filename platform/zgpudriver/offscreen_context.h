@@ -13,7 +13,8 @@ class ZGPUDRIVER_EXPORT OffscreenContext {
 public:
     // Check valid(): a machine without a usable driver gives an invalid context and the reason.
     OffscreenContext();
-    // Releases the context from the thread and destroys it.
+    // Releases the context from the thread (making the EGL context current before it current again)
+    // and destroys it.
     ~OffscreenContext();
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
