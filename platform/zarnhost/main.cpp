@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Interface* core = GetCOREInterface();
+    Interface* core = StartCOREInterface();
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.

@@ -150,6 +150,8 @@ class ZARN_EXPORT FPMixinInterface : public FPInterface {};
 // Static and core interfaces by internal name (without regard to case); null when none.
 ZARN_EXPORT FPInterface* FindPublishedInterface(const MCHAR* name);
 ZARN_EXPORT std::vector<FPInterfaceDesc*> PublishedInterfaces();
+// Changes whenever an interface is published or withdrawn.
+ZARN_EXPORT unsigned PublishedInterfacesGeneration();
 
 // Core interfaces by id: the host's own and those registered by plug-ins.
 ZARN_EXPORT void RegisterCOREInterface(FPInterface* fpi);

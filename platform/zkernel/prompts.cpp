@@ -1,4 +1,5 @@
 #include "platform/zkernel/prompts.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/core.h"
 
@@ -35,7 +36,7 @@ int SafeAnswer(const std::vector<int>& buttons) {
 }
 
 void Log(const WStr& caption, const WStr& text) {
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_INFO, 0, u"prompt", u"%s: %s", caption.data(), text.data());
+    TheCore().Log()->LogEntry(SYSLOG_INFO, 0, u"prompt", u"%s: %s", caption.data(), text.data());
 }
 
 } // namespace
