@@ -41,7 +41,7 @@ struct Node {
         Call,        // a args
         Negate,      // -a
         Not,         // not a
-        Binary,      // a text b, text one of + - * / == != < > <= >=
+        Binary,      // a text b, text one of + - * / == != < > <= >= as
         And,         // a and b
         Or,          // a or b
         Block,       // (args; ...): the last statement's value

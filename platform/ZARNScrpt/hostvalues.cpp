@@ -101,8 +101,7 @@ void NodeValue::sprin1(CharStream* s) {
         s->puts(u"<Deleted scene node>");
         return;
     }
-    s->puts(u"$");
-    Name::intern(node->GetName())->sprin1(s);
+    s->puts(u"$" + name_literal_text(WStr(node->GetName())));
 }
 
 std::vector<WStr> NodeValue::property_names() {

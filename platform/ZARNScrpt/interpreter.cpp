@@ -344,7 +344,9 @@ private:
             return a->gt_vf(b, 1);
         if (op == u"<=")
             return a->le_vf(b, 1);
-        return a->ge_vf(b, 1);
+        if (op == u">=")
+            return a->ge_vf(b, 1);
+        return a->coerce_vf(b, 1); // as
     }
 
     Value* Call(const Node& n) {

@@ -325,7 +325,7 @@ bool IsKeyword(const std::u16string& word, const char16_t* keyword) {
 }
 
 bool IsReserved(const std::u16string& word) {
-    for (const char16_t* k : {u"and", u"or", u"not", u"fn", u"zarn"})
+    for (const char16_t* k : {u"and", u"or", u"not", u"as", u"fn", u"zarn"})
         if (IsKeyword(word, k))
             return true;
     return false;
@@ -537,7 +537,12 @@ private:
             n->a = Unary();
             return n;
         }
-        return CallExpr();
+        NodePtr value = CallExpr();
+        while (PeekWord(u"as")) {
+            const Token& op = Next();
+            value = Binary(op, value, CallExpr());
+        }
+        return value;
     }
 
     bool StartsArgument(const Token& t) const {

@@ -131,19 +131,20 @@ Name* Name::intern(const MCHAR* text) {
 }
 
 void Name::sprin1(CharStream* s) {
-    bool plain = !value_.isNull();
-    for (MCHAR c : value_.str()) {
+    s->puts(u"#" + name_literal_text(value_));
+}
+
+WStr name_literal_text(const WStr& text) {
+    bool plain = !text.isNull() && !(text[0] >= u'0' && text[0] <= u'9');
+    for (MCHAR c : text.str()) {
         const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c > 0x7F;
         plain = plain && (letter || (c >= u'0' && c <= u'9'));
     }
-    if (plain) {
-        s->printf(u"#%s", value_.data());
-        return;
-    }
-    // A name that is not an identifier prints quoted; a quote in it cannot end the name early.
-    WStr quoted = value_;
+    if (plain)
+        return text;
+    WStr quoted = text;
     quoted.Replace(u"'", u"''");
-    s->printf(u"#'%s'", quoted.data());
+    return u"'" + quoted + u"'";
 }
 
 Value* Name::eq_vf(Value** arg_list, int count) {

@@ -52,5 +52,9 @@ ZARN_EXPORT extern Name* n_count;
 ZARN_EXPORT extern Name* n_propCaseSensitiveName;
 ZARN_EXPORT extern Name* n_nestedPropCaseSensitiveName;
 
+// The text of a #name or $name literal after its sign: the name itself, or quoted when it is not an
+// identifier ('' for a quote inside).
+ZARN_EXPORT WStr name_literal_text(const WStr& text);
+
 // Names compare by their text without regard to case.
 ZARN_EXPORT bool same_name(Value* a, Value* b);

@@ -3,6 +3,7 @@
 
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnhost/plugin_manager.h"
+#include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
     the_listener.SetEcho(true);
     int status = 0;
     {
+        // Python runs on this thread; its Python folder lies beside the program.
+        std::optional<zarnhost::PythonHost> python(std::in_place, zarnhost::HostPythonFolder());
         zarnhost::PluginManager plugins;
         for (const auto& folder : folders)
             plugins.LoadFolder(folder);
@@ -127,6 +131,7 @@ int main(int argc, char** argv) {
             if (result <= 0)
                 status = 1;
         }
+        python.reset(); // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();
