@@ -116,6 +116,8 @@ BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPV
     ZarnScript_TLS* tls = init_thread_locals();
     if (tls->allocDepth == 0)
         CollectIfGrown();
+    // What the text's calls hand back stays inside it.
+    Value* const resultBefore = tls->current_result;
     try {
         ScopedAllocFrame frame;
         ScopedSaveCurrentFrames saved(tls);
@@ -131,6 +133,7 @@ BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPV
     } catch (const std::exception& e) {
         record.error = WStr(u"-- ") + WStr::FromUTF8(e.what());
     }
+    tls->current_result = resultBefore;
     if (!record.succeeded) {
         if (!quietErrors)
             thread_output_stream()->puts(record.error + u"\n");

@@ -52,8 +52,10 @@ WStr FormatPendingError() {
     return text;
 }
 
-void Report(const WStr& traceback) {
-    the_listener.puts(traceback);
+void Report(WStr traceback) {
+    while (traceback.EndsWith(u"\n"))
+        traceback = traceback.Substr(0, traceback.Length() - 1);
+    the_listener.puts(traceback + u"\n");
     if (Interface* core = GetCOREInterface())
         core->Log()->LogEntry(SYSLOG_ERROR, 0, u"Python", u"%s", traceback.data());
 }

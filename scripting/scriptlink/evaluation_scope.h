@@ -76,6 +76,8 @@ private:
     EngineEntry engine_;
     ZarnScript_TLS* tls_;
     ModeGuard mode_;
+    // The thread's result before: a scope that hands nothing out leaves it as it was.
+    Value* savedResult_;
     bool framePopped_ = false;
     ValueLocalFrame frame_;
     Value* slots_[kMaxSlots] = {};
