@@ -24,7 +24,8 @@ int script_index(Value* index, const MCHAR* what) {
         throw TypeError(WStr(what) + u" index must be a number, got:", index);
     const std::int64_t i = index->to_int64();
     if (i < 1)
-        throw RuntimeError(WStr(what) + WStr::Format(u" index must be >= 1, got: %lld", static_cast<long long>(i)));
+        throw RuntimeError(WStr(what) +
+                           WStr::Format(u" index must be >= 1, got: %lld", static_cast<long long>(i)));
     if (i > kMaxIndex)
         throw RuntimeError(WStr(what) + WStr::Format(u" index too large: %lld", static_cast<long long>(i)));
     return static_cast<int>(i - 1);

@@ -18,8 +18,8 @@ struct Arg {
 
 struct Param {
     std::u16string name;
-    bool byRef = false;      // &name: the callee reads and assigns the caller's variable
-    NodePtr keywordDefault;  // name:default, a keyword parameter
+    bool byRef = false;     // &name: the callee reads and assigns the caller's variable
+    NodePtr keywordDefault; // name:default, a keyword parameter
 };
 
 struct Node {

@@ -54,8 +54,7 @@ Value* BitArrayValue::put_vf(Value** arg_list, int count) {
 Value* BitArrayValue::get_property(Value** arg_list, int count) {
     if (same_name(arg_list[0], n_count))
         return Integer::intern(bits.GetSize());
-    if (arg_list[0]->tag == &Name_class &&
-        same_name(arg_list[0], Name::intern(u"numberSet")))
+    if (arg_list[0]->tag == &Name_class && same_name(arg_list[0], Name::intern(u"numberSet")))
         return Integer::intern(bits.NumberSet());
     return Value::get_property(arg_list, count);
 }
@@ -64,5 +63,6 @@ Value* BitArrayValue::eq_vf(Value** arg_list, int count) {
     if (count != 1)
         throw ArgCountError(u"==", 2, count + 1);
     Value* other = arg_list[0];
-    return bool_result(other->tag == &BitArrayValue_class && static_cast<BitArrayValue*>(other)->bits == bits);
+    return bool_result(other->tag == &BitArrayValue_class &&
+                       static_cast<BitArrayValue*>(other)->bits == bits);
 }

@@ -40,7 +40,7 @@ void ZarnScriptException::SetSourcePosition(int line, int column) {
 }
 
 ZarnScriptException::ScopedZRSCallstackCaptureDisable::ScopedZRSCallstackCaptureDisable(bool disable,
-                                                                                         bool restoreOnExit)
+                                                                                        bool restoreOnExit)
     : restore_(restoreOnExit) {
     ZarnScript_TLS* tls = init_thread_locals();
     saved_ = tls->callstackCaptureDisabled;
@@ -57,14 +57,16 @@ void ZarnScriptException::ScopedZRSCallstackCaptureDisable::Enable() {
     init_thread_locals()->callstackCaptureDisabled = saved_;
 }
 
-RuntimeError::RuntimeError(const WStr& text) : ZarnScriptRuntimeErrorException(u"-- Runtime error: " + text) {}
+RuntimeError::RuntimeError(const WStr& text)
+    : ZarnScriptRuntimeErrorException(u"-- Runtime error: " + text) {}
 
 RuntimeError::RuntimeError(const WStr& text, const WStr& more, Value* value)
     : ZarnScriptRuntimeErrorException(u"-- Runtime error: " + text + u" " + more +
                                       (value ? u" " + Described(value) : WStr())) {}
 
 NoMethodError::NoMethodError(const MCHAR* generic, Value* value)
-    : ZarnScriptRuntimeErrorException(WStr(u"-- No \"") + WStr(generic) + u"\" function for " + Described(value)) {}
+    : ZarnScriptRuntimeErrorException(WStr(u"-- No \"") + WStr(generic) + u"\" function for " +
+                                      Described(value)) {}
 
 ConversionError::ConversionError(Value* value, const MCHAR* typeName)
     : ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + Described(value) + u" to type: " +
@@ -75,12 +77,13 @@ ArgCountError::ArgCountError(const MCHAR* function, int wanted, int got)
           WStr::Format(u"-- Argument count error: %s wanted %d, got %d", function, wanted, got)) {}
 
 AccessorError::AccessorError(Value* value, Value* property, bool setting)
-    : ZarnScriptRuntimeErrorException(WStr(setting ? u"-- Unable to set property: " : u"-- Unknown property: ") +
-                                      (property ? WStr(u"\"") + property->Format() + u"\"" : WStr(u"?")) +
-                                      u" in " + Described(value)) {}
+    : ZarnScriptRuntimeErrorException(
+          WStr(setting ? u"-- Unable to set property: " : u"-- Unknown property: ") +
+          (property ? WStr(u"\"") + property->Format() + u"\"" : WStr(u"?")) + u" in " + Described(value)) {}
 
 TypeError::TypeError(const WStr& text, Value* value)
-    : ZarnScriptRuntimeErrorException(u"-- Type error: " + text + (value ? u" " + Described(value) : WStr())) {}
+    : ZarnScriptRuntimeErrorException(u"-- Type error: " + text +
+                                      (value ? u" " + Described(value) : WStr())) {}
 
 UnknownSystemException::UnknownSystemException() : ZarnScriptException(u"-- Unknown system exception") {}
 
@@ -101,7 +104,8 @@ void ProcessZarnScriptException(ZarnScriptException& e, const MCHAR* caption, bo
     out->puts(description + u"\n");
     Interface* core = GetCOREInterface();
     if (logError && core)
-        core->Log()->LogEntry(SYSLOG_ERROR, 0, u"ZarnScript", u"%s: %s", caption ? caption : u"", description.data());
+        core->Log()->LogEntry(SYSLOG_ERROR, 0, u"ZarnScript", u"%s: %s", caption ? caption : u"",
+                              description.data());
     if (displayErrorMessageBox)
         ZarnSDK::PromptService::Get().MessageBox(description.data(), u"ZarnScript", MB_OK | MB_ICONERROR);
 }

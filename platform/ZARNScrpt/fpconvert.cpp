@@ -47,7 +47,8 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     default:
         if (IsStringType(value.type))
             return new String(value.AsString());
-        throw ZarnScriptRuntimeErrorException(WStr::Format(u"-- A value of type %d has no script form", value.type));
+        throw ZarnScriptRuntimeErrorException(
+            WStr::Format(u"-- A value of type %d has no script form", value.type));
     }
 }
 

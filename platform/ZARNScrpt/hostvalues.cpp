@@ -46,8 +46,8 @@ const FPEnum* EnumOf(const FPInterfaceDesc* desc, ParamType2 type, int enumID) {
 }
 
 // Calls an interface function and gives its result as a script value.
-Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParams* params, ParamType2 resultType,
-              int enumID) {
+Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParams* params,
+              ParamType2 resultType, int enumID) {
     FPValue result;
     FPStatus status;
     try {
@@ -58,9 +58,11 @@ Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParam
         throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + WStr::FromUTF8(e.what()));
     }
     if (status == FPS_NO_SUCH_FUNCTION)
-        throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + desc->internal_name + u"." + member + u" is not handled");
+        throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + desc->internal_name + u"." + member +
+                                              u" is not handled");
     if (status != FPS_OK)
-        throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + desc->internal_name + u"." + member + u" failed");
+        throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + desc->internal_name + u"." + member +
+                                              u" failed");
     if (BaseType(resultType) == TYPE_VOID && result.IsVoid())
         return &ok;
     return InterfaceFunction::FPValue_to_val(result, EnumOf(desc, resultType, enumID));
@@ -167,12 +169,14 @@ std::size_t NodeValue::hash_key() {
 }
 
 bool NodeValue::same_key(Value* other) {
-    return other->tag == &ZarnNode_class && node_.get() && static_cast<NodeValue*>(other)->node_.get() == node_.get();
+    return other->tag == &ZarnNode_class && node_.get() &&
+           static_cast<NodeValue*>(other)->node_.get() == node_.get();
 }
 
 // --- ObjectSet ---
 
-ObjectSet::ObjectSet(const MCHAR* name, Members members) : Value(&ObjectSet_class), name_(name), members_(members) {}
+ObjectSet::ObjectSet(const MCHAR* name, Members members)
+    : Value(&ObjectSet_class), name_(name), members_(members) {}
 
 std::vector<INode*> ObjectSet::nodes() const {
     std::vector<INode*> nodes;
@@ -200,8 +204,9 @@ Value* ObjectSet::get_vf(Value** arg_list, int count) {
         throw ArgCountError(u"get", 2, count + 1);
     const int i = script_index(arg_list[0], u"ObjectSet");
     const std::vector<INode*> members = nodes();
-    return i < static_cast<int>(members.size()) ? static_cast<Value*>(new NodeValue(members[static_cast<size_t>(i)]))
-                                                : &undefined;
+    return i < static_cast<int>(members.size())
+               ? static_cast<Value*>(new NodeValue(members[static_cast<size_t>(i)]))
+               : &undefined;
 }
 
 Value* ObjectSet::get_property(Value** arg_list, int count) {
@@ -279,7 +284,8 @@ Value* InterfaceValue::get_property(Value** arg_list, int count) {
     if (dontThrowAccessorError)
         return nullptr;
     (void)count;
-    throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown property: ") + d->internal_name + u"." + WStr(name));
+    throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown property: ") + d->internal_name + u"." +
+                                          WStr(name));
 }
 
 Value* InterfaceValue::set_property(Value** arg_list, int count) {
@@ -289,10 +295,11 @@ Value* InterfaceValue::set_property(Value** arg_list, int count) {
     const MCHAR* name = arg_list[1]->to_string();
     const FPPropDef* prop = d->GetPropDef(name);
     if (!prop || prop->setter_ID == FP_NO_FUNCTION)
-        throw ZarnScriptRuntimeErrorException(WStr(u"-- No property to set: ") + d->internal_name + u"." + WStr(name));
+        throw ZarnScriptRuntimeErrorException(WStr(u"-- No property to set: ") + d->internal_name + u"." +
+                                              WStr(name));
     FPParams params;
-    params.params.append(
-        InterfaceFunction::val_to_FPValue(arg_list[0], prop->prop_type, EnumOf(d, prop->prop_type, prop->enumID)));
+    params.params.append(InterfaceFunction::val_to_FPValue(arg_list[0], prop->prop_type,
+                                                           EnumOf(d, prop->prop_type, prop->enumID)));
     Invoke(d, prop->setter_ID, WStr(name), &params, TYPE_VOID, -1);
     return arg_list[0];
 }
@@ -309,7 +316,8 @@ Value* InterfaceFunctionValue::apply(Value** arg_list, int count, void*) {
         if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
             fn = &f;
     if (!fn)
-        throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + desc->internal_name + u"." + name_);
+        throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + desc->internal_name + u"." +
+                                              name_);
     const int positional = positional_count(arg_list, count);
     if (positional != count)
         throw ZarnScriptRuntimeErrorException(u"-- Interface functions take no keyword arguments");
@@ -318,8 +326,8 @@ Value* InterfaceFunctionValue::apply(Value** arg_list, int count, void*) {
     FPParams params;
     for (int i = 0; i < positional; ++i) {
         const FPParamDef& def = fn->params[static_cast<size_t>(i)];
-        params.params.append(
-            InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type, EnumOf(desc, def.type, def.enumID)));
+        params.params.append(InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type,
+                                                               EnumOf(desc, def.type, def.enumID)));
     }
     return Invoke(desc, fn->ID, name_, &params, fn->result_type, fn->enumID);
 }

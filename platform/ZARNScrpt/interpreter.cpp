@@ -363,8 +363,9 @@ private:
             if (target->tag == &Interface_class) {
                 held[0] = static_cast<InterfaceValue*>(target)->function(callee.text.c_str());
                 if (!held[0])
-                    Error(callee, WStr(u"-- Unknown function: ") + static_cast<InterfaceValue*>(target)->name() +
-                                      u"." + WStr(callee.text));
+                    Error(callee, WStr(u"-- Unknown function: ") +
+                                      static_cast<InterfaceValue*>(target)->name() + u"." +
+                                      WStr(callee.text));
             } else {
                 held[0] = target->_get_property(Name::intern(callee.text.c_str()));
                 if (!held[0])
@@ -421,13 +422,14 @@ Value* ScriptFunction::apply(Value** arg_list, int count, void*) {
         for (const Param& p : def.params)
             known = known || (p.keywordDefault && Same(p.name, arg_list[i]->to_string()));
         if (!known)
-            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + WStr(def.text) + u" has no keyword argument " +
+            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + WStr(def.text) +
+                                                  u" has no keyword argument " +
                                                   WStr(arg_list[i]->to_string()));
     }
     ZarnScript_TLS* tls = init_thread_locals();
     if (tls->callDepth >= kMaxCallDepth)
-        throw RuntimeError(WStr::Format(u"Call stack overflow: more than %d nested script function calls",
-                                        kMaxCallDepth));
+        throw RuntimeError(
+            WStr::Format(u"Call stack overflow: more than %d nested script function calls", kMaxCallDepth));
     ++tls->callDepth;
     struct Depth {
         ZarnScript_TLS* tls;

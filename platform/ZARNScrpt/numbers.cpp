@@ -132,19 +132,22 @@ Value* integer_result(std::int64_t v) {
 
 Value* Number::plus_vf(Value** arg_list, int count) {
     return Arithmetic(
-        this, arg_list, count, u"+", [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_add_overflow(a, b, &r); },
+        this, arg_list, count, u"+",
+        [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_add_overflow(a, b, &r); },
         std::plus<double>());
 }
 
 Value* Number::minus_vf(Value** arg_list, int count) {
     return Arithmetic(
-        this, arg_list, count, u"-", [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_sub_overflow(a, b, &r); },
+        this, arg_list, count, u"-",
+        [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_sub_overflow(a, b, &r); },
         std::minus<double>());
 }
 
 Value* Number::times_vf(Value** arg_list, int count) {
     return Arithmetic(
-        this, arg_list, count, u"*", [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_mul_overflow(a, b, &r); },
+        this, arg_list, count, u"*",
+        [](std::int64_t a, std::int64_t b, std::int64_t& r) { return !__builtin_mul_overflow(a, b, &r); },
         std::multiplies<double>());
 }
 

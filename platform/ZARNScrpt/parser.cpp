@@ -142,8 +142,8 @@ private:
     bool NegativeLiteral() const {
         if (!(IsDigit(Next(1)) || (Next(1) == u'.' && IsDigit(Next(2)))))
             return false;
-        const bool spaceBefore = i_ == 0 || s_[i_ - 1] == u' ' || s_[i_ - 1] == u'\t' || s_[i_ - 1] == u'\n' ||
-                                 s_[i_ - 1] == u'(' || s_[i_ - 1] == u';';
+        const bool spaceBefore = i_ == 0 || s_[i_ - 1] == u' ' || s_[i_ - 1] == u'\t' ||
+                                 s_[i_ - 1] == u'\n' || s_[i_ - 1] == u'(' || s_[i_ - 1] == u';';
         return tokens_.empty() || !EndsOperand(tokens_.back()) || spaceBefore;
     }
 
@@ -165,12 +165,13 @@ private:
         bool isFloat = s_[start] == u'.';
         while (i_ < s_.size()) {
             const MCHAR d = s_[i_];
-            const bool exponentSign = (d == u'-' || d == u'+') && i_ > start &&
-                                      (s_[i_ - 1] == u'e' || s_[i_ - 1] == u'E' || s_[i_ - 1] == u'd' ||
-                                       s_[i_ - 1] == u'D');
+            const bool exponentSign =
+                (d == u'-' || d == u'+') && i_ > start &&
+                (s_[i_ - 1] == u'e' || s_[i_ - 1] == u'E' || s_[i_ - 1] == u'd' || s_[i_ - 1] == u'D');
             if (d == u'.' && Next(1) == u'.')
                 break; // 1..5 in a bit array
-            if (!(IsDigit(d) || d == u'.' || d == u'e' || d == u'E' || d == u'd' || d == u'D' || exponentSign))
+            if (!(IsDigit(d) || d == u'.' || d == u'e' || d == u'E' || d == u'd' || d == u'D' ||
+                  exponentSign))
                 break;
             isFloat = isFloat || !IsDigit(d);
             ++i_;
@@ -178,7 +179,8 @@ private:
         if (i_ < s_.size() && (s_[i_] == u'L' || s_[i_] == u'l') && !isFloat)
             ++i_; // a 64-bit integer
         else if (i_ < s_.size() && IsIdentChar(s_[i_]))
-            SyntaxError(line_, Column(i_), u"unexpected character '" + std::u16string(1, s_[i_]) + u"' in a number");
+            SyntaxError(line_, Column(i_),
+                        u"unexpected character '" + std::u16string(1, s_[i_]) + u"' in a number");
         Push(isFloat ? Tok::Float : Tok::Int, std::u16string(s_.substr(start, i_ - start)), start);
     }
 
@@ -365,7 +367,9 @@ private:
 
     const Token& Peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
     const Token& Next() { return tokens_[std::min(pos_++, tokens_.size() - 1)]; }
-    [[noreturn]] static void Fail(const Token& t, const std::u16string& what) { SyntaxError(t.line, t.column, what); }
+    [[noreturn]] static void Fail(const Token& t, const std::u16string& what) {
+        SyntaxError(t.line, t.column, what);
+    }
     void Expect(Tok kind, const char16_t* what) {
         if (Peek().kind != kind)
             Fail(Peek(), std::u16string(u"expected ") + what);
@@ -394,7 +398,8 @@ private:
             return FunctionDefinition();
         if (PeekWord(u"zarn")) {
             ++pos_;
-            if (Peek().kind != Tok::Ident || !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo")))
+            if (Peek().kind != Tok::Ident ||
+                !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo")))
                 Fail(Peek(), u"expected undo or redo after zarn");
             NodeBox n = Make(Node::Kind::ZarnCommand, start);
             n->text = Next().text;
@@ -403,7 +408,8 @@ private:
         NodePtr target = Expression();
         if (Peek().kind != Tok::Equals)
             return target;
-        if (target->kind != Node::Kind::Ident && target->kind != Node::Kind::Member && target->kind != Node::Kind::Index)
+        if (target->kind != Node::Kind::Ident && target->kind != Node::Kind::Member &&
+            target->kind != Node::Kind::Index)
             Fail(Peek(), u"only a variable, a property or an item can be assigned");
         NodeBox n = Make(Node::Kind::Assign, Next());
         n->line = target->line;

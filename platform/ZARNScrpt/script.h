@@ -9,11 +9,12 @@
 //     twice 4 &result; zarn undo
 //
 // Values: integers (5, 5L for 64 bits), reals (1.5, 1.5d0 for double precision), "strings" with
-// backslash escapes, @"verbatim strings", #names, $node names, #(arrays), [points], #{1, 3..5} bit arrays, true,
-// false, undefined, unsupplied, ok. Operators: + - * / == != < > <= >= and or not, `x as Class`, a.b for properties,
-// a[i] for items. A call's arguments are operands (literals, names, a.b, a[i], (expressions)); "-5"
-// written after white space is a number, so `f -5` passes -5 while `x - 5` subtracts. A call without
-// arguments is `f()`. Names of functions, variables, interfaces and keys match without regard to case;
+// backslash escapes, @"verbatim strings", #names, $node names, #(arrays), [points], #{1, 3..5} bit arrays,
+// true, false, undefined, unsupplied, ok. Operators: + - * / == != < > <= >= and or not, `x as Class`, a.b
+// for properties, a[i] for items. A call's arguments are operands (literals, names, a.b, a[i],
+// (expressions)); "-5" written after white space is a number, so `f -5` passes -5 while `x - 5` subtracts. A
+// call without arguments is `f()`. Names of functions, variables, interfaces and keys match without regard to
+// case;
 // "--" starts a comment. Inside a function a new variable is local; at top level it is a global.
 
 #include "platform/ZARNScrpt/streams.h"

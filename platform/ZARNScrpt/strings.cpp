@@ -172,5 +172,6 @@ bool same_name(Value* a, Value* b) {
         return a != nullptr;
     if (!a || !b || a->tag != &Name_class || b->tag != &Name_class)
         return false;
-    return ZarnSDK::Util::EqualsNoCase(static_cast<Name*>(a)->text().str(), static_cast<Name*>(b)->text().str());
+    return ZarnSDK::Util::EqualsNoCase(static_cast<Name*>(a)->text().str(),
+                                       static_cast<Name*>(b)->text().str());
 }

@@ -75,7 +75,8 @@ ZRS_Exit_ValueLocal_Scope::~ZRS_Exit_ValueLocal_Scope() {
 }
 
 ScopedSaveCurrentFrames::ScopedSaveCurrentFrames(ZarnScript_TLS* tls)
-    : tls_(tls ? tls : init_thread_locals()), locals_(tls_->current_locals_frame), callDepth_(tls_->callDepth) {}
+    : tls_(tls ? tls : init_thread_locals()), locals_(tls_->current_locals_frame),
+      callDepth_(tls_->callDepth) {}
 
 ScopedSaveCurrentFrames::~ScopedSaveCurrentFrames() {
     tls_->current_locals_frame = locals_;

@@ -1,5 +1,8 @@
 #include "platform/ZARNScrpt/value_core.h"
 
+#include "geometry/point2.h"
+#include "geometry/point3.h"
+#include "geometry/point4.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/generics.h"
 #include "platform/ZARNScrpt/hashtable.h"
@@ -7,9 +10,6 @@
 #include "platform/ZARNScrpt/strings.h"
 #include "platform/ZARNScrpt/thread_locals.h"
 #include "platform/zarnutil/textcase.h"
-#include "geometry/point2.h"
-#include "geometry/point3.h"
-#include "geometry/point4.h"
 
 #include <functional>
 
@@ -284,8 +284,8 @@ Value* Value::make_heap_permanent() {
 // --- Classes ---
 
 ValueMetaClass::ValueMetaClass(const MCHAR* name, ValueMetaClass* superclass, Maker maker)
-    : Value(&Class_class), name_(name), superclass_(superclass ? superclass : (this == &Value_class ? nullptr : &Value_class)),
-      maker_(maker) {
+    : Value(&Class_class), name_(name),
+      superclass_(superclass ? superclass : (this == &Value_class ? nullptr : &Value_class)), maker_(maker) {
     nameKey_ = Name::intern(name_);
     globals_table()->put(nameKey_, this);
 }

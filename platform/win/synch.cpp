@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <pthread.h>
 #include <set>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -82,19 +84,19 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    std::shared_ptr<MutexObject> object;
     try {
-        object = std::make_shared<MutexObject>();
+        auto object = std::make_shared<MutexObject>();
+        if (initialOwner) {
+            // Owned before anyone can see it, so no wait happens under the table's lock.
+            pthread_mutex_lock(&object->mutex);
+            Owned(object, true);
+        }
         HandleTable& table = Table();
         std::lock_guard guard(table.lock);
         const std::uintptr_t handle = table.next;
         table.next += 4;
         table.handles.emplace(handle, object);
         table.alive.insert(object.get());
-        if (initialOwner) {
-            pthread_mutex_lock(&object->mutex);
-            Owned(object, true);
-        }
         return reinterpret_cast<HANDLE>(handle);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -114,6 +116,14 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     } else if (milliseconds == 0) {
         r = pthread_mutex_trylock(&object->mutex);
     } else {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer does not see a timed lock that takes over from a dead owner; polling
+        // with trylock, which it does see, behaves the same.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while ((r = pthread_mutex_trylock(&object->mutex)) == EBUSY &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#else
         timespec until{};
         clock_gettime(CLOCK_REALTIME, &until);
         until.tv_sec += milliseconds / 1000;
@@ -123,6 +133,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
             until.tv_nsec -= 1000000000L;
         }
         r = pthread_mutex_timedlock(&object->mutex, &until);
+#endif
     }
     switch (r) {
     case 0:

@@ -141,7 +141,8 @@ bool PythonHost::Execute(const std::string& utf8Source, const std::string& fileN
     const PyGILState_STATE gil = PyGILState_Ensure();
     PyObject* main = PyImport_AddModule("__main__"); // borrowed
     PyObject* globals = main ? PyModule_GetDict(main) : nullptr;
-    PyObject* code = globals ? Py_CompileString(utf8Source.c_str(), fileName.c_str(), Py_file_input) : nullptr;
+    PyObject* code =
+        globals ? Py_CompileString(utf8Source.c_str(), fileName.c_str(), Py_file_input) : nullptr;
     PyObject* result = code ? PyEval_EvalCode(code, globals, globals) : nullptr;
     const bool ran = result != nullptr;
     if (!ran)

@@ -22,7 +22,8 @@ private:
 
 class ZARN_EXPORT OutOfRangeException : public ZarnException {
 public:
-    OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
+    OutOfRangeException()
+        : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
 
 protected:
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}

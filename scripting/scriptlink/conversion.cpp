@@ -297,7 +297,8 @@ PyObject* ToPythonForModules(Value* value, bool unroll, bool unrollNested) {
     }
 }
 
-Value* FromPythonForModules(PyObject* object, bool allowReferences, bool convertSequences, bool convertNested) {
+Value* FromPythonForModules(PyObject* object, bool allowReferences, bool convertSequences,
+                            bool convertNested) {
     EngineEntry engine;
     try {
         return FromPython(object, allowReferences, convertSequences, convertNested);

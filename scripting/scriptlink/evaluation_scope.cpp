@@ -50,8 +50,9 @@ EvaluationScope::ModeGuard::~ModeGuard() {
 }
 
 EvaluationScope::EvaluationScope(int slots)
-    : tls_(PushFrame()), mode_(tls_), savedResult_(tls_->current_result), linked_(LinkSlots(tls_, frame_, slots_, std::min(slots, kMaxSlots))),
-      exitLocals_(linked_, tls_), savedFrames_(tls_) {}
+    : tls_(PushFrame()), mode_(tls_), savedResult_(tls_->current_result),
+      linked_(LinkSlots(tls_, frame_, slots_, std::min(slots, kMaxSlots))), exitLocals_(linked_, tls_),
+      savedFrames_(tls_) {}
 
 // The alloc frame ends first; the saved frames, the value-local scope and the mode follow as members.
 EvaluationScope::~EvaluationScope() {

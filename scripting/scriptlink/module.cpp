@@ -38,7 +38,8 @@ PyObject* RunUndo(PyObject*, PyObject*) {
 // __zrs_token__(True) acquires the call token; any other value, or none, releases it.
 PyObject* ZrsToken(PyObject*, PyObject* args) {
     if (PyTuple_GET_SIZE(args) > 1) {
-        PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)", PyTuple_GET_SIZE(args));
+        PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)",
+                     PyTuple_GET_SIZE(args));
         return nullptr;
     }
     const bool acquire = PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_True;

@@ -61,8 +61,9 @@ PyObject* RuntimeGetAttr(PyObject* self, PyObject* attribute) {
     }
     if (!ran) {
         Py_CLEAR(result);
-        return FailWith(PyExc_RuntimeError,
-                        ("reading the ZarnScript global '" + Utf8(attribute) + "' failed (see the listener)").c_str());
+        return FailWith(
+            PyExc_RuntimeError,
+            ("reading the ZarnScript global '" + Utf8(attribute) + "' failed (see the listener)").c_str());
     }
     return result;
 }
@@ -84,7 +85,8 @@ int RuntimeSetAttr(PyObject*, PyObject* attribute, PyObject* value) {
             return;
         }
         if (!entry && !value) {
-            PyErr_Format(PyExc_AttributeError, "Can't delete missing attribute '%s'", Utf8(attribute).c_str());
+            PyErr_Format(PyExc_AttributeError, "Can't delete missing attribute '%s'",
+                         Utf8(attribute).c_str());
             return;
         }
         scope.slot(1) = FromPython(value, true, false, true);
@@ -96,8 +98,9 @@ int RuntimeSetAttr(PyObject*, PyObject* attribute, PyObject* value) {
         result = 0;
     });
     if (!ran)
-        FailWith(PyExc_RuntimeError,
-                 ("setting the ZarnScript global '" + Utf8(attribute) + "' failed (see the listener)").c_str());
+        FailWith(
+            PyExc_RuntimeError,
+            ("setting the ZarnScript global '" + Utf8(attribute) + "' failed (see the listener)").c_str());
     return ran ? result : -1;
 }
 

@@ -10,8 +10,7 @@
 namespace scriptlink {
 
 struct ZRSWrapper {
-    PyObject_HEAD
-    ZRSWrapper* prev;
+    PyObject_HEAD ZRSWrapper* prev;
     ZRSWrapper* next;
     PyObject* dict;
     Value* value; // as ToPython received it: possibly a thunk

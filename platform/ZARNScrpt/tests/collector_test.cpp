@@ -44,10 +44,10 @@ TEST_F(Collector, FreesWhatNothingReachesAndKeepsTheRest) {
     Value* permanent = nullptr;
     {
         ScopedZarnScriptEvaluationContext context;
-        new Counted;                                 // garbage once the frame ends
-        auto* cycle = new Link;                      // a cycle reached by nothing
+        new Counted;            // garbage once the frame ends
+        auto* cycle = new Link; // a cycle reached by nothing
         cycle->next = cycle;
-        kept = new Counted;                          // reached from a global
+        kept = new Counted; // reached from a global
         SetGlobalValue(u"collectorKept", kept);
         permanent = (new Counted)->make_heap_permanent();
         EXPECT_EQ(gc(), 0u) << "values of an open frame are roots";

@@ -97,7 +97,8 @@ TEST(Language, FunctionsTakePositionalByReferenceAndKeywordParameters) {
         {u"fn twice v &out = (out = v * 2; out); r = 1; twice 4 r; r", "1"}, // no reference: no write-back
         {u"fn setNew &out = (out = #made); setNew &fresh; fresh", "#made"},
         {u"fn scaled a factor:2 = a * factor; #(scaled 3, scaled 3 factor:10)", "#(6, 30)"},
-        {u"fn scaled a factor:2 = a * factor; scaled 3 bogus:1", "error: -- scaled has no keyword argument bogus"},
+        {u"fn scaled a factor:2 = a * factor; scaled 3 bogus:1",
+         "error: -- scaled has no keyword argument bogus"},
         {u"fn add a b = a + b; add 1", "error: -- Argument count error: add wanted 2, got 1"},
         {u"fn local = (tmp = 5; tmp); local(); tmp", "error: -- Undefined name: tmp"},
         {u"g = 1; fn bump = (g = g + 1); bump(); bump(); g", "3"},
@@ -149,7 +150,8 @@ TEST(Language, BadTextIsASyntaxErrorAndRunsNothing) {
         EXPECT_TRUE(StartsWith(Shown(deep + u"1"), "error: -- Syntax error")) << WStr(open).ToUTF8();
     }
     Shown(u"x = 7");
-    EXPECT_EQ(Shown(u"x = 9\nx = (x = 8) \"unclosed"), "error: -- Syntax error: at line 2, column 13: string without its closing quote");
+    EXPECT_EQ(Shown(u"x = 9\nx = (x = 8) \"unclosed"),
+              "error: -- Syntax error: at line 2, column 13: string without its closing quote");
     EXPECT_EQ(Shown(u"x"), "7"); // the text that did not parse changed nothing
 }
 

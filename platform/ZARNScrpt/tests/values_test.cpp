@@ -30,8 +30,11 @@ TEST(Values, TablesKeepInsertionOrderAndKeyRules) {
     EXPECT_TRUE(table->remove(Name::intern(u"b")));
     EXPECT_FALSE(table->remove(Name::intern(u"b")));
     std::vector<std::string> keys;
-    table->map_keys_and_vals([](Value* k, Value*, void* a) { static_cast<std::vector<std::string>*>(a)->push_back(k->Format().ToUTF8()); },
-                             &keys);
+    table->map_keys_and_vals(
+        [](Value* k, Value*, void* a) {
+            static_cast<std::vector<std::string>*>(a)->push_back(k->Format().ToUTF8());
+        },
+        &keys);
     EXPECT_EQ(keys, (std::vector<std::string>{"\"a\"", "7"}));
 }
 
@@ -68,7 +71,8 @@ TEST(Values, ProcessedErrorsReachTheListenerAndTheLog) {
     log->Clear();
     RuntimeError e(u"bad thing");
     ProcessZarnScriptException(e, u"Evaluate ZRSWrapperBase", false, false, true, true);
-    EXPECT_EQ(the_listener.Text().ToUTF8(), "-- Error occurred in Evaluate ZRSWrapperBase\n-- Runtime error: bad thing\n");
+    EXPECT_EQ(the_listener.Text().ToUTF8(),
+              "-- Error occurred in Evaluate ZRSWrapperBase\n-- Runtime error: bad thing\n");
     ASSERT_EQ(log->Entries().size(), 1u);
     ProcessZarnScriptException(e, u"quiet", false, false, true, false);
     EXPECT_EQ(log->Entries().size(), 1u);
@@ -83,14 +87,18 @@ TEST(Values, HostObjectsAreGlobals) {
     INode* b = core->CreateObjectNode(new Blob);
     b->SetName(u"B");
     core->SelectNode(b);
-    EXPECT_EQ(Shown(u"#(objects.count, selection.count, selection[1], objects[1].name)"), "#(2, 1, $B, \"A\")");
+    EXPECT_EQ(Shown(u"#(objects.count, selection.count, selection[1], objects[1].name)"),
+              "#(2, 1, $B, \"A\")");
     EXPECT_EQ(Shown(u"$A.pos = [1, 2, 3]; $A.pos"), "[1.0,2.0,3.0]");
     EXPECT_EQ(Shown(u"$A.name = \"Renamed\"; $Renamed == $Renamed"), "true");
-    EXPECT_EQ(Shown(u"#(classOf $Renamed, classOf selection, classOf $Renamed.modifiers, $Renamed.modifiers.count)"),
-              "#(ZarnNode, ObjectSet, ZarnModifierArray, 0)");
+    EXPECT_EQ(
+        Shown(
+            u"#(classOf $Renamed, classOf selection, classOf $Renamed.modifiers, $Renamed.modifiers.count)"),
+        "#(ZarnNode, ObjectSet, ZarnModifierArray, 0)");
     EXPECT_EQ(Shown(u"getPropNames $Renamed"), "#(#name, #pos, #parent, #children, #modifiers)");
     EXPECT_EQ(Shown(u"n = $B; n.name"), "\"B\"");
     core->ResetScene();
-    EXPECT_TRUE(StartsWith(Shown(u"n.name"), "error: -- Runtime error: Attempt to access deleted scene object"));
+    EXPECT_TRUE(
+        StartsWith(Shown(u"n.name"), "error: -- Runtime error: Attempt to access deleted scene object"));
     EXPECT_EQ(Shown(u"n"), "<Deleted scene node>");
 }

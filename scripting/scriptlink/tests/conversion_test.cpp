@@ -67,8 +67,8 @@ std::string ToPy(Value* v, bool unroll, bool unrollNested) {
 }
 
 Value* ScriptValue(const std::u16string& text) {
-    ExecuteZarnScriptScript((u"__value = (" + text + u")").c_str(), ZarnScript::ScriptSource::Dynamic, TRUE, nullptr,
-                            FALSE);
+    ExecuteZarnScriptScript((u"__value = (" + text + u")").c_str(), ZarnScript::ScriptSource::Dynamic, TRUE,
+                            nullptr, FALSE);
     return GetGlobalValue(u"__value");
 }
 
@@ -181,7 +181,7 @@ TEST(ToPython, CopiesScalarsAndWrapsTheRest) {
         {&undefined, "None"},
         {&unsupplied, "None"},
         {nullptr, "None"},
-        {new String(std::u16string(u"a\xD800z")), "'a\\ud800z'"},          // a lone surrogate stays
+        {new String(std::u16string(u"a\xD800z")), "'a\\ud800z'"},            // a lone surrogate stays
         {new String(std::u16string(u"\xD83D\xDE00")), "'\xF0\x9F\x98\x80'"}, // a pair is one code point
         {new String(u"caf\u00e9"), "'café'"},
     };
@@ -192,7 +192,8 @@ TEST(ToPython, CopiesScalarsAndWrapsTheRest) {
     EXPECT_EQ(Repr("[len(converted), ord(converted)]"), "[1, 128512]");
     // Text goes there and back unchanged, surrogates and all.
     for (const char* text : {"'a\\ud800z'", "'\\U0001f600\\udfff'", "''", "'\\uffff'"}) {
-        Exec(std::string("original = ") + text + "\nfrom pyzrs.scriptlink import runtime\nruntime.text = original");
+        Exec(std::string("original = ") + text +
+             "\nfrom pyzrs.scriptlink import runtime\nruntime.text = original");
         EXPECT_EQ(Repr("runtime.text == original"), "True") << text;
     }
 }
@@ -204,7 +205,8 @@ TEST(ToPython, UnrollsArraysAsDeepAsAsked) {
     EXPECT_EQ(ToPy(held[0], true, false).substr(0, 28), "[1, 's', <pyzrs.ZRSWrapperBa");
     EXPECT_EQ(ToPy(held[0], true, true), "[1, 's', [2, [3]]]");
     EXPECT_EQ(ToPy(held[0], false, true).substr(0, 21), "<pyzrs.ZRSWrapperBase");
-    for (Value* never : {static_cast<Value*>(new BitArrayValue), static_cast<Value*>(new ZarnModifierArray(nullptr))})
+    for (Value* never :
+         {static_cast<Value*>(new BitArrayValue), static_cast<Value*>(new ZarnModifierArray(nullptr))})
         EXPECT_EQ(ToPy(never, true, true).substr(0, 21), "<pyzrs.ZRSWrapperBase") << never->Format().ToUTF8();
     held[0] = ScriptValue(u"a = #(1); a[2] = a; a");
     EXPECT_EQ(ToPy(held[0], true, true), "error: RecursionError");
@@ -217,7 +219,8 @@ TEST(ToPython, OtherCollectionsUnrollByCountAndItems) {
     public:
         BOOL _is_collection() override { return TRUE; }
         Value* get_property(Value** arg_list, int count) override {
-            return same_name(arg_list[0], n_count) ? Integer::intern(3) : Value::get_property(arg_list, count);
+            return same_name(arg_list[0], n_count) ? Integer::intern(3)
+                                                   : Value::get_property(arg_list, count);
         }
         Value* get_vf(Value** arg_list, int) override {
             const int i = arg_list[0]->to_int();
@@ -245,9 +248,11 @@ TEST(ToPython, ThunksGiveTheirValueAndWrappersFollowThem) {
 }
 
 TEST(Conversion, ThereAndBackGivesTheSameObject) {
-    Exec("from pyzrs.scriptlink import runtime\nthings = [{'a': 1}, object(), len, 2**40, 'text', 1.5, None, True]\n"
+    Exec("from pyzrs.scriptlink import runtime\nthings = [{'a': 1}, object(), len, 2**40, 'text', 1.5, None, "
+         "True]\n"
          "def there_and_back(t):\n    runtime.one = t\n    return runtime.one\n");
-    EXPECT_EQ(Repr("[there_and_back(t) is t for t in things]"), "[True, True, True, False, False, False, True, True]");
+    EXPECT_EQ(Repr("[there_and_back(t) is t for t in things]"),
+              "[True, True, True, False, False, False, True, True]");
     EXPECT_EQ(Repr("[there_and_back(t) == t and type(there_and_back(t)) is type(t) for t in things]"),
               "[True, True, True, True, True, True, True, True]");
     EXPECT_EQ(Repr("there_and_back(things) is things"), "True");

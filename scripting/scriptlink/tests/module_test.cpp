@@ -33,13 +33,16 @@ TEST(Module, OffersItsFunctionsAttributesAndCapsule) {
 
 TEST(Module, WrappersAreMadeOnlyByTheModule) {
     Exec("import pyzrs.scriptlink as s");
-    EXPECT_EQ(Repr("s.ZRSWrapperBase()"), "error: NotImplementedError: Direct instantiation not implemented.");
-    EXPECT_EQ(Repr("s.ZRSWrapperObjectSet()"), "error: NotImplementedError: Direct instantiation not implemented.");
+    EXPECT_EQ(Repr("s.ZRSWrapperBase()"),
+              "error: NotImplementedError: Direct instantiation not implemented.");
+    EXPECT_EQ(Repr("s.ZRSWrapperObjectSet()"),
+              "error: NotImplementedError: Direct instantiation not implemented.");
     // A wrapper made by __new__ alone holds nothing: handing it to the engine is refused.
     EXPECT_EQ(Exec("empty = s.ZRSWrapperBase.__new__(s.ZRSWrapperBase)"), "");
     EXPECT_EQ(Repr("setattr(s.runtime, 'fromEmpty', empty)"),
               "error: TypeError: this ZarnScript value wrapper holds no value");
-    EXPECT_EQ(Repr("s.runtime.fromEmpty"), "error: AttributeError: 'pyzrs.runtime' object has no attribute 'fromEmpty'");
+    EXPECT_EQ(Repr("s.runtime.fromEmpty"),
+              "error: AttributeError: 'pyzrs.runtime' object has no attribute 'fromEmpty'");
 }
 
 TEST(Module, UndoAndRedoRunTheHostsUndo) {

@@ -26,7 +26,8 @@ TEST(Runtime, ReadsWritesAndDeletesGlobals) {
     EXPECT_EQ(Exec("del runtime.existing"), "");
     EXPECT_EQ(Script(u"existing"), "undefined");
     EXPECT_EQ(Repr("runtime.existing"), "None");
-    EXPECT_EQ(Repr("delattr(runtime, 'missing')"), "error: AttributeError: Can't delete missing attribute 'missing'");
+    EXPECT_EQ(Repr("delattr(runtime, 'missing')"),
+              "error: AttributeError: Can't delete missing attribute 'missing'");
     EXPECT_EQ(Script(u"missing"), "error: -- Undefined name: missing (line 1, column 12)");
 }
 
@@ -41,8 +42,9 @@ TEST(Runtime, ListsAreHandedOverWrappedNotConverted) {
 
 TEST(Runtime, DirListsEveryGlobal) {
     Exec("from pyzrs.scriptlink import runtime\nruntime.justMade = 1");
-    EXPECT_EQ(Repr("[n in dir(runtime) for n in ('justMade', 'print', 'gc', 'Integer', 'python', 'selection')]"),
-              "[True, True, True, True, True, True]");
+    EXPECT_EQ(
+        Repr("[n in dir(runtime) for n in ('justMade', 'print', 'gc', 'Integer', 'python', 'selection')]"),
+        "[True, True, True, True, True, True]");
     EXPECT_EQ(Repr("dir(runtime) == sorted(dir(runtime))"), "True"); // dir() sorts what __dir__ gave
 }
 
@@ -70,7 +72,8 @@ TEST(Runtime, FailuresRaiseTheirOwnExceptions) {
 TEST(Runtime, OtherThreadsNeedTheToken) {
     Exec("import threading\nfrom pyzrs import scriptlink as s\nresults = []\n"
          "def worker():\n"
-         "    for call in (lambda: s.runtime.print, lambda: s.run_undo(), lambda: setattr(s.runtime, 'x', 1),\n"
+         "    for call in (lambda: s.runtime.print, lambda: s.run_undo(), lambda: setattr(s.runtime, 'x', "
+         "1),\n"
          "                 lambda: dir(s.runtime)):\n"
          "        try:\n"
          "            call()\n"
@@ -78,8 +81,9 @@ TEST(Runtime, OtherThreadsNeedTheToken) {
          "        except RuntimeError as e:\n"
          "            results.append(str(e).split(' (')[0])\n"
          "t = threading.Thread(target=worker)\nt.start()\nt.join()");
-    EXPECT_EQ(Repr("set(results)"),
-              "{'ZarnScript is called from the thread that imported pyzrs.scriptlink, or from a thread holding the "
-              "call token'}");
+    EXPECT_EQ(
+        Repr("set(results)"),
+        "{'ZarnScript is called from the thread that imported pyzrs.scriptlink, or from a thread holding the "
+        "call token'}");
     EXPECT_EQ(Repr("len(results)"), "4");
 }

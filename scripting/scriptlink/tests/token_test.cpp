@@ -50,22 +50,27 @@ protected:
 } // namespace
 
 TEST_F(Token, TheMainThreadNeverTakesIt) {
-    EXPECT_EQ(Exec("for call in (release, acquire, acquire, release, release, release, lambda: s.__zrs_token__(),\n"
-                   "             lambda: s.__zrs_token__(1)):\n"
-                   "    call()"),
-              "");
-    EXPECT_EQ(Repr("s.__zrs_token__(True, 2)"), "error: TypeError: __zrs_token__ takes at most 1 argument (2 given)");
-    EXPECT_EQ(Repr("s.__zrs_token__(flag=True)"), "error: TypeError: __zrs_token__() takes no keyword arguments");
+    EXPECT_EQ(
+        Exec("for call in (release, acquire, acquire, release, release, release, lambda: s.__zrs_token__(),\n"
+             "             lambda: s.__zrs_token__(1)):\n"
+             "    call()"),
+        "");
+    EXPECT_EQ(Repr("s.__zrs_token__(True, 2)"),
+              "error: TypeError: __zrs_token__ takes at most 1 argument (2 given)");
+    EXPECT_EQ(Repr("s.__zrs_token__(flag=True)"),
+              "error: TypeError: __zrs_token__() takes no keyword arguments");
 }
 
 TEST_F(Token, OnlyTheTrueObjectAcquires) {
-    EXPECT_EQ(Exec("def worker():\n"
-                   "    for name, call in (('none', lambda: s.__zrs_token__()), ('one', lambda: s.__zrs_token__(1)),\n"
-                   "                       ('true', acquire), ('again', acquire), ('read', lambda: s.runtime.gc),\n"
-                   "                       ('release', release), ('release', release), ('extra', release)):\n"
-                   "        attempt(name, call)\n"
-                   "run(worker)"),
-              "");
+    EXPECT_EQ(
+        Exec("def worker():\n"
+             "    for name, call in (('none', lambda: s.__zrs_token__()), ('one', lambda: "
+             "s.__zrs_token__(1)),\n"
+             "                       ('true', acquire), ('again', acquire), ('read', lambda: s.runtime.gc),\n"
+             "                       ('release', release), ('release', release), ('extra', release)):\n"
+             "        attempt(name, call)\n"
+             "run(worker)"),
+        "");
     EXPECT_EQ(Repr("log"), "['none RuntimeError: unmatched RecursiveAcquire and RecursiveRelease.', "
                            "'one RuntimeError: unmatched RecursiveAcquire and RecursiveRelease.', 'true ok', "
                            "'again ok', 'read ok', 'release ok', 'release ok', "
@@ -106,18 +111,19 @@ TEST_F(Token, TheMainThreadRunsScriptWhileAWorkerOwnsTheToken) {
     Exec("def busy():\n    acquire()\n    for i in range(300): s.runtime.busyCounter = i\n    release()\n"
          "t = threading.Thread(target=busy); t.start()");
     for (int i = 0; i < 300; ++i)
-        ExecuteZarnScriptScript(u"scratch = #(1, [1, 2, 3], \"text\"); gc()", ZarnScript::ScriptSource::Dynamic, TRUE,
-                                nullptr, FALSE);
+        ExecuteZarnScriptScript(u"scratch = #(1, [1, 2, 3], \"text\"); gc()",
+                                ZarnScript::ScriptSource::Dynamic, TRUE, nullptr, FALSE);
     EXPECT_EQ(Exec("t.join()"), "");
     EXPECT_EQ(Script(u"busyCounter"), "299");
 }
 
 TEST_F(Token, ADeadOwnerFreesIt) {
-    EXPECT_EQ(Exec("def dies_owning():\n    acquire(); note('owner ends')\n"
-                   "def takes_over():\n    attempt('take over', acquire); attempt('use', lambda: s.runtime.gc)\n"
-                   "    attempt('release', release)\n"
-                   "run(dies_owning)\nrun(takes_over)"),
-              "");
+    EXPECT_EQ(
+        Exec("def dies_owning():\n    acquire(); note('owner ends')\n"
+             "def takes_over():\n    attempt('take over', acquire); attempt('use', lambda: s.runtime.gc)\n"
+             "    attempt('release', release)\n"
+             "run(dies_owning)\nrun(takes_over)"),
+        "");
     EXPECT_EQ(Repr("log"), "['owner ends', 'take over ok', 'use ok', 'release ok']");
 }
 
