@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "halvex/hub/src/binding/realHubLayers.h"
 #include "halvex/hub/src/link/appLink.h"
 #include "halvex/hub/src/link/appLinkServer.h"
@@ -21,9 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -147,11 +146,9 @@ std::vector<char> rawFrame(int32_t type, size_t size) {
     return frame;
 }
 
-// Seconds per operation of the last run of each benchmark, for the ratios printed at the end.
-std::map<std::string, double> g_secondsPerOp;
-
-void note(benchmark::State& state, const std::string& name, double seconds, double ops) {
-    g_secondsPerOp[name + "/" + std::to_string(state.range(0))] = seconds / ops;
+// Seconds per operation (a round trip, or one message of a batch), the figure the ratios compare.
+void note(benchmark::State& state, double seconds, double ops) {
+    state.counters["s_per_op"] = seconds / ops;
 }
 
 void BM_HubRoundTrip(benchmark::State& state) {
@@ -163,8 +160,7 @@ void BM_HubRoundTrip(benchmark::State& state) {
         Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
         waitAbove(g_messages, seen);
     }
-    note(state, "HubRoundTrip", std::chrono::duration<double>(Clock::now() - start).count(),
-         state.iterations());
+    note(state, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
     state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
 
@@ -177,8 +173,7 @@ void BM_RawRoundTrip(benchmark::State& state) {
         if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
             state.SkipWithError("raw peer ended");
     }
-    note(state, "RawRoundTrip", std::chrono::duration<double>(Clock::now() - start).count(),
-         state.iterations());
+    note(state, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
     state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
 
@@ -199,7 +194,7 @@ void BM_HubThroughput(benchmark::State& state) {
         Halvex_AppLink_sendFeedback(link, "sync"); // answered once everything before it arrived
         waitAbove(g_feedback, seen);
     }
-    note(state, "HubThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
+    note(state, std::chrono::duration<double>(Clock::now() - start).count(),
          static_cast<double>(state.iterations() * batch));
     state.SetBytesProcessed(state.iterations() * batch * state.range(0));
     state.SetItemsProcessed(state.iterations() * batch);
@@ -219,7 +214,7 @@ void BM_RawThroughput(benchmark::State& state) {
         if (!written || !writeAll(fd, sync.data(), sync.size()) || !readAll(fd, answer.data(), answer.size()))
             state.SkipWithError("raw peer ended");
     }
-    note(state, "RawThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
+    note(state, std::chrono::duration<double>(Clock::now() - start).count(),
          static_cast<double>(state.iterations() * batch));
     state.SetBytesProcessed(state.iterations() * batch * state.range(0));
     state.SetItemsProcessed(state.iterations() * batch);
@@ -281,17 +276,9 @@ BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(b
 int main(int argc, char** argv) {
     ::setenv("HALVEX_CONFIG_PATH", "NO_DEFAULT", 1); // this process and its peers know no descriptions
     Corvane::bindHubLayers(&Corvane::realHubLayers());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nhub time / raw TCP time per operation:\n");
-    for (const auto& [name, seconds] : g_secondsPerOp) {
-        if (name.rfind("Hub", 0) != 0 || name.rfind("HubFanIn", 0) == 0)
-            continue;
-        const auto raw = g_secondsPerOp.find("Raw" + name.substr(3));
-        if (raw != g_secondsPerOp.end())
-            std::printf("  %-22s %6.2f\n", name.c_str(), seconds / raw->second);
-    }
+    const int status = bench::RunWithRatios(argc, argv,
+                                            {{"BM_HubRoundTrip/* s_per_op", "BM_RawRoundTrip/* s_per_op"},
+                                             {"BM_HubThroughput/* s_per_op", "BM_RawThroughput/* s_per_op"}});
     Corvane::AppLink::finalize();
-    return 0;
+    return status;
 }

@@ -5,7 +5,7 @@
 
 #include <Python.h>
 
-#include "bench/uvsolve/RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnhost/python_host.h"
 #include "platform/zkernel/core.h"
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         }
         g_array->make_heap_permanent();
     }
-    const int status = RunWithRatios(
+    const int status = bench::RunWithRatios(
         argc, argv, {{"BM_ToPython", "BM_PlainCPythonLoop"}, {"BM_FromPython", "BM_PlainCPythonLoop"}});
     PyGILState_Release(gil);
     return status;

@@ -1,11 +1,12 @@
 #pragma once
 // Arrays: ordered, growable collections indexed from 1.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
 #include <vector>
 
-class ZARN_EXPORT Array : public Value {
+class ZARNSCRPT_EXPORT Array : public Value {
 public:
     explicit Array(int capacity = 0);
     int size() const { return static_cast<int>(items_.size()); }
@@ -30,4 +31,4 @@ private:
 };
 
 // The 1-based script index of arg_list[0] as a 0-based one; an error below 1 or past the limit.
-ZARN_EXPORT int script_index(Value* index, const MCHAR* what);
+ZARNSCRPT_EXPORT int script_index(Value* index, const MCHAR* what);

@@ -1,10 +1,11 @@
 #pragma once
 // Bit arrays: #{1, 3..5}, indexed from 1. A collection whose elements are the numbers of its set bits.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "geometry/bitarray.h"
 #include "platform/ZARNScrpt/value_core.h"
 
-class ZARN_EXPORT BitArrayValue : public Value {
+class ZARNSCRPT_EXPORT BitArrayValue : public Value {
 public:
     BitArrayValue() : Value(&BitArrayValue_class) {}
     explicit BitArrayValue(const BitArray& bits) : Value(&BitArrayValue_class), bits(bits) {}

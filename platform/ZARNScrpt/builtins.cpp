@@ -1,5 +1,6 @@
 // The host's own script functions.
 
+#include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnutil/textcase.h"
@@ -8,13 +9,6 @@
 #include "platform/zkernel/impexp.h"
 
 namespace {
-
-Interface* Core() {
-    Interface* core = GetCOREInterface();
-    if (!core)
-        throw RuntimeError(u"No host is running");
-    return core;
-}
 
 // print <value>: writes the value to the listener, strings without their quotes.
 Value* Print(Value** args, int count) {
@@ -49,7 +43,7 @@ Value* ExportFile(Value** args, int count) {
         exporter = cd->ClassID();
         chosen = &exporter;
     }
-    return bool_result(Core()->ExportToFile(args[0]->to_string(), noPrompt, options, chosen) > 0);
+    return bool_result(ScriptHostCore()->ExportToFile(args[0]->to_string(), noPrompt, options, chosen) > 0);
 }
 
 // gc(): a collection now; the number of values freed.
@@ -64,3 +58,10 @@ Primitive g_exportFile(u"exportFile", ExportFile);
 Primitive g_gc(u"gc", CollectGarbage);
 
 } // namespace
+
+Interface* ScriptHostCore() {
+    Interface* core = GetCOREInterface();
+    if (!core)
+        throw RuntimeError(u"No host is running");
+    return core;
+}

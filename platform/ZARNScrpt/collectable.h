@@ -11,11 +11,11 @@
 // The heap belongs to the engine lock (engine_lock.h): values are made, frames pushed and collections
 // run only by the thread that holds it.
 
-#include "platform/zarnutil/exports.h"
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include <cstddef>
 
-class ZARN_EXPORT Collectable {
+class ZARNSCRPT_EXPORT Collectable {
 public:
     // Flag bits; the collector's mark is the lowest.
     static constexpr unsigned GC_MARKED = 0x1;
@@ -53,17 +53,17 @@ private:
 
 // Traces a part of a collectable: marks it and what it holds, unless it is null, already marked or not
 // on the heap. Deep structures are traced without deep recursion.
-ZARN_EXPORT void gc_mark(Collectable* c);
+ZARNSCRPT_EXPORT void gc_mark(Collectable* c);
 
-ZARN_EXPORT void push_alloc_frame();
-ZARN_EXPORT void pop_alloc_frame();
+ZARNSCRPT_EXPORT void push_alloc_frame();
+ZARNSCRPT_EXPORT void pop_alloc_frame();
 // Pops the frame; `result` moves to the frame outside it (and is the thread's current result), so that
 // a value handed back outwards stays alive.
-ZARN_EXPORT void pop_alloc_frame(Collectable* result);
+ZARNSCRPT_EXPORT void pop_alloc_frame(Collectable* result);
 
 // Runs a collection; the number of objects freed. Takes the engine lock.
-ZARN_EXPORT std::size_t gc();
+ZARNSCRPT_EXPORT std::size_t gc();
 // Objects on the heap now, in frames or not.
-ZARN_EXPORT std::size_t gc_heap_size();
+ZARNSCRPT_EXPORT std::size_t gc_heap_size();
 // Objects on the heap right after the last collection.
-ZARN_EXPORT std::size_t gc_live_after_last_collection();
+ZARNSCRPT_EXPORT std::size_t gc_live_after_last_collection();

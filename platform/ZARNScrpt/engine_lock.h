@@ -3,9 +3,10 @@
 // collects). It is recursive. A thread that leaves the engine to run other code that may wait for
 // another thread (a Python call) gives it up for that time, so that the other thread can enter.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 
-class ZARN_EXPORT ZarnScriptEngineLock {
+
+class ZARNSCRPT_EXPORT ZarnScriptEngineLock {
 public:
     static void Lock();
     static bool TryLock();

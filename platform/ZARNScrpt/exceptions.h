@@ -2,15 +2,15 @@
 // Script errors. Each carries its description, printed by sprin1; the text is fixed when the error is
 // made, so it stays valid after the values it names are gone.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/zarnutil/exceptions.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/heap.h"
 #include "platform/zarnutil/wstr.h"
 
 class CharStream;
 class Value;
 
-class ZARN_EXPORT ZarnScriptException : public ZarnSDK::Util::ZarnException, public ZarnHeapOperators {
+class ZARNSCRPT_EXPORT ZarnScriptException : public ZarnSDK::Util::ZarnException, public ZarnHeapOperators {
 public:
     ZarnScriptException();
     explicit ZarnScriptException(const WStr& description);
@@ -26,7 +26,7 @@ public:
 
     // While one of these lives (and `disable` was given), errors record no script position. Enable()
     // lifts it early; the state before is restored at the end.
-    class ZARN_EXPORT ScopedZRSCallstackCaptureDisable {
+    class ZARNSCRPT_EXPORT ScopedZRSCallstackCaptureDisable {
     public:
         ScopedZRSCallstackCaptureDisable(bool disable, bool restoreOnExit);
         ~ScopedZRSCallstackCaptureDisable();
@@ -44,13 +44,13 @@ private:
     int column_ = 0;
 };
 
-class ZARN_EXPORT ZarnScriptRuntimeErrorException : public ZarnScriptException {
+class ZARNSCRPT_EXPORT ZarnScriptRuntimeErrorException : public ZarnScriptException {
 public:
     using ZarnScriptException::ZarnScriptException;
 };
 
 // "-- Runtime error: <text>"
-class ZARN_EXPORT RuntimeError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT RuntimeError : public ZarnScriptRuntimeErrorException {
 public:
     explicit RuntimeError(const WStr& text);
     // The texts and the value's description, in this order.
@@ -58,47 +58,47 @@ public:
 };
 
 // A generic that the value's class does not have.
-class ZARN_EXPORT NoMethodError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT NoMethodError : public ZarnScriptRuntimeErrorException {
 public:
     NoMethodError(const MCHAR* generic, Value* value);
 };
 
-class ZARN_EXPORT ConversionError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT ConversionError : public ZarnScriptRuntimeErrorException {
 public:
     ConversionError(Value* value, const MCHAR* typeName);
 };
 
-class ZARN_EXPORT ArgCountError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT ArgCountError : public ZarnScriptRuntimeErrorException {
 public:
     ArgCountError(const MCHAR* function, int wanted, int got);
 };
 
 // A property the value does not have, or one that cannot be set.
-class ZARN_EXPORT AccessorError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT AccessorError : public ZarnScriptRuntimeErrorException {
 public:
     AccessorError(Value* value, Value* property, bool setting = false);
 };
 
-class ZARN_EXPORT TypeError : public ZarnScriptRuntimeErrorException {
+class ZARNSCRPT_EXPORT TypeError : public ZarnScriptRuntimeErrorException {
 public:
     TypeError(const WStr& text, Value* value = nullptr);
 };
 
 // A failure that was not a script error (a standard exception, a host exception).
-class ZARN_EXPORT UnknownSystemException : public ZarnScriptException {
+class ZARNSCRPT_EXPORT UnknownSystemException : public ZarnScriptException {
 public:
     UnknownSystemException();
     explicit UnknownSystemException(const WStr& what);
 };
 
 // The script was interrupted.
-class ZARN_EXPORT SignalException : public ZarnScriptException {
+class ZARNSCRPT_EXPORT SignalException : public ZarnScriptException {
 public:
     SignalException();
 };
 
 // Script text that does not parse: nothing of it ran.
-class ZARN_EXPORT CompileError : public ZarnScriptException {
+class ZARNSCRPT_EXPORT CompileError : public ZarnScriptException {
 public:
     CompileError(int line, int column, const WStr& what);
 };
@@ -106,6 +106,6 @@ public:
 // The host's handling of a script error caught outside the script: writes the caption and the
 // description to the listener (the thread's output stream) and, with `logError`, to the host log; with
 // `displayErrorMessageBox`, also shows it through the host's prompt service.
-ZARN_EXPORT void ProcessZarnScriptException(ZarnScriptException& e, const MCHAR* caption,
+ZARNSCRPT_EXPORT void ProcessZarnScriptException(ZarnScriptException& e, const MCHAR* caption,
                                             bool displayErrorMessageBox, bool showSourcePosition,
                                             bool isTopLevel, bool logError);

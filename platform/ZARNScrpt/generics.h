@@ -2,9 +2,10 @@
 // Generic functions as script values: `classOf x`, `isKindOf x Integer`, `getPropNames x`. Calling one
 // calls the generic of its first argument with the rest.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
-class ZARN_EXPORT Generic : public Value {
+class ZARNSCRPT_EXPORT Generic : public Value {
 public:
     using Operation = Value* (Value::*)(Value** arg_list, int count);
     Generic(const MCHAR* name, Operation operation);
@@ -20,4 +21,4 @@ private:
 };
 
 // The operation of a generic's script name, or null.
-ZARN_EXPORT Generic::Operation find_generic(const MCHAR* name);
+ZARNSCRPT_EXPORT Generic::Operation find_generic(const MCHAR* name);

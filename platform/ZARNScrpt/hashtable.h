@@ -4,13 +4,14 @@
 // Keys compare by their kind's key rule (names without regard to case, text exactly, numbers by value,
 // other values by identity). The table keeps the order in which keys were first put.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
 #include <cstddef>
 #include <unordered_map>
 #include <vector>
 
-class ZARN_EXPORT HashTable : public Collectable {
+class ZARNSCRPT_EXPORT HashTable : public Collectable {
 public:
     HashTable() = default;
     ~HashTable() override;
@@ -44,12 +45,12 @@ private:
 
 // The globals: script functions (primitives and generics), class objects, the variables scripts and
 // Python make, and the host's objects (each published interface under its name, the node sets).
-ZARN_EXPORT extern HashTable* globals;
+ZARNSCRPT_EXPORT extern HashTable* globals;
 // The same table, made on first use: for the engine's own statics, which may run before `globals` is set.
 HashTable* globals_table();
 
 // Dictionaries: `d = Dictionary()`, `d[#key] = 5`, `d[#key]`, d.count, d.keys.
-class ZARN_EXPORT Dictionary : public Value {
+class ZARNSCRPT_EXPORT Dictionary : public Value {
 public:
     Dictionary();
     HashTable* table() { return table_; }

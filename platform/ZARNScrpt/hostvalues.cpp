@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hashtable.h"
+#include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/numbers.h"
 #include "platform/ZARNScrpt/points.h"
 #include "platform/ZARNScrpt/script.h"
@@ -16,13 +17,6 @@
 #include <functional>
 
 namespace {
-
-Interface* Core() {
-    Interface* core = GetCOREInterface();
-    if (!core)
-        throw RuntimeError(u"No host is running");
-    return core;
-}
 
 bool Is(Value* name, const MCHAR* text) {
     return name && name->tag == &Name_class &&
@@ -51,7 +45,7 @@ Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParam
     FPValue result;
     FPStatus status;
     try {
-        status = desc->Invoke(fid, Core()->GetTime(), result, params);
+        status = desc->Invoke(fid, ScriptHostCore()->GetTime(), result, params);
     } catch (const ZarnScriptException&) {
         throw;
     } catch (const std::exception& e) {
@@ -121,10 +115,10 @@ Value* NodeValue::get_property(Value** arg_list, int count) {
     if (Is(prop, u"name"))
         return new String(WStr(node->GetName()));
     if (Is(prop, u"pos") || Is(prop, u"position"))
-        return new Point3Value(node->GetNodeTM(Core()->GetTime()).GetTrans());
+        return new Point3Value(node->GetNodeTM(ScriptHostCore()->GetTime()).GetTrans());
     if (Is(prop, u"parent")) {
         INode* parent = node->GetParentNode();
-        return parent && parent != Core()->GetRootNode() ? NodeOrUndefined(parent) : &undefined;
+        return parent && parent != ScriptHostCore()->GetRootNode() ? NodeOrUndefined(parent) : &undefined;
     }
     if (Is(prop, u"children")) {
         auto* children = new Array(node->NumberOfChildren());
@@ -145,7 +139,7 @@ Value* NodeValue::set_property(Value** arg_list, int count) {
     }
     if (Is(prop, u"pos") || Is(prop, u"position")) {
         INode* node = to_node();
-        const TimeValue t = Core()->GetTime();
+        const TimeValue t = ScriptHostCore()->GetTime();
         Matrix3 tm = node->GetNodeTM(t);
         tm.SetTrans(arg_list[0]->to_point3());
         node->SetNodeTM(t, tm);
@@ -180,7 +174,7 @@ ObjectSet::ObjectSet(const MCHAR* name, Members members)
 
 std::vector<INode*> ObjectSet::nodes() const {
     std::vector<INode*> nodes;
-    Interface* core = Core();
+    Interface* core = ScriptHostCore();
     if (members_ == Members::Selection) {
         for (int i = 0; i < core->GetSelNodeCount(); ++i)
             nodes.push_back(core->GetSelNode(i));

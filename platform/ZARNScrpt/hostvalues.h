@@ -2,6 +2,7 @@
 // Values that stand for host objects: scene nodes, node sets, a node's modifiers and published
 // interfaces with their functions.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 #include "platform/zkernel/animatable.h"
 
@@ -12,7 +13,7 @@ class HashTable;
 class INode;
 
 // A value wrapping a host object.
-class ZARN_EXPORT ZarnWrapper : public Value {
+class ZARNSCRPT_EXPORT ZarnWrapper : public Value {
 public:
     using Value::Value;
     BOOL _is_zarnobject() override { return TRUE; }
@@ -22,7 +23,7 @@ public:
 };
 
 // A scene node: $name. Reads as deleted once the node is gone.
-class ZARN_EXPORT NodeValue : public ZarnWrapper {
+class ZARNSCRPT_EXPORT NodeValue : public ZarnWrapper {
 public:
     explicit NodeValue(INode* node);
     INode* to_node() override;
@@ -42,7 +43,7 @@ private:
 
 // A set of scene nodes as the host keeps it: `selection` (the selected nodes) or `objects` (every node
 // in tree order). The members are read when the set is used.
-class ZARN_EXPORT ObjectSet : public Value {
+class ZARNSCRPT_EXPORT ObjectSet : public Value {
 public:
     enum class Members { Selection, All };
     ObjectSet(const MCHAR* name, Members members);
@@ -59,7 +60,7 @@ private:
 };
 
 // A node's modifiers, last applied first. The host's nodes carry none, so the array is empty.
-class ZARN_EXPORT ZarnModifierArray : public Value {
+class ZARNSCRPT_EXPORT ZarnModifierArray : public Value {
 public:
     explicit ZarnModifierArray(INode* node);
     BOOL _is_collection() override { return TRUE; }
@@ -73,7 +74,7 @@ private:
 };
 
 // A published interface, found by its name whenever it is used: Iface.prop, Iface.prop = v, Iface.fn.
-class ZARN_EXPORT InterfaceValue : public ZarnWrapper {
+class ZARNSCRPT_EXPORT InterfaceValue : public ZarnWrapper {
 public:
     explicit InterfaceValue(const WStr& name);
     const WStr& name() const { return name_; }
@@ -92,7 +93,7 @@ private:
 };
 
 // One function of a published interface: Iface.fn 1 2.
-class ZARN_EXPORT InterfaceFunctionValue : public Value {
+class ZARNSCRPT_EXPORT InterfaceFunctionValue : public Value {
 public:
     InterfaceFunctionValue(InterfaceValue* owner, const WStr& name);
     BOOL _is_function() override { return TRUE; }

@@ -1,5 +1,6 @@
 #include "platform/ZARNScrpt/interpreter.h"
 
+#include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
@@ -116,7 +117,7 @@ private:
         case Node::Kind::Name:
             return Name::intern(n.text.c_str());
         case Node::Kind::NodeRef: {
-            INode* node = Core(n)->GetINodeByName(n.text.c_str());
+            INode* node = ScriptHostCore()->GetINodeByName(n.text.c_str());
             return node ? static_cast<Value*>(new NodeValue(node)) : &undefined;
         }
         case Node::Kind::Ident:
@@ -174,13 +175,6 @@ private:
             return bool_result(Same(n.text, u"undo") ? theHold.Undo() : theHold.Redo());
         }
         return &undefined;
-    }
-
-    static Interface* Core(const Node& at) {
-        Interface* core = GetCOREInterface();
-        if (!core)
-            Error(at, u"-- No host is running");
-        return core;
     }
 
     Thunk* Local(const std::u16string& name) {

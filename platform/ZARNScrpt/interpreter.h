@@ -1,6 +1,7 @@
 #pragma once
 // Evaluating the syntax tree, and the functions that script text defines.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/ast.h"
 #include "platform/ZARNScrpt/value_core.h"
 
@@ -11,7 +12,7 @@ namespace ZarnScript {
 
 // fn name a &b key:default = body. Parameters are locals of each call; a by-reference parameter given a
 // reference (&x) reads and assigns the caller's variable.
-class ZARN_EXPORT ScriptFunction : public Value {
+class ZARNSCRPT_EXPORT ScriptFunction : public Value {
 public:
     ScriptFunction(NodePtr definition, std::shared_ptr<const Program> text);
     BOOL _is_function() override { return TRUE; }

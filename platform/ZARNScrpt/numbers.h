@@ -3,11 +3,12 @@
 // Double. Arithmetic takes the wider of the two kinds (Integer, IntegerPtr, Integer64, Float, Double);
 // an Integer result that does not fit 32 bits becomes an Integer64, a 64-bit overflow is an error.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
 #include <cstdint>
 
-class ZARN_EXPORT Number : public Value {
+class ZARNSCRPT_EXPORT Number : public Value {
 public:
     using Value::Value;
     Value* plus_vf(Value** arg_list, int count) override;
@@ -26,7 +27,7 @@ public:
     bool same_key(Value* other) override;
 };
 
-class ZARN_EXPORT Integer : public Number {
+class ZARNSCRPT_EXPORT Integer : public Number {
 public:
     explicit Integer(int v) : Number(&Integer_class), value(v) {}
     // Small values are shared.
@@ -42,7 +43,7 @@ public:
     const int value;
 };
 
-class ZARN_EXPORT Integer64 : public Number {
+class ZARNSCRPT_EXPORT Integer64 : public Number {
 public:
     explicit Integer64(std::int64_t v) : Number(&Integer64_class), value(v) {}
     static Integer64* intern(std::int64_t v);
@@ -57,7 +58,7 @@ public:
     const std::int64_t value;
 };
 
-class ZARN_EXPORT IntegerPtr : public Number {
+class ZARNSCRPT_EXPORT IntegerPtr : public Number {
 public:
     explicit IntegerPtr(std::intptr_t v) : Number(&IntegerPtr_class), value(v) {}
     static IntegerPtr* intern(std::intptr_t v);
@@ -72,7 +73,7 @@ public:
     const std::intptr_t value;
 };
 
-class ZARN_EXPORT Float : public Number {
+class ZARNSCRPT_EXPORT Float : public Number {
 public:
     explicit Float(float v) : Number(&Float_class), value(v) {}
     static Float* intern(float v);
@@ -87,7 +88,7 @@ public:
     const float value;
 };
 
-class ZARN_EXPORT Double : public Number {
+class ZARNSCRPT_EXPORT Double : public Number {
 public:
     explicit Double(double v) : Number(&Double_class), value(v) {}
     static Double* intern(double v);
@@ -103,6 +104,6 @@ public:
 };
 
 // True for the five number classes.
-ZARN_EXPORT bool is_number(Value* v);
+ZARNSCRPT_EXPORT bool is_number(Value* v);
 // An integer value of the narrowest kind that holds it (Integer or Integer64).
-ZARN_EXPORT Value* integer_result(std::int64_t v);
+ZARNSCRPT_EXPORT Value* integer_result(std::int64_t v);

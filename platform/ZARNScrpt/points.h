@@ -2,12 +2,13 @@
 // Points: [x, y], [x, y, z] and [x, y, z, w] of single-precision components, with their x/y/z/w
 // properties, indexing from 1 and arithmetic with points and numbers.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "geometry/point2.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
 #include "platform/ZARNScrpt/value_core.h"
 
-class ZARN_EXPORT PointValue : public Value {
+class ZARNSCRPT_EXPORT PointValue : public Value {
 public:
     int dimension() const { return dimension_; }
     float component(int i) const { return v_[i]; }
@@ -42,17 +43,17 @@ private:
     float v_[4] = {0, 0, 0, 0};
 };
 
-class ZARN_EXPORT Point2Value : public PointValue {
+class ZARNSCRPT_EXPORT Point2Value : public PointValue {
 public:
     explicit Point2Value(const Point2& p);
 };
 
-class ZARN_EXPORT Point3Value : public PointValue {
+class ZARNSCRPT_EXPORT Point3Value : public PointValue {
 public:
     explicit Point3Value(const Point3& p);
 };
 
-class ZARN_EXPORT Point4Value : public PointValue {
+class ZARNSCRPT_EXPORT Point4Value : public PointValue {
 public:
     explicit Point4Value(const Point4& p);
 };

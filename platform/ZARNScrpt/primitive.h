@@ -3,12 +3,12 @@
 // while it lives. Arguments arrive as the positional values, then keyarg_marker_value, then name and
 // value pairs. Primitives are made in static storage, when their module loads.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value.h"
-#include "platform/zarnutil/exports.h"
 
 using PrimitiveFn = Value* (*)(Value** arg_list, int count);
 
-class ZARN_EXPORT Primitive : public Value {
+class ZARNSCRPT_EXPORT Primitive : public Value {
 public:
     Primitive(const MCHAR* name, PrimitiveFn fn, short flags = 0);
     ~Primitive() override;
@@ -27,9 +27,9 @@ private:
 };
 
 // The primitive of that name, or null.
-ZARN_EXPORT Primitive* FindPrimitive(const MCHAR* name);
+ZARNSCRPT_EXPORT Primitive* FindPrimitive(const MCHAR* name);
 
 // Global variables by name (a global thunk each); null removes the variable.
-ZARN_EXPORT void SetGlobalValue(const MCHAR* name, Value* value);
+ZARNSCRPT_EXPORT void SetGlobalValue(const MCHAR* name, Value* value);
 // The current value of a global of that name, or null.
-ZARN_EXPORT Value* GetGlobalValue(const MCHAR* name);
+ZARNSCRPT_EXPORT Value* GetGlobalValue(const MCHAR* name);

@@ -17,10 +17,10 @@
 // case;
 // "--" starts a comment. Inside a function a new variable is local; at top level it is a global.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/fpinterface.h"
 
@@ -39,28 +39,36 @@ struct ExecutedScript {
 };
 
 // Every text run so far, oldest first.
-ZARN_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
-ZARN_EXPORT void ClearExecutedScripts();
+ZARNSCRPT_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
+ZARNSCRPT_EXPORT void ClearExecutedScripts();
+
+// What ShellLaunch was asked to open, oldest first: the host opens nothing itself.
+struct ShellLaunchCall {
+    WStr file;
+    WStr parameters;
+};
+ZARNSCRPT_EXPORT const std::vector<ShellLaunchCall>& ShellLaunches();
+ZARNSCRPT_EXPORT void ClearShellLaunches();
 
 // The text as a script string literal: quotes, backslashes and control characters escaped, so that no
 // text can end the literal and run as script.
-ZARN_EXPORT WStr StringLiteral(const WStr& text);
+ZARNSCRPT_EXPORT WStr StringLiteral(const WStr& text);
 
 // Runs the text; TRUE when every statement ran. The last statement's value goes into `result` when
 // given. An error stops the text: unless `quietErrors` is set it is printed to the listener and written
 // to the host log; quiet errors are logged only when `logQuietErrors` is set. Holds the engine lock.
-ZARN_EXPORT BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPValue* result,
+ZARNSCRPT_EXPORT BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPValue* result,
                                BOOL logQuietErrors);
 
 } // namespace ZarnScript
 
-ZARN_EXPORT BOOL ExecuteZarnScriptScript(const MCHAR* text,
+ZARNSCRPT_EXPORT BOOL ExecuteZarnScriptScript(const MCHAR* text,
                                          ZarnScript::ScriptSource source = ZarnScript::ScriptSource::Dynamic,
                                          BOOL quietErrors = FALSE, FPValue* result = nullptr,
                                          BOOL logQuietErrors = TRUE);
 
 // The script listener: what scripts print. Kept for the session; echoed to standard error when asked.
-class ZARN_EXPORT ScriptListener : public CharStream {
+class ZARNSCRPT_EXPORT ScriptListener : public CharStream {
 public:
     using CharStream::puts;
     void puts(const MCHAR* text) override;
@@ -72,10 +80,10 @@ private:
     WStr text_;
     bool echo_ = false;
 };
-ZARN_EXPORT extern ScriptListener the_listener;
+ZARNSCRPT_EXPORT extern ScriptListener the_listener;
 
 // Conversions between script values and published-function values.
-class ZARN_EXPORT InterfaceFunction {
+class ZARNSCRPT_EXPORT InterfaceFunction {
 public:
     // An enumeration value becomes its name when the enumeration is given.
     static Value* FPValue_to_val(const FPValue& value, const FPEnum* enumeration);

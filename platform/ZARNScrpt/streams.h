@@ -2,11 +2,11 @@
 // Character streams: where values print their descriptions. StringStream collects the text; the
 // script listener (script.h) is the session's own stream.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 
-class ZARN_EXPORT CharStream : public Value {
+class ZARNSCRPT_EXPORT CharStream : public Value {
 public:
     CharStream() : Value(&Value_class) {}
     explicit CharStream(ClassTag classTag) : Value(classTag) {}
@@ -16,7 +16,7 @@ public:
     void printf(const MCHAR* format, ...);
 };
 
-class ZARN_EXPORT StringStream : public CharStream {
+class ZARNSCRPT_EXPORT StringStream : public CharStream {
 public:
     StringStream() : CharStream(&StringStream_class) {}
     explicit StringStream(const WStr& text) : CharStream(&StringStream_class), text_(text) {}
@@ -32,4 +32,4 @@ private:
 };
 
 // The stream `print` writes to on this thread: its current output stream, or the listener.
-ZARN_EXPORT CharStream* thread_output_stream();
+ZARNSCRPT_EXPORT CharStream* thread_output_stream();

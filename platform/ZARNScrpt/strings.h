@@ -1,9 +1,10 @@
 #pragma once
 // Text values: String (UTF-16 text) and Name (#name), one Name object per text.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
-class ZARN_EXPORT String : public Value {
+class ZARNSCRPT_EXPORT String : public Value {
 public:
     explicit String(WStr v) : Value(&String_class), value_(std::move(v)) {}
     const MCHAR* to_string() override { return value_.data(); }
@@ -30,7 +31,7 @@ private:
 
 // A name. Names compare and look up without regard to case; intern gives one object per text, kept
 // for good.
-class ZARN_EXPORT Name : public Value {
+class ZARNSCRPT_EXPORT Name : public Value {
 public:
     static Name* intern(const MCHAR* text);
     static Name* intern(const WStr& text) { return intern(text.data()); }
@@ -48,13 +49,13 @@ private:
 };
 
 // Names the engine itself uses.
-ZARN_EXPORT extern Name* n_count;
-ZARN_EXPORT extern Name* n_propCaseSensitiveName;
-ZARN_EXPORT extern Name* n_nestedPropCaseSensitiveName;
+ZARNSCRPT_EXPORT extern Name* n_count;
+ZARNSCRPT_EXPORT extern Name* n_propCaseSensitiveName;
+ZARNSCRPT_EXPORT extern Name* n_nestedPropCaseSensitiveName;
 
 // The text of a #name or $name literal after its sign: the name itself, or quoted when it is not an
 // identifier ('' for a quote inside).
-ZARN_EXPORT WStr name_literal_text(const WStr& text);
+ZARNSCRPT_EXPORT WStr name_literal_text(const WStr& text);
 
 // Names compare by their text without regard to case.
-ZARN_EXPORT bool same_name(Value* a, Value* b);
+ZARNSCRPT_EXPORT bool same_name(Value* a, Value* b);

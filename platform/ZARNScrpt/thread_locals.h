@@ -2,8 +2,8 @@
 // The engine's per-thread state, and value-local frames: records of value slots that a thread links
 // while it works so that the collector keeps what they hold.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 
 #include <cstddef>
 #include <vector>
@@ -40,17 +40,17 @@ struct ZarnScript_TLS {
 };
 
 // The calling thread's state, made on first use.
-ZARN_EXPORT ZarnScript_TLS* init_thread_locals();
+ZARNSCRPT_EXPORT ZarnScript_TLS* init_thread_locals();
 // The calling thread's state, or null if it has none yet.
-ZARN_EXPORT ZarnScript_TLS* get_thread_locals();
+ZARNSCRPT_EXPORT ZarnScript_TLS* get_thread_locals();
 // Calls `fn` for every thread's state; the registry is locked meanwhile.
-ZARN_EXPORT void for_each_thread_locals(void (*fn)(ZarnScript_TLS& tls, void* arg), void* arg);
+ZARNSCRPT_EXPORT void for_each_thread_locals(void (*fn)(ZarnScript_TLS& tls, void* arg), void* arg);
 
 // Links a frame as the thread's current locals frame.
-ZARN_EXPORT void link_value_local_frame(ValueLocalFrame* frame, ZarnScript_TLS* tls = nullptr);
+ZARNSCRPT_EXPORT void link_value_local_frame(ValueLocalFrame* frame, ZarnScript_TLS* tls = nullptr);
 
 // Unlinks the thread's current value-local frame when it ends.
-class ZARN_EXPORT ZRS_Exit_ValueLocal_Scope {
+class ZARNSCRPT_EXPORT ZRS_Exit_ValueLocal_Scope {
 public:
     explicit ZRS_Exit_ValueLocal_Scope(bool active = true, ZarnScript_TLS* tls = nullptr);
     ~ZRS_Exit_ValueLocal_Scope();
@@ -63,7 +63,7 @@ private:
 };
 
 // Puts the thread's frame links and call depth back as they were, however the scope ends.
-class ZARN_EXPORT ScopedSaveCurrentFrames {
+class ZARNSCRPT_EXPORT ScopedSaveCurrentFrames {
 public:
     explicit ScopedSaveCurrentFrames(ZarnScript_TLS* tls = nullptr);
     ~ScopedSaveCurrentFrames();
@@ -97,7 +97,7 @@ private:
 };
 
 // An alloc frame for the scope of the object.
-class ZARN_EXPORT ScopedAllocFrame {
+class ZARNSCRPT_EXPORT ScopedAllocFrame {
 public:
     ScopedAllocFrame();
     ~ScopedAllocFrame();

@@ -3,9 +3,10 @@
 // stands for a variable itself, so that a callee's by-reference parameter reads and assigns the
 // caller's variable.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
-class ZARN_EXPORT Thunk : public Value {
+class ZARNSCRPT_EXPORT Thunk : public Value {
 public:
     BOOL _is_thunk() override { return TRUE; }
     Value* eval() override { return value_; }
@@ -25,18 +26,18 @@ private:
 };
 
 // A global variable.
-class ZARN_EXPORT GlobalThunk : public Thunk {
+class ZARNSCRPT_EXPORT GlobalThunk : public Thunk {
 public:
     GlobalThunk(Value* name, Value* init) : Thunk(name, init) {}
 };
 
 // A parameter or local variable of a script function call.
-class ZARN_EXPORT LocalThunk : public Thunk {
+class ZARNSCRPT_EXPORT LocalThunk : public Thunk {
 public:
     LocalThunk(Value* name, Value* init) : Thunk(name, init) {}
 };
 
-class ZARN_EXPORT ThunkReference : public Value {
+class ZARNSCRPT_EXPORT ThunkReference : public Value {
 public:
     explicit ThunkReference(Thunk* target) : Value(&ThunkReference_class), target(target) {}
     void sprin1(CharStream* s) override;

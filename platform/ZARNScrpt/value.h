@@ -1,6 +1,7 @@
 #pragma once
 // Script values, all kinds: include this to work with values.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/bitarray_value.h"
 #include "platform/ZARNScrpt/collectable.h"
@@ -19,7 +20,7 @@
 
 // The scope plug-ins open around their own calls into the script engine: holds the engine lock and an
 // alloc frame, so that the values made meanwhile stay alive until it ends.
-class ZARN_EXPORT ScopedZarnScriptEvaluationContext {
+class ZARNSCRPT_EXPORT ScopedZarnScriptEvaluationContext {
 public:
     explicit ScopedZarnScriptEvaluationContext(bool = true);
     ~ScopedZarnScriptEvaluationContext();

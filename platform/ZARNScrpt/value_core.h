@@ -6,9 +6,9 @@
 // those it has; the others keep the defaults here, which throw the engine's own errors (NoMethodError
 // for a generic, ConversionError for a conversion, AccessorError for a property).
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/collectable.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 
 #include <cstddef>
@@ -44,7 +44,7 @@ protected:
     ~ValueMapper() = default;
 };
 
-class ZARN_EXPORT Value : public Collectable {
+class ZARNSCRPT_EXPORT Value : public Collectable {
 public:
     Value();
     explicit Value(ClassTag classTag) : tag(classTag) {}
@@ -149,7 +149,7 @@ public:
 
 // A class: the tag of its values, and a global of its name while it lives. Calling a class that has a
 // maker makes a value: `Dictionary()`.
-class ZARN_EXPORT ValueMetaClass : public Value {
+class ZARNSCRPT_EXPORT ValueMetaClass : public Value {
 public:
     using Maker = Value* (*)(Value** arg_list, int count);
     ValueMetaClass(const MCHAR* name, ValueMetaClass* superclass = nullptr, Maker maker = nullptr);
@@ -170,58 +170,58 @@ private:
 };
 
 // --- Class objects ---
-ZARN_EXPORT extern ValueMetaClass Value_class;
-ZARN_EXPORT extern ValueMetaClass Class_class;
-ZARN_EXPORT extern ValueMetaClass UndefinedClass_class;
-ZARN_EXPORT extern ValueMetaClass UnsuppliedClass_class;
-ZARN_EXPORT extern ValueMetaClass OkClass_class;
-ZARN_EXPORT extern ValueMetaClass Boolean_class;
-ZARN_EXPORT extern ValueMetaClass String_class;
-ZARN_EXPORT extern ValueMetaClass Name_class;
-ZARN_EXPORT extern ValueMetaClass Integer_class;
-ZARN_EXPORT extern ValueMetaClass Integer64_class;
-ZARN_EXPORT extern ValueMetaClass IntegerPtr_class;
-ZARN_EXPORT extern ValueMetaClass Float_class;
-ZARN_EXPORT extern ValueMetaClass Double_class;
-ZARN_EXPORT extern ValueMetaClass Array_class;
-ZARN_EXPORT extern ValueMetaClass ObjectSet_class;
-ZARN_EXPORT extern ValueMetaClass BitArrayValue_class;
-ZARN_EXPORT extern ValueMetaClass ZarnModifierArray_class;
-ZARN_EXPORT extern ValueMetaClass ZarnNode_class;
-ZARN_EXPORT extern ValueMetaClass Point2Value_class;
-ZARN_EXPORT extern ValueMetaClass Point3Value_class;
-ZARN_EXPORT extern ValueMetaClass Point4Value_class;
-ZARN_EXPORT extern ValueMetaClass Dictionary_class;
-ZARN_EXPORT extern ValueMetaClass Primitive_class;
-ZARN_EXPORT extern ValueMetaClass Generic_class;
-ZARN_EXPORT extern ValueMetaClass ScriptFunction_class;
-ZARN_EXPORT extern ValueMetaClass Interface_class;
-ZARN_EXPORT extern ValueMetaClass InterfaceFunction_class;
-ZARN_EXPORT extern ValueMetaClass Thunk_class;
-ZARN_EXPORT extern ValueMetaClass ThunkReference_class;
-ZARN_EXPORT extern ValueMetaClass StringStream_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Value_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Class_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass UndefinedClass_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass UnsuppliedClass_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass OkClass_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Boolean_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass String_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Name_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Integer_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Integer64_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass IntegerPtr_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Float_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Double_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Array_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass ObjectSet_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass BitArrayValue_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass ZarnModifierArray_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass ZarnNode_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Point2Value_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Point3Value_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Point4Value_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Dictionary_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Primitive_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Generic_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass ScriptFunction_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Interface_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass InterfaceFunction_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass Thunk_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass ThunkReference_class;
+ZARNSCRPT_EXPORT extern ValueMetaClass StringStream_class;
 
 // --- Shared constants ---
-class ZARN_EXPORT Undefined : public Value {
+class ZARNSCRPT_EXPORT Undefined : public Value {
 public:
     Undefined() : Value(&UndefinedClass_class) {}
     void sprin1(CharStream* s) override;
 };
 
 // What a keyword argument reads as when the call does not give it.
-class ZARN_EXPORT Unsupplied : public Value {
+class ZARNSCRPT_EXPORT Unsupplied : public Value {
 public:
     Unsupplied() : Value(&UnsuppliedClass_class) {}
     void sprin1(CharStream* s) override;
 };
 
-class ZARN_EXPORT Ok : public Value {
+class ZARNSCRPT_EXPORT Ok : public Value {
 public:
     Ok() : Value(&OkClass_class) {}
     void sprin1(CharStream* s) override;
 };
 
-class ZARN_EXPORT Boolean : public Value {
+class ZARNSCRPT_EXPORT Boolean : public Value {
 public:
     explicit Boolean(bool v) : Value(&Boolean_class), value_(v) {}
     BOOL to_bool() override { return value_ ? TRUE : FALSE; }
@@ -232,26 +232,26 @@ private:
 };
 
 // Marks the start of the keyword arguments: after it come name and value pairs.
-class ZARN_EXPORT KeyArgMarker : public Value {
+class ZARNSCRPT_EXPORT KeyArgMarker : public Value {
 public:
     KeyArgMarker() : Value(&Value_class) {}
     void sprin1(CharStream* s) override;
 };
 
-ZARN_EXPORT extern Undefined undefined;
-ZARN_EXPORT extern Unsupplied unsupplied;
-ZARN_EXPORT extern Ok ok;
-ZARN_EXPORT extern Boolean true_value;
-ZARN_EXPORT extern Boolean false_value;
-ZARN_EXPORT extern KeyArgMarker keyarg_marker_value;
+ZARNSCRPT_EXPORT extern Undefined undefined;
+ZARNSCRPT_EXPORT extern Unsupplied unsupplied;
+ZARNSCRPT_EXPORT extern Ok ok;
+ZARNSCRPT_EXPORT extern Boolean true_value;
+ZARNSCRPT_EXPORT extern Boolean false_value;
+ZARNSCRPT_EXPORT extern KeyArgMarker keyarg_marker_value;
 inline Value* bool_result(bool b) {
     return b ? static_cast<Value*>(&true_value) : &false_value;
 }
 
 // The value of a keyword argument (names match without regard to case), or null when the call has none.
-ZARN_EXPORT Value* key_arg(const MCHAR* name, Value** args, int count);
+ZARNSCRPT_EXPORT Value* key_arg(const MCHAR* name, Value** args, int count);
 // The number of positional arguments.
-ZARN_EXPORT int positional_count(Value** args, int count);
+ZARNSCRPT_EXPORT int positional_count(Value** args, int count);
 
 // Set while a property read of a name the value does not have is to give no value instead of an error.
-ZARN_EXPORT extern thread_local bool dontThrowAccessorError;
+ZARNSCRPT_EXPORT extern thread_local bool dontThrowAccessorError;

@@ -2,7 +2,14 @@
 
 #include "platform/zarnutil/ini.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace ZarnSDK::Util {
 
@@ -65,6 +72,43 @@ bool DoesFileExist(const MCHAR* path, bool allowFolder) {
     if (ec || !std::filesystem::exists(status))
         return false;
     return allowFolder || !std::filesystem::is_directory(status);
+}
+
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    auto temp = file;
+    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        if (error)
+            *error = why;
+        return false;
+    };
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail(std::strerror(errno));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return fail("write error");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec)
+        return fail(ec.message());
+    return true;
+}
+
+std::filesystem::path DefaultHostRoot() {
+    if (const char* root = std::getenv("ZARN_HOST_ROOT"); root && *root)
+        return root;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "zarnhost";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/zarnhost";
+    return std::filesystem::temp_directory_path() / "zarnhost";
 }
 
 void UseLanguagePackLocale(HINSTANCE) {}

@@ -101,7 +101,10 @@ Interface* GetCOREInterface() {
     return g_started.load(std::memory_order_acquire);
 }
 
-Interface::Interface() : root_(std::make_unique<INode>()) {
+Interface::Interface()
+    : root_(std::make_unique<INode>()), rollups_(std::make_unique<ZarnSDK::RollupPanel>()),
+      utilities_(std::make_unique<ZarnSDK::UtilityPanel>(this)),
+      modes_(std::make_unique<ZarnSDK::CommandModeStack>(this)) {
     root_->SetName(u"Scene Root");
     exp_.theScene = &scene_;
     animRange_ = Interval(0, 100 * GetTicksPerFrame());
@@ -268,6 +271,19 @@ void Interface::ProgressUpdate(int pct, BOOL, const MCHAR* title) {
 void Interface::ProgressEnd() {
     progress_.push_back({ProgressEvent::Kind::End, WStr(), 0});
     EchoProgress(progressShownPct_, true);
+}
+
+HWND Interface::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                              DWORD flags, int category) {
+    return rollups_->Add(module, dialog, proc, title, param, flags, category);
+}
+
+void Interface::DeleteRollupPage(HWND page) {
+    rollups_->Delete(page);
+}
+
+void Interface::RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    rollups_->MouseMessage(page, message, wParam, lParam);
 }
 
 const MCHAR* Interface::GetDir(int which) {

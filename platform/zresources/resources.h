@@ -3,15 +3,25 @@
 // The host's own table belongs to the null module.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/strbasic.h"
+#include "platform/zresources/zresources_export.h"
+
+#include "platform/zarnutil/wstr.h"
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT ResourceManager {
+// One control of a dialog template: the host builds rollup pages from a module's templates.
+struct DialogControl {
+    enum class Kind { PushButton, CheckBox, Label, Edit } kind = Kind::PushButton;
+    UINT id = 0;
+    WStr text;
+};
+
+class ZRESOURCES_EXPORT ResourceManager {
 public:
     // Adds or replaces strings of the module's table.
     static void RegisterStrings(HINSTANCE module,
@@ -21,13 +31,20 @@ public:
     // The string, or null when the module's table does not hold the id. The text stays valid until
     // the module's table changes.
     static const MCHAR* getString(UINT id, HINSTANCE module = nullptr);
+
+    // Adds or replaces a dialog template of the module.
+    static void RegisterDialog(HINSTANCE module, UINT id, std::initializer_list<DialogControl> controls);
+    static void UnregisterDialogs(HINSTANCE module);
+    // The template's controls, or null when the module has no template of that id. Valid until the
+    // module's templates change.
+    static const std::vector<DialogControl>* getDialog(UINT id, HINSTANCE module);
 };
 
 // The module (shared object) that holds the address: the handle modules use for their own resources.
-ZARN_EXPORT HINSTANCE ModuleHandleOf(const void* address);
+ZRESOURCES_EXPORT HINSTANCE ModuleHandleOf(const void* address);
 
 } // namespace ZarnSDK
 
 // Copies the string into the buffer (truncated to size - 1 units plus the terminator) and returns its
 // length; 0, with an empty buffer, when the string is missing.
-ZARN_EXPORT int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size);
+ZRESOURCES_EXPORT int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size);

@@ -4,7 +4,7 @@
 // __zrs_token__(True) and __zrs_token__(False); acquisitions nest. The main thread never waits for the
 // token. Host notification 167 (Python is about to end) closes the token: from then on it is refused.
 
-#include "platform/win/synch.h"
+#include "platform/win/services/synch.h"
 #include "platform/win/wintypes.h"
 
 #include <atomic>
