@@ -1,8 +1,8 @@
 #pragma once
 // Bit arrays: #{1, 3..5}, indexed from 1. A collection whose elements are the numbers of its set bits.
 
-#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "geometry/bitarray.h"
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
 class ZARNSCRPT_EXPORT BitArrayValue : public Value {

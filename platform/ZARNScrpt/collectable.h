@@ -11,7 +11,6 @@
 // The heap belongs to the engine lock (engine_lock.h): values are made, frames pushed and collections
 // run only by the thread that holds it.
 
-
 #include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include <cstddef>
 

@@ -5,7 +5,6 @@
 
 #include "platform/ZARNScrpt/ZARNScrpt_export.h"
 
-
 class ZARNSCRPT_EXPORT ZarnScriptEngineLock {
 public:
     static void Lock();

@@ -107,5 +107,5 @@ public:
 // description to the listener (the thread's output stream) and, with `logError`, to the host log; with
 // `displayErrorMessageBox`, also shows it through the host's prompt service.
 ZARNSCRPT_EXPORT void ProcessZarnScriptException(ZarnScriptException& e, const MCHAR* caption,
-                                            bool displayErrorMessageBox, bool showSourcePosition,
-                                            bool isTopLevel, bool logError);
+                                                 bool displayErrorMessageBox, bool showSourcePosition,
+                                                 bool isTopLevel, bool logError);

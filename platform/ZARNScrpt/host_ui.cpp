@@ -133,7 +133,7 @@ Value* ShellLaunch(Value** args, int count) {
     WantPositional(args, count, 2, u"ShellLaunch");
     ShellLaunchCall call{WStr(args[0]->to_string()), WStr(args[1]->to_string())};
     ScriptHostCore()->Log()->LogEntry(SYSLOG_INFO, 0, u"ShellLaunch", u"%s %s", call.file.data(),
-                                        call.parameters.data());
+                                      call.parameters.data());
     Launches().push_back(std::move(call));
     return &true_value;
 }

@@ -276,14 +276,7 @@ private:
         float v[4] = {0, 0, 0, 0};
         for (size_t i = 0; i < n.args.size(); ++i)
             v[i] = Eval(*n.args[i].value)->to_float();
-        switch (n.args.size()) {
-        case 2:
-            return new Point2Value(Point2(v[0], v[1]));
-        case 3:
-            return new Point3Value(Point3(v[0], v[1], v[2]));
-        default:
-            return new Point4Value(Point4(v[0], v[1], v[2], v[3]));
-        }
+        return make_point(static_cast<int>(n.args.size()), v);
     }
 
     Value* Bits(const Node& n) {

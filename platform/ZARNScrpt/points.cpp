@@ -38,8 +38,8 @@ Point2Value::Point2Value(const Point2& p) : PointValue(&Point2Value_class, 2, &p
 Point3Value::Point3Value(const Point3& p) : PointValue(&Point3Value_class, 3, &p.x) {}
 Point4Value::Point4Value(const Point4& p) : PointValue(&Point4Value_class, 4, &p.x) {}
 
-Value* PointValue::Make(const float* v) const {
-    switch (dimension_) {
+Value* make_point(int dimension, const float* v) {
+    switch (dimension) {
     case 2:
         return new Point2Value(Point2(v[0], v[1]));
     case 3:
@@ -132,7 +132,7 @@ Value* PointValue::Combine(Value* other, Op op, const MCHAR* generic) {
     } else {
         throw NoMethodError(generic, other);
     }
-    return Make(r);
+    return make_point(dimension_, r);
 }
 
 Value* PointValue::plus_vf(Value** arg_list, int count) {
@@ -163,7 +163,7 @@ Value* PointValue::uminus_vf(Value**, int) {
     float r[4];
     for (int i = 0; i < 4; ++i)
         r[i] = -v_[i];
-    return Make(r);
+    return make_point(dimension_, r);
 }
 
 Value* PointValue::eq_vf(Value** arg_list, int count) {

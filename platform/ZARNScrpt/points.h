@@ -2,10 +2,10 @@
 // Points: [x, y], [x, y, z] and [x, y, z, w] of single-precision components, with their x/y/z/w
 // properties, indexing from 1 and arithmetic with points and numbers.
 
-#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "geometry/point2.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 
 class ZARNSCRPT_EXPORT PointValue : public Value {
@@ -34,8 +34,6 @@ protected:
     PointValue(ClassTag tag, int dimension, const float* v);
 
 private:
-    // A point of this one's kind with the given components.
-    Value* Make(const float* v) const;
     template <class Op>
     Value* Combine(Value* other, Op op, const MCHAR* generic);
 
@@ -57,3 +55,6 @@ class ZARNSCRPT_EXPORT Point4Value : public PointValue {
 public:
     explicit Point4Value(const Point4& p);
 };
+
+// A point of 2, 3 or 4 components.
+ZARNSCRPT_EXPORT Value* make_point(int dimension, const float* v);

@@ -58,14 +58,13 @@ ZARNSCRPT_EXPORT WStr StringLiteral(const WStr& text);
 // given. An error stops the text: unless `quietErrors` is set it is printed to the listener and written
 // to the host log; quiet errors are logged only when `logQuietErrors` is set. Holds the engine lock.
 ZARNSCRPT_EXPORT BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPValue* result,
-                               BOOL logQuietErrors);
+                                    BOOL logQuietErrors);
 
 } // namespace ZarnScript
 
-ZARNSCRPT_EXPORT BOOL ExecuteZarnScriptScript(const MCHAR* text,
-                                         ZarnScript::ScriptSource source = ZarnScript::ScriptSource::Dynamic,
-                                         BOOL quietErrors = FALSE, FPValue* result = nullptr,
-                                         BOOL logQuietErrors = TRUE);
+ZARNSCRPT_EXPORT BOOL ExecuteZarnScriptScript(
+    const MCHAR* text, ZarnScript::ScriptSource source = ZarnScript::ScriptSource::Dynamic,
+    BOOL quietErrors = FALSE, FPValue* result = nullptr, BOOL logQuietErrors = TRUE);
 
 // The script listener: what scripts print. Kept for the session; echoed to standard error when asked.
 class ZARNSCRPT_EXPORT ScriptListener : public CharStream {

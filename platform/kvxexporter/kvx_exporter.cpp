@@ -131,8 +131,8 @@ Value* SetParam(Value** args, int count) {
             settings.ClearTakes();
             return &true_value;
         }
-        if (positional == 4 && args[1]->tag == &Name_class &&
-            args[2]->tag == &Integer_class && args[3]->tag == &Integer_class) {
+        if (positional == 4 && args[1]->tag == &Name_class && args[2]->tag == &Integer_class &&
+            args[3]->tag == &Integer_class) {
             settings.AddTake({WStr(args[1]->to_string()), args[2]->to_int(), args[3]->to_int()});
             return &true_value;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // Exceptions the host SDK throws.
 
-#include "platform/zarnutil/zarnutil_export.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <exception>
 #include <string>

@@ -1,5 +1,5 @@
-#include "platform/zkernel/core_instance.h"
 #include "platform/zkernel/modulehooks.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/core.h"
@@ -18,8 +18,8 @@ bool ClassIn(const void* object, HINSTANCE module) {
 }
 
 void Warn(const MCHAR* what, int count) {
-    TheCore().Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in",
-                                        u"a module unloads with %d %s still registered", count, what);
+    TheCore().Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in", u"a module unloads with %d %s still registered",
+                              count, what);
 }
 
 } // namespace

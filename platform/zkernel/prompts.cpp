@@ -267,8 +267,7 @@ int PromptService::MessageBox(const MCHAR* text, const MCHAR* caption, UINT type
             answer = chosen;
         else
             TheCore().Log()->LogEntry(SYSLOG_WARN, 0, u"prompt",
-                                                u"the answer \"%s\" names no button of the box",
-                                                dialog->text.data());
+                                      u"the answer \"%s\" names no button of the box", dialog->text.data());
     } else if (!answers_.empty()) {
         const int queued = answers_.front();
         answers_.pop_front();

@@ -69,15 +69,6 @@ std::string Repr(const std::string& expression) {
     return text ? text : "<none>";
 }
 
-std::string Script(const std::u16string& text) {
-    const std::u16string wrapped = u"__shown = (" + text + u"\n)";
-    if (!ExecuteZarnScriptScript(wrapped.c_str(), ZarnScript::ScriptSource::Dynamic, TRUE, nullptr, FALSE))
-        return "error: " + ZarnScript::ExecutedScripts().back().error.ToUTF8();
-    ScopedZarnScriptEvaluationContext context;
-    Value* shown = GetGlobalValue(u"__shown");
-    return shown ? shown->Format().ToUTF8() : std::string("<none>");
-}
-
 PyObject* Eval(const std::string& expression) {
     Gil gil;
     PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));

@@ -6,6 +6,7 @@
 #include "scripting/scriptlink/python_api.h"
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZARNScrpt/tests/script_fixture.h"
 #include "platform/zarnhost/python_host.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ std::string Exec(const std::string& source);
 // repr() of a Python expression evaluated in __main__, or "error: " and the exception's last line.
 std::string Repr(const std::string& expression);
 // Runs script text quietly; the description of the last value, or "error: " and the error.
-std::string Script(const std::u16string& text);
+inline std::string Script(const std::u16string& text) {
+    return zrs_test::Shown(text);
+}
 
 // Holds the interpreter lock for the scope.
 class Gil {
