@@ -12,14 +12,14 @@ namespace {
 Value* SetFrame(Value** args, int count) {
     if (positional_count(args, count) != 1)
         throw ZarnScriptException(u"-- Argument count error: setFrame wanted 1");
-    if (!args[0]->is_kind_of(ValueKind::Integer))
+    if (!args[0]->is_kind_of(&Integer_class) && !args[0]->is_kind_of(&Integer64_class))
         throw ZarnScriptException(WStr(u"-- setFrame wants a whole frame number, not ") + args[0]->Format());
-    const long long frame = args[0]->to_int();
-    const long long ticks = frame * GetTicksPerFrame();
-    if (ticks > TIME_PosInfinity / 2 || ticks < TIME_NegInfinity / 2)
+    const long long frame = args[0]->to_int64();
+    const long long tpf = GetTicksPerFrame();
+    if (frame > TIME_PosInfinity / 2 / tpf || frame < TIME_NegInfinity / 2 / tpf)
         throw ZarnScriptException(WStr(u"-- setFrame: frame ") + args[0]->Format() +
                                   u" lies outside the host's time");
-    GetCOREInterface()->SetTime(static_cast<TimeValue>(ticks));
+    GetCOREInterface()->SetTime(static_cast<TimeValue>(frame * tpf));
     return args[0];
 }
 
