@@ -120,15 +120,14 @@ void CMultiMeshUV::BuildIslands() {
         CSubMesh::Recycle(to);
         to.assign(from.begin(), from.end());
     };
+    const auto nextIsland = [&] {
+        if (reused == spare.size())
+            return CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
+        static_cast<CSubMesh&>(*spare[reused]).Renew(&stampSeed);
+        return spare[reused++];
+    };
     const auto addIsland = [&](unsigned i) {
-        CRef island;
-        if (reused < spare.size()) {
-            island = spare[reused];
-            spare[reused++] = CRef();
-            static_cast<CSubMesh&>(*island).Renew(&stampSeed);
-        } else {
-            island = CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
-        }
+        const CRef island = nextIsland();
         auto& s = static_cast<CSubMesh&>(*island);
         s.mesh = this;
         s.islandIndex = int(i);

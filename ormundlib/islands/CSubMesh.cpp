@@ -330,8 +330,11 @@ bool CSubMesh::WalkFrontier(unsigned start, Visit visit) const {
     return false;
 }
 
-void CSubMesh::FindFrontierLoops() {
+void CSubMesh::FindFrontierLoops(SFrontierLoops& loops) {
     loopStarts.clear();
+    loops.origins.clear();
+    loops.ends.clear();
+    loops.closed.clear();
     thread_local std::vector<char> done; // islands come by the million: no allocation per island
     done.assign(GetEdgeNB(), 0);
     for (unsigned e = 0; e < GetEdgeNB(); ++e)
@@ -340,7 +343,11 @@ void CSubMesh::FindFrontierLoops() {
         if (done[s])
             continue;
         loopStarts.push_back(s);
-        WalkFrontier(s, [&](unsigned e) { done[e] = 1; });
+        loops.closed.push_back(WalkFrontier(s, [&](unsigned e) {
+            done[e] = 1;
+            loops.origins.push_back(GetEdge(e).GetOrigID());
+        }));
+        loops.ends.push_back(unsigned(loops.origins.size()));
     }
 }
 
@@ -373,15 +380,20 @@ unsigned CSubMesh::GetFrontierLoop(unsigned edgeSubID, IDs& out) const {
 }
 
 void CSubMesh::Upgrade() {
-    FindFrontierLoops();
+    // Filling a hole changes no walk along another loop: the loops are walked once, up front.
+    thread_local SFrontierLoops loops;
+    FindFrontierLoops(loops);
     const unsigned openingStart = FindOpeningEdgeSubID(loopStarts);
     CMultiMeshUV& m = GetMesh();
     CMeshUV::VertIDs loop;
     CMVector<2, unsigned> newTris;
     CMVector<6, unsigned> newEdges;
-    for (const unsigned s : loopStarts) {
+    for (std::size_t k = 0; k < loopStarts.size(); ++k) {
+        const unsigned s = loopStarts[k];
         loop.clear();
-        const bool closed = WalkFrontier(s, [&](unsigned e) { loop.push_back(GetEdge(e).GetOrigID()); });
+        for (unsigned i = k ? loops.ends[k - 1] : 0; i < loops.ends[k]; ++i)
+            loop.push_back(loops.origins[i]);
+        const bool closed = loops.closed[k];
         if (s == openingStart) {
             opening.resize(loop.size());
             for (unsigned i = 0; i < loop.size(); ++i)

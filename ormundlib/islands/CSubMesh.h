@@ -128,7 +128,13 @@ protected:
 private:
     friend class CMultiMeshUV;
 
-    void FindFrontierLoops();
+    // The frontier loops' walks: each edge's frontier origin in walking order, where each loop ends
+    // and whether it came back to its start.
+    struct SFrontierLoops {
+        IDs origins, ends;
+        std::vector<char> closed;
+    };
+    void FindFrontierLoops(SFrontierLoops& loops);
     CMultiMeshUV& FindMesh() const;
     // Back to the state the constructor leaves, for the same owner and mesh: the island rebuild
     // makes its islands anew in the objects of the islands it replaces, without allocating.
