@@ -102,40 +102,40 @@ void CMultiMeshUV::BuildIslands() {
     PartitionTriangles();
     CVal& islandsNode = IslandsNode();
     CTable& islands = islandsNode.SetTable();
-    // The islands that nothing else holds are made anew in their own objects, in order.
-    std::vector<CRef> spare;
-    spare.reserve(islands.Size());
-    for (std::size_t k = 0; k < islands.Size(); ++k) {
-        const CRef& old = islands.GetAt(k);
-        if (old.IsValid() && old.UseCount() == 1 && typeid(*old) == typeid(CSubMesh))
-            spare.push_back(old);
-    }
-    islands.Clear();
     stampSeed.IncrementVersion();
     ResetMaps();
     std::vector<char> vertMarks(GetVertNB()), edgeMarks(GetEdgeNB()), polyMarks(GetPolyNB());
     SElementLists lists;
-    std::size_t reused = 0;
     const auto assign = [](std::vector<unsigned>& to, const std::vector<unsigned>& from) {
         CSubMesh::Recycle(to);
         to.assign(from.begin(), from.end());
     };
-    const auto nextIsland = [&] {
-        if (reused == spare.size())
-            return CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
-        static_cast<CSubMesh&>(*spare[reused]).Renew(&stampSeed);
-        return spare[reused++];
+    // Island i takes the place of the island the table held at i; when nothing else holds that one,
+    // it is made anew in the same object, so that a rebuild allocates little.
+    const std::size_t oldNB = islands.Size();
+    const auto place = [&](unsigned i) -> CSubMesh& {
+        std::string name = std::to_string(i);
+        if (i >= oldNB) {
+            islands.AddNew(std::move(name), CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release()));
+            return static_cast<CSubMesh&>(*islands.GetAt(i));
+        }
+        CRef& slot = islands.SetAt(i);
+        if (slot.IsValid() && slot.UseCount() == 1 && typeid(*slot) == typeid(CSubMesh))
+            static_cast<CSubMesh&>(*slot).Renew(&stampSeed);
+        else
+            slot = CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
+        if (islands.GetNameAt(i) != name)
+            islands.SetNameAt(i, std::move(name));
+        return static_cast<CSubMesh&>(*slot);
     };
     const auto addIsland = [&](unsigned i) {
-        const CRef island = nextIsland();
-        auto& s = static_cast<CSubMesh&>(*island);
+        CSubMesh& s = place(i);
         s.mesh = this;
         s.islandIndex = int(i);
         assign(s.vertIDs, lists.verts);
         assign(s.edgeIDs, lists.edges);
         assign(s.polyIDs, lists.polys);
         s.Upgrade();
-        islands.AddNew(std::to_string(i), island);
     };
     const unsigned triIslandNB = unsigned(islandTris.size());
     for (unsigned i = 0; i < triIslandNB; ++i) {
@@ -164,6 +164,7 @@ void CMultiMeshUV::BuildIslands() {
         islandTris.emplace_back();
         addIsland(triIslandNB);
     }
+    islands.Resize(islandTris.size());
     std::vector<int>& rootIDs = SetInts("RootGroup.IslandIDs");
     rootIDs.resize(islands.Size());
     std::iota(rootIDs.begin(), rootIDs.end(), 0);
