@@ -156,6 +156,9 @@ private:
     static void UpdateUVCoords(CVal* node);
 
     void ClearRecords();
+    // OrientTriangles when every component can be oriented consistently; false (nothing changed)
+    // otherwise.
+    bool OrientConsistentComponents();
     // The id and mesh of the vertex just appended.
     unsigned AdoptLastVert(CVertexUV& v);
     void Relink();

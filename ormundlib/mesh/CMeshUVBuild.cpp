@@ -586,9 +586,81 @@ bool CMeshUV::CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector
     return existingDiagonal;
 }
 
+namespace {
+
+// Triangles joined through edges with two triangles, each with whether it must turn relative to its
+// component's root: after Join(a, b, c), turning a and b must differ by c.
+class CTurnSets {
+public:
+    explicit CTurnSets(unsigned n) : parent(n), turn(n, 0) {
+        for (unsigned i = 0; i < n; ++i)
+            parent[i] = i;
+    }
+    // The root of t, and in turnToRoot whether t turns relative to it.
+    unsigned Find(unsigned t, char& turnToRoot) {
+        char acc = 0;
+        unsigned r = t;
+        while (parent[r] != r) {
+            acc ^= turn[r];
+            r = parent[r];
+        }
+        // Path compression: every triangle on the way points at the root, with its own turn.
+        for (char sofar = 0; parent[t] != t;) {
+            const unsigned up = parent[t];
+            const char own = turn[t];
+            turn[t] = char(acc ^ sofar);
+            parent[t] = r;
+            sofar ^= own;
+            t = up;
+        }
+        turnToRoot = acc;
+        return r;
+    }
+    // False when a and b are already joined with the other relation.
+    bool Join(unsigned a, unsigned b, char differ) {
+        char ta = 0, tb = 0;
+        const unsigned ra = Find(a, ta), rb = Find(b, tb);
+        if (ra == rb)
+            return char(ta ^ tb) == differ;
+        parent[rb] = ra;
+        turn[rb] = char(differ ^ ta ^ tb);
+        return true;
+    }
+
+private:
+    std::vector<unsigned> parent;
+    std::vector<char> turn;
+};
+
+} // namespace
+
+// Where every component can be oriented consistently, the orientation the walk below gives is the one
+// that keeps each component's lowest triangle as it is, whatever the order of the walk: it is found
+// by sweeping the edges in memory order, which is much faster on large meshes than the walk's jumps.
+// A component that cannot be oriented consistently takes the walk itself.
+bool CMeshUV::OrientConsistentComponents() {
+    const unsigned n = GetTriNB();
+    CTurnSets sets(n);
+    for (const CEdgeUV& e : edges)
+        if (e.tris.size() == 2 && e.tris[0] != e.tris[1] && !sets.Join(e.tris[0], e.tris[1], e.HasOrientConflict()))
+            return false;
+    std::vector<char> rootSeen(n, 0), rootTurn(n, 0);
+    for (unsigned t = 0; t < n; ++t) {
+        char turn = 0;
+        const unsigned r = sets.Find(t, turn);
+        if (!rootSeen[r]) {
+            rootSeen[r] = 1; // t is the lowest triangle of its component
+            rootTurn[r] = turn;
+        }
+        if (turn != rootTurn[r])
+            tris[t].Flip();
+    }
+    return true;
+}
+
 void CMeshUV::OrientTriangles() {
     const unsigned n = GetTriNB();
-    if (n == 0)
+    if (n == 0 || OrientConsistentComponents())
         return;
     std::vector<char> visited(n, 0);
     std::vector<unsigned> queue, polygon;

@@ -440,3 +440,23 @@ TEST(MeshBuild, TriangulationDoesNotDependOnScale) {
     }
     EXPECT_NEAR(area, 100 * std::sin(2 * pi / 200), 1e-9);
 }
+
+TEST(MeshBuild, EachComponentTakesTheOrientationOfItsLowestTriangle) {
+    // A closed sphere and a torus; every third triangle turned, the lowest of each among them.
+    CMeshUV m;
+    const SSoup sphere = QuadSphere(3);
+    Build(m, Join(sphere, Torus(8, 6), CVector3(5, 0, 0)));
+    const unsigned torusFirst = 2 * unsigned(sphere.polygons.size());
+    for (unsigned t = 0; t < m.GetTriNB(); t += 3)
+        m.GetTri(t).Flip();
+    m.GetTri(torusFirst).Flip();
+    const auto corners = [&](unsigned t) {
+        return std::vector<unsigned>{m.GetTri(t).GetVertID(0), m.GetTri(t).GetVertID(1), m.GetTri(t).GetVertID(2)};
+    };
+    const std::vector<unsigned> first = corners(0), torus = corners(torusFirst);
+    m.OrientTriangles();
+    EXPECT_EQ(corners(0), first);
+    EXPECT_EQ(corners(torusFirst), torus);
+    for (const CEdgeUV& e : m.GetEdges())
+        EXPECT_FALSE(e.HasOrientConflict()) << e.id;
+}
