@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
+#include <map>
+#include <sys/resource.h>
 
 using namespace meshsink_test;
 using Testing::SimpleFile;
@@ -76,19 +79,75 @@ TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
     ExpectValid(folder / "scene.glb");
 }
 
-TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslation) {
+// Files no larger than `bytes` while it lives: a write past the limit fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_ignored(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_ignored);
+    }
+
+private:
+    void (*m_ignored)(int);
+    rlimit m_old{};
+};
+
+// Everything in the folder, names and bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
+    return contents;
+}
+
+TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslationAndLeavesTheOldFiles) {
     TempFolder folder("unwritable");
-    fs::create_symlink("/dev/full", folder / "full.glb");
-    fs::create_symlink("/dev/full", folder / "full.bin");
+    std::ofstream(folder / "not-a-folder") << "a file where a folder would be";
     fs::create_directories(folder / "folder.gltf");
-    for (const fs::path& output : {folder / "missing" / "scene.glb", folder / "missing" / "scene.gltf",
-                                   folder / "full.glb", folder / "full.gltf", folder / "folder.gltf"}) {
+    const struct {
+        fs::path output;
+        const char* reason;
+    } cases[] = {
+        {folder / "missing" / "scene.glb", "does not exist"},
+        {folder / "not-a-folder" / "scene.gltf", "is not a folder"},
+        {folder / "folder.gltf", "a folder of that name is in the way"},
+    };
+    for (const auto& c : cases) {
         TestProducer producer;
         AddSquareScene(producer);
-        const RunResult run = Translate(producer, output);
-        EXPECT_FALSE(run.ok) << output;
-        ASSERT_FALSE(run.errors.empty()) << output;
-        EXPECT_NE(run.errors.back().find("cannot write"), std::string::npos) << run.errors.back();
+        const RunResult run = Translate(producer, c.output);
+        EXPECT_FALSE(run.ok) << c.output;
+        ASSERT_FALSE(run.errors.empty()) << c.output;
+        EXPECT_NE(run.errors.back().find(c.reason), std::string::npos) << run.errors.back();
+    }
+
+    // A full disk in the middle of an export over an earlier one: the .gltf does not fit after its
+    // .bin was written; both old files stay as they were and nothing else is left.
+    for (const char* name : {"full.gltf", "full.glb"}) {
+        SCOPED_TRACE(name);
+        TempFolder out("full");
+        std::ofstream(out / name) << "the old file";
+        std::ofstream(out / "full.bin") << "the old buffer";
+        const auto before = FolderContents(out.path);
+        TestProducer producer;
+        AddSquareScene(producer);
+        RunResult run;
+        {
+            const FileSizeLimit limit(200); // the buffer's 120 bytes fit, the JSON does not
+            run = Translate(producer, out / name);
+        }
+        EXPECT_FALSE(run.ok);
+        ASSERT_FALSE(run.errors.empty());
+        EXPECT_NE(run.errors.back().find("cannot write " + (out / name).string() + ": File too large"),
+                  std::string::npos)
+            << run.errors.back();
+        EXPECT_EQ(FolderContents(out.path), before);
     }
 }
 
