@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,17 @@ void Usage() {
                "  --scene builds the scene of a scene description file and prints a summary of it;\n"
                "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n",
                stderr);
+}
+
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running it ends
+// the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -83,6 +95,8 @@ int main(int argc, char** argv) {
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Interface* core = GetCOREInterface();
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
