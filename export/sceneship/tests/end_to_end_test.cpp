@@ -20,28 +20,28 @@ const std::string kPlugins = ZARN_PLUGIN_DIR;
 const std::string kExampleScene = ZARN_SOURCE_DIR "/examples/scene.json";
 const std::string kSolidsScene = ZARN_SOURCE_DIR "/examples/solids.json";
 
-// The writer turns every shipped node into a node with the node's world placement and a child that
-// shows its mesh, named after the mesh: the mesh nodes' names are the shipped object keys.
+// The writer turns every shipped node into a node with the node's world placement and name, and a
+// child that shows its mesh: the names of the nodes that place a mesh.
 std::multiset<std::string> MeshNodeNames(const nlohmann::json& gltf) {
     std::multiset<std::string> names;
-    for (const auto& node : gltf.value("nodes", nlohmann::json::array()))
-        if (node.contains("mesh"))
-            names.insert(node.value("name", ""));
+    const auto& nodes = gltf.value("nodes", nlohmann::json::array());
+    for (const auto& node : nodes)
+        for (const auto& child : node.value("children", nlohmann::json::array()))
+            if (nodes[child.get<size_t>()].contains("mesh"))
+                names.insert(node.value("name", ""));
     return names;
 }
 
-// The translation of the placement node above the first mesh node of that name.
-std::array<double, 3> PlacementOf(const nlohmann::json& gltf, const std::string& meshNode, int which = 0) {
-    const auto& nodes = gltf["nodes"];
-    for (const auto& node : nodes) {
-        for (const auto& child : node.value("children", nlohmann::json::array())) {
-            if (nodes[child.get<size_t>()].value("name", "") != meshNode || which-- > 0)
-                continue;
-            const auto m = node.value("matrix", std::vector<double>(16, 0.0));
-            return {m[12], m[13], m[14]};
-        }
+// The translation of the node of that name.
+std::array<double, 3> PlacementOf(const nlohmann::json& gltf, const std::string& name) {
+    for (const auto& node : gltf["nodes"]) {
+        if (node.value("name", "") != name)
+            continue;
+        const auto m =
+            node.value("matrix", std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        return {m[12], m[13], m[14]};
     }
-    ADD_FAILURE() << "no placement of " << meshNode;
+    ADD_FAILURE() << "no node " << name;
     return {};
 }
 
@@ -105,11 +105,11 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
         ExpectValid(output);
 
         const nlohmann::json gltf = ReadGltfJson(output);
-        // The hidden helper is left out; the crate instance shows the first crate's mesh.
+        // The hidden helper is left out; every node keeps its host name.
         EXPECT_EQ(MeshNodeNames(gltf),
-                  (std::multiset<std::string>{"Crate_A", "Crate_A", "Column", "Spinner"}));
+                  (std::multiset<std::string>{"Crate_A", "Crate_B", "Column", "Spinner"}));
         // The instance in its parent's frame, at the host's (0, 0, 2), which is the file's (0, 2, 0).
-        const auto instance = PlacementOf(gltf, "Crate_A", 1);
+        const auto instance = PlacementOf(gltf, "Crate_B");
         EXPECT_NEAR(instance[0], 0.0, 1e-6);
         EXPECT_NEAR(instance[1], 2.0, 1e-6);
         EXPECT_NEAR(instance[2], 0.0, 1e-6);
