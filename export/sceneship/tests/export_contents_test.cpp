@@ -216,20 +216,25 @@ TEST_F(ExportContents, AFacePicksTheSubMaterialWhoseSlotCarriesItsId) {
         {"units", "meters"},
         {"materials", materials},
         {"meshes", {{"strip", {{"vertices", vertices}, {"faces", faces}, {"materialIds", ids}}}}},
-        {"nodes", {{{"name", "Strip"}, {"mesh", "strip"}, {"material", "Multi"}}}}};
+        // An instance shares the mesh, and so the faces' slots.
+        {"nodes",
+         {{{"name", "Strip"}, {"mesh", "strip"}, {"material", "Multi"}},
+          {{"name", "Again"}, {"mesh", "strip"}, {"material", "Multi"}, {"position", {0, 10, 0}}}}}};
     const Glb glb = Export(scene, "material_ids");
     const char* expected[] = {"Red", "Green", "Blue", "Green", "Red"}; // by face, left to right
-    std::map<int, std::string> materialOfFace;
+    std::map<int, std::set<std::string>> materialsOfFace;
     for (const auto& mesh : glb.json["meshes"])
         for (const auto& primitive : mesh["primitives"]) {
             const std::string material =
                 glb.json["materials"][primitive["material"].get<std::size_t>()].value("name", "");
             for (const Vec& p : Positions(glb, primitive["attributes"]["POSITION"].get<int>()))
-                materialOfFace[int(std::floor(p[0] / 3 + 0.01))] = material;
+                materialsOfFace[int(std::floor(p[0] / 3 + 0.01))].insert(material);
         }
-    ASSERT_EQ(materialOfFace.size(), 5u);
+    ASSERT_EQ(materialsOfFace.size(), 5u);
     for (int f = 0; f < 5; ++f)
-        EXPECT_EQ(materialOfFace[f], expected[f]) << "face " << f << " with id " << ids[f];
+        EXPECT_EQ(materialsOfFace[f], std::set<std::string>{expected[f]})
+            << "face " << f << " with id " << ids[f];
+    EXPECT_EQ(WorldPositions(glb).size(), 2u) << "both nodes show the strip";
 }
 
 TEST_F(ExportContents, NodesCarryTheHostsNamesMadeUnique) {
