@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 uint32_t U32At(const std::string& bytes, std::size_t offset) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -47,7 +42,7 @@ TEST(DocumentWriter, GltfKeepsItsBufferInABinFileNamedAfterTheOutput) {
     ASSERT_TRUE(Translate(producer, output).ok);
     ASSERT_TRUE(fs::exists(folder / "my scene.bin"));
     EXPECT_EQ(fs::file_size(folder / "my scene.bin"), 4u * 24 + 6 * 4);
-    const std::string text = ReadFile(output);
+    const std::string text = ReadFileBytes(output);
     EXPECT_NE(text.find("\n  \"asset\""), std::string::npos); // pretty-printed
     const auto json = nlohmann::json::parse(text);
     EXPECT_EQ(json["buffers"][0]["uri"], "my%20scene.bin");
@@ -63,7 +58,7 @@ TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
     AddSquareScene(producer);
     ASSERT_TRUE(Translate(producer, folder / "scene.glb").ok);
     EXPECT_FALSE(fs::exists(folder / "scene.bin"));
-    const std::string bytes = ReadFile(folder / "scene.glb");
+    const std::string bytes = ReadFileBytes(folder / "scene.glb");
     ASSERT_GE(bytes.size(), 28u);
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
     EXPECT_EQ(U32At(bytes, 4), 2u);
@@ -96,15 +91,6 @@ private:
     void (*m_ignored)(int);
     rlimit m_old{};
 };
-
-// Everything in the folder, names and bytes.
-std::map<std::string, std::string> FolderContents(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().string()] =
-            entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
-    return contents;
-}
 
 TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslationAndLeavesTheOldFiles) {
     TempFolder folder("unwritable");
@@ -160,7 +146,7 @@ TEST(DocumentWriter, ImagesBesideTheFileAreReferencedByUriAlone) {
     std::string error;
     ASSERT_TRUE(WriteDocument(UTF16String::FromUTF8((folder / "uris.gltf").string()), document, false,
                               nullptr, error));
-    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder / "uris.gltf"))["images"],
+    EXPECT_EQ(nlohmann::json::parse(ReadFileBytes(folder / "uris.gltf"))["images"],
               nlohmann::json::parse(R"([{"uri": "a.png"}, {"uri": "b.png"}])"));
 }
 
@@ -193,7 +179,7 @@ TEST(DocumentWriter, ImagesNothingCanLoadLeaveWithTheirTextures) {
         << error;
     ASSERT_EQ(events.EventCount(), 1u);
     EXPECT_EQ(events.EventAt(0)->Message(), UTF16String(kUnplacedImageWarning));
-    const auto json = nlohmann::json::parse(ReadFile(folder / "images.gltf"));
+    const auto json = nlohmann::json::parse(ReadFileBytes(folder / "images.gltf"));
     EXPECT_EQ(json["images"].size(), 2u);
     EXPECT_EQ(json["images"][0], nlohmann::json::parse(R"({"uri": "wood%20grain.png"})"));
     EXPECT_EQ(json["textures"], nlohmann::json::parse(R"([{"source": 1}, {"source": 0}])"));

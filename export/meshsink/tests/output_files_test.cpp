@@ -17,20 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : Read(entry.path());
-    return contents;
 }
 
 // Stages new contents for the files, main file first.
@@ -56,14 +44,14 @@ TEST(OutputFiles, FilesReachTheFolderOnlyWhenCommitted) {
         StageAll(files, folder.path,
                  {{"scene.gltf", "new scene"}, {"scene.bin", "new buffer"}, {"a.png", "png"}});
         // Until the commit, only the staging folder shows.
-        auto before = Contents(folder.path);
+        auto before = FolderContents(folder.path);
         EXPECT_EQ(before["scene.gltf"], "old scene");
         EXPECT_EQ(before["scene.bin"], "old buffer");
         EXPECT_FALSE(before.count("a.png"));
         std::string error;
         ASSERT_TRUE(files.Commit(error)) << error;
     }
-    EXPECT_EQ(Contents(folder.path),
+    EXPECT_EQ(FolderContents(folder.path),
               (std::map<std::string, std::string>{
                   {"scene.gltf", "new scene"}, {"scene.bin", "new buffer"}, {"a.png", "png"}}));
     EXPECT_EQ(fs::status(folder / "scene.gltf").permissions(),
@@ -74,24 +62,24 @@ TEST(OutputFiles, AnAbandonedOrFailedCommitLeavesTheOldFiles) {
     TempFolder folder("staging_failed");
     Write(folder / "scene.bin", "old buffer");
     Write(folder / "b.png", "old image");
-    const auto before = Contents(folder.path);
+    const auto before = FolderContents(folder.path);
     {
         OutputFiles files(folder / "scene.gltf");
         StageAll(files, folder.path, {{"scene.bin", "new buffer"}, {"b.png", "new image"}});
         // Gone before a commit: nothing of it is left.
     }
-    EXPECT_EQ(Contents(folder.path), before);
+    EXPECT_EQ(FolderContents(folder.path), before);
 
     // The main file's place holds a folder: the side files moved before it go back.
     fs::create_directories(folder / "scene.gltf");
-    const auto withFolder = Contents(folder.path);
+    const auto withFolder = FolderContents(folder.path);
     OutputFiles files(folder / "scene.gltf");
     StageAll(files, folder.path,
              {{"scene.gltf", "new scene"}, {"scene.bin", "new buffer"}, {"b.png", "new image"}});
     std::string error;
     EXPECT_FALSE(files.Commit(error));
     EXPECT_NE(error.find("a folder of that name is in the way"), std::string::npos) << error;
-    EXPECT_EQ(Contents(folder.path), withFolder);
+    EXPECT_EQ(FolderContents(folder.path), withFolder);
 }
 
 TEST(OutputFiles, AStagingFolderThatCannotBeMadeSaysWhy) {
