@@ -91,7 +91,10 @@ float ProgressAfterTick(float& elapsedMs, float intervalMs) {
 QVXCommuChannel::QVXCommuChannel() = default;
 
 QVXCommuChannel::~QVXCommuChannel() {
-    KillConverter();
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        KillConverter();
+        RemoveConverterTemporaries();
+    }
     CloseChannel();
     OnConverterFinished();
 }

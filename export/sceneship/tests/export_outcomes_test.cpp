@@ -29,10 +29,11 @@ TEST_F(EndToEnd, AFailedExportLeavesTheOldFilesAsTheyWere) {
     const fs::path out = root / "out";
     const fs::path earlier = root / "triangle.json";
     std::ofstream(earlier) << kTriangleScene.dump();
-    for (const char* name : {"scene.glb", "scene.gltf"})
+    const char* outputs[] = {"scene.glb", "scene.gltf", "scene.igs"};
+    for (const char* name : outputs)
         ASSERT_EQ(Host(earlier.string(), {"--export", (out / name).string()}).exitCode, 0);
     const auto before = FilesIn(out);
-    ASSERT_EQ(before.size(), 3u) << "scene.glb, scene.gltf and scene.bin";
+    ASSERT_EQ(before.size(), 4u) << "scene.glb, scene.gltf, scene.bin and scene.igs";
 
     // Without the right to override folder permissions, as a user runs the host.
     const std::vector<std::string> asUser =
@@ -42,17 +43,18 @@ TEST_F(EndToEnd, AFailedExportLeavesTheOldFilesAsTheyWere) {
         const char* what;
         const char* converterSetUp; // shell lines before the converter starts; none: the host's own
         bool readOnlyFolder;
-        std::string reported;
+        std::string reported, igesReported; // what the host log says for glTF and, when other, for IGES
     } cases[] = {
         // The converter may write no file beyond 4 KiB: the kernel kills it at the first byte beyond.
-        {"converter killed mid-write", "ulimit -f 8", false, "the converter ended abnormally (signal 25"},
+        {"converter killed mid-write", "ulimit -f 8", false, "the converter ended abnormally (signal 25", ""},
         // The same limit as a full disk: the write fails and the converter goes on to fail.
-        {"full disk", "trap '' XFSZ\nulimit -f 8", false, ": File too large"},
+        {"full disk", "trap '' XFSZ\nulimit -f 8", false, ": File too large",
+         "The IGES file cannot be written."},
         {"unwritable folder", nullptr, true,
-         "cannot write into the folder " + out.string() + ": Permission denied"},
+         "cannot write into the folder " + out.string() + ": Permission denied", ""},
     };
     for (const auto& c : cases) {
-        for (const char* name : {"scene.glb", "scene.gltf"}) {
+        for (const char* name : outputs) {
             SCOPED_TRACE(std::string(c.what) + ", " + name);
             const fs::path output = out / name;
             const std::string host = c.converterSetUp ? HostWithWrappedConverter(c.converterSetUp) : kHost;
@@ -64,7 +66,9 @@ TEST_F(EndToEnd, AFailedExportLeavesTheOldFilesAsTheyWere) {
             EXPECT_EQ(run.exitCode, 1) << run.output;
             EXPECT_NE(run.output.find("export to " + output.string() + ": failed"), std::string::npos)
                 << run.output;
-            EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+            const bool iges = fs::path(name).extension() == ".igs";
+            const std::string& reported = iges && !c.igesReported.empty() ? c.igesReported : c.reported;
+            EXPECT_NE(run.output.find(reported), std::string::npos) << run.output;
             EXPECT_EQ(FilesIn(out), before) << run.output;
             EXPECT_TRUE(NothingLeftBehind());
             fs::remove_all(root / "program");
