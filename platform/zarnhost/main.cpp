@@ -39,8 +39,8 @@ void Usage() {
 
 Interface* g_core = nullptr;
 
-// Ctrl-C cancels a running progress display, as its Cancel button does; with none running it ends
-// the host as it would have.
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
 void OnInterrupt(int signal) {
     if (g_core && g_core->RequestCancel())
         return;

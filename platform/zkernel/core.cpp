@@ -276,10 +276,7 @@ void Interface::ProgressEnd() {
 }
 
 bool Interface::RequestCancel() {
-    if (!progressRunning_.load())
-        return false;
-    cancel_.store(TRUE);
-    return true;
+    return progressRunning_.load() && !cancel_.exchange(TRUE);
 }
 
 HWND Interface::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,

@@ -79,7 +79,8 @@ public:
     BOOL GetCancel() const { return cancel_.load(); }
     void SetCancel(BOOL cancel) { cancel_.store(cancel); }
     // The progress display's cancel, as its button gives it: asks the running display to cancel and
-    // answers true, or answers false when none is running. Safe to call from a signal handler.
+    // answers true, or answers false when none is running or it was asked already. Safe to call from
+    // a signal handler.
     bool RequestCancel();
     const std::vector<ProgressEvent>& ProgressHistory() const { return progress_; }
     void ClearProgressHistory() { progress_.clear(); }
