@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -262,10 +261,8 @@ bool QVXCommuChannel::ReportEnding(Ending ending, bool shipped) {
     if (process_->exitStatus() != QProcess::NormalExit) {
         // Killed or crashed: Qt gives the signal as the exit code then.
         const int signal = process_->exitCode();
-        LogFailure(core_,
-                   WStr::Format(u"the converter ended abnormally (signal %d, %hs); nothing was written "
-                                u"to %s",
-                                signal, strsignal(signal), output.data()));
+        LogFailure(core_, WStr::Format(u"the converter ended abnormally (signal %d, %hs)", signal,
+                                       strsignal(signal)));
         return false;
     }
     const std::filesystem::path log = std::filesystem::path(output.ToUTF8() + ".log");
