@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -46,7 +47,7 @@ struct Peer {
     std::condition_variable wake;
     bool pending = false;
     HalvexLinkId link = -1;
-    bool quit = false;
+    std::atomic<bool> quit{false};
     bool echo = false;
     bool sink = false;
     uint64_t sunk = 0;
@@ -146,7 +147,9 @@ void command(HalvexLinkId link, const std::string& text) {
             joined.append(arg).push_back('\0');
         Halvex_AppLink_sendMessage(link, joined.data(), joined.size());
     } else if (verb == "echo") {
+        // Answered where each message is read, on the hub's I/O thread, the quickest way back.
         g_peer.echo = true;
+        Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
     } else if (verb == "sink") {
         g_peer.sink = true;
     } else if (verb == "sync") {
