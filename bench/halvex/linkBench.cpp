@@ -151,67 +151,63 @@ std::vector<char> rawFrame(int32_t type, size_t size) {
     return frame;
 }
 
-// Seconds per operation of the last run of each benchmark, for the ratios printed at the end:
-// the median of the single round trips, the mean for the batches of throughput.
-std::map<std::string, double> g_secondsPerOp;
+// The hub against raw TCP, for the ratios printed at the end. Both are measured in the same
+// iterations, one after the other in turns, so that a machine busy with other work slows both alike.
+struct Comparison {
+    double hubSeconds = 0; // per operation
+    double rawSeconds = 0;
+};
+std::map<std::string, Comparison> g_comparisons;
 
-void note(benchmark::State& state, const std::string& name, double seconds, double ops) {
-    g_secondsPerOp[name + "/" + std::to_string(state.range(0))] = seconds / ops;
+double median(std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
-// Times each iteration of a round trip; the median is what the ratio compares, since a loaded
-// machine stretches single round trips far more often than it shortens them.
-class RoundTrips {
-public:
-    explicit RoundTrips(benchmark::State& state) : m_state(state) { m_seconds.reserve(1 << 16); }
-    // trip() returns when its round trip ended.
-    template <class Trip>
-    void run(Trip trip) {
-        for (auto _ : m_state) {
-            const auto start = Clock::now();
-            const Clock::time_point end = trip();
-            m_seconds.push_back(std::chrono::duration<double>(end - start).count());
-        }
-    }
-    void note(const std::string& name) {
-        if (m_seconds.empty())
-            return;
-        std::nth_element(m_seconds.begin(), m_seconds.begin() + m_seconds.size() / 2, m_seconds.end());
-        const double median = m_seconds[m_seconds.size() / 2];
-        g_secondsPerOp[name + "/" + std::to_string(m_state.range(0))] = median;
-        m_state.counters["p50_us"] = median * 1e6;
-        m_state.SetBytesProcessed(m_state.iterations() * m_state.range(0) * 2);
-    }
+void report(benchmark::State& state, const std::string& name, Comparison comparison) {
+    g_comparisons[name + "/" + std::to_string(state.range(0))] = comparison;
+    state.counters["hub_us"] = comparison.hubSeconds * 1e6;
+    state.counters["raw_us"] = comparison.rawSeconds * 1e6;
+    state.counters["ratio"] = comparison.hubSeconds / comparison.rawSeconds;
+}
 
-private:
-    benchmark::State& m_state;
-    std::vector<double> m_seconds;
-};
-
-void BM_HubRoundTrip(benchmark::State& state) {
+// One message there and back. A hub round trip ends when the echo reaches its callback, as a raw
+// one ends when its read returns; the waiting thread's wake-up after that belongs to neither. The
+// medians are compared: a loaded machine stretches single round trips far more than it shortens them.
+void BM_RoundTrip(benchmark::State& state) {
     const HalvexLinkId link = echoLink();
+    static const int fd = rawPeer("raw-echo");
     const std::string payload(static_cast<size_t>(state.range(0)), 'p');
-    RoundTrips trips(state);
-    trips.run([&] {
+    std::vector<char> frame = rawFrame(1, payload.size());
+    std::vector<char> echoed(frame.size());
+    auto hubTrip = [&] {
+        const auto start = Clock::now();
         const uint32_t seen = g_messages.load();
         Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
         waitAbove(g_messages, seen);
-        return Clock::time_point(Clock::duration(g_delivered.load()));
-    });
-    trips.note("HubRoundTrip");
-}
-
-void BM_RawRoundTrip(benchmark::State& state) {
-    static const int fd = rawPeer("raw-echo");
-    std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
-    std::vector<char> echoed(frame.size());
-    RoundTrips trips(state);
-    trips.run([&] {
+        return std::chrono::duration<double>(Clock::time_point(Clock::duration(g_delivered.load())) - start)
+            .count();
+    };
+    auto rawTrip = [&] {
+        const auto start = Clock::now();
         if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
             state.SkipWithError("raw peer ended");
-        return Clock::now();
-    });
-    trips.note("RawRoundTrip");
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> hub, raw;
+    bool hubFirst = true;
+    for (auto _ : state) {
+        if (hubFirst) {
+            hub.push_back(hubTrip());
+            raw.push_back(rawTrip());
+        } else {
+            raw.push_back(rawTrip());
+            hub.push_back(hubTrip());
+        }
+        hubFirst = !hubFirst;
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
+    report(state, "RoundTrip p50", {median(hub), median(raw)});
 }
 
 // About 32 MiB per batch, in whole messages.
@@ -219,42 +215,36 @@ int64_t batchOf(int64_t size) {
     return std::clamp<int64_t>((int64_t{32} << 20) / std::max<int64_t>(size, 1), 16, 20000);
 }
 
-void BM_HubThroughput(benchmark::State& state) {
+// One-way batches, each ended by a feedback that the peer answers once everything before it arrived.
+void BM_Throughput(benchmark::State& state) {
     const HalvexLinkId link = sinkLink();
-    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
-    const int64_t batch = batchOf(state.range(0));
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        for (int64_t k = 0; k < batch; ++k)
-            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
-        const uint32_t seen = g_feedback.load();
-        Halvex_AppLink_sendFeedback(link, "sync"); // answered once everything before it arrived
-        waitAbove(g_feedback, seen);
-    }
-    note(state, "HubThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
-         static_cast<double>(state.iterations() * batch));
-    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
-    state.SetItemsProcessed(state.iterations() * batch);
-}
-
-void BM_RawThroughput(benchmark::State& state) {
     static const int fd = rawPeer("raw-sink");
-    const std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
+    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+    const std::vector<char> frame = rawFrame(1, payload.size());
     const std::vector<char> sync = rawFrame(3, 1);
     std::vector<char> answer(sync.size());
     const int64_t batch = batchOf(state.range(0));
-    const auto start = Clock::now();
+    double hubSeconds = 0, rawSeconds = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
+        for (int64_t k = 0; k < batch; ++k)
+            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
+        const uint32_t seen = g_feedback.load();
+        Halvex_AppLink_sendFeedback(link, "sync");
+        waitAbove(g_feedback, seen);
+        hubSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+        start = Clock::now();
         bool written = true;
         for (int64_t k = 0; k < batch; ++k)
             written = written && writeAll(fd, frame.data(), frame.size());
         if (!written || !writeAll(fd, sync.data(), sync.size()) || !readAll(fd, answer.data(), answer.size()))
             state.SkipWithError("raw peer ended");
+        rawSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    note(state, "RawThroughput", std::chrono::duration<double>(Clock::now() - start).count(),
-         static_cast<double>(state.iterations() * batch));
-    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
-    state.SetItemsProcessed(state.iterations() * batch);
+    const double messages = static_cast<double>(state.iterations() * batch);
+    state.SetBytesProcessed(state.iterations() * batch * state.range(0) * 2);
+    report(state, "Throughput", {hubSeconds / messages, rawSeconds / messages});
 }
 
 // Peers connect to this process's server, then all send at once on "go".
@@ -302,10 +292,8 @@ void BM_HubFanIn(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * peers * kMessages * kSize);
 }
 
-BENCHMARK(BM_HubRoundTrip)->Arg(0)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawRoundTrip)->Arg(0)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HubThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrip)->Arg(0)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Throughput)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -317,13 +305,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nhub time / raw TCP time per operation:\n");
-    for (const auto& [name, seconds] : g_secondsPerOp) {
-        if (name.rfind("Hub", 0) != 0 || name.rfind("HubFanIn", 0) == 0)
-            continue;
-        const auto raw = g_secondsPerOp.find("Raw" + name.substr(3));
-        if (raw != g_secondsPerOp.end())
-            std::printf("  %-22s %6.2f\n", name.c_str(), seconds / raw->second);
-    }
+    for (const auto& [name, comparison] : g_comparisons)
+        std::printf("  %-22s hub %10.2f us  raw %10.2f us  ratio %5.2f\n", name.c_str(),
+                    comparison.hubSeconds * 1e6, comparison.rawSeconds * 1e6,
+                    comparison.hubSeconds / comparison.rawSeconds);
     Corvane::AppLink::finalize();
     return 0;
 }

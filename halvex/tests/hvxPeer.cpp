@@ -149,7 +149,7 @@ void command(HalvexLinkId link, const std::string& text) {
     } else if (verb == "echo") {
         // Answered where each message is read, on the hub's I/O thread, the quickest way back.
         g_peer.echo = true;
-        Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
+        if (!std::getenv("HVX_PEER_DISPATCHED")) Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
     } else if (verb == "sink") {
         g_peer.sink = true;
     } else if (verb == "sync") {

@@ -24,13 +24,13 @@ void callClient(const char* operation, const char* kind, Call call) {
 
 } // namespace
 
-void queueOnClientThread(const MtEventQueue::Event& call) noexcept {
+void clientCallFailed(const char* what) noexcept {
     try {
-        AppLink::getEventQueue().addEvent(call);
-    } catch (const std::exception& error) {
-        traceLine(kLinkLevel, "A client callback failed: ", error.what());
+        if (what)
+            traceLine(kLinkLevel, "A client callback failed: ", what);
+        else
+            traceLine(kLinkLevel, "A client callback failed.");
     } catch (...) {
-        traceLine(kLinkLevel, "A client callback failed.");
     }
 }
 
