@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -59,6 +60,7 @@ protected:
     void TearDown() override {
         AppLink::finalize();
         Halvex_Dispatcher_dispatch();
+        holders.clear();
     }
 
     struct Pair {
@@ -81,10 +83,17 @@ protected:
         return pair;
     }
 
-    // A raw peer that has introduced itself as a running local process; returns its link.
-    HalvexLinkId rawPeer(RawSocket& raw, const std::string& pid = runningPeerPid()) {
+    // A process that holds these sockets too, until the test ends, so a raw peer may claim it.
+    int32_t holderOf(std::vector<int> fds) {
+        holders.push_back(std::make_unique<SocketHolder>(std::move(fds)));
+        return holders.back()->pid();
+    }
+
+    // A raw peer that has introduced itself as the local process holding its socket; its link.
+    HalvexLinkId rawPeer(RawSocket& raw) { return rawPeer(raw, holderOf({raw.fd()})); }
+    HalvexLinkId rawPeer(RawSocket& raw, int32_t pid) {
         const size_t before = recorder.started.size();
-        raw.send(handshakeBytes("Raw", pid));
+        raw.send(handshakeBytes("Raw", std::to_string(pid)));
         EXPECT_TRUE(queue.waitFor([&] { return recorder.started.size() > before; }));
         return recorder.started.empty() ? -1 : recorder.started.back();
     }
@@ -97,6 +106,7 @@ protected:
     ClientQueue queue;
     LinkRecorder recorder;
     LogCapture log;
+    std::vector<std::unique_ptr<SocketHolder>> holders;
 };
 
 TEST_F(LinkTest, LinksByAddressAreNewEveryTimeAndNeedANameAndAnAddress) {
@@ -302,26 +312,52 @@ TEST_F(LinkTest, EventCodesAboveThreeFromAPeerAreSkipped) {
 
 TEST_F(LinkTest, RejectedHandshakesCloseTheConnectionAndMakeNoLink) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
-    const std::string pid = runningPeerPid();
     const std::string ended = std::to_string(endedProcessId());
-    const std::pair<std::string, std::string> cases[] = {
-        {"HvxProto/2.0\tX\t" + pid + "\n" + std::string(1, '\0'),
-         "Received connection for unsupported protocol version HvxProto/2.0 from application \"X\"."},
-        {"HvxProto/1.0\tX\n" + std::string(1, '\0'), "Port number malformed in handshake: "},
-        {handshakeBytes("X", "2147483648"), "Port number malformed in handshake: 2147483648"},
-        {handshakeBytes("X", " 12"), "Port number malformed in handshake:  12"},
-        {handshakeBytes("X", "0"), "Received connection from unknown pid 0 for application \"X\"."},
-        {handshakeBytes("X", "-2"), "Received connection from unknown pid -2 for application \"X\"."},
-        {handshakeBytes("X", ended),
-         "Received connection from unknown pid " + ended + " for application \"X\"."},
-        {"HvxProto/1.0\tX\t" + pid + "\nZ", "Missing trailing null in handshake."},
-        {std::string(5000, 'a'), "Handshake aborted.  Details: no end of line within the first 4096 bytes."},
-    };
+    const std::string running = runningPeerPid(); // runs, but holds none of these sockets
+    // Each case is given the id of a process that holds its socket.
+    const std::pair<std::function<std::string(const std::string&)>, std::function<std::string(const std::string&)>>
+        cases[] = {
+            {[](auto pid) { return "HvxProto/2.0\tX\t" + pid + "\n" + std::string(1, '\0'); },
+             [](auto) {
+                 return "Received connection for unsupported protocol version HvxProto/2.0 from application \"X\".";
+             }},
+            {[](auto) { return "HvxProto/1.0\tX\n" + std::string(1, '\0'); },
+             [](auto) { return "Port number malformed in handshake: "; }},
+            {[](auto) { return handshakeBytes("X", "2147483648"); },
+             [](auto) { return "Port number malformed in handshake: 2147483648"; }},
+            {[](auto) { return handshakeBytes("X", " 12"); },
+             [](auto) { return "Port number malformed in handshake:  12"; }},
+            {[](auto) { return handshakeBytes("X", "0"); },
+             [](auto) { return "Received connection from unknown pid 0 for application \"X\"."; }},
+            {[](auto) { return handshakeBytes("X", "-2"); },
+             [](auto) { return "Received connection from unknown pid -2 for application \"X\"."; }},
+            {[&](auto) { return handshakeBytes("X", ended); },
+             [&](auto) { return "Received connection from unknown pid " + ended + " for application \"X\"."; }},
+            {[&](auto) { return handshakeBytes("X", running); },
+             [&](auto) {
+                 return "Received connection claiming pid " + running +
+                        " for application \"X\", but that process does not hold the connecting socket.";
+             }},
+            {[](auto pid) { return "HvxProto/1.0\tX\t" + pid + "\nZ"; },
+             [](auto) { return "Missing trailing null in handshake."; }},
+            {[](auto) { return std::string(5000, 'a'); },
+             [](auto) { return "Handshake aborted.  Details: no end of line within the first 4096 bytes."; }},
+        };
     for (const auto& [bytes, line] : cases) {
         RawSocket raw = RawSocket::connectTo("::1", publishedServerPort());
-        raw.send(bytes);
-        EXPECT_TRUE(raw.closedByPeer()) << line;
-        EXPECT_TRUE(waitForLog(line)) << line;
+        const SocketHolder holder({raw.fd()});
+        const std::string pid = std::to_string(holder.pid());
+        raw.send(bytes(pid));
+        EXPECT_TRUE(raw.closedByPeer()) << line(pid);
+        EXPECT_TRUE(waitForLog(line(pid))) << line(pid);
+    }
+    if (::geteuid() == 0) { // a process of another user is refused even when it holds the socket
+        RawSocket raw = RawSocket::connectTo("::1", publishedServerPort());
+        const SocketHolder other({raw.fd()}, 4321);
+        raw.send(handshakeBytes("X", std::to_string(other.pid())));
+        EXPECT_TRUE(raw.closedByPeer());
+        EXPECT_TRUE(waitForLog("Received connection claiming pid " + std::to_string(other.pid()) +
+                               " for application \"X\", but that process belongs to another user."));
     }
     EXPECT_TRUE(recorder.started.empty());
 }
@@ -330,8 +366,10 @@ TEST_F(LinkTest, HandshakeVariantsThatAreAccepted) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
     // Handshake, NUL and the first frames in one segment; a leading '+' on the process id.
     RawSocket oneWrite = RawSocket::connectTo("::1", publishedServerPort());
+    RawSocket late = RawSocket::connectTo("::1", publishedServerPort());
+    const std::string pid = std::to_string(holderOf({oneWrite.fd(), late.fd()}));
     const size_t before = recorder.started.size();
-    oneWrite.send(handshakeBytes("One", "+" + runningPeerPid()) + frameBytes(1, "a") + eventBytes(0) +
+    oneWrite.send(handshakeBytes("One", "+" + pid) + frameBytes(1, "a") + eventBytes(0) +
                   frameBytes(3, std::string("b\0", 2)));
     ASSERT_TRUE(queue.waitFor([&] { return recorder.started.size() > before; }));
     const HalvexLinkId one = recorder.started.back();
@@ -341,8 +379,7 @@ TEST_F(LinkTest, HandshakeVariantsThatAreAccepted) {
                                                                 {ItemKind::Feedback, 0, "b"}}));
 
     // A fourth token, and the NUL in a later segment.
-    RawSocket late = RawSocket::connectTo("::1", publishedServerPort());
-    late.send("HvxProto/1.0\tLate\t" + runningPeerPid() + "\textra\n");
+    late.send("HvxProto/1.0\tLate\t" + pid + "\textra\n");
     std::this_thread::sleep_for(100ms);
     late.send(std::string(1, '\0') + frameBytes(1, "late"));
     // The same process, so the same link.
@@ -357,7 +394,7 @@ TEST_F(LinkTest, SlowHandshakesAreCutOffWhileOtherLinksGoOn) {
     RawSocket slow = RawSocket::connectTo("::1", publishedServerPort());
     slow.send("HvxPr");
     RawSocket noNul = RawSocket::connectTo("::1", publishedServerPort());
-    noNul.send("HvxProto/1.0\tX\t" + runningPeerPid() + "\n");
+    noNul.send("HvxProto/1.0\tX\t" + std::to_string(holderOf({noNul.fd()})) + "\n");
     EXPECT_EQ(Halvex_AppLink_sendMessage(pair.outgoing, "during", 6), 1);
     EXPECT_TRUE(slow.closedByPeer());
     EXPECT_TRUE(noNul.closedByPeer());
@@ -370,9 +407,10 @@ TEST_F(LinkTest, SlowHandshakesAreCutOffWhileOtherLinksGoOn) {
 TEST_F(LinkTest, ANewConnectionFromTheSameProcessReplacesTheOldOne) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
     RawSocket old = RawSocket::connectTo("::1", publishedServerPort());
-    const HalvexLinkId link = rawPeer(old);
     RawSocket replacing = RawSocket::connectTo("::1", publishedServerPort());
-    EXPECT_EQ(rawPeer(replacing), link);
+    const int32_t pid = holderOf({old.fd(), replacing.fd()});
+    const HalvexLinkId link = rawPeer(old, pid);
+    EXPECT_EQ(rawPeer(replacing, pid), link);
     EXPECT_TRUE(old.closedByPeer());
     // The end of the old connection leaves the link with its new one.
     replacing.send(frameBytes(1, "new"));
@@ -396,8 +434,9 @@ TEST_F(LinkTest, IPv4PeersOfAnAllInterfacesServerAreLocal) {
     }
     ASSERT_EQ(Halvex_AppLink_startServerOnPort(port), 1);
     RawSocket mapped = RawSocket::connectTo("127.0.0.1", port); // arrives as ::ffff:127.0.0.1
-    const HalvexLinkId link = rawPeer(mapped);
-    EXPECT_EQ(Halvex_AppLink_getRemoteAppProcessId(link), ::getppid()); // not taken for another computer
+    const int32_t pid = holderOf({mapped.fd()});
+    const HalvexLinkId link = rawPeer(mapped, pid);
+    EXPECT_EQ(Halvex_AppLink_getRemoteAppProcessId(link), pid); // not taken for another computer
     RawSocket claimsZero = RawSocket::connectTo("127.0.0.1", port);
     claimsZero.send(handshakeBytes("Zero", "0"));
     EXPECT_TRUE(claimsZero.closedByPeer());

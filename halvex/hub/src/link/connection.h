@@ -89,6 +89,8 @@ private:
     void checkHandshakeEnd(const ErrorCode& error, int32_t processId);
     void acceptHandshake(int32_t processId);
     void handshakeFailed(const std::string& text);
+    // Why a local peer's claimed process id is not believed, or null when it holds.
+    const char* refuseClaim(int32_t processId);
 
     // True for the errors that mean the connection has ended; the link is stopped then.
     bool handleConnectionStopped(const ErrorCode& error);

@@ -3,6 +3,7 @@
 #include "halvex/hub/src/link/connection.h"
 #include "halvex/hub/src/link/errorText.h"
 #include "halvex/hub/src/link/linkSettings.h"
+#include "halvex/hub/src/link/socketOwner.h"
 #include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
 
@@ -79,6 +80,9 @@ void AppLink::Connection::readHandshake(const ErrorCode& error, size_t lineLengt
     } else if (!AppProcess::isProcessRunning(*processId)) { // never true for the markers 0 and -2
         return handshakeFailed("Received connection from unknown pid " + std::to_string(*processId) +
                                " for application \"" + _remoteAppName + "\".");
+    } else if (const char* refusal = refuseClaim(*processId)) {
+        return handshakeFailed("Received connection claiming pid " + std::to_string(*processId) +
+                               " for application \"" + _remoteAppName + "\", but " + refusal + ".");
     }
     if (_handshakeBuffer->size() > 0)
         return checkHandshakeEnd(ErrorCode(), *processId);
@@ -123,6 +127,25 @@ void AppLink::Connection::acceptHandshake(int32_t processId) {
     }
     if (readable)
         readNextBytes();
+}
+
+// The handshake carries no credential: a local peer's claim holds only when the claimed process
+// holds the socket it connected from, so no process can take over another's link.
+const char* AppLink::Connection::refuseClaim(int32_t processId) {
+    ErrorCode error;
+    const Endpoint peerEnd = _socket->remote_endpoint(error);
+    const Endpoint ourEnd = error ? Endpoint() : _socket->local_endpoint(error);
+    if (error)
+        return "the connection is gone";
+    switch (checkSocketOwner(processId, peerEnd, ourEnd)) {
+    case SocketOwner::Holder:
+        return nullptr;
+    case SocketOwner::NotHolder:
+        return "that process does not hold the connecting socket";
+    case SocketOwner::OtherUser:
+        return "that process belongs to another user";
+    }
+    return "it cannot be checked";
 }
 
 bool AppLink::Connection::isRemoteSideOnNetwork() {

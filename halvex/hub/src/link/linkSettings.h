@@ -17,6 +17,8 @@ struct LinkSettings {
     static std::atomic<int64_t> maxUnsentBytes;
     // How long an accepted peer has to deliver its whole handshake.
     static std::atomic<int32_t> handshakeTimeLimitMs;
+    // Pause before the link server accepts again after a failed accept.
+    static std::atomic<int32_t> acceptRetryMs;
     // Pause between start attempts while a peer's port is not published yet.
     static std::atomic<int32_t> startRetryMs;
 };
