@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -418,6 +420,99 @@ TEST_F(LinkTest, ANewConnectionFromTheSameProcessReplacesTheOldOne) {
     EXPECT_EQ(Halvex_AppLink_getState(link), HALVEX_STARTED_LINK_STATE);
     EXPECT_EQ(Halvex_AppLink_sendMessage(link, "to new", 6), 1);
     EXPECT_EQ(replacing.receive(14), frameBytes(1, "to new"));
+}
+
+TEST_F(LinkTest, APeerThatNeverReadsMakesSendingFailAtTheBoundAndLosesNothingTaken) {
+    const Pair pair = connectToSelf();
+    RawListener listener;
+    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Slow", "127.0.0.1", listener.port());
+    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
+    std::optional<RawSocket> peer = listener.accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+    const std::string handshake = peer->receive(handshakeBytes(localName(), std::to_string(::getpid())).size());
+
+    const size_t before = residentBytes();
+    constexpr size_t kMessage = 1 << 20;
+    std::string payload(kMessage, 'x');
+    std::vector<int32_t> taken;
+    for (int32_t k = 0; k < 300; ++k) {
+        std::memcpy(payload.data(), &k, sizeof k);
+        if (Halvex_AppLink_sendMessage(link, payload.data(), payload.size()) == 1)
+            taken.push_back(k);
+    }
+    const size_t bound = static_cast<size_t>(Corvane::LinkSettings::maxUnsentBytes.load());
+    EXPECT_GE(taken.size() * kMessage, bound);
+    EXPECT_LT(taken.size(), 300u);
+    if (kMemoryIsMeasurable) {
+        EXPECT_LT(static_cast<double>(residentBytes()) - static_cast<double>(before), bound + (32 << 20));
+    }
+    const std::string refusal = "Link " + std::to_string(link) + " to \"Slow\" refuses to send: ";
+    const std::vector<std::string> lines = log.texts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }),
+              1);
+
+    // Other links go on meanwhile.
+    ASSERT_EQ(Halvex_AppLink_sendFeedback(pair.outgoing, "meanwhile"), 1);
+    ASSERT_TRUE(queue.waitFor([&] { return !recorder.feedbackOf(pair.incoming).empty(); }));
+
+    // What was taken arrives whole and in order once the peer reads; then sending works again.
+    for (const int32_t k : taken) {
+        const std::string frame = peer->receive(8 + kMessage);
+        ASSERT_EQ(frame.size(), 8 + kMessage) << k;
+        ASSERT_EQ(frame.substr(0, 8), int32Bytes(1) + int32Bytes(kMessage)) << k;
+        int32_t index;
+        std::memcpy(&index, frame.data() + 8, sizeof index);
+        ASSERT_EQ(index, k);
+    }
+    EXPECT_EQ(Halvex_AppLink_sendMessage(link, "y", 1), 1);
+    EXPECT_EQ(peer->receive(9), frameBytes(1, "y"));
+}
+
+// Memory the allocator has handed out and not had back.
+size_t allocatedBytes() {
+    return ::mallinfo2().uordblks;
+}
+
+TEST_F(LinkTest, IdleConnectionsCostLittleMemoryAndGiveItBack) {
+    constexpr size_t kConnections = 1000;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 3 * kConnections) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 3 * kConnections);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur < 3 * kConnections)
+        GTEST_SKIP() << "too few descriptors";
+    ASSERT_EQ(Halvex_AppLink_startServer(), 1);
+    const uint16_t port = publishedServerPort();
+    const size_t descriptors = openDescriptors();
+    std::vector<RawSocket> idle;
+    idle.reserve(kConnections);
+    // Connections that never send a handshake, until the hub has accepted them all; then closed.
+    auto openAndClose = [&](size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            idle.push_back(RawSocket::connectTo("::1", port));
+        EXPECT_TRUE(queue.waitFor([&] { return openDescriptors() >= descriptors + 2 * count; }));
+        const size_t held = residentBytes();
+        idle.clear();
+        EXPECT_TRUE(queue.waitFor([&] { return openDescriptors() <= descriptors; }));
+        log.clear();
+        return held;
+    };
+    openAndClose(kConnections / 10); // every step once, so that only the connections are measured
+    const size_t before = residentBytes(), allocatedBefore = allocatedBytes();
+    const size_t held = openAndClose(kConnections);
+    const size_t heldAgain = openAndClose(kConnections);
+    std::printf("resident: %zu KiB before, %zu KiB with %zu idle connections, %zu KiB with as many again\n",
+                before >> 10, held >> 10, kConnections, heldAgain >> 10);
+    if (!kMemoryIsMeasurable)
+        return;
+    EXPECT_LT(static_cast<double>(held) - static_cast<double>(before), 4 << 20);
+    // What the first ones took came back: the allocator has it again, and the second ones reuse it.
+    EXPECT_LT(static_cast<double>(allocatedBytes()) - static_cast<double>(allocatedBefore), 512 << 10);
+    EXPECT_LT(static_cast<double>(heldAgain) - static_cast<double>(held), 512 << 10);
 }
 
 TEST_F(LinkTest, IPv4PeersOfAnAllInterfacesServerAreLocal) {

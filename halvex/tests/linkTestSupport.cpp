@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <stdexcept>
 #include <thread>
@@ -155,6 +157,22 @@ void killProcess(int32_t pid) {
     if (pid <= 0)
         throw std::logic_error("refusing to kill process id " + std::to_string(pid));
     ::kill(pid, SIGKILL);
+}
+
+size_t residentBytes(int32_t pid) {
+    std::ifstream in(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoull(line.substr(8)) * 1024;
+    return 0;
+}
+
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
 }
 
 uint16_t publishedServerPort() {

@@ -83,6 +83,17 @@ public:
 // process) are refused.
 void killProcess(int32_t pid);
 
+// The memory of its own (not of files) that a process has resident, in bytes; 0 when it cannot be read.
+size_t residentBytes(int32_t pid = 0);
+// The descriptors this process has open.
+size_t openDescriptors();
+// Sanitizers hold freed memory back and add their own, so resident memory says little under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 // The loopback port this process's link server published.
 uint16_t publishedServerPort();
 

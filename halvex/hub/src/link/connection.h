@@ -12,7 +12,6 @@
 #include <boost/asio/streambuf.hpp>
 
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -68,11 +67,35 @@ private:
         int32_t type = 0;
         std::shared_ptr<const std::vector<uint8_t>> bytes;
     };
+    // First in, first out, holding nothing while empty. Moving entries keeps their bytes in place.
+    class OutgoingQueue {
+    public:
+        bool empty() const { return m_head == m_entries.size(); }
+        size_t size() const { return m_entries.size() - m_head; }
+        const Outgoing& front() const { return m_entries[m_head]; }
+        auto begin() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_head); }
+        auto end() const { return m_entries.end(); }
+        void push(Outgoing outgoing) { m_entries.push_back(std::move(outgoing)); }
+        void pop(size_t count) {
+            m_head += count;
+            if (empty()) {
+                std::vector<Outgoing>().swap(m_entries);
+                m_head = 0;
+            } else if (m_head > m_entries.size() / 2) {
+                m_entries.erase(m_entries.begin(), begin());
+                m_head = 0;
+            }
+        }
+
+    private:
+        std::vector<Outgoing> m_entries;
+        size_t m_head = 0;
+    };
     // Shared by client threads, which write directly while it is empty, and the I/O thread.
     struct SendQueue {
         std::mutex mutex;
         int fd = -1; // the socket's, from the handshake until the socket is closed
-        std::deque<Outgoing> frames;
+        OutgoingQueue frames;
         size_t unsent = 0;    // bytes queued, and reserved by senders still copying
         bool writing = false; // the I/O thread owns the queue: a write is under way or posted
         bool refusing = false;

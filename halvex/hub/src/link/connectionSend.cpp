@@ -95,7 +95,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        _send.frames.push_back({typeOf(header), copyFrom(header, payload, size, written)});
+        _send.frames.push({typeOf(header), copyFrom(header, payload, size, written)});
         _send.unsent += total - written;
         _send.writing = true;
         lock.unlock();
@@ -109,7 +109,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     lock.lock();
     if (_send.fd < 0)
         return {SendResult::Closed};
-    _send.frames.push_back(std::move(frame));
+    _send.frames.push(std::move(frame));
     if (_send.writing)
         return {SendResult::Sent};
     _send.writing = true;
@@ -162,7 +162,7 @@ void AppLink::Connection::handleQueuedWritten(const ErrorCode& error, size_t byt
     traceLine(kLinkLevel, "bytesSent: ", bytesSent);
     {
         std::lock_guard lock(_send.mutex);
-        _send.frames.erase(_send.frames.begin(), _send.frames.begin() + static_cast<std::ptrdiff_t>(count));
+        _send.frames.pop(count);
         _send.unsent -= bytesSent;
         if (_send.unsent == 0)
             _send.refusing = false;
