@@ -7,6 +7,7 @@
 #include "halvex/hub/src/link/appLinkServer.h"
 #include "halvex/hub/src/link/ioService.h"
 #include "halvex/hub/src/link/linkSettings.h"
+#include "halvex/hub/src/link/socketOwner.h"
 #include "halvex/tests/linkTestSupport.h"
 #include "halvex/tests/testSupport.h"
 
@@ -475,6 +476,28 @@ size_t allocatedBytes() {
     return ::mallinfo2().uordblks;
 }
 
+TEST_F(LinkTest, APeerThatGoesAwayWithMessagesUnsentIsReported) {
+    RawListener listener;
+    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Gone", "127.0.0.1", listener.port());
+    recorder.watch(link);
+    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
+    std::optional<RawSocket> peer = listener.accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+    const std::string payload(1 << 20, 'x');
+    for (int k = 0; k < 24; ++k) // more than the sockets between the two can hold
+        ASSERT_EQ(Halvex_AppLink_sendMessage(link, payload.data(), payload.size()), 1);
+    peer.reset(); // closed unread
+    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STOPPED_LINK_STATE; }));
+    const std::string report = "Link " + std::to_string(link) +
+                               " to \"Gone\": the peer went away while a message was being sent; ";
+    ASSERT_TRUE(queue.waitFor([&] {
+        const std::vector<std::string> lines = log.texts();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(report, 0) == 0; });
+    })) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
+}
+
 TEST_F(LinkTest, IdleConnectionsCostLittleMemoryAndGiveItBack) {
     constexpr size_t kConnections = 1000;
     rlimit limit{};
@@ -641,9 +664,19 @@ TEST_F(LinkTest, PublishedPortsAreTakenOnlyWhenCompleteAndOwnedByThePeersUser) {
     EXPECT_EQ(lookUp("LookupTest", ended, "", 0, first, second), 2);
     std::filesystem::remove(shmPath(Corvane::makePortSharedMemoryName("LookupTest", ended)));
 
-    if (::geteuid() == 0) { // an object someone else made must not redirect the link
+    // Nobody else may have written the port: an object open to other users is refused, as is one
+    // that another user made; the client's log says why.
+    ::chmod(shmPath(name).c_str(), 0620);
+    EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 2);
+    EXPECT_TRUE(waitForLog("Port object \"" + name +
+                           "\" of application \"LookupTest\" refused: it is open to other users."));
+    ::chmod(shmPath(name).c_str(), 0600);
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(shmPath(name).c_str(), 4321, 4321), 0);
         EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 2);
+        EXPECT_TRUE(waitForLog("Port object \"" + name +
+                               "\" of application \"LookupTest\" refused: it does not belong to the user "
+                               "of the remote process."));
     }
     std::filesystem::remove(shmPath(name));
 
@@ -668,6 +701,33 @@ TEST_F(LinkTest, TheServerPublishesItsPortWhileItRuns) {
     Halvex_AppLink_stopServer();
     EXPECT_EQ(Halvex_AppLink_isServerRunning(), 0);
     EXPECT_FALSE(std::filesystem::exists(shmPath(name)));
+}
+
+TEST(SocketOwner, TheProcessesHoldingTheConnectingSocketOfEitherFamily) {
+    using boost::asio::ip::make_address;
+    using boost::asio::ip::tcp;
+    using Corvane::SocketOwner;
+    struct Case {
+        const char* listenOn;
+        const char* connectTo;
+    };
+    const Case cases[] = {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"::", "127.0.0.1"}};
+    for (const Case& c : cases) {
+        boost::asio::io_context io;
+        tcp::acceptor acceptor(io, tcp::endpoint(make_address(c.listenOn), 0));
+        tcp::socket client(io);
+        client.connect(tcp::endpoint(make_address(c.connectTo), acceptor.local_endpoint().port()));
+        tcp::socket accepted = acceptor.accept();
+        const tcp::endpoint peerEnd = accepted.remote_endpoint(), ourEnd = accepted.local_endpoint();
+        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::Holder) << c.listenOn;
+        EXPECT_EQ(Corvane::checkSocketOwner(::getppid(), peerEnd, ourEnd), SocketOwner::NotHolder) << c.listenOn;
+        {
+            const SocketHolder holder({client.native_handle()});
+            EXPECT_EQ(Corvane::checkSocketOwner(holder.pid(), peerEnd, ourEnd), SocketOwner::Holder) << c.listenOn;
+        }
+        client.close(); // gone, or left to the kernel with no holder
+        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::NotHolder) << c.listenOn;
+    }
 }
 
 } // namespace
