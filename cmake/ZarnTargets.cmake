@@ -1,6 +1,21 @@
 # Target helpers shared by every folder.
 
 include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+include(GenerateExportHeader)
+
+# zarn_export_header(<target> <header> [MACRO <name>])
+# The shared library's own export header, generated into the build tree at <header> (a path from the
+# repository root, included as such): its macro, <TARGET>_EXPORT unless named, marks what the library
+# offers to other modules; everything else stays hidden.
+function(zarn_export_header target header)
+  cmake_parse_arguments(E "" "MACRO" "" ${ARGN})
+  if(NOT E_MACRO)
+    string(TOUPPER "${target}_EXPORT" E_MACRO)
+  endif()
+  generate_export_header(${target}
+    EXPORT_MACRO_NAME ${E_MACRO}
+    EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/generated/${header})
+endfunction()
 
 # zarn_plugin(<name> SUFFIX <.ext> SOURCES ... LIBS ...)
 # A host plug-in module: loaded by the host's plug-in manager, only its entry points visible.
@@ -39,11 +54,12 @@ function(zarn_test name)
 endfunction()
 
 # zarn_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program; built with the default preset, not run by CI.
+# A Google Benchmark program; built with the default preset, not run by CI. It prints its ratios through
+# the shared reporter (bench/ratio_reporter.h).
 function(zarn_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} bench_ratio_reporter benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -4,7 +4,7 @@
 // exported *Impl members for the heap case, so those members' storage contracts are part of the
 // library's interface.
 
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ protected:
     ~BitArrayCallback() = default;
 };
 
-class ZARN_EXPORT BitArray {
+class SHAPECORE_EXPORT BitArray {
 public:
     BitArray() = default;
     // A negative count gives an empty array.

@@ -3,14 +3,14 @@
 
 #include "geometry/ipoint2.h"
 #include "geometry/point2.h"
+#include "geometry/shapecore_export.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 
 #include <algorithm>
 #include <cstdint>
 
 // Empty while any side still holds its marker: left or top 2147483647, right or bottom -2147483648.
-class ZARN_EXPORT Box2 : public RECT {
+class SHAPECORE_EXPORT Box2 : public RECT {
 public:
     Box2() { SetEmpty(); }
     Box2(const IPoint2& a, const IPoint2& b) : RECT{a.x, a.y, b.x, b.y} { Rectify(); }
@@ -30,7 +30,7 @@ public:
     void Translate(IPoint2 p);
 };
 
-class ZARN_EXPORT FBox2 {
+class SHAPECORE_EXPORT FBox2 {
 public:
     Point2 pmin{1e30f, 1e30f};
     Point2 pmax{-1e30f, -1e30f};

@@ -4,9 +4,9 @@
 
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
-class ZARN_EXPORT Box3 {
+class SHAPECORE_EXPORT Box3 {
 public:
     Point3 pmin{1e30f, 1e30f, 1e30f};
     Point3 pmax{-1e30f, -1e30f, -1e30f};

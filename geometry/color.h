@@ -3,13 +3,13 @@
 
 #include "geometry/arith.h"
 #include "geometry/realpixel.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <algorithm>
 
 class AColor;
 
-class ZARN_EXPORT Color {
+class SHAPECORE_EXPORT Color {
 public:
     float r, g, b;
 
@@ -41,7 +41,7 @@ public:
     float FindClosestMatchingKelvinTemperature() const;
 };
 
-class ZARN_EXPORT AColor {
+class SHAPECORE_EXPORT AColor {
 public:
     float r, g, b, a;
 

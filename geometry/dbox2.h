@@ -2,13 +2,13 @@
 // A double-precision 2D box and the 2D line intersections built on it.
 
 #include "geometry/dpoint2.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <algorithm>
 #include <limits>
 
 // Starts empty: minimum at the largest finite doubles, maximum at their negation.
-class ZARN_EXPORT DBox2 {
+class SHAPECORE_EXPORT DBox2 {
 public:
     DPoint2 pmin{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     DPoint2 pmax{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
@@ -60,7 +60,7 @@ public:
 
 // Results: 1 one intersection point, written to out; 0 none; 2 parallel lines that coincide (for the
 // segments: parallel or collinear, not told apart). out is written only for 1.
-ZARN_EXPORT int DoublePrecisionLineIntersection(const DPoint2& a, const DPoint2& b, const DPoint2& c,
-                                                const DPoint2& d, DPoint2& out);
-ZARN_EXPORT int DoublePrecisionLineSegmentIntersection(const DPoint2& a, const DPoint2& b, const DPoint2& c,
-                                                       const DPoint2& d, DPoint2& out);
+SHAPECORE_EXPORT int DoublePrecisionLineIntersection(const DPoint2& a, const DPoint2& b, const DPoint2& c,
+                                                     const DPoint2& d, DPoint2& out);
+SHAPECORE_EXPORT int DoublePrecisionLineSegmentIntersection(const DPoint2& a, const DPoint2& b,
+                                                            const DPoint2& c, const DPoint2& d, DPoint2& out);

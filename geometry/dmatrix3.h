@@ -5,7 +5,7 @@
 #include "geometry/dpoint3.h"
 #include "geometry/matrix3.h"
 #include "geometry/point4.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <concepts>
 #include <cstdint>
@@ -13,7 +13,7 @@
 class AngAxis;
 class Quat;
 
-class ZARN_EXPORT DMatrix3 {
+class SHAPECORE_EXPORT DMatrix3 {
 public:
     static const DMatrix3 Identity;
 
@@ -147,21 +147,21 @@ inline DPoint3 VectorTransform(const DPoint3& p, const DMatrix3& m) {
     return m.VectorTransform(p);
 }
 
-ZARN_EXPORT void MatrixMultiply(DMatrix3& out, const DMatrix3& a, const DMatrix3& b);
-ZARN_EXPORT DMatrix3 XFormMat(const DMatrix3& x, const DMatrix3& m);
+SHAPECORE_EXPORT void MatrixMultiply(DMatrix3& out, const DMatrix3& a, const DMatrix3& b);
+SHAPECORE_EXPORT DMatrix3 XFormMat(const DMatrix3& x, const DMatrix3& m);
 // The normal transformed in double and rounded; w' = w − n'·translation.
-ZARN_EXPORT Point4 TransformPlane(const DMatrix3& m, const Point4& plane);
+SHAPECORE_EXPORT Point4 TransformPlane(const DMatrix3& m, const Point4& plane);
 
 // Builders: an argument of exactly zero gives DMatrix3::Identity.
-ZARN_EXPORT DMatrix3 TransMatrix(const DPoint3& p);
-ZARN_EXPORT DMatrix3 ScaleMatrix(const DPoint3& s);
-ZARN_EXPORT DMatrix3 RotateXMatrix(double a);
-ZARN_EXPORT DMatrix3 RotateYMatrix(double a);
-ZARN_EXPORT DMatrix3 RotateZMatrix(double a);
-ZARN_EXPORT DMatrix3 RotateYPRMatrix(double yaw, double pitch, double roll);
-ZARN_EXPORT DMatrix3 RotAngleAxisMatrix(const DPoint3& axis, double angle);
+SHAPECORE_EXPORT DMatrix3 TransMatrix(const DPoint3& p);
+SHAPECORE_EXPORT DMatrix3 ScaleMatrix(const DPoint3& s);
+SHAPECORE_EXPORT DMatrix3 RotateXMatrix(double a);
+SHAPECORE_EXPORT DMatrix3 RotateYMatrix(double a);
+SHAPECORE_EXPORT DMatrix3 RotateZMatrix(double a);
+SHAPECORE_EXPORT DMatrix3 RotateYPRMatrix(double yaw, double pitch, double roll);
+SHAPECORE_EXPORT DMatrix3 RotAngleAxisMatrix(const DPoint3& axis, double angle);
 
 // A zero determinant scales the adjugate by 10000000; the result keeps the argument's flags.
-ZARN_EXPORT DMatrix3 Inverse(const DMatrix3& m);
-ZARN_EXPORT void Inverse(DMatrix3& out, const DMatrix3& m);
-ZARN_EXPORT void MirrorMatrix(DMatrix3& m, Axis a, bool scaleOnly);
+SHAPECORE_EXPORT DMatrix3 Inverse(const DMatrix3& m);
+SHAPECORE_EXPORT void Inverse(DMatrix3& out, const DMatrix3& m);
+SHAPECORE_EXPORT void MirrorMatrix(DMatrix3& m, Axis a, bool scaleOnly);

@@ -2,12 +2,12 @@
 // Two double-precision floats; all arithmetic in double.
 
 #include "geometry/point2.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 #include <concepts>
 
-class ZARN_EXPORT DPoint2 {
+class SHAPECORE_EXPORT DPoint2 {
 public:
     double x, y;
 

@@ -2,12 +2,12 @@
 // Three double-precision floats; all arithmetic in double.
 
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 #include <concepts>
 
-class ZARN_EXPORT DPoint3 {
+class SHAPECORE_EXPORT DPoint3 {
 public:
     double x, y, z;
 

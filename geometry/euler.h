@@ -7,9 +7,9 @@
 
 #include "geometry/matrix3.h"
 #include "geometry/quat.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
-class ZARN_EXPORT EulerAngles {
+class SHAPECORE_EXPORT EulerAngles {
 public:
     float x = 0, y = 0, z = 0; // in the order's sequence: x is the first rotation
     int order = 21;
@@ -19,22 +19,22 @@ public:
 };
 
 // The order code of an Euler type.
-ZARN_EXPORT int EulerOrder(int type);
+SHAPECORE_EXPORT int EulerOrder(int type);
 
 // The rotation rows from the three sequence angles; the translation becomes zero and the identity
 // flags are cleared.
-ZARN_EXPORT void EulerToMatrix(float* xyz, Matrix3& m, int type);
+SHAPECORE_EXPORT void EulerToMatrix(float* xyz, Matrix3& m, int type);
 // `first` chooses between the two solutions.
-ZARN_EXPORT EulerAngles EulerFromMat(const Matrix3& m, int order, bool first);
+SHAPECORE_EXPORT EulerAngles EulerFromMat(const Matrix3& m, int order, bool first);
 // With `smallest`, the solution with the smaller sum of absolute angles.
-ZARN_EXPORT void MatrixToEuler(const Matrix3& m, float* xyz, int type, bool smallest);
-ZARN_EXPORT Quat EulerToQuat(EulerAngles e);
-ZARN_EXPORT void EulerToQuat(float* xyz, Quat& q, int type);
-ZARN_EXPORT EulerAngles EulerFromQuat(Quat q, int order, bool transposed);
-ZARN_EXPORT void QuatToEuler(const Quat& q, float* xyz, int type, bool transposed = false);
+SHAPECORE_EXPORT void MatrixToEuler(const Matrix3& m, float* xyz, int type, bool smallest);
+SHAPECORE_EXPORT Quat EulerToQuat(EulerAngles e);
+SHAPECORE_EXPORT void EulerToQuat(float* xyz, Quat& q, int type);
+SHAPECORE_EXPORT EulerAngles EulerFromQuat(Quat q, int order, bool transposed);
+SHAPECORE_EXPORT void QuatToEuler(const Quat& q, float* xyz, int type, bool transposed = false);
 // xyz holds the previous angles and receives the angles of q nearest to them, keeping their turns.
-ZARN_EXPORT void ContinuousQuatToEuler(const Quat& q, float* const xyz, int type);
+SHAPECORE_EXPORT void ContinuousQuatToEuler(const Quat& q, float* const xyz, int type);
 // How far the Euler angles of two rotations lie apart relative to the rotations themselves.
-ZARN_EXPORT float GetEulerMatAngleRatio(Matrix3& a, Matrix3& b, float* ea, float* eb, int type);
+SHAPECORE_EXPORT float GetEulerMatAngleRatio(Matrix3& a, Matrix3& b, float* ea, float* eb, int type);
 // The same from quaternions, which are normalised in place.
-ZARN_EXPORT float GetEulerQuatAngleRatio(Quat& a, Quat& b, float* ea, float* eb, int type);
+SHAPECORE_EXPORT float GetEulerQuatAngleRatio(Quat& a, Quat& b, float* ea, float* eb, int type);

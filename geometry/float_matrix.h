@@ -2,12 +2,12 @@
 // A small dense row-major matrix of floats, and the products and solvers over it: Gaussian
 // elimination with row pivoting for square systems, normal equations for least squares.
 
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <memory>
 #include <vector>
 
-class ZARN_EXPORT FloatMatrix {
+class SHAPECORE_EXPORT FloatMatrix {
 public:
     FloatMatrix();
     // Negative sizes become 0; every element starts at 0.
@@ -41,20 +41,23 @@ private:
 };
 
 // out = a * b, or 0 x 0 when the inner sizes differ.
-ZARN_EXPORT void MatrixMultiply(FloatMatrix& out, const FloatMatrix& a, const FloatMatrix& b);
+SHAPECORE_EXPORT void MatrixMultiply(FloatMatrix& out, const FloatMatrix& a, const FloatMatrix& b);
 // out = sa * a + sb * b, or 0 x 0 when the sizes differ; out may be a or b.
-ZARN_EXPORT void MatrixSum(FloatMatrix& out, const FloatMatrix& a, const FloatMatrix& b, float sa, float sb);
+SHAPECORE_EXPORT void MatrixSum(FloatMatrix& out, const FloatMatrix& a, const FloatMatrix& b, float sa,
+                                float sb);
 // Column product m * v (out has rows entries) and row product v * m (out has columns entries).
-ZARN_EXPORT void VectorMultiply(float* out, const FloatMatrix& m, const float* v);
-ZARN_EXPORT void VectorMultiply(float* out, const float* v, const FloatMatrix& m);
+SHAPECORE_EXPORT void VectorMultiply(float* out, const FloatMatrix& m, const float* v);
+SHAPECORE_EXPORT void VectorMultiply(float* out, const float* v, const FloatMatrix& m);
 
 // a * x_j = b_j for every pair; false for an empty, non-square, mismatched or singular system.
-ZARN_EXPORT bool SolveSystem(std::vector<float*>& x, const FloatMatrix& a, std::vector<const float*>& b);
-ZARN_EXPORT bool SolveSystem(std::vector<float>& x, const FloatMatrix& a, const std::vector<float>& b);
+SHAPECORE_EXPORT bool SolveSystem(std::vector<float*>& x, const FloatMatrix& a, std::vector<const float*>& b);
+SHAPECORE_EXPORT bool SolveSystem(std::vector<float>& x, const FloatMatrix& a, const std::vector<float>& b);
 // Every row of b is a right-hand side; the same row of x receives its solution.
-ZARN_EXPORT bool SolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b);
+SHAPECORE_EXPORT bool SolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b);
 
 // Least squares through the normal equations a^T a x = a^T b.
-ZARN_EXPORT bool LSQSolveSystem(std::vector<float*>& x, const FloatMatrix& a, std::vector<const float*>& b);
-ZARN_EXPORT bool LSQSolveSystem(std::vector<float>& x, const FloatMatrix& a, const std::vector<float>& b);
-ZARN_EXPORT bool LSQSolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b);
+SHAPECORE_EXPORT bool LSQSolveSystem(std::vector<float*>& x, const FloatMatrix& a,
+                                     std::vector<const float*>& b);
+SHAPECORE_EXPORT bool LSQSolveSystem(std::vector<float>& x, const FloatMatrix& a,
+                                     const std::vector<float>& b);
+SHAPECORE_EXPORT bool LSQSolveSystem(FloatMatrix& x, const FloatMatrix& a, const FloatMatrix& b);

@@ -8,14 +8,14 @@
 #include "geometry/box3.h"
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
-struct ZARN_EXPORT FSphere {
+struct SHAPECORE_EXPORT FSphere {
     Point3 centre;
     float radius = 0;
 };
 
-class ZARN_EXPORT Frustum {
+class SHAPECORE_EXPORT Frustum {
 public:
     // Results of the full intersection tests.
     enum { INSIDE = 1, OUTSIDE = 2, INTERSECTING = 3 };

@@ -2,11 +2,11 @@
 // Two 32-bit signed integers: screen positions and sizes.
 
 #include "geometry/arith.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 
-class ZARN_EXPORT IPoint2 {
+class SHAPECORE_EXPORT IPoint2 {
 public:
     int x, y;
 

@@ -2,11 +2,11 @@
 // Three 32-bit signed integers.
 
 #include "geometry/arith.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 
-class ZARN_EXPORT IPoint3 {
+class SHAPECORE_EXPORT IPoint3 {
 public:
     int x, y, z;
 

@@ -2,12 +2,12 @@
 // LogLuv pixel encodings of high-dynamic-range colour: logarithmic luminance with CIE 1976 (u', v')
 // chromaticity, in the published 24-bit and 32-bit forms.
 
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cstdint>
 
 // Three bytes, most significant first: a 10-bit log luminance, then a 14-bit chromaticity index.
-class ZARN_EXPORT LogLUV24Pixel {
+class SHAPECORE_EXPORT LogLUV24Pixel {
 public:
     unsigned char value[3] = {0, 0, 0};
 
@@ -20,7 +20,7 @@ public:
 };
 
 // Bit 31 the luminance sign, bits 30 to 16 a 15-bit log luminance, then u and v bytes.
-class ZARN_EXPORT LogLUV32Pixel {
+class SHAPECORE_EXPORT LogLUV32Pixel {
 public:
     std::uint32_t value = 0;
 

@@ -4,9 +4,9 @@
 
 #include "geometry/point2.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
-class ZARN_EXPORT Matrix2 {
+class SHAPECORE_EXPORT Matrix2 {
 public:
     Point2 m[3];
 
@@ -62,6 +62,6 @@ inline Point2 VectorTransform(const Matrix2& m, const Point2& p) {
 }
 
 // A determinant of exactly 0 uses the factor 10000000 in place of its reciprocal.
-ZARN_EXPORT Matrix2 Inverse(const Matrix2& m);
-ZARN_EXPORT Matrix2 RotateMatrix(float a);
-ZARN_EXPORT Matrix2 TransMatrix(const Point2& p);
+SHAPECORE_EXPORT Matrix2 Inverse(const Matrix2& m);
+SHAPECORE_EXPORT Matrix2 RotateMatrix(float a);
+SHAPECORE_EXPORT Matrix2 TransMatrix(const Point2& p);

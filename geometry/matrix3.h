@@ -5,7 +5,7 @@
 #include "geometry/affine_common.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <concepts>
 #include <cstdint>
@@ -14,7 +14,7 @@
 class AngAxis;
 class Quat;
 
-class ZARN_EXPORT Matrix3 {
+class SHAPECORE_EXPORT Matrix3 {
 public:
     static const Matrix3 Identity;
 
@@ -141,36 +141,36 @@ inline Point3 VectorTransform(const Point3& p, const Matrix3& m) {
     return m.VectorTransform(p);
 }
 
-ZARN_EXPORT void MatrixMultiply(Matrix3& out, const Matrix3& a, const Matrix3& b);
+SHAPECORE_EXPORT void MatrixMultiply(Matrix3& out, const Matrix3& a, const Matrix3& b);
 // X * M * Inverse(X).
-ZARN_EXPORT Matrix3 XFormMat(const Matrix3& x, const Matrix3& m);
-ZARN_EXPORT Matrix3 AffineTranspose(const Matrix3& m);
-ZARN_EXPORT void AffineTranspose(Matrix3& out, const Matrix3& m);
+SHAPECORE_EXPORT Matrix3 XFormMat(const Matrix3& x, const Matrix3& m);
+SHAPECORE_EXPORT Matrix3 AffineTranspose(const Matrix3& m);
+SHAPECORE_EXPORT void AffineTranspose(Matrix3& out, const Matrix3& m);
 // Normal transformed as a vector; w' = w − n'·translation.
-ZARN_EXPORT Point4 TransformPlane(const Matrix3& m, const Point4& plane);
+SHAPECORE_EXPORT Point4 TransformPlane(const Matrix3& m, const Point4& plane);
 
 // Builders: an argument of exactly zero gives Matrix3::Identity.
-ZARN_EXPORT Matrix3 TransMatrix(const Point3& p);
-ZARN_EXPORT Matrix3 ScaleMatrix(const Point3& s);
-ZARN_EXPORT Matrix3 RotateXMatrix(float a);
-ZARN_EXPORT Matrix3 RotateYMatrix(float a);
-ZARN_EXPORT Matrix3 RotateZMatrix(float a);
-ZARN_EXPORT Matrix3 RotateYPRMatrix(float yaw, float pitch, float roll);
-ZARN_EXPORT Matrix3 RotAngleAxisMatrix(const Point3& axis, float angle);
+SHAPECORE_EXPORT Matrix3 TransMatrix(const Point3& p);
+SHAPECORE_EXPORT Matrix3 ScaleMatrix(const Point3& s);
+SHAPECORE_EXPORT Matrix3 RotateXMatrix(float a);
+SHAPECORE_EXPORT Matrix3 RotateYMatrix(float a);
+SHAPECORE_EXPORT Matrix3 RotateZMatrix(float a);
+SHAPECORE_EXPORT Matrix3 RotateYPRMatrix(float yaw, float pitch, float roll);
+SHAPECORE_EXPORT Matrix3 RotAngleAxisMatrix(const Point3& axis, float angle);
 
 // A zero determinant does not fail: the adjugate is scaled by 10000000 instead. The result keeps the
 // argument's flags.
-ZARN_EXPORT Matrix3 Inverse(const Matrix3& m);
-ZARN_EXPORT void Inverse(Matrix3& out, const Matrix3& m);
-ZARN_EXPORT Matrix3 InverseHighPrecision(const Matrix3& m);
+SHAPECORE_EXPORT Matrix3 Inverse(const Matrix3& m);
+SHAPECORE_EXPORT void Inverse(Matrix3& out, const Matrix3& m);
+SHAPECORE_EXPORT Matrix3 InverseHighPrecision(const Matrix3& m);
 // Inverts the non-empty axis rows only, so a flattening matrix still has an answer.
-ZARN_EXPORT Matrix3 PseudoInverse(const Matrix3& m);
+SHAPECORE_EXPORT Matrix3 PseudoInverse(const Matrix3& m);
 
-ZARN_EXPORT void MirrorMatrix(Matrix3& m, Axis a, bool scaleOnly);
-ZARN_EXPORT void SetMatrixFromNormal(const Point3& n, Matrix3& m);
+SHAPECORE_EXPORT void MirrorMatrix(Matrix3& m, Axis a, bool scaleOnly);
+SHAPECORE_EXPORT void SetMatrixFromNormal(const Point3& n, Matrix3& m);
 
 // An owned array of matrices, each the identity.
-class ZARN_EXPORT Matrix3Stack {
+class SHAPECORE_EXPORT Matrix3Stack {
 public:
     Matrix3Stack() : Matrix3Stack(32) {}
     // A negative or oversized count fails with std::bad_alloc.

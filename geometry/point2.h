@@ -3,11 +3,11 @@
 
 #include "geometry/arith.h"
 #include "geometry/ipoint2.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 
-class ZARN_EXPORT Point2 {
+class SHAPECORE_EXPORT Point2 {
 public:
     float x, y;
 

@@ -4,13 +4,13 @@
 #include "geometry/arith.h"
 #include "geometry/color.h"
 #include "geometry/point2.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 
 class Point4;
 
-class ZARN_EXPORT Point3 {
+class SHAPECORE_EXPORT Point3 {
 public:
     float x, y, z;
 

@@ -4,11 +4,11 @@
 #include "geometry/arith.h"
 #include "geometry/color.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cmath>
 
-class ZARN_EXPORT Point4 {
+class SHAPECORE_EXPORT Point4 {
 public:
     float x, y, z, w;
 
@@ -135,4 +135,4 @@ constexpr Point4 operator*(float f, const Point4& p) {
 }
 
 // The 4-vector orthogonal to a, b and c.
-ZARN_EXPORT Point4 CrossProd(const Point4& a, const Point4& b, const Point4& c);
+SHAPECORE_EXPORT Point4 CrossProd(const Point4& a, const Point4& b, const Point4& c);

@@ -3,12 +3,12 @@
 // through the caller's array, which must stay alive and unchanged while the octree exists.
 
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cstdint>
 #include <memory>
 
-class ZARN_EXPORT Point3Octree {
+class SHAPECORE_EXPORT Point3Octree {
 public:
     // Nodes holding 40 points or more split while their depth is at most depthLimit (capped, so that
     // many identical points end in a leaf instead of an endless chain of one-child nodes).

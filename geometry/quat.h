@@ -4,11 +4,11 @@
 
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 class Quat;
 
-class ZARN_EXPORT AngAxis {
+class SHAPECORE_EXPORT AngAxis {
 public:
     Point3 axis;
     float angle = 0;
@@ -31,7 +31,7 @@ public:
     void SetNumRevs(int n);
 };
 
-class ZARN_EXPORT Quat {
+class SHAPECORE_EXPORT Quat {
 public:
     float x, y, z, w;
 
@@ -110,31 +110,31 @@ inline Quat LogN(const Quat& q) {
     return q.LogN();
 }
 
-ZARN_EXPORT Quat QFromAngAxis(float angle, const Point3& axis);
-ZARN_EXPORT void AngAxisFromQ(const Quat& q, float* angle, Point3& axis);
+SHAPECORE_EXPORT Quat QFromAngAxis(float angle, const Point3& axis);
+SHAPECORE_EXPORT void AngAxisFromQ(const Quat& q, float* angle, Point3& axis);
 // Fixed x, y, z order: RotateX, then RotateY, then RotateZ.
-ZARN_EXPORT Quat EulerToQuat(float x, float y, float z);
-ZARN_EXPORT void EulerToQuat(float* xyz, Quat& q);
-ZARN_EXPORT void QuatToEuler(Quat& q, float* xyz);
+SHAPECORE_EXPORT Quat EulerToQuat(float x, float y, float z);
+SHAPECORE_EXPORT void EulerToQuat(float* xyz, Quat& q);
+SHAPECORE_EXPORT void QuatToEuler(Quat& q, float* xyz);
 
 // m = rotation(q) · m, and m = m · rotation(q).
-ZARN_EXPORT void PreRotateMatrix(Matrix3& m, const Quat& q);
-ZARN_EXPORT void RotateMatrix(Matrix3& m, const Quat& q);
-ZARN_EXPORT Quat TransformQuat(const Matrix3& m, const Quat& q);
+SHAPECORE_EXPORT void PreRotateMatrix(Matrix3& m, const Quat& q);
+SHAPECORE_EXPORT void RotateMatrix(Matrix3& m, const Quat& q);
+SHAPECORE_EXPORT Quat TransformQuat(const Matrix3& m, const Quat& q);
 // Translation, rotation and per-axis scale; a mirrored matrix keeps positive scales.
-ZARN_EXPORT void DecomposeMatrix(const Matrix3& m, Point3& t, Quat& q, Point3& s);
+SHAPECORE_EXPORT void DecomposeMatrix(const Matrix3& m, Point3& t, Quat& q, Point3& s);
 
 // LogN(p⁻¹·q).
-ZARN_EXPORT Quat LnDif(const Quat& p, const Quat& q);
+SHAPECORE_EXPORT Quat LnDif(const Quat& p, const Quat& q);
 // The angle of p⁻¹·q; writes its axis.
-ZARN_EXPORT float QangAxis(const Quat& p, const Quat& q, Point3& axis);
+SHAPECORE_EXPORT float QangAxis(const Quat& p, const Quat& q, Point3& axis);
 // q · (axis, 0).
-ZARN_EXPORT Quat qorthog(const Quat& q, const Point3& axis);
+SHAPECORE_EXPORT Quat qorthog(const Quat& q, const Point3& axis);
 // Inner control quaternion for Squad.
-ZARN_EXPORT Quat QCompA(const Quat& prev, const Quat& q, const Quat& next);
+SHAPECORE_EXPORT Quat QCompA(const Quat& prev, const Quat& q, const Quat& next);
 // No flip to the nearer hemisphere; nearly opposite ends turn through a perpendicular quaternion.
-ZARN_EXPORT Quat Slerp(const Quat& p, const Quat& q, float t);
-ZARN_EXPORT Quat Squad(const Quat& p, const Quat& a, const Quat& b, const Quat& q, float t);
+SHAPECORE_EXPORT Quat Slerp(const Quat& p, const Quat& q, float t);
+SHAPECORE_EXPORT Quat Squad(const Quat& p, const Quat& a, const Quat& b, const Quat& q, float t);
 // Squad for a rotation of `angle` about `axis` that may span several half-turns.
-ZARN_EXPORT Quat squadrev(float angle, const Point3& axis, const Quat& p, const Quat& a, const Quat& b,
-                          const Quat& q, float t);
+SHAPECORE_EXPORT Quat squadrev(float angle, const Point3& axis, const Quat& p, const Quat& a, const Quat& b,
+                               const Quat& q, float t);

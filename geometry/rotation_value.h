@@ -7,11 +7,11 @@
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "geometry/quat.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cstdint>
 
-class ZARN_EXPORT RotationValue {
+class SHAPECORE_EXPORT RotationValue {
 public:
     enum EulerType { kXYZ = 0, kXZY, kYZX, kYXZ, kZXY, kZYX, kXYX, kYZY, kZXZ };
     enum { kQuat = 100 };

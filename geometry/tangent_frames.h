@@ -4,7 +4,7 @@
 
 #include "geometry/point2.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 // Describes a mesh to ComputeMikkTangents and receives its tangents.
 class ITangentsComputationCallback {
@@ -27,14 +27,14 @@ struct UVTangentVectors {
 };
 
 // Faces of 3 or 4 corners receive a tangent, a bitangent sign * (normal x tangent) and the sign.
-ZARN_EXPORT void ComputeMikkTangents(ITangentsComputationCallback* cb);
+SHAPECORE_EXPORT void ComputeMikkTangents(ITangentsComputationCallback* cb);
 // The U direction of the triangle pos[0..2] with texture coordinates uvw[0..2] (channels u and v).
-ZARN_EXPORT Point3 ComputeTangent(const Point3* uvw, const Point3* pos);
+SHAPECORE_EXPORT Point3 ComputeTangent(const Point3* uvw, const Point3* pos);
 // out[0] = the U tangent, out[1] = face normal x out[0].
-ZARN_EXPORT void ComputeTangentAndBinormal(const Point3* uvw, const Point3* pos, Point3* out);
-ZARN_EXPORT UVTangentVectors ComputeUVTangents(const Point3& p0, const Point3& p1, const Point3& p2,
-                                               const Point2& uv0, const Point2& uv1, const Point2& uv2);
+SHAPECORE_EXPORT void ComputeTangentAndBinormal(const Point3* uvw, const Point3* pos, Point3* out);
+SHAPECORE_EXPORT UVTangentVectors ComputeUVTangents(const Point3& p0, const Point3& p1, const Point3& p2,
+                                                    const Point2& uv0, const Point2& uv1, const Point2& uv2);
 // The directions of texture channels axis and (axis + 1) mod 3 (0 u, 1 v, 2 w).
-ZARN_EXPORT void ComputeBumpVec2D(int axis, const Point3* uvw, const Point3* pos, Point3* out);
+SHAPECORE_EXPORT void ComputeBumpVec2D(int axis, const Point3* uvw, const Point3* pos, Point3* out);
 // Bump directions of the u, v and w channels.
-ZARN_EXPORT void ComputeBumpVectors(const Point3* uvw, const Point3* pos, Point3* out);
+SHAPECORE_EXPORT void ComputeBumpVectors(const Point3* uvw, const Point3* pos, Point3* out);

@@ -6,7 +6,7 @@
 #include "geometry/dpoint3.h"
 #include "geometry/geo_span.h"
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,17 +30,19 @@ enum LogicalType : std::int32_t { kOrdinary = 0, kFoldBack = 1 };
 // Which run of edges RemoveVertices drops with the corners: those entering them or those leaving them.
 enum EdgesAtVertexType : std::int32_t { kEdgesEntering = 0, kEdgesLeaving = 1 };
 
-ZARN_EXPORT AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, int corner,
-                                                    const std::vector<int>& edges,
-                                                    const std::vector<Point3>& edgeVectors,
-                                                    const std::vector<float>& edgeLengths,
-                                                    const Point3& normal, float parallelTol, float lengthTol);
+SHAPECORE_EXPORT AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, int corner,
+                                                         const std::vector<int>& edges,
+                                                         const std::vector<Point3>& edgeVectors,
+                                                         const std::vector<float>& edgeLengths,
+                                                         const Point3& normal, float parallelTol,
+                                                         float lengthTol);
 // Fan normal about the first corner, unit length; n must be at least 2.
-ZARN_EXPORT void ComputePolygonNormal(Point3& normal, const int* indices, const Point3* points, int n);
+SHAPECORE_EXPORT void ComputePolygonNormal(Point3& normal, const int* indices, const Point3* points, int n);
 // Whether v lies in the sector from a counter-clockwise to b about normal; metric receives the
 // larger of v.a and v.b.
-ZARN_EXPORT bool IsVectorBetween(float& metric, const Point3& v, const Point3& a, const Point3& b,
-                                 const Point3& normal, float tolerance, LogicalType type, bool defaultResult);
+SHAPECORE_EXPORT bool IsVectorBetween(float& metric, const Point3& v, const Point3& a, const Point3& b,
+                                      const Point3& normal, float tolerance, LogicalType type,
+                                      bool defaultResult);
 
 } // namespace TriangulationHelpers
 
@@ -49,10 +51,10 @@ template <bool Parallel>
 class TriangulationRun;
 }
 
-class ZARN_EXPORT ComputeTriangulation {
+class SHAPECORE_EXPORT ComputeTriangulation {
 public:
     // One planar sub-polygon of a run; the four lists always have the same length.
-    struct ZARN_EXPORT PolygonDefinition {
+    struct SHAPECORE_EXPORT PolygonDefinition {
         std::int64_t m_planeIndex = -1;
         std::vector<int> m_vertices;
         std::vector<int> m_edges;
@@ -118,57 +120,58 @@ namespace ZarnSDK {
 // BuildDiagonalsST stays on the calling thread; both give the same diagonals. False when nothing was
 // written: degree 3 or less, a diag span too small for (degree - 3) pairs, corner numbers that do not
 // fit the 16-bit form, or a planar strictly convex polygon while buildForConvex is false.
-ZARN_EXPORT bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners,
-                                bool buildForConvex, TriangulationVersionType version);
-ZARN_EXPORT bool BuildDiagonals(geo::span<int>& diag, const geo::span<const Point3>& corners,
-                                bool buildForConvex, TriangulationVersionType version);
-ZARN_EXPORT bool BuildDiagonals(geo::span<int>& diag, const geo::span<const int>& indices,
-                                const BufferProxy<const Point3>& vertices, bool buildForConvex,
-                                TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners,
+                                     bool buildForConvex, TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonals(geo::span<int>& diag, const geo::span<const Point3>& corners,
+                                     bool buildForConvex, TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonals(geo::span<int>& diag, const geo::span<const int>& indices,
+                                     const BufferProxy<const Point3>& vertices, bool buildForConvex,
+                                     TriangulationVersionType version);
 bool BuildDiagonals(geo::span<unsigned short>& diag, const geo::span<const int>& indices,
                     const BufferProxy<const Point3>& vertices, bool buildForConvex,
                     TriangulationVersionType version);
 
-ZARN_EXPORT bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const Point3>& corners,
-                                  bool buildForConvex, TriangulationVersionType version);
-ZARN_EXPORT bool BuildDiagonalsST(geo::span<int>& diag, const geo::span<const Point3>& corners,
-                                  bool buildForConvex, TriangulationVersionType version);
-ZARN_EXPORT bool BuildDiagonalsST(geo::span<int>& diag, const geo::span<const int>& indices,
-                                  const BufferProxy<const Point3>& vertices, bool buildForConvex,
-                                  TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonalsST(geo::span<unsigned short>& diag,
+                                       const geo::span<const Point3>& corners, bool buildForConvex,
+                                       TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonalsST(geo::span<int>& diag, const geo::span<const Point3>& corners,
+                                       bool buildForConvex, TriangulationVersionType version);
+SHAPECORE_EXPORT bool BuildDiagonalsST(geo::span<int>& diag, const geo::span<const int>& indices,
+                                       const BufferProxy<const Point3>& vertices, bool buildForConvex,
+                                       TriangulationVersionType version);
 bool BuildDiagonalsST(geo::span<unsigned short>& diag, const geo::span<const int>& indices,
                       const BufferProxy<const Point3>& vertices, bool buildForConvex,
                       TriangulationVersionType version);
 
 // Ear clipping, or the convex builder when every corner is strictly convex. diag needs room for
 // 2 * (degree - 3) values. A null index view means corner i is vertex i.
-ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
-                               const BufferProxy<const Point3>& vertices, int* diag);
-ZARN_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
-                               const BufferProxy<const DPoint3>& vertices, int* diag);
+SHAPECORE_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
+                                    const BufferProxy<const Point3>& vertices, int* diag);
+SHAPECORE_EXPORT void FindDiagonals(const BufferProxy<const int>& indices,
+                                    const BufferProxy<const DPoint3>& vertices, int* diag);
 // Diagonals of a convex polygon, sorted as SortPolygonDiagonals sorts from degree 5 on.
-ZARN_EXPORT void BestConvexDiagonals(const BufferProxy<const int>& indices,
-                                     const BufferProxy<const Point3>& vertices, int* diag);
-ZARN_EXPORT void BestConvexDiagonals(const BufferProxy<const int>& indices,
-                                     const BufferProxy<const DPoint3>& vertices, int* diag);
+SHAPECORE_EXPORT void BestConvexDiagonals(const BufferProxy<const int>& indices,
+                                          const BufferProxy<const Point3>& vertices, int* diag);
+SHAPECORE_EXPORT void BestConvexDiagonals(const BufferProxy<const int>& indices,
+                                          const BufferProxy<const DPoint3>& vertices, int* diag);
 
 // Triangles (3 * (degree - 2) values) from diagonals (2 * (degree - 3) values). Throws
 // std::invalid_argument for wrongly sized spans and for diagonal ends outside the polygon. The
 // overloads with a mutable diag span order and sort it in place.
-ZARN_EXPORT void GetTriangles(unsigned short degree, geo::span<const unsigned short> diag,
-                              geo::span<unsigned short> triangles);
-ZARN_EXPORT void GetTriangles(unsigned short degree, geo::span<unsigned short> diag,
-                              geo::span<unsigned short> triangles);
-ZARN_EXPORT void GetTriangles(int degree, geo::span<const int> diag, geo::span<int> triangles);
-ZARN_EXPORT void GetTriangles(int degree, geo::span<int> diag, geo::span<int> triangles);
-ZARN_EXPORT void GetTriangles(std::size_t degree, geo::span<const std::size_t> diag,
-                              geo::span<std::size_t> triangles);
-ZARN_EXPORT void GetTriangles(std::size_t degree, geo::span<std::size_t> diag,
-                              geo::span<std::size_t> triangles);
+SHAPECORE_EXPORT void GetTriangles(unsigned short degree, geo::span<const unsigned short> diag,
+                                   geo::span<unsigned short> triangles);
+SHAPECORE_EXPORT void GetTriangles(unsigned short degree, geo::span<unsigned short> diag,
+                                   geo::span<unsigned short> triangles);
+SHAPECORE_EXPORT void GetTriangles(int degree, geo::span<const int> diag, geo::span<int> triangles);
+SHAPECORE_EXPORT void GetTriangles(int degree, geo::span<int> diag, geo::span<int> triangles);
+SHAPECORE_EXPORT void GetTriangles(std::size_t degree, geo::span<const std::size_t> diag,
+                                   geo::span<std::size_t> triangles);
+SHAPECORE_EXPORT void GetTriangles(std::size_t degree, geo::span<std::size_t> diag,
+                                   geo::span<std::size_t> triangles);
 
 // Puts every pair in (smaller, larger) order and sorts the pairs by second value ascending, first
 // value descending; an odd last element is left alone.
-ZARN_EXPORT void SortPolygonDiagonals(geo::span<int> diag);
-ZARN_EXPORT void SortPolygonDiagonals(geo::span<std::size_t> diag);
+SHAPECORE_EXPORT void SortPolygonDiagonals(geo::span<int> diag);
+SHAPECORE_EXPORT void SortPolygonDiagonals(geo::span<std::size_t> diag);
 
 } // namespace ZarnSDK

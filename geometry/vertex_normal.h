@@ -3,13 +3,13 @@
 // smoothing bit add into one entry, the others get entries of their own.
 
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <memory>
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT VertexNormal {
+class SHAPECORE_EXPORT VertexNormal {
 public:
     VertexNormal() = default;
     VertexNormal(const Point3& n, unsigned int smooth) : normal(n), smooth(smooth), init(true) {}

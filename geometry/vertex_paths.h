@@ -3,13 +3,13 @@
 // breadth-first waves: shortest when every edge has the same length.
 
 #include "geometry/geo_span.h"
-#include "platform/zarnutil/exports.h"
+#include "geometry/shapecore_export.h"
 
 #include <memory>
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT EdgeDescr {
+class SHAPECORE_EXPORT EdgeDescr {
 public:
     EdgeDescr() = default;
     // Note the order: the node at the other end comes first.
@@ -25,7 +25,7 @@ private:
     float m_length = 0;
 };
 
-class ZARN_EXPORT PointToPointPath {
+class SHAPECORE_EXPORT PointToPointPath {
 public:
     PointToPointPath() = default;
     PointToPointPath(const PointToPointPath&) = default;

@@ -2,6 +2,8 @@
 // archive, against writing as many bytes straight to the same disk. Both end with fsync.
 // Set ZARN_BENCH_DIR to choose the disk; the default is the temporary directory.
 
+#include "bench/ratio_reporter.h"
+
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 
@@ -131,7 +133,6 @@ void BM_OgawaMeshOverFrames(benchmark::State& state) {
     const double mb = static_cast<double>(fileBytes) / 1e6;
     state.counters["archive_MBps"] = mb / (archiveSeconds / n);
     state.counters["disk_MBps"] = mb / (diskSeconds / n);
-    state.counters["ratio"] = diskSeconds / archiveSeconds;
     state.counters["file_MB"] = mb;
     state.counters["peak_extra_MB"] = peakMB;
     // Positions every frame, topology once: anything near a second copy of it would show here.
@@ -143,4 +144,8 @@ void BM_OgawaMeshOverFrames(benchmark::State& state) {
 
 BENCHMARK(BM_OgawaMeshOverFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The archive's throughput against the disk's for the same bytes.
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(
+        argc, argv, {{"BM_OgawaMeshOverFrames archive_MBps", "BM_OgawaMeshOverFrames disk_MBps"}});
+}

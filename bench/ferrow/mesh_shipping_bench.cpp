@@ -1,12 +1,12 @@
 // Shipping a 10M-triangle mesh record through the channel (encode into a block, post, receive,
 // decode into a new record) against a plain memcpy of the same number of bytes.
 
+#include "bench/ratio_reporter.h"
 #include "export/records/block_sender.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -119,30 +119,12 @@ BENCHMARK(BM_ShipMeshThroughChannel)->Unit(benchmark::kMillisecond)->MinTime(2.0
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpyIntoNewMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's time per iteration so that main can print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
+// Each against a memcpy of the block's bytes.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double copy = reporter.seconds["BM_MemcpySameBytes"];
-    for (const char* ship :
-         {"BM_ShipMeshThroughNewChannel", "BM_ShipMeshThroughChannel", "BM_MemcpyIntoNewMemory"})
-        if (copy > 0 && reporter.seconds[ship] > 0)
-            std::printf("%s: %.1f times a memcpy of the %.0f MB block\n", ship, reporter.seconds[ship] / copy,
-                        static_cast<double>(FRW::BlockSize(Mesh())) / 1e6);
-    benchmark::Shutdown();
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_ShipMeshThroughNewChannel", "BM_MemcpySameBytes"},
+                                 {"BM_ShipMeshThroughChannel", "BM_MemcpySameBytes"},
+                                 {"BM_MemcpyIntoNewMemory", "BM_MemcpySameBytes"}});
 }

@@ -1,5 +1,6 @@
 // Point octree build and radius queries against a brute-force scan of the same points.
 
+#include "bench/ratio_reporter.h"
 #include "geometry/point_octree.h"
 
 #include <benchmark/benchmark.h>
@@ -80,4 +81,6 @@ BENCHMARK(BM_BruteForceQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, {{"BM_OctreeQuery", "BM_BruteForceQuery"}});
+}

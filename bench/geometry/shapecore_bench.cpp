@@ -1,5 +1,6 @@
 // Bulk point transforms against a plain loop and a memory copy of the same bytes, and BitArray counting
 // against std::popcount over the same words.
+#include "bench/ratio_reporter.h"
 #include "geometry/bitarray.h"
 #include "geometry/matrix3.h"
 
@@ -7,11 +8,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -117,39 +115,10 @@ BENCHMARK(BM_MemoryCopy)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
 BENCHMARK(BM_BitArrayNumberSet)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
 BENCHMARK(BM_StdPopcount)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
 
-// Prints each run and then the ratios of every measured path to its reference at the same size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratios() const {
-        const char* pairs[][2] = {{"BM_TransformPoints", "BM_PlainLoop"},
-                                  {"BM_TransformPoints", "BM_MemoryCopy"},
-                                  {"BM_BitArrayNumberSet", "BM_StdPopcount"}};
-        for (const auto& [name, time] : times)
-            for (const auto& pair : pairs) {
-                const std::string prefix = std::string(pair[0]) + "/";
-                if (name.rfind(prefix, 0) != 0)
-                    continue;
-                const std::string arg = name.substr(prefix.size());
-                const auto ref = times.find(std::string(pair[1]) + "/" + arg);
-                if (ref != times.end())
-                    std::printf("ratio %s / %s at %s: %.2f\n", pair[0], pair[1], arg.c_str(),
-                                time / ref->second);
-            }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
+// Every measured path against its reference at the same size.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Ratios();
-    benchmark::Shutdown();
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_TransformPoints/*", "BM_PlainLoop/*"},
+                                 {"BM_TransformPoints/*", "BM_MemoryCopy/*"},
+                                 {"BM_BitArrayNumberSet/*", "BM_StdPopcount/*"}});
 }

@@ -1,6 +1,7 @@
 // Triangulation of many small faces in both engine variants, and of single large polygons against
 // mapbox earcut (run through its Python module, the form in which the machine ships it).
 
+#include "bench/ratio_reporter.h"
 #include "geometry/triangulation.h"
 
 #include <Python.h>
@@ -170,4 +171,8 @@ BENCHMARK(BM_LargePolygonEarcut)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"ManyFaces/parallel", "ManyFaces/serial"}, {"LargePolygon/engine/*", "LargePolygon/earcut/*"}});
+}

@@ -1,6 +1,7 @@
 // Hand-over of 1M events from a producer thread to a dispatching thread: the hub's client event queue
 // against a mutex-guarded deque and Asio's post, each with one wake-up signal per event.
 
+#include "bench/ratio_reporter.h"
 #include "halvex/hub/src/mt/mtEventQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -10,20 +11,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace {
 
 constexpr int kEvents = 1'000'000;
-
-// Nanoseconds per event of the last run of each benchmark, for the ratios printed at the end.
-std::map<std::string, double> g_nsPerEvent;
 
 struct Signal {
     std::atomic<uint64_t> count{0};
@@ -35,7 +30,7 @@ struct Signal {
 };
 
 template <class Run>
-void measure(benchmark::State& state, const char* name, Run run) {
+void measure(benchmark::State& state, Run run) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -45,11 +40,11 @@ void measure(benchmark::State& state, const char* name, Run run) {
         total += elapsed.count();
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
-    g_nsPerEvent[name] = total / double(state.iterations() * kEvents);
+    state.counters["ns_per_event"] = total / double(state.iterations() * kEvents);
 }
 
 void BM_MtEventQueue(benchmark::State& state) {
-    measure(state, "MtEventQueue", [] {
+    measure(state, [] {
         Corvane::MtEventQueue queue;
         Signal signal;
         queue.setNotificationCallback(&signal, [](void* s) { static_cast<Signal*>(s)->notify(); });
@@ -69,7 +64,7 @@ void BM_MtEventQueue(benchmark::State& state) {
 }
 
 void BM_MutexDeque(benchmark::State& state) {
-    measure(state, "mutex+deque", [] {
+    measure(state, [] {
         std::mutex mutex;
         std::deque<std::function<void()>> pending;
         Signal signal;
@@ -102,7 +97,7 @@ void BM_MutexDeque(benchmark::State& state) {
 }
 
 void BM_AsioPost(benchmark::State& state) {
-    measure(state, "asio::post", [] {
+    measure(state, [] {
         boost::asio::io_context io(1);
         auto work = boost::asio::make_work_guard(io);
         int64_t ran = 0;
@@ -126,17 +121,7 @@ BENCHMARK(BM_AsioPost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto queue = g_nsPerEvent.find("MtEventQueue");
-    if (queue == g_nsPerEvent.end())
-        return 0;
-    std::printf("\nns per event: MtEventQueue %.1f", queue->second);
-    for (const char* reference : {"mutex+deque", "asio::post"})
-        if (const auto it = g_nsPerEvent.find(reference); it != g_nsPerEvent.end())
-            std::printf(", %s %.1f (MtEventQueue takes %.2fx its time)", reference, it->second,
-                        queue->second / it->second);
-    std::printf("\n");
-    return 0;
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_MtEventQueue ns_per_event", "BM_MutexDeque ns_per_event"},
+                                 {"BM_MtEventQueue ns_per_event", "BM_AsioPost ns_per_event"}});
 }

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "halvex/hub/src/binding/realHubLayers.h"
 #include "halvex/hub/src/link/appLink.h"
 #include "halvex/hub/src/link/appLinkServer.h"
@@ -21,9 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -151,24 +150,17 @@ std::vector<char> rawFrame(int32_t type, size_t size) {
     return frame;
 }
 
-// The hub against raw TCP, for the ratios printed at the end. Both are measured in the same
-// iterations, one after the other in turns, so that a machine busy with other work slows both alike.
-struct Comparison {
-    double hubSeconds = 0; // per operation
-    double rawSeconds = 0;
-};
-std::map<std::string, Comparison> g_comparisons;
-
 double median(std::vector<double>& values) {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
 }
 
-void report(benchmark::State& state, const std::string& name, Comparison comparison) {
-    g_comparisons[name + "/" + std::to_string(state.range(0))] = comparison;
-    state.counters["hub_us"] = comparison.hubSeconds * 1e6;
-    state.counters["raw_us"] = comparison.rawSeconds * 1e6;
-    state.counters["ratio"] = comparison.hubSeconds / comparison.rawSeconds;
+// The hub and raw TCP are measured in the same iterations, one after the other in turns, so that a
+// machine busy with other work slows both alike. Their microseconds per operation go to the counters
+// "<run> hub_us" and "<run> raw_us", which the shared reporter holds against each other.
+void report(benchmark::State& state, double hubSeconds, double rawSeconds) {
+    state.counters["hub_us"] = hubSeconds * 1e6;
+    state.counters["raw_us"] = rawSeconds * 1e6;
 }
 
 // One message there and back. A hub round trip ends when the echo reaches its callback, as a raw
@@ -207,7 +199,7 @@ void BM_RoundTrip(benchmark::State& state) {
         hubFirst = !hubFirst;
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
-    report(state, "RoundTrip p50", {median(hub), median(raw)});
+    report(state, median(hub), median(raw));
 }
 
 // About 32 MiB per batch, in whole messages.
@@ -244,7 +236,7 @@ void BM_Throughput(benchmark::State& state) {
     }
     const double messages = static_cast<double>(state.iterations() * batch);
     state.SetBytesProcessed(state.iterations() * batch * state.range(0) * 2);
-    report(state, "Throughput", {hubSeconds / messages, rawSeconds / messages});
+    report(state, hubSeconds / messages, rawSeconds / messages);
 }
 
 // Peers connect to this process's server, then all send at once on "go".
@@ -301,14 +293,9 @@ BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(b
 int main(int argc, char** argv) {
     ::setenv("HALVEX_CONFIG_PATH", "NO_DEFAULT", 1); // this process and its peers know no descriptions
     Corvane::bindHubLayers(&Corvane::realHubLayers());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nhub time / raw TCP time per operation:\n");
-    for (const auto& [name, comparison] : g_comparisons)
-        std::printf("  %-22s hub %10.2f us  raw %10.2f us  ratio %5.2f\n", name.c_str(),
-                    comparison.hubSeconds * 1e6, comparison.rawSeconds * 1e6,
-                    comparison.hubSeconds / comparison.rawSeconds);
+    const int status = bench::RunWithRatios(argc, argv,
+                                            {{"BM_RoundTrip/* hub_us", "BM_RoundTrip/* raw_us"},
+                                             {"BM_Throughput/* hub_us", "BM_Throughput/* raw_us"}});
     Corvane::AppLink::finalize();
-    return 0;
+    return status;
 }

@@ -3,6 +3,7 @@
 // same mesh from OBJ and against writing the same number of bytes to the same disk. Peak memory
 // is the child's maximum resident set.
 
+#include "bench/ratio_reporter.h"
 #include "export/records/block_sender.h"
 
 #include <benchmark/benchmark.h>
@@ -153,7 +154,7 @@ fs::path ObjFile(std::uint32_t triangles) {
     return path;
 }
 
-std::map<std::string, double> g_seconds, g_bytes;
+std::map<std::string, double> g_bytes;
 
 void Report(benchmark::State& state, const std::string& key, const ChildRun& run, const fs::path& output) {
     if (run.status != 0) {
@@ -247,36 +248,14 @@ BENCHMARK(BM_WriteSameBytesToDisk)
     ->UseRealTime()
     ->Iterations(3);
 
-// Keeps each run's time per iteration so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && !run.error_occurred)
-                g_seconds[run.run_name.str()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
+// The converter at each size against assimp and against writing its file's bytes.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"1000000", "10000000"}) {
-        const double converter =
-            g_seconds[std::string("BM_ConverterToGlb/") + size + "/iterations:1/real_time"];
-        for (const char* other :
-             {"BM_AssimpObjToGlb/%s/iterations:1/real_time", "BM_WriteSameBytes/%s/iterations:3/real_time",
-              "BM_WriteSameBytesToDisk/%s/iterations:3/real_time"}) {
-            char name[128];
-            std::snprintf(name, sizeof name, other, size);
-            if (converter > 0 && g_seconds[name] > 0)
-                std::printf("%s triangles: converter takes %.2f times %s\n", size,
-                            converter / g_seconds[name], name);
-        }
-    }
+    const int status = bench::RunWithRatios(argc, argv,
+                                            {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
+                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
+                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"}});
     fs::remove_all(Folder());
-    benchmark::Shutdown();
+    return status;
 }

@@ -1,9 +1,10 @@
 // 100 material documents sharing four 4096 x 4096 maps (base colour, metalness, roughness and a
 // normal map), converted into one glTF document, .gltf and .glb, against decoding the four maps
-// with stb alone, which any conversion has to do at least once (counter x_stb_decode: the
-// conversion's time in multiples of that).
+// with stb alone, which any conversion has to do at least once (counter stb_decode_s: the best of
+// three decodes, the anchor of the conversion's time).
 
-#include "export/meshsink/material_document.h"
+#include "bench/ratio_reporter.h"
+#include "export/meshsink/materials/material_document.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 constexpr int kSide = 4096;
 constexpr int kMaterials = 100;
 const char* const kMaps[] = {"albedo.png", "metal.png", "rough.png", "normal.png"};
-
-std::map<std::string, double> g_seconds;
 
 const fs::path& Folder() {
     static const fs::path folder = [] {
@@ -114,9 +113,7 @@ void BM_ConvertMaterials(benchmark::State& state) {
     Prepare();
     const bool binary = state.range(0) == 1;
     const double reference = DecodeSeconds();
-    double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         const fs::path out = Folder() / (binary ? "glb" : "gltf");
         fs::create_directories(out);
         QVX::GltfDocument document;
@@ -133,10 +130,11 @@ void BM_ConvertMaterials(benchmark::State& state) {
             files.insert(binary ? image.name : image.uri);
         state.counters["image_files"] = double(files.size());
         benchmark::DoNotOptimize(document.model.materials.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
         fs::remove_all(out);
+        state.ResumeTiming();
     }
-    state.counters["x_stb_decode"] = seconds / double(state.iterations()) / reference;
+    state.counters["stb_decode_s"] = reference;
 }
 BENCHMARK(BM_ConvertMaterials)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -149,4 +147,7 @@ BENCHMARK(BM_StbDecodeMaps)->Unit(benchmark::kSecond)->UseRealTime()->Iterations
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_s"}});
+}

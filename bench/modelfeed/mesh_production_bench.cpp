@@ -2,6 +2,7 @@
 // texture vertex set, the triangles) against a flat-array copy of the same data, and against one
 // framework polygon object per triangle. Each reports the peak memory it added to the process.
 
+#include "bench/ratio_reporter.h"
 #include "export/modelfeed/model_feed.h"
 #include "export/modelfeed/zarn_polygon_mesh.h"
 
@@ -157,4 +158,12 @@ BENCHMARK(BM_FrameworkPolygonPerTriangle)
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Time and added memory of the producer against each reference at the same size.
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ProducePolygonMesh/*", "BM_FlatArrayCopy/*"},
+         {"BM_ProducePolygonMesh/* peak_MiB", "BM_FlatArrayCopy/* peak_MiB"},
+         {"BM_ProducePolygonMesh/*", "BM_FrameworkPolygonPerTriangle/*"},
+         {"BM_ProducePolygonMesh/* peak_MiB", "BM_FrameworkPolygonPerTriangle/* peak_MiB"}});
+}

@@ -3,6 +3,7 @@
 // same mesh from OBJ. Peak memory: the host's (this process, with its scene) and the converter's, and
 // assimp's.
 
+#include "bench/ratio_reporter.h"
 #include "export/sceneship/export_driver.h"
 #include "export/sceneship/exporters.h"
 #include "platform/zkernel/core.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -43,17 +43,6 @@ const fs::path& Folder() {
         return f;
     }();
     return folder;
-}
-
-// Seconds per run and peak MiB of each side, for the comparison printed at the end.
-struct Side {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-Side g_export, g_assimp;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 double PeakMiB(long kib) {
@@ -156,19 +145,15 @@ void BM_SceneExportToGlb(benchmark::State& state) {
     ExpInterface exp;
     exp.theScene = core->GetScene();
     ConverterPeak converter;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (sceneship::ExportScene(WStr::FromUTF8(output.string()), &exp, core, sceneship::kGltfFormat, 0) !=
             1)
             state.SkipWithError("the export failed");
     }
-    g_export.seconds =
-        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     state.counters["host_peak_MiB"] = PeakMiB(self.ru_maxrss);
-    g_export.peakMiB = converter.MiB();
-    state.counters["converter_peak_MiB"] = g_export.peakMiB;
+    state.counters["converter_peak_MiB"] = converter.MiB();
     ReportFile(state, output);
 }
 
@@ -177,7 +162,6 @@ void BM_AssimpExportToGlb(benchmark::State& state) {
     const fs::path input = Folder() / "grid.obj";
     const fs::path output = Folder() / "assimp.glb";
     long peak = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string in = input.string(), out = output.string();
         char program[] = "assimp", command[] = "export", format[] = "-fglb2";
@@ -198,10 +182,7 @@ void BM_AssimpExportToGlb(benchmark::State& state) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("assimp export failed");
     }
-    g_assimp.seconds =
-        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    g_assimp.peakMiB = PeakMiB(peak);
-    state.counters["assimp_peak_MiB"] = g_assimp.peakMiB;
+    state.counters["assimp_peak_MiB"] = PeakMiB(peak);
     ReportFile(state, output);
 }
 
@@ -214,16 +195,11 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     IPathConfigMgr::GetPathConfigMgr()->SetRoot(WStr::FromUTF8(Folder().string() + "/host"));
     IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR, WStr::FromUTF8(ZARN_PROGRAM_DIR).data());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_export.seconds > 0 && g_assimp.seconds > 0)
-        std::printf(
-            "end-to-end export: %.2fx the time of assimp export; converter peak %.0f MiB, assimp %.0f MiB "
-            "(%.2fx)\n",
-            g_export.seconds / g_assimp.seconds, g_export.peakMiB, g_assimp.peakMiB,
-            g_export.peakMiB / g_assimp.peakMiB);
+    const int status = bench::RunWithRatios(
+        argc, argv,
+        {{"BM_SceneExportToGlb", "BM_AssimpExportToGlb"},
+         {"BM_SceneExportToGlb converter_peak_MiB", "BM_AssimpExportToGlb assimp_peak_MiB"}});
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
-    return 0;
+    return status;
 }

@@ -2,7 +2,7 @@
 // for per-island cost) at 10^4, 10^5 and 10^6 triangles, against CGAL's connected_components on the
 // same soup; the time per triangle should stay flat as the soup grows.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/progress/CProgress.h"
 
@@ -100,9 +100,5 @@ BENCHMARK(CgalConnectedComponents)
     ->Complexity(benchmark::oN);
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const char* n : {"10000", "100000", "1000000"})
-        pairs.emplace_back(std::string("RebuildIslands/") + n + "/iterations:2",
-                           std::string("CgalConnectedComponents/") + n + "/iterations:2");
-    return RunWithRatios(argc, argv, pairs);
+    return bench::RunWithRatios(argc, argv, {{"RebuildIslands/*", "CgalConnectedComponents/*"}});
 }

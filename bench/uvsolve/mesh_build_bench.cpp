@@ -3,7 +3,7 @@
 // heap. "Build" is the mesh construction alone, "Import" adds the edge repair and the fan sort the
 // engine runs on import.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "ormundlib/progress/CProgress.h"
 #include "ormundlib/tests/MeshGenerators.h"
 
@@ -165,11 +165,9 @@ BENCHMARK(OpenMeshAddFace)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(CgalSoupToMesh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const char* n : {"0", "1", "2"})
-        for (const char* ours : {"Build/", "Import/"})
-            for (const char* reference : {"OpenMeshAddFace/", "CgalSoupToMesh/"})
-                pairs.emplace_back(std::string(ours) + n + "/iterations:3",
-                                   std::string(reference) + n + "/iterations:3");
-    return RunWithRatios(argc, argv, pairs);
+    return bench::RunWithRatios(argc, argv,
+                                {{"Build/*", "OpenMeshAddFace/*"},
+                                 {"Build/*", "CgalSoupToMesh/*"},
+                                 {"Import/*", "OpenMeshAddFace/*"},
+                                 {"Import/*", "CgalSoupToMesh/*"}});
 }

@@ -1,6 +1,6 @@
 // Dotted-path reads of the value tree against hash-map lookups of the same keys.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -51,5 +51,5 @@ BENCHMARK(PathRead)->Arg(12)->Arg(1000);
 BENCHMARK(MapLookup)->Arg(12)->Arg(1000);
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"PathRead/12", "MapLookup/12"}, {"PathRead/1000", "MapLookup/1000"}});
+    return bench::RunWithRatios(argc, argv, {{"PathRead/*", "MapLookup/*"}});
 }

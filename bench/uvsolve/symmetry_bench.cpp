@@ -2,10 +2,10 @@
 // in z: both pair every polygon inside one grid cell, so the flat grid must cost about as much as
 // the waved one.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
+#include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/symmetry/CDataSym.h"
 #include "ormundlib/tests/MeshGenerators.h"
 
 #include <cmath>
@@ -53,5 +53,5 @@ void SymmetryUpdate(benchmark::State& state) {
 BENCHMARK(SymmetryUpdate)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"SymmetryUpdate/0/iterations:3", "SymmetryUpdate/1/iterations:3"}});
+    return bench::RunWithRatios(argc, argv, {{"SymmetryUpdate/0", "SymmetryUpdate/1"}});
 }

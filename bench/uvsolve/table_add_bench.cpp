@@ -1,6 +1,6 @@
 // Building one table of n entries (n from 10^3 to 10^6) must stay linear in n.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -47,6 +47,6 @@ BENCHMARK(TableAdd)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::
 BENCHMARK(MapInsert)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"TableAdd/1000", "MapInsert/1000"}, {"TableAdd/1000000", "MapInsert/1000000"}});
+    return bench::RunWithRatios(
+        argc, argv, {{"TableAdd/1000", "MapInsert/1000"}, {"TableAdd/1000000", "MapInsert/1000000"}});
 }

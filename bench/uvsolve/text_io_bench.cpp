@@ -1,6 +1,6 @@
 // Save and Load of a tree holding 3M doubles against plain to_chars/from_chars over the same numbers.
 
-#include "RatioReporter.h"
+#include "bench/ratio_reporter.h"
 #include "ormundlib/value/CVal.h"
 
 #include <charconv>
@@ -110,5 +110,5 @@ BENCHMARK(LoadTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(FromCharsFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"SaveTree", "ToCharsFile"}, {"LoadTree", "FromCharsFile"}});
+    return bench::RunWithRatios(argc, argv, {{"SaveTree", "ToCharsFile"}, {"LoadTree", "FromCharsFile"}});
 }

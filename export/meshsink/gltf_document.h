@@ -4,8 +4,8 @@
 // Shared operations on it that the mesh and material code use.
 
 #include "export/meshsink/binary_buffer.h"
+#include "export/meshsink/materials/texture_outputs.h"
 #include "export/meshsink/mesh_record.h"
-#include "export/meshsink/texture_outputs.h"
 #include "platform/qvx/api/utf_strings.h"
 
 #include <tiny_gltf.h>

@@ -31,9 +31,67 @@ std::uint64_t WireSize(const std::vector<T>& items) {
     return 8 + sizeof(T) * std::uint64_t{items.size()};
 }
 
+template <class T>
+inline constexpr bool kIsVector = false;
+template <class T>
+inline constexpr bool kIsVector<std::vector<T>> = true;
+
+// Record fields are stated once (see record_fields.h) and visited by three walkers with the same
+// calls: BlockSizer adds up their bytes, BlockWriter writes them, PayloadReader reads them back.
+// Field takes a value, a string, a string list or a counted array of values; Count a count that
+// Each then walks.
+class BlockSizer {
+public:
+    static constexpr bool kReads = false;
+
+    template <class T>
+    void Field(const T& value, const char*) {
+        if constexpr (std::is_same_v<T, WString> || std::is_same_v<T, std::vector<WString>>) {
+            bytes_ += WireSize(value);
+        } else if constexpr (kIsVector<T>) {
+            static_assert(std::is_trivially_copyable_v<typename T::value_type>);
+            bytes_ += WireSize(value);
+        } else {
+            static_assert(std::is_trivially_copyable_v<T>);
+            bytes_ += sizeof(T);
+        }
+    }
+    void Count(std::uint64_t, std::size_t, const char*) { bytes_ += 8; }
+    template <class T, class Visit>
+    void Each(const std::vector<T>& items, std::uint64_t, Visit&& visit) {
+        for (const T& item : items)
+            visit(item);
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    std::uint64_t bytes_ = 0;
+};
+
 class BlockWriter {
 public:
+    static constexpr bool kReads = false;
+
     explicit BlockWriter(std::byte* at) : at_(at) {}
+
+    template <class T>
+    void Field(const T& value, const char*) {
+        if constexpr (std::is_same_v<T, WString>)
+            PutString(value);
+        else if constexpr (std::is_same_v<T, std::vector<WString>>)
+            PutStringList(value);
+        else if constexpr (kIsVector<T>)
+            PutArray(value);
+        else
+            Put(value);
+    }
+    void Count(std::uint64_t count, std::size_t, const char*) { Put(count); }
+    // The items as the count before them says: the record's owner keeps the two alike.
+    template <class T, class Visit>
+    void Each(const std::vector<T>& items, std::uint64_t, Visit&& visit) {
+        for (const T& item : items)
+            visit(item);
+    }
 
     template <class T>
     void Put(const T& value) {
@@ -66,9 +124,33 @@ public:
 
 class PayloadReader {
 public:
+    static constexpr bool kReads = true;
+
     // `base` is where the payload starts in its block, so that messages give block offsets.
     explicit PayloadReader(std::span<const std::byte> payload, std::size_t base = 4)
         : bytes_(payload), base_(base) {}
+
+    template <class T>
+    void Field(T& value, const char* field) {
+        if constexpr (std::is_same_v<T, WString>)
+            value = GetString(field);
+        else if constexpr (std::is_same_v<T, std::vector<WString>>)
+            value = GetStringList(field);
+        else if constexpr (kIsVector<T>)
+            GetArray(value, field);
+        else
+            value = Get<T>(field);
+    }
+    // A count of items of at least `minItemBytes` each, checked as GetCount checks it.
+    void Count(std::uint64_t& count, std::size_t minItemBytes, const char* field) {
+        count = GetCount(minItemBytes, field);
+    }
+    // `count` new items appended to `items`, each read by `visit`.
+    template <class T, class Visit>
+    void Each(std::vector<T>& items, std::uint64_t count, Visit&& visit) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            visit(items.emplace_back());
+    }
 
     template <class T>
     T Get(const char* field) {

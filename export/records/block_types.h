@@ -39,7 +39,6 @@ struct ShippedSolidBody {
     bool operator==(const ShippedSolidBody&) const = default;
 };
 
-inline constexpr std::uint64_t kExportSettingsBlockSize = 16;
 inline constexpr std::uint64_t kEndBlockSize = 5;
 
 } // namespace FRW

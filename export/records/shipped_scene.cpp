@@ -1,5 +1,7 @@
 #include "export/records/shipped_scene.h"
 
+#include "export/records/record_fields.h"
+
 #include <cstdio>
 
 namespace FRW {
@@ -32,33 +34,24 @@ const char* BlockName(std::uint32_t type) {
     }
 }
 
-ShippedSolidBody DecodeSolidBody(Payload payload) {
-    PayloadReader in(payload);
-    ShippedSolidBody body;
-    body.path = in.GetString("path");
-    body.key = in.GetString("key");
-    in.ExpectEnd();
-    return body;
-}
-
-ShippedExportSettings DecodeSettings(Payload payload) {
-    PayloadReader in(payload);
-    auto settings = in.Get<ShippedExportSettings>("export settings");
-    in.ExpectEnd();
-    return settings;
+template <class Record>
+Record Decode(Payload payload) {
+    Record record;
+    ReadFields(payload, record);
+    return record;
 }
 
 // Decodes before it changes the scene, so a bad block leaves no trace.
 void Apply(ShippedScene& scene, std::uint32_t type, Payload payload, const SolidBodyLoader& loadBody) {
     switch (type) {
     case kExportSettingsBlock:
-        scene.settings = DecodeSettings(payload);
+        scene.settings = Decode<ShippedExportSettings>(payload);
         break;
     case kNodeBlock:
         scene.nodes.push_back(std::make_shared<ZarnNodeData>(payload));
         break;
     case kSolidBodyBlock: {
-        ShippedSolidBody body = DecodeSolidBody(payload);
+        auto body = Decode<ShippedSolidBody>(payload);
         std::shared_ptr<IwBrep> brep = loadBody ? loadBody(body) : nullptr;
         if (brep)
             scene.solidBodies.try_emplace(body.key, std::move(brep));

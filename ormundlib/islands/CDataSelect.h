@@ -2,11 +2,12 @@
 // The two element ids the Select task keeps between its calls.
 
 #include "ormundlib/mesh/MeshIDs.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CDataSelect : public CVal {
+class UVSOLVE_EXPORT CDataSelect : public CVal {
 public:
     CDataSelect();
     CDataSelect(const CDataSelect& other);

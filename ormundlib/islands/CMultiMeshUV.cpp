@@ -1,12 +1,12 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
 
+#include "ormundlib/islands/CDataMap.h"
 #include "ormundlib/islands/CDataSelect.h"
+#include "ormundlib/islands/CDataSym.h"
+#include "ormundlib/islands/CSubMeshGroup.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
+#include "ormundlib/islands/CSymPlane.h"
 #include "ormundlib/islands/MeshStatistics.h"
-#include "ormundlib/maps/CDataMap.h"
-#include "ormundlib/props/CSubMeshGroup.h"
-#include "ormundlib/props/CSubMeshPropSet.h"
-#include "ormundlib/symmetry/CDataSym.h"
-#include "ormundlib/symmetry/CSymPlane.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <algorithm>

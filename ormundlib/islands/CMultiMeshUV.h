@@ -9,6 +9,7 @@
 
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/mesh/CMeshUV.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cstdint>
 #include <unordered_set>
@@ -27,7 +28,7 @@ struct SIslandPos {
     unsigned pos = kNoID;
 };
 
-class ZARN_EXPORT CMultiMeshUV : public CMeshUV {
+class UVSOLVE_EXPORT CMultiMeshUV : public CMeshUV {
 public:
     using IslandPosMap = std::vector<SIslandPos>;
     using TriSet = std::unordered_set<unsigned>;

@@ -1,5 +1,5 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
-#include "ormundlib/props/CSubMeshPropSet.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
 
 #include <memory>
 #include <numeric>

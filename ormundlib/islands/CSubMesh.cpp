@@ -1,8 +1,8 @@
 #include "ormundlib/islands/CSubMesh.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/math/MathConst.h"
-#include "ormundlib/props/CSubMeshPropSet.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <algorithm>

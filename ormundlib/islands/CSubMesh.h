@@ -11,6 +11,7 @@
 #include "ormundlib/math/CBox3D.h"
 #include "ormundlib/math/CVector2.h"
 #include "ormundlib/mesh/CMVector.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <vector>
@@ -24,7 +25,7 @@ class CTriUV;
 class CPolyUV;
 class CTransform2;
 
-class ZARN_EXPORT CSubMesh : public CVal {
+class UVSOLVE_EXPORT CSubMesh : public CVal {
 public:
     using IDs = std::vector<unsigned>;
 

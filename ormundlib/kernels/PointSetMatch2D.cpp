@@ -1,6 +1,6 @@
 #include "ormundlib/kernels/PointSetMatch2D.h"
 
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 
 #include "ormundlib/math/CVector2.h"
 #include "ormundlib/transform/CTransform2.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <vector>
 
@@ -22,7 +23,8 @@ struct SPointSetMatch2D {
 // The transform that maps A onto the first |A| points of B: scaled rotation about A's centroid,
 // then the move of A's centroid onto B's. B must be at least as long as A; an empty A gives the
 // identity.
-ZARN_EXPORT CTransform2 FitSimilarity2D(const std::vector<CVector2>& A, const std::vector<CVector2>& B);
-ZARN_EXPORT SPointSetMatch2D MatchPointSets2D(const std::vector<CVector2>& A, const std::vector<CVector2>& B);
+UVSOLVE_EXPORT CTransform2 FitSimilarity2D(const std::vector<CVector2>& A, const std::vector<CVector2>& B);
+UVSOLVE_EXPORT SPointSetMatch2D MatchPointSets2D(const std::vector<CVector2>& A,
+                                                 const std::vector<CVector2>& B);
 
 } // namespace NOMD

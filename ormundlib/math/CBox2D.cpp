@@ -1,7 +1,7 @@
 #include "ormundlib/math/CBox2D.h"
 
+#include "ormundlib/util/CEx.h"
 #include "ormundlib/util/TextIO.h"
-#include "ormundlib/value/CEx.h"
 
 #include <algorithm>
 #include <istream>

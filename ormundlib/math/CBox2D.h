@@ -4,13 +4,14 @@
 // whatever the flag says.
 
 #include "ormundlib/math/CVector2.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <iosfwd>
 #include <vector>
 
 namespace NOMD {
 
-class ZARN_EXPORT CBox2D {
+class UVSOLVE_EXPORT CBox2D {
 public:
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool isSet = false;
@@ -95,7 +96,7 @@ public:
 };
 
 // File form: "xmin xmax ymin ymax " (a blank after every bound). Reading marks the box set.
-ZARN_EXPORT std::ostream& operator<<(std::ostream& os, const CBox2D& b);
-ZARN_EXPORT std::istream& operator>>(std::istream& is, CBox2D& b);
+UVSOLVE_EXPORT std::ostream& operator<<(std::ostream& os, const CBox2D& b);
+UVSOLVE_EXPORT std::istream& operator>>(std::istream& is, CBox2D& b);
 
 } // namespace NOMD

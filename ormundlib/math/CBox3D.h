@@ -3,13 +3,14 @@
 
 #include "ormundlib/math/CBox2D.h"
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <iosfwd>
 #include <vector>
 
 namespace NOMD {
 
-class ZARN_EXPORT CBox3D {
+class UVSOLVE_EXPORT CBox3D {
 public:
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
     bool isSet = false;
@@ -89,7 +90,7 @@ public:
 };
 
 // File form: the six bounds separated by single blanks. Reading marks the box set.
-ZARN_EXPORT std::ostream& operator<<(std::ostream& os, const CBox3D& b);
-ZARN_EXPORT std::istream& operator>>(std::istream& is, CBox3D& b);
+UVSOLVE_EXPORT std::ostream& operator<<(std::ostream& os, const CBox3D& b);
+UVSOLVE_EXPORT std::istream& operator>>(std::istream& is, CBox3D& b);
 
 } // namespace NOMD

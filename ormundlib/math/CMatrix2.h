@@ -2,12 +2,13 @@
 // 2x2 matrix of doubles, row-major (m00, m01, m10, m11): the local linear maps of the flattening solvers.
 
 #include "ormundlib/math/CVector2.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <iosfwd>
 
 namespace NOMD {
 
-class ZARN_EXPORT CMatrix2 {
+class UVSOLVE_EXPORT CMatrix2 {
 public:
     double m[4];
 

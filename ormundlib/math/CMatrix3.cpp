@@ -1,8 +1,8 @@
 #include "ormundlib/math/CMatrix3.h"
 
+#include "ormundlib/util/CEx.h"
 #include "ormundlib/util/TextIO.h"
 #include "ormundlib/util/TextSplit.h"
-#include "ormundlib/value/CEx.h"
 
 #include <istream>
 #include <ostream>

@@ -4,6 +4,7 @@
 
 #include "ormundlib/math/CQuat.h"
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <iosfwd>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace NOMD {
 
-class ZARN_EXPORT CMatrix3 {
+class UVSOLVE_EXPORT CMatrix3 {
 public:
     double m[9];
 
@@ -120,7 +121,7 @@ private:
 };
 
 // File form: the nine entries in row-major order, each followed by a blank.
-ZARN_EXPORT std::ostream& operator<<(std::ostream& os, const CMatrix3& a);
-ZARN_EXPORT std::istream& operator>>(std::istream& is, CMatrix3& a);
+UVSOLVE_EXPORT std::ostream& operator<<(std::ostream& os, const CMatrix3& a);
+UVSOLVE_EXPORT std::istream& operator>>(std::istream& is, CMatrix3& a);
 
 } // namespace NOMD

@@ -2,12 +2,13 @@
 // 4x4 matrix of doubles, row-major (entry (i, j) is m[4i + j]): homogeneous transforms.
 
 #include "ormundlib/math/CVector4.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <string>
 
 namespace NOMD {
 
-class ZARN_EXPORT CMatrix4 {
+class UVSOLVE_EXPORT CMatrix4 {
 public:
     double m[16];
 

@@ -1,11 +1,11 @@
 #pragma once
 // Quaternion; w is the scalar part. Used to build rotation matrices.
 
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CQuat {
+class UVSOLVE_EXPORT CQuat {
 public:
     double x, y, z, w;
 

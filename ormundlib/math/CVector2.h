@@ -2,13 +2,13 @@
 // 2D vector of doubles: UV and packing coordinates.
 
 #include "ormundlib/math/MathConst.h"
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cmath>
 
 namespace NOMD {
 
-class ZARN_EXPORT CVector2 {
+class UVSOLVE_EXPORT CVector2 {
 public:
     double x, y;
 

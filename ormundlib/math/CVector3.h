@@ -2,6 +2,7 @@
 // 3D vector of doubles: positions, normals and the vector3d value of the value tree.
 
 #include "ormundlib/math/CVector2.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <iosfwd>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace NOMD {
 
-class ZARN_EXPORT CVector3 {
+class UVSOLVE_EXPORT CVector3 {
 public:
     enum EPLANES : int { planeXY = 0, planeYZ = 1, planeZX = 2 };
 
@@ -108,7 +109,7 @@ public:
 };
 
 // File form: "x y z " (a blank after every component).
-ZARN_EXPORT std::ostream& operator<<(std::ostream& os, const CVector3& v);
-ZARN_EXPORT std::istream& operator>>(std::istream& is, CVector3& v);
+UVSOLVE_EXPORT std::ostream& operator<<(std::ostream& os, const CVector3& v);
+UVSOLVE_EXPORT std::istream& operator>>(std::istream& is, CVector3& v);
 
 } // namespace NOMD

@@ -2,10 +2,11 @@
 // Homogeneous 4D vector of doubles for the 4x4 matrices.
 
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/uvsolve_export.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CVector4 {
+class UVSOLVE_EXPORT CVector4 {
 public:
     double x, y, z, w;
 

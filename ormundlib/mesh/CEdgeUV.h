@@ -6,7 +6,7 @@
 #include "ormundlib/math/CVector3.h"
 #include "ormundlib/mesh/CMVector.h"
 #include "ormundlib/mesh/MeshIDs.h"
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ class CMeshUV;
 class CVertexUV;
 class CTriUV;
 
-class ZARN_EXPORT CEdgeUV {
+class UVSOLVE_EXPORT CEdgeUV {
 public:
     using IDs = CMVector<2, unsigned>;
 

@@ -15,6 +15,7 @@
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/topo/CTopoErrors.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace NOMD {
 
 class CProgress;
 
-class ZARN_EXPORT CMeshUV : public CVal {
+class UVSOLVE_EXPORT CMeshUV : public CVal {
 public:
     using VertIDs = CMVector<4, unsigned>;
 

@@ -5,7 +5,7 @@
 #include "ormundlib/math/CVector3.h"
 #include "ormundlib/mesh/CMVector.h"
 #include "ormundlib/mesh/MeshIDs.h"
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cstdint>
 #include <unordered_set>
@@ -17,7 +17,7 @@ class CMeshUV;
 class CVertexUV;
 class CEdgeUV;
 
-class ZARN_EXPORT CPolyUV {
+class UVSOLVE_EXPORT CPolyUV {
 public:
     using IDs = CMVector<4, unsigned>;
 

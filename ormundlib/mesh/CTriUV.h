@@ -5,7 +5,7 @@
 
 #include "ormundlib/math/CVector3.h"
 #include "ormundlib/mesh/MeshIDs.h"
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ class CVertexUV;
 class CEdgeUV;
 class CPolyUV;
 
-class ZARN_EXPORT CTriUV {
+class UVSOLVE_EXPORT CTriUV {
 public:
     unsigned id = kNoID;
     unsigned polyID = kNoID;

@@ -6,7 +6,7 @@
 #include "ormundlib/math/CVector3.h"
 #include "ormundlib/mesh/CMVector.h"
 #include "ormundlib/mesh/MeshIDs.h"
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ class CMeshUV;
 class CEdgeUV;
 class CTriUV;
 
-class ZARN_EXPORT CVertexUV {
+class UVSOLVE_EXPORT CVertexUV {
 public:
     using IDs = CMVector<6, unsigned>;
 

@@ -3,20 +3,20 @@
 // own opens a child range covering a share of the parent and reports from 0 to 1 inside it. Every
 // change is passed at once, as the overall fraction of the root range, to the root's sink.
 
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <memory>
 
 namespace NOMD {
 
 // Receives the overall progress of a root range; the engine is one.
-class ZARN_EXPORT IProgressSink {
+class UVSOLVE_EXPORT IProgressSink {
 public:
     virtual ~IProgressSink();
     virtual void ReportProgress(double progress) = 0;
 };
 
-class ZARN_EXPORT CProgress {
+class UVSOLVE_EXPORT CProgress {
 public:
     // A root range reporting to the sink (none: nothing is reported).
     explicit CProgress(IProgressSink* sink = nullptr);

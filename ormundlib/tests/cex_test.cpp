@@ -1,5 +1,5 @@
 #include "ormundlib/math/CVector3.h"
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Data maps between their mesh-based and island-based storage.
 
 #include "IslandTestUtil.h"
-#include "ormundlib/maps/CDataMap.h"
+#include "ormundlib/islands/CDataMap.h"
 
 #include <gtest/gtest.h>
 

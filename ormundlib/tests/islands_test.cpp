@@ -2,8 +2,8 @@
 // access, notifications and copies.
 
 #include "IslandTestUtil.h"
+#include "ormundlib/islands/CSubMeshGroup.h"
 #include "ormundlib/math/MathConst.h"
-#include "ormundlib/props/CSubMeshGroup.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <gtest/gtest.h>

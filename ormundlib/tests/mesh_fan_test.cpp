@@ -1,8 +1,8 @@
 // Fan order around vertices, frontier walks, neighbours, edge-loop steps and the records' measures.
 
 #include "MeshTestUtil.h"
-#include "ormundlib/kernels/PolygonMeasures.h"
 #include "ormundlib/math/MathConst.h"
+#include "ormundlib/mesh/PolygonMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Property sets over triangle groups, the island-group tree and the island-or-group handle.
 
 #include "IslandTestUtil.h"
+#include "ormundlib/islands/CSubMeshGroup.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
+#include "ormundlib/islands/SIslandOrGroup.h"
 #include "ormundlib/math/MathConst.h"
-#include "ormundlib/props/CSubMeshGroup.h"
-#include "ormundlib/props/CSubMeshPropSet.h"
-#include "ormundlib/props/SIslandOrGroup.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <gtest/gtest.h>

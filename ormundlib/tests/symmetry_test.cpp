@@ -1,9 +1,9 @@
 // Symmetry data: the mirror map, island kinds, mirror edges and triangles, UV mirroring and sides.
 
 #include "IslandTestUtil.h"
-#include "ormundlib/symmetry/CDataSym.h"
-#include "ormundlib/symmetry/CSymPlane.h"
-#include "ormundlib/symmetry/NDataSym.h"
+#include "ormundlib/islands/CDataSym.h"
+#include "ormundlib/islands/CSymPlane.h"
+#include "ormundlib/islands/NDataSym.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

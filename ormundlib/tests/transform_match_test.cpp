@@ -3,7 +3,7 @@
 #include "ormundlib/kernels/PointSetMatch2D.h"
 #include "ormundlib/math/MathConst.h"
 #include "ormundlib/transform/CTransform2.h"
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // involved vertex ids and a message recomputed from them whenever it is read.
 
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace NOMD {
 
-class ZARN_EXPORT CTopoError : public CVal {
+class UVSOLVE_EXPORT CTopoError : public CVal {
 public:
     enum TOPO_ERRORS : int {
         NonManifoldEdge = 0,

@@ -4,10 +4,11 @@
 // throws a copy of the list by value.
 
 #include "ormundlib/topo/CTopoError.h"
+#include "ormundlib/uvsolve_export.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CTopoErrors : public CVal {
+class UVSOLVE_EXPORT CTopoErrors : public CVal {
 public:
     CTopoErrors();
     CTopoErrors(const CTopoErrors& other);

@@ -5,10 +5,11 @@
 
 #include "ormundlib/math/CMatrix2.h"
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/uvsolve_export.h"
 
 namespace NOMD {
 
-class ZARN_EXPORT CTransform {
+class UVSOLVE_EXPORT CTransform {
 public:
     virtual ~CTransform();
     virtual CVector2 Apply(const CVector2& p) const = 0;
@@ -19,7 +20,7 @@ public:
     virtual double GetDetXY() const = 0;
 };
 
-class ZARN_EXPORT CTransform2 : public CTransform {
+class UVSOLVE_EXPORT CTransform2 : public CTransform {
 public:
     CMatrix2 matrix;
     double tx = 0, ty = 0;
@@ -42,18 +43,18 @@ public:
 };
 
 // Rotation about (cx, cy), counter-clockwise for a positive angle.
-class ZARN_EXPORT CRot2 : public CTransform2 {
+class UVSOLVE_EXPORT CRot2 : public CTransform2 {
 public:
     CRot2(double angle, double cx, double cy);
 };
 
 // Uniform scaling about (cx, cy); W scales too.
-class ZARN_EXPORT CScale2 : public CTransform2 {
+class UVSOLVE_EXPORT CScale2 : public CTransform2 {
 public:
     CScale2(double k, double cx, double cy);
 };
 
-class ZARN_EXPORT CTransl2 : public CTransform2 {
+class UVSOLVE_EXPORT CTransl2 : public CTransform2 {
 public:
     CTransl2(double tx, double ty);
 };

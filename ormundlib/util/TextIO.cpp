@@ -1,6 +1,6 @@
 #include "ormundlib/util/TextIO.h"
 
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
 
 #include <charconv>
 #include <istream>

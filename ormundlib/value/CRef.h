@@ -3,6 +3,7 @@
 // copies. The last handle released deletes the node. The count is plain: handles that share it are
 // used by one thread at a time.
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/ValTypes.h"
 
 #include <iosfwd>
@@ -18,7 +19,7 @@ class CBox3D;
 class CVector3;
 class CMatrix3;
 
-class ZARN_EXPORT CRef {
+class UVSOLVE_EXPORT CRef {
 public:
     enum FILTERS : int {
         anySet = 0,

@@ -1,6 +1,7 @@
 #pragma once
 // Body of a table node: the ordered list of named entries, each a shared handle to a node.
 
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CRef.h"
 #include "ormundlib/value/CVersion.h"
 
@@ -13,7 +14,7 @@
 
 namespace NOMD {
 
-class ZARN_EXPORT CTable {
+class UVSOLVE_EXPORT CTable {
 public:
     struct SEntry {
         std::string name;
@@ -117,6 +118,6 @@ private:
     mutable std::vector<std::uint64_t> slots;
 };
 
-ZARN_EXPORT std::ostream& operator<<(std::ostream& os, const CTable& table);
+UVSOLVE_EXPORT std::ostream& operator<<(std::ostream& os, const CTable& table);
 
 } // namespace NOMD

@@ -9,7 +9,8 @@
 #include "ormundlib/math/CBox3D.h"
 #include "ormundlib/math/CMatrix3.h"
 #include "ormundlib/math/CVector3.h"
-#include "ormundlib/value/CEx.h"
+#include "ormundlib/util/CEx.h"
+#include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CRef.h"
 #include "ormundlib/value/CTable.h"
 #include "ormundlib/value/CVersion.h"
@@ -30,40 +31,40 @@ class COrmund;
 class CMultiMeshUV;
 class CSubMesh;
 
-class ZARN_EXPORT CVal {
+class UVSOLVE_EXPORT CVal {
 public:
     // The value-tree exceptions keep the data they were built from.
-    class ZARN_EXPORT CExBadType : public CEx {
+    class UVSOLVE_EXPORT CExBadType : public CEx {
     public:
         CExBadType(std::string path, VALTYPES expected, VALTYPES present);
         std::string path;
         VALTYPES expected;
         VALTYPES present;
     };
-    class ZARN_EXPORT CExNotATable : public CEx {
+    class UVSOLVE_EXPORT CExNotATable : public CEx {
     public:
         CExNotATable(std::string path, VALTYPES type);
         std::string path;
         VALTYPES type;
     };
-    class ZARN_EXPORT CExUnknownType : public CEx {
+    class UVSOLVE_EXPORT CExUnknownType : public CEx {
     public:
         explicit CExUnknownType(std::string name);
         std::string name;
     };
-    class ZARN_EXPORT CExNotFound : public CEx {
+    class UVSOLVE_EXPORT CExNotFound : public CEx {
     public:
         explicit CExNotFound(std::string name);
         CExNotFound(std::string name, std::string message);
         std::string name;
     };
-    class ZARN_EXPORT CExBadArrayIndex : public CEx {
+    class UVSOLVE_EXPORT CExBadArrayIndex : public CEx {
     public:
         CExBadArrayIndex(std::uint64_t index, std::uint64_t largest);
         std::uint64_t index;
         std::uint64_t largest;
     };
-    class ZARN_EXPORT CExMisformedPath : public CEx {
+    class UVSOLVE_EXPORT CExMisformedPath : public CEx {
     public:
         explicit CExMisformedPath(std::string path);
         std::string path;

@@ -1,7 +1,7 @@
 #pragma once
 // Type codes, property bits and primitive kinds of the value tree, with their names.
 
-#include "platform/zarnutil/exports.h"
+#include "ormundlib/uvsolve_export.h"
 
 #include <string>
 
@@ -54,14 +54,14 @@ enum PRIMTYPES : int {
 };
 
 // Name of a type code; "unknown" for any code outside 0..15.
-ZARN_EXPORT const char* TypeName(VALTYPES type);
+UVSOLVE_EXPORT const char* TypeName(VALTYPES type);
 // Exact, case-sensitive lookup; VT_UNKNOWN when no name matches.
-ZARN_EXPORT VALTYPES NameToType(const std::string& name);
+UVSOLVE_EXPORT VALTYPES NameToType(const std::string& name);
 // Name of the property at a bit position (0..4); "unknown" outside.
-ZARN_EXPORT const char* PropName(VALPROPS position);
+UVSOLVE_EXPORT const char* PropName(VALPROPS position);
 // The property value (1 << position) of a name; 0 when no name matches.
-ZARN_EXPORT VALPROPS NameToProp(const std::string& name);
-ZARN_EXPORT std::string PrimTypeName(PRIMTYPES type);
-ZARN_EXPORT PRIMTYPES NameToPrimType(const std::string& name);
+UVSOLVE_EXPORT VALPROPS NameToProp(const std::string& name);
+UVSOLVE_EXPORT std::string PrimTypeName(PRIMTYPES type);
+UVSOLVE_EXPORT PRIMTYPES NameToPrimType(const std::string& name);
 
 } // namespace NOMD

@@ -2,12 +2,12 @@
 // Script functions written in C++: a Primitive registers its name (without regard to case) while it
 // lives. Arguments arrive as the positional values, then keyarg_marker_value, then name and value pairs.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value.h"
-#include "platform/zarnutil/exports.h"
 
 using PrimitiveFn = Value* (*)(Value** arg_list, int count);
 
-class ZARN_EXPORT Primitive : public Value {
+class ZARNSCRPT_EXPORT Primitive : public Value {
 public:
     Primitive(const MCHAR* name, PrimitiveFn fn, short flags = 0);
     ~Primitive() override;
@@ -25,8 +25,8 @@ private:
 };
 
 // The primitive of that name, or null.
-ZARN_EXPORT Primitive* FindPrimitive(const MCHAR* name);
+ZARNSCRPT_EXPORT Primitive* FindPrimitive(const MCHAR* name);
 
 // Global variables scripts can read by name; the value is made permanent. Null removes the variable.
-ZARN_EXPORT void SetGlobalValue(const MCHAR* name, Value* value);
-ZARN_EXPORT Value* GetGlobalValue(const MCHAR* name);
+ZARNSCRPT_EXPORT void SetGlobalValue(const MCHAR* name, Value* value);
+ZARNSCRPT_EXPORT Value* GetGlobalValue(const MCHAR* name);

@@ -11,9 +11,9 @@
 // true, false, undefined, $node names, #(arrays)), calls in parentheses, or key:value pairs. Names of
 // functions, interfaces and keys match without regard to case; "--" starts a comment.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/fpinterface.h"
 
@@ -32,28 +32,27 @@ struct ExecutedScript {
 };
 
 // Every text run so far, oldest first.
-ZARN_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
-ZARN_EXPORT void ClearExecutedScripts();
+ZARNSCRPT_EXPORT const std::vector<ExecutedScript>& ExecutedScripts();
+ZARNSCRPT_EXPORT void ClearExecutedScripts();
 
 // The text as a script string literal: quotes, backslashes and control characters escaped, so that no
 // text can end the literal and run as script.
-ZARN_EXPORT WStr StringLiteral(const WStr& text);
+ZARNSCRPT_EXPORT WStr StringLiteral(const WStr& text);
 
 // Runs the text; TRUE when every statement ran. The last statement's value goes into `result` when
 // given. An error stops the text: unless `quietErrors` is set it is printed to the listener and written
 // to the host log; quiet errors are logged only when `logQuietErrors` is set.
-ZARN_EXPORT BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPValue* result,
-                               BOOL logQuietErrors);
+ZARNSCRPT_EXPORT BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPValue* result,
+                                    BOOL logQuietErrors);
 
 } // namespace ZarnScript
 
-ZARN_EXPORT BOOL ExecuteZarnScriptScript(const MCHAR* text,
-                                         ZarnScript::ScriptSource source = ZarnScript::ScriptSource::Dynamic,
-                                         BOOL quietErrors = FALSE, FPValue* result = nullptr,
-                                         BOOL logQuietErrors = TRUE);
+ZARNSCRPT_EXPORT BOOL ExecuteZarnScriptScript(
+    const MCHAR* text, ZarnScript::ScriptSource source = ZarnScript::ScriptSource::Dynamic,
+    BOOL quietErrors = FALSE, FPValue* result = nullptr, BOOL logQuietErrors = TRUE);
 
 // The script listener: what scripts print. Kept for the session; echoed to standard error when asked.
-class ZARN_EXPORT ScriptListener {
+class ZARNSCRPT_EXPORT ScriptListener {
 public:
     void printf(const MCHAR* format, ...);
     void puts(const WStr& text);
@@ -65,10 +64,10 @@ private:
     WStr text_;
     bool echo_ = false;
 };
-ZARN_EXPORT extern ScriptListener the_listener;
+ZARNSCRPT_EXPORT extern ScriptListener the_listener;
 
 // Conversions between script values and published-function values.
-class ZARN_EXPORT InterfaceFunction {
+class ZARNSCRPT_EXPORT InterfaceFunction {
 public:
     // An enumeration value becomes its name when the enumeration is given.
     static Value* FPValue_to_val(const FPValue& value, const FPEnum* enumeration);

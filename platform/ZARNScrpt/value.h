@@ -3,9 +3,9 @@
 // it closes, unless made heap-permanent; values made outside any scope live until the process ends.
 // undefined, ok, true_value and false_value are shared constants.
 
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/win/wintypes.h"
 #include "platform/zarnutil/exceptions.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 
@@ -28,12 +28,12 @@ enum class ValueKind {
 };
 
 // A failed conversion or call inside the script engine.
-class ZARN_EXPORT ZarnScriptException : public ZarnSDK::Util::ZarnException {
+class ZARNSCRPT_EXPORT ZarnScriptException : public ZarnSDK::Util::ZarnException {
 public:
     explicit ZarnScriptException(const WStr& message) : ZarnException(message.data()) {}
 };
 
-class ZARN_EXPORT Value {
+class ZARNSCRPT_EXPORT Value {
 public:
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
@@ -66,21 +66,21 @@ private:
     bool permanent_ = false;
 };
 
-class ZARN_EXPORT Undefined : public Value {
+class ZARNSCRPT_EXPORT Undefined : public Value {
 public:
     Undefined() : Value(Constant{}) {}
     ValueKind Kind() const override { return ValueKind::Undefined; }
     WStr Format() const override { return u"undefined"; }
 };
 
-class ZARN_EXPORT Ok : public Value {
+class ZARNSCRPT_EXPORT Ok : public Value {
 public:
     Ok() : Value(Constant{}) {}
     ValueKind Kind() const override { return ValueKind::Ok; }
     WStr Format() const override { return u"OK"; }
 };
 
-class ZARN_EXPORT Boolean : public Value {
+class ZARNSCRPT_EXPORT Boolean : public Value {
 public:
     explicit Boolean(bool v) : Value(Constant{}), value_(v) {}
     ValueKind Kind() const override { return ValueKind::Boolean; }
@@ -91,15 +91,15 @@ private:
     bool value_;
 };
 
-ZARN_EXPORT extern Undefined undefined;
-ZARN_EXPORT extern Ok ok;
-ZARN_EXPORT extern Boolean true_value;
-ZARN_EXPORT extern Boolean false_value;
+ZARNSCRPT_EXPORT extern Undefined undefined;
+ZARNSCRPT_EXPORT extern Ok ok;
+ZARNSCRPT_EXPORT extern Boolean true_value;
+ZARNSCRPT_EXPORT extern Boolean false_value;
 inline Value* bool_result(bool b) {
     return b ? static_cast<Value*>(&true_value) : &false_value;
 }
 
-class ZARN_EXPORT Integer : public Value {
+class ZARNSCRPT_EXPORT Integer : public Value {
 public:
     explicit Integer(int v) : value_(v) {}
     static Integer* intern(int v) { return new Integer(v); }
@@ -112,7 +112,7 @@ private:
     int value_;
 };
 
-class ZARN_EXPORT Float : public Value {
+class ZARNSCRPT_EXPORT Float : public Value {
 public:
     explicit Float(float v) : value_(v) {}
     static Float* intern(float v) { return new Float(v); }
@@ -125,7 +125,7 @@ private:
     float value_;
 };
 
-class ZARN_EXPORT String : public Value {
+class ZARNSCRPT_EXPORT String : public Value {
 public:
     explicit String(const WStr& v) : value_(v) {}
     ValueKind Kind() const override { return ValueKind::String; }
@@ -137,7 +137,7 @@ private:
 };
 
 // A #name literal.
-class ZARN_EXPORT Name : public Value {
+class ZARNSCRPT_EXPORT Name : public Value {
 public:
     explicit Name(const WStr& v) : value_(v) {}
     static Name* intern(const MCHAR* v) { return new Name(WStr(v)); }
@@ -149,7 +149,7 @@ private:
     WStr value_;
 };
 
-class ZARN_EXPORT Array : public Value {
+class ZARNSCRPT_EXPORT Array : public Value {
 public:
     Array() = default;
     ValueKind Kind() const override { return ValueKind::Array; }
@@ -164,7 +164,7 @@ private:
 };
 
 // A scene node; reads as undefined once the node is deleted.
-class ZARN_EXPORT NodeValue : public Value {
+class ZARNSCRPT_EXPORT NodeValue : public Value {
 public:
     explicit NodeValue(INode* node);
     ValueKind Kind() const override { return ValueKind::Node; }
@@ -176,21 +176,21 @@ private:
 };
 
 // Marks the start of the keyword arguments: after it come name and value pairs.
-class ZARN_EXPORT KeyArgMarker : public Value {
+class ZARNSCRPT_EXPORT KeyArgMarker : public Value {
 public:
     KeyArgMarker() : Value(Constant{}) {}
     ValueKind Kind() const override { return ValueKind::KeyArgMarker; }
     WStr Format() const override { return u"&keyarg"; }
 };
-ZARN_EXPORT extern KeyArgMarker keyarg_marker_value;
+ZARNSCRPT_EXPORT extern KeyArgMarker keyarg_marker_value;
 
 // The value of a keyword argument, or null when the call has none of that name (case-insensitive).
-ZARN_EXPORT Value* key_arg(const MCHAR* name, Value** args, int count);
+ZARNSCRPT_EXPORT Value* key_arg(const MCHAR* name, Value** args, int count);
 // The number of positional arguments.
-ZARN_EXPORT int positional_count(Value** args, int count);
+ZARNSCRPT_EXPORT int positional_count(Value** args, int count);
 
 // Owns the values made while it is open; nests. Closing frees those not made permanent.
-class ZARN_EXPORT ValueScope {
+class ZARNSCRPT_EXPORT ValueScope {
 public:
     ValueScope();
     ~ValueScope();
@@ -204,7 +204,7 @@ private:
 };
 
 // The scope plug-ins open around calls into the script engine.
-class ZARN_EXPORT ScopedZarnScriptEvaluationContext {
+class ZARNSCRPT_EXPORT ScopedZarnScriptEvaluationContext {
 public:
     explicit ScopedZarnScriptEvaluationContext(bool = true) {}
 

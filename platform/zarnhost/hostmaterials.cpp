@@ -130,7 +130,8 @@ ParamBlockDesc2 g_physicalBlock(0, u"basic", 0, &g_physicalDesc, P_AUTO_CONSTRUC
                                           Map(u"coat_bump_map"),
                                           Float(u"clearcoat_bump_map_amt", 0.3f),
                                           Map(u"displacement_map"),
-                                          Float(u"displacement_map_amt", 1.0f)}));
+                                          Float(u"displacement_map_amt", 1.0f),
+                                          Float(u"sheen", 0.0f)}));
 
 ParamBlockDesc2
     g_gltfBlock0(0, u"gltfBase", 0, &g_gltfDesc, P_AUTO_CONSTRUCT, 0,

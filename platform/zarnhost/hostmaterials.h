@@ -4,7 +4,7 @@
 // (a scripted material built on a physical material) and the normal-bump map. The bitmap map is
 // BitmapTex (zbitmaps).
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/mtl.h"
@@ -88,7 +88,7 @@ private:
     std::vector<std::pair<int, ParamID>> mapSlots_;
 };
 
-class ZARN_EXPORT StdMtl : public ParamBlockObject<Mtl> {
+class ZARNHOST_SCENE_EXPORT StdMtl : public ParamBlockObject<Mtl> {
 public:
     StdMtl();
     ReferenceTarget* Clone() override { return CloneAs<StdMtl>(); }
@@ -103,7 +103,7 @@ public:
     Color GetSelfIllumColor(int = 0, BOOL = FALSE) override;
 };
 
-class ZARN_EXPORT PhysicalMtl : public ParamBlockObject<Mtl> {
+class ZARNHOST_SCENE_EXPORT PhysicalMtl : public ParamBlockObject<Mtl> {
 public:
     PhysicalMtl();
     ReferenceTarget* Clone() override { return CloneAs<PhysicalMtl>(); }
@@ -117,7 +117,7 @@ public:
 };
 
 // The glTF material: a scripted material whose delegate is a physical material.
-class ZARN_EXPORT GltfMtl : public ParamBlockObject<Mtl>, public IScriptedPlugin {
+class ZARNHOST_SCENE_EXPORT GltfMtl : public ParamBlockObject<Mtl>, public IScriptedPlugin {
 public:
     GltfMtl();
     ReferenceTarget* Clone() override;
@@ -131,14 +131,14 @@ private:
     RefHolder<PhysicalMtl> delegate_;
 };
 
-class ZARN_EXPORT NormalBumpMap : public ParamBlockObject<Texmap> {
+class ZARNHOST_SCENE_EXPORT NormalBumpMap : public ParamBlockObject<Texmap> {
 public:
     NormalBumpMap();
     ReferenceTarget* Clone() override { return CloneAs<NormalBumpMap>(); }
 };
 
 // Sub-materials with an id and a name each.
-class ZARN_EXPORT MultiMtl : public Mtl {
+class ZARNHOST_SCENE_EXPORT MultiMtl : public Mtl {
 public:
     Class_ID ClassID() override { return MULTI_MATERIAL_CLASS_ID; }
     ReferenceTarget* Clone() override;
@@ -158,7 +158,7 @@ private:
 };
 
 // A shell material: sub-material 0 the original, 1 the baked one.
-class ZARN_EXPORT ShellMtl : public Mtl {
+class ZARNHOST_SCENE_EXPORT ShellMtl : public Mtl {
 public:
     ShellMtl() { SetNumSubMtls(2); }
     Class_ID ClassID() override { return BAKE_SHELL_CLASS_ID; }
@@ -168,8 +168,8 @@ public:
 
 // A new material of the host's kinds "standard", "multi", "shell", "physical" and "gltf"; null for
 // another kind.
-ZARN_EXPORT Mtl* CreateHostMaterial(const WStr& kind);
+ZARNHOST_SCENE_EXPORT Mtl* CreateHostMaterial(const WStr& kind);
 // A new map of the host's kinds "bitmap" and "normalBump"; null for another kind.
-ZARN_EXPORT Texmap* CreateHostMap(const WStr& kind);
+ZARNHOST_SCENE_EXPORT Texmap* CreateHostMap(const WStr& kind);
 // The block and parameter of a host material or map, by name; a null block when it has none.
-ZARN_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(MtlBase* object, const MCHAR* name);
+ZARNHOST_SCENE_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(MtlBase* object, const MCHAR* name);

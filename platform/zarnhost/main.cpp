@@ -2,6 +2,7 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
         IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR,
                                                    WStr::FromUTF8(program.string() + "/").data());
     the_listener.SetEcho(true);
+    kvx::InstallKvxExporter();
     int status = 0;
     {
         zarnhost::PluginManager plugins;

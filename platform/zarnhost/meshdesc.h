@@ -4,7 +4,7 @@
 // triangle mesh or a polygon mesh of the host.
 
 #include "geometry/point3.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zpolymath/mnmesh.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -14,7 +14,7 @@
 
 namespace zarnhost {
 
-struct ZARN_EXPORT MeshDescription {
+struct ZARNHOST_SCENE_EXPORT MeshDescription {
     struct Polygon {
         std::vector<int> v;      // vertex indices
         std::vector<int> normal; // normal indices, one per corner, or none

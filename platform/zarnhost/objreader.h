@@ -4,7 +4,7 @@
 // first used). Other statements are ignored.
 
 #include "platform/zarnhost/meshdesc.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 
 #include <filesystem>
 #include <string>
@@ -13,6 +13,7 @@ namespace zarnhost {
 
 // Reads the file into `mesh`; false with "file:line: problem" in `error` when it cannot be read or is
 // malformed (bad numbers, indices outside the file's lists, faces with fewer than 3 corners).
-ZARN_EXPORT bool ReadObj(const std::filesystem::path& file, MeshDescription& mesh, std::string& error);
+ZARNHOST_SCENE_EXPORT bool ReadObj(const std::filesystem::path& file, MeshDescription& mesh,
+                                   std::string& error);
 
 } // namespace zarnhost

@@ -3,7 +3,7 @@
 // format). Loading replaces the current scene only when the whole file is sound; otherwise the error
 // names the file, the place in it and the problem, and the current scene stays as it was.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnhost/zarnhost_scene_export.h"
 #include "platform/zkernel/interval.h"
 
 #include <filesystem>
@@ -23,10 +23,11 @@ struct SceneSummary {
     Interval range;
 };
 
-ZARN_EXPORT bool LoadScene(const std::filesystem::path& file, std::string& error,
-                           SceneSummary* summary = nullptr);
+ZARNHOST_SCENE_EXPORT bool LoadScene(const std::filesystem::path& file, std::string& error,
+                                     SceneSummary* summary = nullptr);
 
 // One line per fact, for people.
-ZARN_EXPORT std::string DescribeScene(const std::filesystem::path& file, const SceneSummary& summary);
+ZARNHOST_SCENE_EXPORT std::string DescribeScene(const std::filesystem::path& file,
+                                                const SceneSummary& summary);
 
 } // namespace zarnhost

@@ -1,7 +1,7 @@
 #pragma once
 // Exceptions the host SDK throws.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/zarnutil_export.h"
 #include "platform/zarnutil/wstr.h"
 
 #include <exception>
@@ -9,7 +9,7 @@
 
 namespace ZarnSDK::Util {
 
-class ZARN_EXPORT ZarnException : public std::exception {
+class ZARNUTIL_EXPORT ZarnException : public std::exception {
 public:
     explicit ZarnException(const MCHAR* message) : message_(message), utf8_(message_.ToUTF8()) {}
     const MCHAR* GetMessage() const noexcept { return message_.data(); }
@@ -20,7 +20,7 @@ private:
     std::string utf8_;
 };
 
-class ZARN_EXPORT OutOfRangeException : public ZarnException {
+class ZARNUTIL_EXPORT OutOfRangeException : public ZarnException {
 public:
     OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
 
@@ -28,7 +28,7 @@ protected:
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}
 };
 
-class ZARN_EXPORT TabOutOfRangeException : public OutOfRangeException {
+class ZARNUTIL_EXPORT TabOutOfRangeException : public OutOfRangeException {
 public:
     TabOutOfRangeException() : OutOfRangeException(u"Invalid index passed into a Zarn SDK Tab::operator[]") {}
 };

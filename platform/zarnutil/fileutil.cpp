@@ -2,7 +2,12 @@
 
 #include "platform/zarnutil/ini.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace ZarnSDK::Util {
 
@@ -65,6 +70,33 @@ bool DoesFileExist(const MCHAR* path, bool allowFolder) {
     if (ec || !std::filesystem::exists(status))
         return false;
     return allowFolder || !std::filesystem::is_directory(status);
+}
+
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    auto temp = file;
+    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        if (error)
+            *error = why;
+        return false;
+    };
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail(std::strerror(errno));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return fail("write error");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec)
+        return fail(ec.message());
+    return true;
 }
 
 void UseLanguagePackLocale(HINSTANCE) {}

@@ -2,12 +2,16 @@
 // File names and the host's small file helpers. Host paths are UTF-16 text with '/' separators.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zarnutil/zarnutil_export.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace ZarnSDK::Util {
 
-class ZARN_EXPORT Path {
+class ZARNUTIL_EXPORT Path {
 public:
     Path() = default;
     Path(const WStr& path) : path_(path) {}
@@ -31,12 +35,17 @@ private:
 
 // Splits at the last '/' and the last '.' after it: folder without its final separator, base name and
 // extension with its dot. Null outputs are skipped.
-ZARN_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr* extension);
+ZARNUTIL_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, WStr* extension);
 // True when the path names a file, or a folder when `allowFolder` is set.
-ZARN_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
+ZARNUTIL_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
+
+// Writes the bytes to a temporary file in the target's folder and renames it over `file` once complete,
+// so that a failed write leaves the old file byte for byte. False, with the reason in `error`, on failure.
+ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
+                                         std::string* error = nullptr);
 
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.
-ZARN_EXPORT void UseLanguagePackLocale(HINSTANCE module);
+ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);
 
 } // namespace ZarnSDK::Util

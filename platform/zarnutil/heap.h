@@ -2,15 +2,15 @@
 // The host heap. Host objects that the host deletes allocate through it, so that a plug-in's
 // objects are freed by the same allocator whichever module deletes them.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <cstddef>
 #include <new>
 
-ZARN_EXPORT void* ZarnHeap_Alloc(std::size_t size);
-ZARN_EXPORT void ZarnHeap_Free(void* p) noexcept;
+ZARNUTIL_EXPORT void* ZarnHeap_Alloc(std::size_t size);
+ZARNUTIL_EXPORT void ZarnHeap_Free(void* p) noexcept;
 // Blocks allocated through the host heap and not yet freed.
-ZARN_EXPORT std::size_t ZarnHeap_LiveBlocks() noexcept;
+ZARNUTIL_EXPORT std::size_t ZarnHeap_LiveBlocks() noexcept;
 
 class ZarnHeapOperators {
 public:

@@ -1,9 +1,8 @@
 #include "platform/zarnutil/ini.h"
 
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zarnutil/utf.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -215,36 +214,18 @@ bool IniFile::Save(const std::filesystem::path& file, std::string* error) const 
         text += line;
         text += eol_;
     }
-    const std::string bytes = Encode(text, encoding_);
-    auto temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error)
-                *error = std::strerror(errno);
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            if (error)
-                *error = "write error";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        if (error)
-            *error = ec.message();
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(file, Encode(text, encoding_), error);
+}
+
+void IniFile::AppendSection(std::u16string_view section) {
+    lines_.push_back(u"[" + std::u16string(Trim(section)) + u"]");
+}
+
+void IniFile::AppendValue(std::u16string_view key, std::u16string_view value) {
+    std::u16string text(Trim(key));
+    text += u'=';
+    text += value;
+    lines_.push_back(std::move(text));
 }
 
 std::optional<IniFile::Span> IniFile::FindSection(std::u16string_view section) const {
@@ -357,6 +338,46 @@ bool IniFile::RemoveSection(std::u16string_view section) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(span->header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
     return true;
+}
+
+namespace {
+
+std::u16string Folded(std::u16string_view text) {
+    std::u16string folded(text);
+    for (MCHAR& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+} // namespace
+
+IniLookup::IniLookup(const IniFile& ini) {
+    // Only the first section of a name counts, and in it only the first line of a key, as for Value().
+    std::unordered_map<std::u16string, std::u16string>* current = nullptr;
+    for (const auto& line : ini.lines_) {
+        if (const auto name = SectionHeader(line)) {
+            auto [it, added] = sections_.try_emplace(Folded(*name));
+            current = added ? &it->second : nullptr;
+            if (added)
+                names_.emplace_back(*name);
+            continue;
+        }
+        if (!current)
+            continue;
+        if (const auto parsed = ParseKeyLine(line))
+            current->try_emplace(Folded(parsed->key), StripQuotes(parsed->value));
+    }
+}
+
+std::optional<std::u16string_view> IniLookup::Value(std::u16string_view section,
+                                                    std::u16string_view key) const {
+    const auto s = sections_.find(Folded(Trim(section)));
+    if (s == sections_.end())
+        return std::nullopt;
+    const auto k = s->second.find(Folded(Trim(key)));
+    if (k == s->second.end())
+        return std::nullopt;
+    return std::u16string_view(k->second);
 }
 
 int ParseProfileInt(std::u16string_view text) {

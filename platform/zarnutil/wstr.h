@@ -1,8 +1,8 @@
 #pragma once
 // The host's wide string: UTF-16 storage, UTF-8 at every boundary.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/strbasic.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <compare>
 #include <cstdarg>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-class ZARN_EXPORT WStr {
+class ZARNUTIL_EXPORT WStr {
 public:
     WStr() = default;
     WStr(const MCHAR* s) : text_(s ? s : u"") {}

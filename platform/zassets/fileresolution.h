@@ -1,8 +1,8 @@
 #pragma once
 // File resolution of referenced assets (bitmaps and other files a scene names).
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zassets/zassets_export.h"
 
 #include <map>
 #include <vector>
@@ -17,7 +17,7 @@ enum AssetType {
 };
 }
 
-class ZARN_EXPORT IFileResolutionManager {
+class ZASSETS_EXPORT IFileResolutionManager {
 public:
     static IFileResolutionManager* GetInstance();
 

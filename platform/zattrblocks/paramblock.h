@@ -12,8 +12,8 @@
 #include "geometry/point2.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zattrblocks/zattrblocks_export.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/interval.h"
@@ -46,11 +46,11 @@ using PB2Value = std::variant<float, int, Point3, Point4, Point2, Matrix3, WStr,
 
 // Numbers and points interpolate; every other kind keeps the earlier key's value.
 template <>
-struct ZARN_EXPORT TrackTraits<PB2Value> {
+struct ZATTRBLOCKS_EXPORT TrackTraits<PB2Value> {
     static PB2Value Interpolate(const PB2Value& a, const PB2Value& b, double u);
 };
 
-struct ZARN_EXPORT ParamDef {
+struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef() = default;
     ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int flags = 0);
 
@@ -86,7 +86,7 @@ struct ZARN_EXPORT ParamDef {
 
 class IParamBlock2;
 
-class ZARN_EXPORT ParamBlockDesc2 {
+class ZATTRBLOCKS_EXPORT ParamBlockDesc2 {
 public:
     // Registers with the owner class, which then lists the descriptor. `refNumber` is the reference
     // number under which MakeAutoParamBlocks hands the block to its owner.
@@ -113,7 +113,7 @@ public:
     std::vector<ParamDef> paramdefs;
 };
 
-class ZARN_EXPORT IParamBlock2 : public ReferenceTarget {
+class ZATTRBLOCKS_EXPORT IParamBlock2 : public ReferenceTarget {
 public:
     IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
 
@@ -210,4 +210,4 @@ private:
 };
 
 // A new block of the descriptor with every parameter at its default.
-ZARN_EXPORT IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
+ZATTRBLOCKS_EXPORT IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);

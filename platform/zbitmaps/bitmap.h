@@ -3,13 +3,13 @@
 // bitmap texture map that shows a file through a UV generator.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zbitmaps/zbitmaps_export.h"
 #include "platform/zkernel/mtl.h"
 
 #include <memory>
 
-class ZARN_EXPORT BitmapInfo {
+class ZBITMAPS_EXPORT BitmapInfo {
 public:
     BitmapInfo() = default;
     explicit BitmapInfo(const MCHAR* name) : name_(name ? name : u"") {}
@@ -40,7 +40,7 @@ private:
     int colorSpaceSource_ = 0;
 };
 
-class ZARN_EXPORT Bitmap {
+class ZBITMAPS_EXPORT Bitmap {
 public:
     explicit Bitmap(const BitmapInfo& info) : info_(info) {}
     int Width() const { return info_.Width(); }
@@ -53,9 +53,9 @@ private:
 
 // Reads the image's size; the name is resolved as a bitmap asset first. Null when the file cannot be
 // found or is not an image the host reads (PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC, PNM).
-ZARN_EXPORT std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info);
+ZBITMAPS_EXPORT std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info);
 
-class ZARN_EXPORT BitmapTex : public Texmap {
+class ZBITMAPS_EXPORT BitmapTex : public Texmap {
 public:
     BitmapTex();
     ~BitmapTex() override;
@@ -81,4 +81,4 @@ private:
     bool loaded_ = false;
 };
 
-ZARN_EXPORT BitmapTex* NewDefaultBitmapTex();
+ZBITMAPS_EXPORT BitmapTex* NewDefaultBitmapTex();

@@ -6,10 +6,10 @@
 // reads null once its target is gone.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/heap.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/ids.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <utility>
 #include <vector>
@@ -24,7 +24,7 @@ inline constexpr ULONG I_CONTROLLER = 0x1010;
 inline constexpr ULONG I_PARTICLEOBJ = 0x10D0;
 inline constexpr ULONG I_SCRIPTEDPLUGIN = 0x11D0;
 
-class ZARN_EXPORT Animatable : public ZarnHeapOperators {
+class ZKERNEL_EXPORT Animatable : public ZarnHeapOperators {
 public:
     Animatable() = default;
     Animatable(const Animatable&) = delete;
@@ -49,7 +49,7 @@ public:
 
 class ReferenceTarget;
 
-class ZARN_EXPORT ReferenceMaker : public Animatable {
+class ZKERNEL_EXPORT ReferenceMaker : public Animatable {
 public:
     // Deletes the object; a target that something still holds stays alive.
     virtual void DeleteMe();
@@ -60,7 +60,7 @@ public:
     virtual void SetReference(int, ReferenceTarget*) {}
 };
 
-class ZARN_EXPORT ReferenceTarget : public ReferenceMaker {
+class ZKERNEL_EXPORT ReferenceTarget : public ReferenceMaker {
 public:
     ~ReferenceTarget() override;
     void DeleteMe() override;

@@ -1,14 +1,14 @@
 #pragma once
 // The host's animate mode: while it is on, setting an animatable parameter at a time sets a key there.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
-ZARN_EXPORT void AnimateOn();
-ZARN_EXPORT void AnimateOff();
-ZARN_EXPORT bool Animating();
+ZKERNEL_EXPORT void AnimateOn();
+ZKERNEL_EXPORT void AnimateOff();
+ZKERNEL_EXPORT bool Animating();
 // Suspends animate mode around code that must set values, not keys; calls nest.
-ZARN_EXPORT void SuspendAnimate();
-ZARN_EXPORT void ResumeAnimate();
+ZKERNEL_EXPORT void SuspendAnimate();
+ZKERNEL_EXPORT void ResumeAnimate();
 
 // Turns animate mode on for a scope.
 class AnimateScope {

@@ -2,10 +2,10 @@
 // Class descriptors: how the host learns of a plug-in class and creates its objects.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/strbasic.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zkernel/ids.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <utility>
 #include <vector>
@@ -14,7 +14,7 @@ class FPInterface;
 class ParamBlockDesc2;
 class ReferenceMaker;
 
-class ZARN_EXPORT ClassDesc {
+class ZKERNEL_EXPORT ClassDesc {
 public:
     virtual ~ClassDesc();
     virtual int IsPublic() = 0;
@@ -34,7 +34,7 @@ public:
 
 // The descriptor base that plug-ins derive from; it keeps the class's published interfaces and the
 // descriptors of its parameter blocks.
-class ZARN_EXPORT ClassDesc2 : public ClassDesc {
+class ZKERNEL_EXPORT ClassDesc2 : public ClassDesc {
 public:
     int NumFPInterfaces() override { return interfaces_.Count(); }
     FPInterface* GetFPInterface(int i) override { return interfaces_[i]; }

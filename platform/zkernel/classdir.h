@@ -1,13 +1,13 @@
 #pragma once
 // The host's directory of known classes: the host's own and those of the loaded plug-in modules.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zkernel/classdesc.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <optional>
 #include <vector>
 
-class ZARN_EXPORT ClassDirectory {
+class ZKERNEL_EXPORT ClassDirectory {
 public:
     static ClassDirectory& Get();
 
@@ -36,7 +36,7 @@ private:
 };
 
 // A class of the host itself: listed in the class directory for as long as its descriptor lives.
-class ZARN_EXPORT HostClassDesc : public ClassDesc2 {
+class ZKERNEL_EXPORT HostClassDesc : public ClassDesc2 {
 public:
     using Factory = void* (*)();
     HostClassDesc(const MCHAR* name, const MCHAR* internalName, const MCHAR* category, SClass_ID superClass,

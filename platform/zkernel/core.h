@@ -3,13 +3,13 @@
 // selection, progress, the host log, folders and the export command. GetCOREInterface() gives it.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/hostlog.h"
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/impexp.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +21,7 @@ using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
 
-class ZARN_EXPORT Interface {
+class ZKERNEL_EXPORT Interface {
 public:
     Interface();
     ~Interface();
@@ -117,4 +117,4 @@ private:
     LogSys log_;
 };
 
-ZARN_EXPORT Interface* GetCOREInterface();
+ZKERNEL_EXPORT Interface* GetCOREInterface();

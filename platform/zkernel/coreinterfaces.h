@@ -2,11 +2,11 @@
 // Core interfaces of the host, found with GetCOREInterface(Interface_ID): instances, named selection
 // sets and the help service.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/fpinterface.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
@@ -17,7 +17,7 @@ inline constexpr Interface_ID INSTANCE_MGR_INTERFACE(0x5ECD70B5, 0x59092257);
 inline constexpr Interface_ID NAMED_SEL_SET_MANAGER_INTERFACE(0x042A42B3, 0x01CF1CC5);
 inline constexpr Interface_ID HELP_SYSTEM_INTERFACE(0x3A4C02C3, 0x04980C58);
 
-class ZARN_EXPORT IInstanceMgr : public FPStaticInterface {
+class ZKERNEL_EXPORT IInstanceMgr : public FPStaticInterface {
 public:
     IInstanceMgr();
     static IInstanceMgr* GetInstanceMgr();
@@ -26,7 +26,7 @@ public:
     unsigned int GetInstances(INode& node, INodeTab& instances) const;
 };
 
-class ZARN_EXPORT INamedSelectionSetManager : public FPStaticInterface {
+class ZKERNEL_EXPORT INamedSelectionSetManager : public FPStaticInterface {
 public:
     INamedSelectionSetManager();
     ~INamedSelectionSetManager() override;
@@ -53,7 +53,7 @@ private:
     std::vector<Set> sets_;
 };
 
-class ZARN_EXPORT IHelpSystem : public FPStaticInterface {
+class ZKERNEL_EXPORT IHelpSystem : public FPStaticInterface {
 public:
     IHelpSystem();
     static IHelpSystem* GetInstance();

@@ -7,11 +7,11 @@
 // and answer Animatable::GetInterface(Interface_ID).
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/fpvalue.h"
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
@@ -31,7 +31,7 @@ inline constexpr FPStatus FPS_ACTION_DISABLED = -2;
 inline constexpr unsigned FP_CORE = 0x1;  // also a core interface, found by id
 inline constexpr unsigned FP_MIXIN = 0x2; // describes a mixin interface; not reachable by name
 
-class ZARN_EXPORT BaseInterface {
+class ZKERNEL_EXPORT BaseInterface {
 public:
     virtual ~BaseInterface();
     virtual Interface_ID GetID() = 0;
@@ -72,7 +72,7 @@ struct FPEnum {
     std::vector<Item> items;
 };
 
-class ZARN_EXPORT FPInterface : public BaseInterface {
+class ZKERNEL_EXPORT FPInterface : public BaseInterface {
 public:
     virtual FPInterfaceDesc* GetDesc() = 0;
     Interface_ID GetID() override;
@@ -106,7 +106,7 @@ struct FPInterfaceDeclaration {
     std::vector<FPEnum> enumerations;
 };
 
-class ZARN_EXPORT FPInterfaceDesc : public FPInterface {
+class ZKERNEL_EXPORT FPInterfaceDesc : public FPInterface {
 public:
     FPInterfaceDesc() = default;
     explicit FPInterfaceDesc(FPInterfaceDeclaration declaration) { load_descriptor(std::move(declaration)); }
@@ -139,21 +139,21 @@ private:
 };
 
 // A static interface: one object, its own descriptor, its functions called without an object.
-class ZARN_EXPORT FPStaticInterface : public FPInterfaceDesc {
+class ZKERNEL_EXPORT FPStaticInterface : public FPInterfaceDesc {
 public:
     using FPInterfaceDesc::FPInterfaceDesc;
 };
 
 // A mixin interface: implemented by objects, described by a shared descriptor declared with FP_MIXIN.
-class ZARN_EXPORT FPMixinInterface : public FPInterface {};
+class ZKERNEL_EXPORT FPMixinInterface : public FPInterface {};
 
 // Static and core interfaces by internal name (without regard to case); null when none.
-ZARN_EXPORT FPInterface* FindPublishedInterface(const MCHAR* name);
-ZARN_EXPORT std::vector<FPInterfaceDesc*> PublishedInterfaces();
+ZKERNEL_EXPORT FPInterface* FindPublishedInterface(const MCHAR* name);
+ZKERNEL_EXPORT std::vector<FPInterfaceDesc*> PublishedInterfaces();
 
 // Core interfaces by id: the host's own and those registered by plug-ins.
-ZARN_EXPORT void RegisterCOREInterface(FPInterface* fpi);
-ZARN_EXPORT void UnregisterCOREInterface(FPInterface* fpi);
-ZARN_EXPORT FPInterface* GetCOREInterface(Interface_ID id);
-ZARN_EXPORT int NumCOREInterfaces();
-ZARN_EXPORT FPInterface* GetCOREInterfaceAt(int i);
+ZKERNEL_EXPORT void RegisterCOREInterface(FPInterface* fpi);
+ZKERNEL_EXPORT void UnregisterCOREInterface(FPInterface* fpi);
+ZKERNEL_EXPORT FPInterface* GetCOREInterface(Interface_ID id);
+ZKERNEL_EXPORT int NumCOREInterfaces();
+ZKERNEL_EXPORT FPInterface* GetCOREInterfaceAt(int i);

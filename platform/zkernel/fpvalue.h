@@ -7,9 +7,9 @@
 #include "geometry/point3.h"
 #include "geometry/point4.h"
 #include "platform/zarnutil/array.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/paramtype.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <initializer_list>
 #include <variant>
@@ -20,7 +20,7 @@ class Mtl;
 class Texmap;
 class ReferenceTarget;
 
-class ZARN_EXPORT FPValue {
+class ZKERNEL_EXPORT FPValue {
 public:
     ParamType2 type = TYPE_VOID;
 
@@ -72,7 +72,7 @@ private:
 };
 
 // Arguments of one call; reading past the end throws ZarnSDK::Util::OutOfRangeException.
-class ZARN_EXPORT FPParams {
+class ZKERNEL_EXPORT FPParams {
 public:
     FPParams() = default;
     FPParams(std::initializer_list<FPValue> values) {

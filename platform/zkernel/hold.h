@@ -2,14 +2,14 @@
 // Undo: changes made between Begin and Accept are recorded as restore objects and become one undo step.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/heap.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <vector>
 
-class ZARN_EXPORT RestoreObj : public ZarnHeapOperators {
+class ZKERNEL_EXPORT RestoreObj : public ZarnHeapOperators {
 public:
     virtual ~RestoreObj();
     // Puts the state back as it was before the change; `isUndo` is non-zero for a user's undo.
@@ -20,7 +20,7 @@ public:
     virtual WStr Description() { return WStr(u"---"); }
 };
 
-class ZARN_EXPORT Hold {
+class ZKERNEL_EXPORT Hold {
 public:
     Hold();
     ~Hold();
@@ -69,4 +69,4 @@ private:
     bool restoring_ = false;
 };
 
-ZARN_EXPORT extern Hold theHold;
+ZKERNEL_EXPORT extern Hold theHold;

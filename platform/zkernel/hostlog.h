@@ -2,8 +2,8 @@
 // The host log: entries kept for the session, and echoed to standard error when the host asks for it.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ inline constexpr DWORD SYSLOG_WARN = 0x02;
 inline constexpr DWORD SYSLOG_INFO = 0x04;
 inline constexpr DWORD SYSLOG_DEBUG = 0x08;
 
-class ZARN_EXPORT LogSys {
+class ZKERNEL_EXPORT LogSys {
 public:
     struct Entry {
         DWORD type = 0;

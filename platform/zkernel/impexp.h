@@ -2,9 +2,9 @@
 // Scene export plug-ins and what the host hands them: the scene walk and the export entry.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/heap.h"
 #include "platform/zarnutil/strbasic.h"
+#include "platform/zkernel/zkernel_export.h"
 
 class INode;
 class Interface;
@@ -14,13 +14,13 @@ inline constexpr int TREE_CONTINUE = 0;
 inline constexpr int TREE_IGNORECHILDREN = 1;
 inline constexpr int TREE_ABORT = 2;
 
-class ZARN_EXPORT ITreeEnumProc {
+class ZKERNEL_EXPORT ITreeEnumProc {
 public:
     virtual ~ITreeEnumProc();
     virtual int callback(INode* node) = 0;
 };
 
-class ZARN_EXPORT IScene {
+class ZKERNEL_EXPORT IScene {
 public:
     // Calls the callback for every node below the root, parents before their children, in child order.
     // The headless scene has nothing to filter, so the two flags change nothing. Returns 1 when the walk
@@ -28,7 +28,7 @@ public:
     int EnumTree(ITreeEnumProc* proc, bool flag1 = false, bool flag2 = false);
 };
 
-class ZARN_EXPORT ExpInterface {
+class ZKERNEL_EXPORT ExpInterface {
 public:
     IScene* theScene = nullptr;
 };
@@ -36,7 +36,7 @@ public:
 // Bit 0 of the export options word: export the selected nodes only.
 inline constexpr DWORD SCENE_EXPORT_SELECTED = 0x1;
 
-class ZARN_EXPORT SceneExport : public ZarnHeapOperators {
+class ZKERNEL_EXPORT SceneExport : public ZarnHeapOperators {
 public:
     SceneExport() = default;
     SceneExport(const SceneExport&) = delete;

@@ -9,13 +9,13 @@
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "geometry/quat.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/object.h"
 #include "platform/zkernel/scalevalue.h"
 #include "platform/zkernel/track.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <vector>
@@ -25,7 +25,7 @@ class INode;
 using INodeTab = Tab<INode*>;
 
 // Position, rotation and scale: what transform keys hold.
-struct ZARN_EXPORT PRS {
+struct ZKERNEL_EXPORT PRS {
     Point3 pos;
     Quat rot;
     Point3 scale{1.0f, 1.0f, 1.0f};
@@ -34,11 +34,11 @@ struct ZARN_EXPORT PRS {
 };
 
 template <>
-struct ZARN_EXPORT TrackTraits<PRS> {
+struct ZKERNEL_EXPORT TrackTraits<PRS> {
     static PRS Interpolate(const PRS& a, const PRS& b, double u);
 };
 
-class ZARN_EXPORT INode : public ReferenceTarget {
+class ZKERNEL_EXPORT INode : public ReferenceTarget {
 public:
     INode();
     ~INode() override;

@@ -1,7 +1,7 @@
 #pragma once
 // Host time: ticks, 4800 per second, 160 per frame at 30 frames per second; validity intervals.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +56,6 @@ inline constexpr Interval FOREVER{TIME_NegInfinity, TIME_PosInfinity};
 inline constexpr Interval NEVER{TIME_NegInfinity, TIME_NegInfinity};
 
 // The scene's frame rate; ticks per frame follow from it (160 at the default 30 frames per second).
-ZARN_EXPORT int GetFrameRate();
-ZARN_EXPORT void SetFrameRate(int framesPerSecond);
-ZARN_EXPORT int GetTicksPerFrame();
+ZKERNEL_EXPORT int GetFrameRate();
+ZKERNEL_EXPORT void SetFrameRate(int framesPerSecond);
+ZKERNEL_EXPORT int GetTicksPerFrame();

@@ -3,17 +3,17 @@
 // classic colour and value queries. UV generators place a map's coordinates.
 
 #include "geometry/color.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
 class Texmap;
 class UVGen;
 
-class ZARN_EXPORT MtlBase : public ReferenceTarget {
+class ZKERNEL_EXPORT MtlBase : public ReferenceTarget {
 public:
     const WStr& GetName() const { return name_; }
     void SetName(const WStr& name) { name_ = name; }
@@ -32,7 +32,7 @@ private:
     std::vector<RefHolder<Texmap>> maps_;
 };
 
-class ZARN_EXPORT Mtl : public MtlBase {
+class ZKERNEL_EXPORT Mtl : public MtlBase {
 public:
     SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
 
@@ -58,7 +58,7 @@ private:
     std::vector<RefHolder<Mtl>> subs_;
 };
 
-class ZARN_EXPORT Texmap : public MtlBase {
+class ZKERNEL_EXPORT Texmap : public MtlBase {
 public:
     SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
     // The map's coordinate generator, or null.
@@ -71,13 +71,13 @@ inline constexpr int V_WRAP = 2;
 inline constexpr int U_MIRROR = 4;
 inline constexpr int V_MIRROR = 8;
 
-class ZARN_EXPORT UVGen : public MtlBase {
+class ZKERNEL_EXPORT UVGen : public MtlBase {
 public:
     SClass_ID SuperClassID() override { return UVGEN_CLASS_ID; }
 };
 
 // The standard UV generator: offsets, tilings and W angle (radians), tiling flags and a map channel.
-class ZARN_EXPORT StdUVGen : public UVGen {
+class ZKERNEL_EXPORT StdUVGen : public UVGen {
 public:
     Class_ID ClassID() override { return Class_ID(0x0000100, 0); }
     ReferenceTarget* Clone() override;

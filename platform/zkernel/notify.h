@@ -1,7 +1,7 @@
 #pragma once
 // Host notifications: callbacks registered per code and called when the host broadcasts that code.
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
 // Codes the stand-in host broadcasts itself.
 inline constexpr int NOTIFY_SYSTEM_POST_RESET = 5;     // the scene was emptied
@@ -19,11 +19,11 @@ using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
 
 // Registering the same callback, parameter and code again keeps one registration. Both return 1 when
 // something was registered or removed, else 0.
-ZARN_EXPORT int RegisterNotification(NOTIFYPROC proc, void* param, int code);
-ZARN_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
+ZKERNEL_EXPORT int RegisterNotification(NOTIFYPROC proc, void* param, int code);
+ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 // Removes the callback with this parameter for every code.
-ZARN_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param);
+ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param);
 
 // Calls every callback of the code in registration order. A callback removed during the broadcast is
 // not called any more; one added during it is called from the next broadcast on.
-ZARN_EXPORT void BroadcastNotification(int code, void* callParam = nullptr);
+ZKERNEL_EXPORT void BroadcastNotification(int code, void* callParam = nullptr);

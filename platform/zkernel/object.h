@@ -5,9 +5,9 @@
 
 #include "geometry/box3.h"
 #include "geometry/matrix3.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +15,7 @@
 class INode;
 class Object;
 
-class ZARN_EXPORT ObjectState {
+class ZKERNEL_EXPORT ObjectState {
 public:
     ObjectState() = default;
     explicit ObjectState(Object* o, Interval valid = FOREVER) : obj(o), validity(valid) {}
@@ -27,9 +27,9 @@ public:
     Interval validity = FOREVER;
 };
 
-class ZARN_EXPORT BaseObject : public ReferenceTarget {};
+class ZKERNEL_EXPORT BaseObject : public ReferenceTarget {};
 
-class ZARN_EXPORT Object : public BaseObject {
+class ZKERNEL_EXPORT Object : public BaseObject {
 public:
     virtual ObjectState Eval(TimeValue t);
     virtual Interval ObjectValidity(TimeValue t);
@@ -42,13 +42,13 @@ public:
     virtual BOOL IsParticleSystem() { return FALSE; }
 };
 
-class ZARN_EXPORT GeomObject : public Object {
+class ZKERNEL_EXPORT GeomObject : public Object {
 public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
 };
 
 // What a modifier gets besides the object: its placement within the object and the box it works in.
-class ZARN_EXPORT ModContext {
+class ZKERNEL_EXPORT ModContext {
 public:
     ModContext() = default;
     explicit ModContext(const Matrix3& placement) : tm(std::make_unique<Matrix3>(placement)) {}
@@ -56,7 +56,7 @@ public:
     std::unique_ptr<Box3> box;   // null: not known
 };
 
-class ZARN_EXPORT Modifier : public BaseObject {
+class ZKERNEL_EXPORT Modifier : public BaseObject {
 public:
     SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
     // Changes the object in place, or replaces os->obj with a new object (which the stack then owns).
@@ -71,7 +71,7 @@ private:
     bool enabled_ = true;
 };
 
-class ZARN_EXPORT IDerivedObject : public Object {
+class ZKERNEL_EXPORT IDerivedObject : public Object {
 public:
     explicit IDerivedObject(Object* base = nullptr);
     ~IDerivedObject() override;
@@ -108,4 +108,4 @@ private:
     std::vector<RefHolder<Object>> results_; // the copies the last evaluation made
 };
 
-ZARN_EXPORT IDerivedObject* CreateDerivedObject(Object* base = nullptr);
+ZKERNEL_EXPORT IDerivedObject* CreateDerivedObject(Object* base = nullptr);

@@ -2,8 +2,8 @@
 // The host's configured folders, by id. They lie below one host root folder: ZARN_HOST_ROOT when set,
 // else "zarnhost" in the user's data folder. A folder is created the first time it is asked for.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <map>
 
@@ -17,7 +17,7 @@ inline constexpr int APP_USER_PRESETS_DIR = 49;
 
 inline constexpr int ZARN_MAX_PATH = 260;
 
-class ZARN_EXPORT IPathConfigMgr {
+class ZKERNEL_EXPORT IPathConfigMgr {
 public:
     static IPathConfigMgr* GetPathConfigMgr();
 

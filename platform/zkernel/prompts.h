@@ -6,8 +6,8 @@
 // loops on a retry.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/zkernel_export.h"
 
 #include <deque>
 #include <vector>
@@ -33,7 +33,7 @@ inline constexpr int IDNO = 7;
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT PromptService {
+class ZKERNEL_EXPORT PromptService {
 public:
     enum class Kind { Message, OpenFile, SaveFile, ChooseFolder };
     struct Prompt {

@@ -2,11 +2,11 @@
 // What a scripted plug-in class answers to Animatable::GetInterface(I_SCRIPTEDPLUGIN): the object its
 // script extends (its delegate).
 
-#include "platform/zarnutil/exports.h"
+#include "platform/zkernel/zkernel_export.h"
 
 class ReferenceTarget;
 
-class ZARN_EXPORT IScriptedPlugin {
+class ZKERNEL_EXPORT IScriptedPlugin {
 public:
     virtual ~IScriptedPlugin() = default;
     // The delegate, or null.

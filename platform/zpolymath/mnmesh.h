@@ -4,7 +4,7 @@
 
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
 #include <memory>
@@ -13,7 +13,7 @@
 inline constexpr DWORD MN_DEAD = 0x1;
 inline constexpr DWORD MN_SEL = 0x2;
 
-class ZARN_EXPORT MNVert {
+class ZPOLYMATH_EXPORT MNVert {
 public:
     Point3 p;
     DWORD flags = 0;
@@ -21,7 +21,7 @@ public:
     void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
 };
 
-class ZARN_EXPORT MNFace {
+class ZPOLYMATH_EXPORT MNFace {
 public:
     int deg = 0;
     std::vector<int> vtx;
@@ -34,7 +34,7 @@ public:
     void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
 };
 
-class ZARN_EXPORT MNMapFace {
+class ZPOLYMATH_EXPORT MNMapFace {
 public:
     int deg = 0;
     std::vector<int> tv;
@@ -44,7 +44,7 @@ public:
     }
 };
 
-class ZARN_EXPORT MNMap {
+class ZPOLYMATH_EXPORT MNMap {
 public:
     DWORD flags = 0; // MN_DEAD: the channel is not in use
     std::vector<UVVert> v;
@@ -57,7 +57,7 @@ public:
     bool GetFlag(DWORD fl) const { return (flags & fl) != 0; }
 };
 
-class ZARN_EXPORT MNNormalFace {
+class ZPOLYMATH_EXPORT MNNormalFace {
 public:
     int deg = 0;
     std::vector<int> normalID;
@@ -66,7 +66,7 @@ public:
     }
 };
 
-class ZARN_EXPORT MNNormalSpec {
+class ZPOLYMATH_EXPORT MNNormalSpec {
 public:
     std::vector<Point3> normals;
     std::vector<MNNormalFace> faces;
@@ -77,7 +77,7 @@ public:
     Point3 GetNormal(int face, int corner) const;
 };
 
-class ZARN_EXPORT MNMesh {
+class ZPOLYMATH_EXPORT MNMesh {
 public:
     MNMesh();
     MNMesh(const MNMesh& other);

@@ -1,11 +1,11 @@
 #pragma once
 // The polygon-mesh object: a scene object holding one MNMesh; it converts to the triangle-mesh object.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zkernel/object.h"
 #include "platform/zpolymath/mnmesh.h"
+#include "platform/zpolymath/zpolymath_export.h"
 
-class ZARN_EXPORT PolyObject : public GeomObject {
+class ZPOLYMATH_EXPORT PolyObject : public GeomObject {
 public:
     Class_ID ClassID() override { return polyObjectClassID; }
     ReferenceTarget* Clone() override;
@@ -18,4 +18,4 @@ public:
     MNMesh mm;
 };
 
-ZARN_EXPORT PolyObject* CreateEditablePolyObject();
+ZPOLYMATH_EXPORT PolyObject* CreateEditablePolyObject();

@@ -3,15 +3,15 @@
 // The host's own table belongs to the null module.
 
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/strbasic.h"
+#include "platform/zresources/zresources_export.h"
 
 #include <initializer_list>
 #include <utility>
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT ResourceManager {
+class ZRESOURCES_EXPORT ResourceManager {
 public:
     // Adds or replaces strings of the module's table.
     static void RegisterStrings(HINSTANCE module,
@@ -24,10 +24,10 @@ public:
 };
 
 // The module (shared object) that holds the address: the handle modules use for their own resources.
-ZARN_EXPORT HINSTANCE ModuleHandleOf(const void* address);
+ZRESOURCES_EXPORT HINSTANCE ModuleHandleOf(const void* address);
 
 } // namespace ZarnSDK
 
 // Copies the string into the buffer (truncated to size - 1 units plus the terminator) and returns its
 // length; 0, with an empty buffer, when the string is missing.
-ZARN_EXPORT int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size);
+ZRESOURCES_EXPORT int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size);

@@ -4,10 +4,10 @@
 // afresh and every write goes straight to disk, so several managers on one file always agree.
 
 #include "platform/zarnutil/array.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zsettings/zsettings_export.h"
 
-class ZARN_EXPORT ConfigManager {
+class ZSETTINGS_EXPORT ConfigManager {
 public:
     // The host's own settings: "zarnhost.ini" in the user settings folder (APP_USER_SETTINGS_DIR).
     static ConfigManager& GetInstance();

@@ -4,7 +4,7 @@
 // sizes or profiles, and files that do not read, throw std::invalid_argument with the reason.
 
 #include "platform/solidkit/iw_brep.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/zsolidtools/zsolidtools_export.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,31 +19,31 @@ struct GridPoint {
     double x = 0, y = 0, z = 0;
 };
 
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeBoxBody(IwContext& context, double width, double depth,
-                                                double height);
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeCylinderBody(IwContext& context, double radius, double height);
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeSphereBody(IwContext& context, double radius);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeBoxBody(IwContext& context, double width, double depth,
+                                                       double height);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeCylinderBody(IwContext& context, double radius, double height);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeSphereBody(IwContext& context, double radius);
 // One of the radii may be 0 (a pointed cone); they must differ.
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeConeBody(IwContext& context, double baseRadius, double topRadius,
-                                                 double height);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeConeBody(IwContext& context, double baseRadius,
+                                                        double topRadius, double height);
 // The profile (radius, height) in the XZ plane turned about Z by the angle in degrees; a smooth profile
 // is a spline through the points, else a polyline. Ends off the axis are joined to it, so the
 // profile and the axis bound the turned face.
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeRevolvedBody(IwContext& context,
-                                                     const std::vector<ProfilePoint>& profile,
-                                                     double angleDegrees, bool smooth);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeRevolvedBody(IwContext& context,
+                                                            const std::vector<ProfilePoint>& profile,
+                                                            double angleDegrees, bool smooth);
 // The closed profile in the XY plane swept up Z by the height; smooth: a closed spline through the
 // points, else a polygon.
-ZARN_EXPORT std::unique_ptr<IwBrep>
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep>
 MakeExtrudedBody(IwContext& context, const std::vector<ProfilePoint>& profile, double height, bool smooth);
 // A sheet of one spline face over the grid of control points (rows along U), with uniform clamped
 // knots; rational when weights (one per point) are given.
-ZARN_EXPORT std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degreeV,
-                                                  const std::vector<std::vector<GridPoint>>& points,
-                                                  const std::vector<std::vector<double>>& weights);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degreeV,
+                                                         const std::vector<std::vector<GridPoint>>& points,
+                                                         const std::vector<std::vector<double>>& weights);
 // A STEP (.step, .stp) or kernel (.brep, .brp) file. STEP lengths are converted to the scene unit of
 // `metresPerUnit` metres; kernel files carry no unit and are taken as they are.
-ZARN_EXPORT std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::path& file,
-                                                 double metresPerUnit);
+ZSOLIDTOOLS_EXPORT std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::path& file,
+                                                        double metresPerUnit);
 
 } // namespace zsolid

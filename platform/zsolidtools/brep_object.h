@@ -3,18 +3,18 @@
 // the host's way of handing that body to a plug-in.
 
 #include "platform/solidkit/iw_brep.h"
-#include "platform/zarnutil/exports.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/object.h"
+#include "platform/zsolidtools/zsolidtools_export.h"
 
 #include <memory>
 
 inline constexpr Class_ID BREP_OBJECT_CLASS_ID(0x584712F4, 0x13316A62);
 
 // The host's kit context: every body of the scene lives in it, for the life of the process.
-ZARN_EXPORT IwContext& HostSolidContext();
+ZSOLIDTOOLS_EXPORT IwContext& HostSolidContext();
 
-class ZARN_EXPORT BrepObject : public GeomObject {
+class ZSOLIDTOOLS_EXPORT BrepObject : public GeomObject {
 public:
     // Takes the body, which must live in the host's context.
     explicit BrepObject(std::unique_ptr<IwBrep> body);
@@ -31,9 +31,9 @@ private:
     std::unique_ptr<IwBrep> body_;
 };
 
-ZARN_EXPORT BrepObject* CreateBrepObject(std::unique_ptr<IwBrep> body);
+ZSOLIDTOOLS_EXPORT BrepObject* CreateBrepObject(std::unique_ptr<IwBrep> body);
 
-class ZARN_EXPORT VantorObject {
+class ZSOLIDTOOLS_EXPORT VantorObject {
 public:
     static constexpr long kBodyDelivered = 1000;
     static constexpr long kNoBody = 1001;

@@ -7,7 +7,7 @@
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
-#include "platform/zarnutil/exports.h"
+#include "platform/ztrimesh/ztrimesh_export.h"
 
 #include <memory>
 #include <vector>
@@ -23,7 +23,7 @@ inline constexpr int MAP_ALPHA = -2;
 
 inline constexpr DWORD EDGE_A = 1, EDGE_B = 2, EDGE_C = 4, EDGE_ALL = 7;
 
-class ZARN_EXPORT Face {
+class ZTRIMESH_EXPORT Face {
 public:
     DWORD v[3] = {0, 0, 0};
     DWORD smGroup = 0;
@@ -46,7 +46,7 @@ public:
     int getEdgeVis(int i) const { return (flags >> i) & 1; }
 };
 
-class ZARN_EXPORT TVFace {
+class ZTRIMESH_EXPORT TVFace {
 public:
     DWORD t[3] = {0, 0, 0};
     void setTVerts(DWORD a, DWORD b, DWORD c) {
@@ -57,7 +57,7 @@ public:
     DWORD getTVert(int i) const { return t[i]; }
 };
 
-class ZARN_EXPORT MeshMap {
+class ZTRIMESH_EXPORT MeshMap {
 public:
     bool used = false;
     std::vector<UVVert> tv;
@@ -67,7 +67,7 @@ public:
     int getNumFaces() const { return static_cast<int>(tf.size()); }
 };
 
-class ZARN_EXPORT MeshNormalFace {
+class ZTRIMESH_EXPORT MeshNormalFace {
 public:
     int GetNormalID(int corner) const { return nid_[corner]; }
     void SetNormalID(int corner, int id) { nid_[corner] = id; }
@@ -80,7 +80,7 @@ private:
 class Mesh;
 
 // Normals given per face corner: a normal array and, per face, three indices into it.
-class ZARN_EXPORT MeshNormalSpec {
+class ZTRIMESH_EXPORT MeshNormalSpec {
 public:
     int GetNumNormals() const { return static_cast<int>(normals_.size()); }
     void SetNumNormals(int n) { normals_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
@@ -124,7 +124,7 @@ struct RVertex {
     int NumNormals() const { return static_cast<int>(rn.size()); }
 };
 
-class ZARN_EXPORT Mesh {
+class ZTRIMESH_EXPORT Mesh {
 public:
     Mesh();
     Mesh(const Mesh& other);

@@ -1,11 +1,11 @@
 #pragma once
 // The triangle-mesh object: a scene object holding one Mesh.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zkernel/object.h"
 #include "platform/ztrimesh/mesh.h"
+#include "platform/ztrimesh/ztrimesh_export.h"
 
-class ZARN_EXPORT TriObject : public GeomObject {
+class ZTRIMESH_EXPORT TriObject : public GeomObject {
 public:
     Class_ID ClassID() override { return triObjectClassID; }
     ReferenceTarget* Clone() override;
@@ -17,4 +17,4 @@ public:
     Mesh mesh;
 };
 
-ZARN_EXPORT TriObject* CreateNewTriObject();
+ZTRIMESH_EXPORT TriObject* CreateNewTriObject();

@@ -2,8 +2,8 @@
 // Usage analytics. The stand-in records what it is sent, only while data collection is on (it starts
 // off), so that tests can read the payloads back.
 
-#include "platform/zarnutil/exports.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zusage/zusage_export.h"
 
 #include <cstdint>
 #include <utility>
@@ -11,7 +11,7 @@
 
 namespace ZarnSDK {
 
-class ZARN_EXPORT Analytics {
+class ZUSAGE_EXPORT Analytics {
 public:
     using KeyValue = std::pair<WStr, WStr>;
     struct Payload {
@@ -37,8 +37,8 @@ struct FileExportRecord {
 };
 
 // Reports one file export; recorded like a payload, only while collection is on.
-ZARN_EXPORT bool TrackFileExport(const WStr& fileName, bool success,
-                                 const std::vector<Analytics::KeyValue>& properties, std::uint64_t flags);
-ZARN_EXPORT const std::vector<FileExportRecord>& RecordedFileExports();
+ZUSAGE_EXPORT bool TrackFileExport(const WStr& fileName, bool success,
+                                   const std::vector<Analytics::KeyValue>& properties, std::uint64_t flags);
+ZUSAGE_EXPORT const std::vector<FileExportRecord>& RecordedFileExports();
 
 } // namespace ZarnSDK

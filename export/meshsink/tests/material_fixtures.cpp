@@ -1,6 +1,6 @@
 #include "export/meshsink/tests/material_fixtures.h"
 
-#include "export/meshsink/material_document.h"
+#include "export/meshsink/materials/material_document.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // placement, and the helper that converts real-world placement.
 
 #include "export/meshsink/gltf_document.h"
-#include "export/meshsink/materialx_helper.h"
-#include "export/meshsink/shader_input.h"
+#include "export/meshsink/materials/materialx_helper.h"
+#include "export/meshsink/materials/shader_input.h"
 #include "export/meshsink/tests/material_fixtures.h"
 
 #include <MaterialXFormat/XmlIo.h>

@@ -1,10 +1,10 @@
 // Colour transforms, map merging, texture files and the glTF images, textures and samplers made
 // of them.
 
-#include "export/meshsink/color_space.h"
-#include "export/meshsink/map_merging.h"
+#include "export/meshsink/materials/color_space.h"
+#include "export/meshsink/materials/map_merging.h"
+#include "export/meshsink/materials/texture_registry.h"
 #include "export/meshsink/tests/material_fixtures.h"
-#include "export/meshsink/texture_registry.h"
 
 #include <gtest/gtest.h>
 

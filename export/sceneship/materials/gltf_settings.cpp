@@ -15,7 +15,7 @@ namespace {
 const std::string SETTINGS_TYPE = "gltf20_render_settings";
 
 struct Settings {
-    MaterialX::NodePtr declaration;
+    MaterialX::NodeDefPtr declaration;
     MaterialX::NodePtr node;
 
     // Declares the input and adds it to the node with a value.
@@ -23,11 +23,15 @@ struct Settings {
         declaration->addInput(name, type);
         node->addInput(name, type)->setValueString(value);
     }
-    // Declares a texture input and connects it on the node to the map's own texture node.
+    // Declares a texture input and connects it on the node to the map's own texture node; the input is
+    // of the node's type, as a connection must be.
+    // A map of a kind that makes no node leaves the input out of both.
     void Texture(const std::string& name, Texmap* map, const MaterialX::DocumentPtr& document) const {
-        declaration->addInput(name, "filename");
         MaterialX::NodePtr texture = CreateTextureNode(map, document, "float", BITMAP_NODE_MODE);
-        node->addInput(name, "filename")->setConnectedNode(texture);
+        if (!texture)
+            return;
+        declaration->addInput(name, texture->getType());
+        ConnectInput(node, name, texture->getType(), texture);
     }
 };
 
@@ -47,8 +51,10 @@ const char* AlphaModeText(int mode) {
 void AddGltfSettingsNode(Mtl* material, const MaterialX::DocumentPtr& document) {
     IParamBlock2* base = material->GetParamBlock(0);
     IParamBlock2* extensions = material->GetParamBlock(1);
-    const Settings settings{AddNamedNode(document, "nodedef", "gltf20SettingsNodeDef", SETTINGS_TYPE),
-                            AddNamedNode(document, SETTINGS_TYPE, "gltf20Settings", SETTINGS_TYPE)};
+    // The declaration states its type by an output, as definitions do.
+    const Settings settings{
+        document->addNodeDef(document->createValidChildName("gltf20SettingsNodeDef"), SETTINGS_TYPE),
+        AddNamedNode(document, SETTINGS_TYPE, "gltf20Settings", SETTINGS_TYPE)};
 
     const int alphaMode = ParameterInt(base, u"alphaMode", 0);
     settings.Value("alpha_mode", "string", AlphaModeText(alphaMode));

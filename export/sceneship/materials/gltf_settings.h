@@ -7,8 +7,8 @@ class Mtl;
 
 namespace sceneship {
 
-// Adds the settings declaration "gltf20SettingsNodeDef" and the settings node "gltf20Settings" with the
-// material's settings as inputs.
+// Adds the settings declaration "gltf20SettingsNodeDef" (a definition with the output "out") and the
+// settings node "gltf20Settings" with the material's settings as inputs.
 void AddGltfSettingsNode(Mtl* material, const MaterialX::DocumentPtr& document);
 
 } // namespace sceneship

@@ -49,15 +49,15 @@ void BuildDocument(const MaterialRecordContext& gathering, Mtl* material, const 
         return;
     }
     const QString path = folder + QString::fromStdString(fileName) + QLatin1String(".mtlx");
-    bool usable = false;
     {
         // The translation names its elements after the material's host name.
         NameRestorer restore(material, hostName);
         material->SetName(name);
-        usable = WriteMaterialDocument(path, material, gathering.mapChannels);
+        WriteMaterialDocument(path, material, gathering.mapChannels);
     }
-    if (usable)
-        record.materialDocumentPath = path.toStdU16String();
+    // The record names the document whatever its write met: the problems are warnings in the host log,
+    // and the converter reports a document it cannot read.
+    record.materialDocumentPath = path.toStdU16String();
     const std::string& report = TranslationState().TranslationReport;
     if (!report.empty())
         LogDocumentProblem(name, report);

@@ -28,9 +28,9 @@ struct MaterialRecordContext {
     std::vector<int> mapChannels;
 };
 
-// Fills the record for one material. A glTF material gets a document in the export's folder; the record
-// names it only when the document was written and is valid. Problems of the document go to the host log.
-// A null material leaves the record alone.
+// Fills the record for one material. A glTF material gets a document in the export's folder, which the
+// record names even when its write met problems; those go to the host log as warnings. A null material
+// leaves the record alone.
 void BuildMaterialRecord(MaterialRecordContext& gathering, Mtl* material, FRW::ZarnMaterialData& record);
 
 // Writes one document with the map channels of its mesh; true when it was written and is valid. The

@@ -90,10 +90,12 @@ void ApplyNormalBumpAmount(IParamBlock2* block, const WStr& mapParameter, const 
     if (!map || map->ClassID() != GNORMAL_CLASS_ID)
         return;
     const auto& cache = TranslationState().TextureNodeCache;
-    auto it = cache.find(map);
-    MaterialX::InputPtr scale = it != cache.end() && it->second ? it->second->getInput("scale") : nullptr;
-    if (!scale)
+    auto it = cache.find({map, "vector3"});
+    if (it == cache.end() || !it->second)
         return;
+    MaterialX::InputPtr scale = it->second->getInput("scale");
+    if (!scale)
+        scale = it->second->addInput("scale", "float");
     const float amount = ParameterFloat(block, amountParameter, 1.0f, GetCOREInterface()->GetTime());
     scale->setValueString(MaterialX::toValueString(amount));
 }

@@ -24,21 +24,14 @@ void BindMaterialParameter(IParamBlock2* block, const MaterialX::DocumentPtr& pa
     if (!map)
         return;
 
-    MaterialTranslationState& state = TranslationState();
-    MaterialX::NodePtr texture;
-    if (auto it = state.TextureNodeCache.find(map); it != state.TextureNodeCache.end()) {
-        texture = it->second;
-    } else {
-        texture = CreateTextureNode(map, parent, input->getType(), textureMode);
-        if (!texture)
-            state.TranslationReport += "Unsupported node " + map->GetName().ToUTF8() + "\n";
-        state.TextureNodeCache[map] = texture;
-    }
+    // A bump map reaches the input as a height: its texture is a float one.
+    const bool chain = !amountParameter.empty() && map->ClassID() != GNORMAL_CLASS_ID;
+    MaterialX::NodePtr texture = CachedTextureNode(map, parent, chain ? "float" : inputType, textureMode);
 
     MaterialX::NodePtr target = texture;
-    if (!amountParameter.empty() && map->ClassID() != GNORMAL_CLASS_ID) {
+    if (chain) {
         MaterialX::NodePtr height = AddNamedNode(parent, "heighttonormal", "", "vector3");
-        height->addInput("in", "float")->setConnectedNode(texture);
+        ConnectInput(height, "in", "float", texture);
         MaterialX::NodePtr normal = AddNamedNode(parent, "normalmap", "", "vector3");
         normal->addInput("in", "vector3")->setConnectedNode(height);
         normal->addInput("scale", "float")
@@ -46,6 +39,9 @@ void BindMaterialParameter(IParamBlock2* block, const MaterialX::DocumentPtr& pa
         target = normal;
     }
     input->setConnectedNode(target);
+    // A row that only connects binds nothing without a node (a map of an unsupported kind).
+    if (valueParameter.empty() && !target)
+        shader->removeInput(inputName);
 }
 
 } // namespace sceneship

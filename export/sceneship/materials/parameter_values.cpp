@@ -136,7 +136,7 @@ std::string FormatParameterValue(IParamBlock2* block, const std::string& paramet
 }
 
 bool AddBooleanSettingInput(IParamBlock2* block, const std::string& inputName, const WStr& parameterName,
-                            const MaterialX::NodePtr& nodeDef, const MaterialX::NodePtr& node,
+                            const MaterialX::InterfaceElementPtr& nodeDef, const MaterialX::NodePtr& node,
                             bool suppress) {
     nodeDef->addInput(inputName, "boolean");
     MaterialX::InputPtr input = node->addInput(inputName, "boolean");

@@ -36,6 +36,7 @@ std::string FormatParameterValue(IParamBlock2* block, const std::string& paramet
 // Declares a boolean input on the settings definition and sets it on the settings node: "true" when the
 // integer parameter is non-zero and suppress is not set. Returns what it wrote.
 bool AddBooleanSettingInput(IParamBlock2* block, const std::string& inputName, const WStr& parameterName,
-                            const MaterialX::NodePtr& nodeDef, const MaterialX::NodePtr& node, bool suppress);
+                            const MaterialX::InterfaceElementPtr& nodeDef, const MaterialX::NodePtr& node,
+                            bool suppress);
 
 } // namespace sceneship

@@ -114,24 +114,35 @@ void FillNormalBumpNode(Texmap* map, const MaterialX::NodePtr& node, const Mater
     if (!normal)
         return;
 
-    // The entry is made before the sub-map's node, so that maps that refer to each other end.
-    MaterialTranslationState& state = TranslationState();
-    MaterialX::NodePtr texture;
-    if (auto [it, fresh] = state.TextureNodeCache.try_emplace(normal, nullptr); !fresh) {
-        texture = it->second;
-    } else {
-        texture = CreateTextureNode(normal, parent, "vector3", textureMode);
-        if (!texture)
-            state.TranslationReport += "Unsupported node " + normal->GetName().ToUTF8() + "\n";
-        state.TextureNodeCache[normal] = texture;
-    }
-
+    MaterialX::NodePtr texture = CachedTextureNode(normal, parent, "vector3", textureMode);
     node->getInput("scale")->setValueString(
         MaterialX::toValueString(ParameterFloat(block, u"mult_spin", 1.0f, now)));
     node->setConnectedNode("in", texture);
 }
 
 } // namespace
+
+void ConnectInput(const MaterialX::NodePtr& node, const std::string& name, const std::string& type,
+                  const MaterialX::NodePtr& texture) {
+    if (texture)
+        node->addInput(name, type)->setConnectedNode(texture);
+}
+
+MaterialX::NodePtr CachedTextureNode(Texmap* map, const MaterialX::DocumentPtr& parent,
+                                     const std::string& outputType, int textureMode) {
+    // The entry is made before the node, so that maps that refer to each other end.
+    MaterialTranslationState& state = TranslationState();
+    const auto first = state.TextureNodeCache.lower_bound({map, std::string()});
+    const bool seen = first != state.TextureNodeCache.end() && first->first.first == map;
+    auto [it, fresh] = state.TextureNodeCache.try_emplace({map, outputType}, nullptr);
+    if (!fresh)
+        return it->second;
+    MaterialX::NodePtr texture = CreateTextureNode(map, parent, outputType, textureMode);
+    if (!texture && !seen)
+        state.TranslationReport += "Unsupported node " + map->GetName().ToUTF8() + "\n";
+    state.TextureNodeCache[{map, outputType}] = texture;
+    return texture;
+}
 
 MaterialX::NodePtr CreateTextureNode(Texmap* map, const MaterialX::DocumentPtr& parent,
                                      const std::string& outputType, int textureMode) {
@@ -161,6 +172,11 @@ MaterialX::NodePtr CreateTextureNode(Texmap* map, const MaterialX::DocumentPtr& 
         return nullptr;
     }
     FillTextureNode(map, node, parent, outputType, textureMode);
+    // What stayed without value or connection (a generator without placement, a normal-bump map
+    // without its sub-map) says nothing, and a node input must bind something.
+    for (const MaterialX::InputPtr& input : node->getInputs())
+        if (!input->hasValue() && !input->hasNodeName())
+            node->removeInput(input->getName());
     return node;
 }
 

@@ -15,10 +15,21 @@ namespace sceneship {
 inline constexpr int TILED_IMAGE_MODE = 0; // "tiledimage"
 inline constexpr int BITMAP_NODE_MODE = 1; // "krvl:bitmap"
 
-// The node for a bitmap map (in the texture mode) or a normal-bump map, with its inputs filled; null for
-// any other map or mode.
+// The node for a bitmap map (in the texture mode) or a normal-bump map, with its inputs filled (those
+// left without value or connection are taken out again); null for any other map or mode.
 MaterialX::NodePtr CreateTextureNode(Texmap* map, const MaterialX::DocumentPtr& parent,
                                      const std::string& outputType, int textureMode);
+
+// The node of the map as a texture of the output type in the current document, made once through
+// TextureNodeCache; a map that yields no node is reported once per document, whatever the types it is
+// used for ("Unsupported node <name>").
+MaterialX::NodePtr CachedTextureNode(Texmap* map, const MaterialX::DocumentPtr& parent,
+                                     const std::string& outputType, int textureMode);
+
+// Adds the input to the node, connected to the texture node; without one (a map of an unsupported kind)
+// it is left out, since a node input binds a value or a connection.
+void ConnectInput(const MaterialX::NodePtr& node, const std::string& name, const std::string& type,
+                  const MaterialX::NodePtr& texture);
 
 // Writes the values of a node that CreateTextureNode has just declared.
 void FillTextureNode(Texmap* map, const MaterialX::NodePtr& node, const MaterialX::DocumentPtr& parent,

@@ -6,8 +6,9 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Texmap;
@@ -15,9 +16,10 @@ class Texmap;
 namespace sceneship {
 
 struct MaterialTranslationState {
-    // Host map (by identity) to the node made for it in the current document; a null node marks a map
-    // that has been reported as unsupported.
-    std::unordered_map<const Texmap*, MaterialX::NodePtr> TextureNodeCache;
+    // Host map (by identity) and output type to the node made for it in the current document: a map
+    // used for inputs of several types has a node of each type, as connections must match their
+    // types. A null node marks a map that has been reported as unsupported.
+    std::map<std::pair<const Texmap*, std::string>, MaterialX::NodePtr> TextureNodeCache;
     // A bitmap node of the current glTF material got a placement other than the identity.
     bool TextureTransformUsed = false;
     // Map channels of the mesh the material is exported with; a texture's "uv_index" is a position here.

@@ -2,6 +2,7 @@
 // module and a scene file and exports; the plug-in starts the converter program, which writes the
 // file; the Khronos validator checks it.
 
+#include "export/sceneship/tests/document_checks.h"
 #include "export/sceneship/tests/export_host.h"
 #include "export/sceneship/tests/host_process.h"
 #include "platform/qvx/testing/iges_contents.h"
@@ -137,6 +138,26 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
         EXPECT_TRUE(NothingLeftBehind());
     }
     EXPECT_TRUE(fs::exists(root / "out" / "scene.bin"));
+}
+
+TEST_F(EndToEnd, TheExampleScenesWriteValidMaterialDocuments) {
+    size_t documents = 0;
+    for (const std::string& scene : {kExampleScene, kSolidsScene}) {
+        SCOPED_TRACE(scene);
+        fs::remove_all(root / "host");
+        const fs::path output = root / "out" / "kept.glb";
+        const ProgramRun run =
+            Host(scene, {"--script", "SetKeepTempGLTFExportFiles true", "--export", output.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "host" / "export")) {
+            if (entry.path().extension() != ".mtlx")
+                continue;
+            ++documents;
+            EXPECT_EQ(MaterialDocumentProblems(entry.path().string()), "") << entry.path();
+        }
+    }
+    // The example scene's physical, glTF and standard (empty) materials, and the solids' two.
+    EXPECT_EQ(documents, 5u);
 }
 
 TEST_F(EndToEnd, SolidBodiesReachIgesInTheScenesUnit) {

@@ -1,6 +1,7 @@
 #pragma once
 // Host materials and maps for the material tests, and documents written and read back.
 
+#include "document_checks.h"
 #include "scratch_folder.h"
 
 #include "export/sceneship/materials/document_folder.h"
@@ -57,8 +58,8 @@ protected:
     void SetUp() override { sceneship::StartExportDocumentFolder(config.path()); }
     void TearDown() override { sceneship::FinishExportDocumentFolder(false); }
 
-    // Writes the material's document, checks the file as a stand-alone well-formed document and reads it
-    // back.
+    // Writes the material's document, checks the file as a stand-alone well-formed document (valid, when
+    // usable) and reads it back.
     MaterialX::DocumentPtr Write(Mtl* material, const std::vector<int>& channels = {1},
                                  bool expectUsable = true) {
         const QString folder = sceneship::ExportDocumentFolder();
@@ -71,6 +72,9 @@ protected:
         EXPECT_EQ(text.find("xi:include"), std::string::npos);
         EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
         EXPECT_EQ(std::system(("xmllint --noout '" + path.toStdString() + "'").c_str()), 0) << text;
+        if (expectUsable) {
+            EXPECT_EQ(MaterialDocumentProblems(path.toStdString()), "") << text;
+        }
         MaterialX::DocumentPtr doc = MaterialX::createDocument();
         MaterialX::readFromXmlFile(doc, path.toStdString());
         return doc;

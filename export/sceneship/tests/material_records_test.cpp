@@ -95,13 +95,15 @@ TEST_F(MaterialRecords, NameIsRestoredWhenTranslationThrows) {
     EXPECT_EQ(m->GetName(), WStr(u"Wood"));
 }
 
-TEST_F(MaterialRecords, DocumentsThatAreNotGoodAreReportedAndNotHandedOn) {
+TEST_F(MaterialRecords, DocumentsThatAreNotGoodAreReportedAndStillHandedOn) {
     Gathering g(true);
-    // Invalid: a value that is no number.
+    // Invalid: a value that is no number. The failure is a warning in the host log.
     RefHolder<Mtl> invalid(new TextWeightMaterial(u"Bad"));
     FRW::ZarnMaterialData record;
     BuildMaterialRecord(g.context, invalid.get(), record);
-    EXPECT_TRUE(record.materialDocumentPath.empty());
+    EXPECT_EQ(Utf8(record.materialDocumentPath), (ExportDocumentFolder() + "Bad.mtlx").toStdString());
+    ASSERT_FALSE(GetCOREInterface()->Log()->Entries().empty());
+    EXPECT_EQ(GetCOREInterface()->Log()->Entries().front().type, SYSLOG_WARN);
     EXPECT_NE(LogText().find("Validation failed"), std::string::npos) << LogText();
 
     // Unwritable: a folder stands where the file should go; the temporary file stays.
@@ -110,7 +112,7 @@ TEST_F(MaterialRecords, DocumentsThatAreNotGoodAreReportedAndNotHandedOn) {
     QDir().mkpath(ExportDocumentFolder() + "Blocked.mtlx");
     FRW::ZarnMaterialData second;
     BuildMaterialRecord(g.context, blocked.get(), second);
-    EXPECT_TRUE(second.materialDocumentPath.empty());
+    EXPECT_EQ(Utf8(second.materialDocumentPath), (ExportDocumentFolder() + "Blocked.mtlx").toStdString());
     EXPECT_NE(LogText().find("Cannot write material document"), std::string::npos) << LogText();
     EXPECT_TRUE(QFileInfo::exists(ExportDocumentFolder() + "Blocked.mtlx.tmp"));
 

@@ -142,12 +142,12 @@ TEST_F(Translation, PhysicalMaterialWithMapsAndBumpChains) {
     EXPECT_EQ(Names(doc),
               (std::vector<std::string>{"surfacematerial:Wood", "standard_surface:Wood_surface",
                                         "displacement:Wood_displacement", "tiledimage:Map", "tiledimage:Map2",
-                                        "tiledimage:Map3", "heighttonormal:node1", "normalmap:node2",
-                                        "normalmap:NormalBump", "tiledimage:Map4"}));
+                                        "tiledimage:Map3", "tiledimage:Map4", "heighttonormal:node1",
+                                        "normalmap:node2", "normalmap:NormalBump", "tiledimage:Map5"}));
     mx::NodePtr shader = doc->getNode("Wood_surface");
     mx::NodePtr map = doc->getNode("Map2");
 
-    // One node for the map that two rows use, typed by the first.
+    // The map that two rows of different types use has a node of each type: connections match them.
     EXPECT_EQ(map->getType(), "color3");
     EXPECT_EQ(InputNames(map), (std::vector<std::string>{"uvtiling", "file"}));
     EXPECT_EQ(Value(map, "uvtiling"), "2,3");
@@ -155,7 +155,10 @@ TEST_F(Translation, PhysicalMaterialWithMapsAndBumpChains) {
     EXPECT_EQ(map->getInput("file")->getColorSpace(), "gamma22");
     EXPECT_EQ(Connection(shader, "base_color"), "Map2");
     EXPECT_EQ(Value(shader, "base_color"), "0.5, 0.5, 0.5");
-    EXPECT_EQ(Connection(shader, "specular_roughness"), "Map2");
+    EXPECT_EQ(Connection(shader, "specular_roughness"), "Map3");
+    EXPECT_EQ(doc->getNode("Map3")->getType(), "float");
+    EXPECT_EQ(Value(doc->getNode("Map3"), "file"), "Wood.PNG");
+    EXPECT_FALSE(doc->getNode("Map3")->getInput("file")->hasColorSpace());
 
     // Displacement.
     mx::NodePtr mat = doc->getNode("Wood");
@@ -169,22 +172,23 @@ TEST_F(Translation, PhysicalMaterialWithMapsAndBumpChains) {
     EXPECT_EQ(doc->getNode("Map")->getType(), "float");
     EXPECT_FALSE(doc->getNode("Map")->getInput("file")->hasColorSpace());
 
-    // A bump map reaches "normal" through a height conversion and a normal map scaled by the amount.
+    // A bump map reaches "normal" as a height (a float texture) through a height conversion and a normal
+    // map scaled by the amount.
     EXPECT_EQ(Connection(shader, "normal"), "node2");
     EXPECT_EQ(Connection(doc->getNode("node2"), "in"), "node1");
     EXPECT_EQ(Value(doc->getNode("node2"), "scale"), "0.3");
     EXPECT_EQ(doc->getNode("node1")->getInput("in")->getType(), "float");
-    EXPECT_EQ(Connection(doc->getNode("node1"), "in"), "Map3");
-    EXPECT_EQ(doc->getNode("Map3")->getType(), "vector3");
-    EXPECT_EQ(Value(doc->getNode("Map3"), "file"), "bump.png");
+    EXPECT_EQ(Connection(doc->getNode("node1"), "in"), "Map4");
+    EXPECT_EQ(doc->getNode("Map4")->getType(), "float");
+    EXPECT_EQ(Value(doc->getNode("Map4"), "file"), "bump.png");
 
     // The normal-bump map is a normal map already: no chain, its own scale.
     mx::NodePtr normalMap = doc->getNode("NormalBump");
     EXPECT_EQ(Connection(shader, "coat_normal"), "NormalBump");
     EXPECT_EQ(Value(normalMap, "scale"), "0.5");
-    EXPECT_EQ(Connection(normalMap, "in"), "Map4");
+    EXPECT_EQ(Connection(normalMap, "in"), "Map5");
     EXPECT_EQ(normalMap->getInput("in")->getType(), "vector3");
-    EXPECT_EQ(Value(doc->getNode("Map4"), "file"), "nrm.png");
+    EXPECT_EQ(Value(doc->getNode("Map5"), "file"), "nrm.png");
 
     for (const char* copy : {"Wood.PNG", "height.exr", "bump.png", "nrm.png"})
         EXPECT_TRUE(QFileInfo::exists(DocumentFile(copy))) << copy;
@@ -204,9 +208,13 @@ TEST_F(Translation, GltfMaterialWithDefaults) {
     EXPECT_EQ(Value(shader, "specular_roughness"), "0.5");
     EXPECT_EQ(Value(shader, "base"), "1");
 
+    // The declaration is a definition: its type is that of its output.
     mx::NodeDefPtr declaration = doc->getNodeDef("gltf20SettingsNodeDef");
     ASSERT_TRUE(declaration);
     EXPECT_EQ(declaration->getType(), "gltf20_render_settings");
+    EXPECT_FALSE(declaration->hasType());
+    ASSERT_EQ(declaration->getOutputs().size(), 1u);
+    EXPECT_EQ(declaration->getOutputs().front()->getName(), "out");
     EXPECT_FALSE(declaration->hasNodeString());
     EXPECT_EQ(InputNames(declaration), SETTINGS_INPUTS);
     for (const mx::InputPtr& input : declaration->getInputs())
@@ -350,7 +358,9 @@ TEST_F(Translation, GltfExtensionsFollowTheirSwitches) {
     EXPECT_EQ(occlusion->getType(), "float");
     EXPECT_EQ(Value(occlusion, "file"), "ao.png");
     EXPECT_FALSE(doc->getNodeDef("gltf20SettingsNodeDef")->getInput("occlusionTexture")->hasNodeName());
-    EXPECT_EQ(settings->getInput("thicknessTexture")->getType(), "filename");
+    // Texture inputs are of their texture node's type, on both elements.
+    EXPECT_EQ(settings->getInput("occlusionTexture")->getType(), "float");
+    EXPECT_EQ(doc->getNodeDef("gltf20SettingsNodeDef")->getInput("thicknessTexture")->getType(), "float");
     mx::NodePtr thickness = doc->getNode(Connection(settings, "thicknessTexture"));
     ASSERT_TRUE(thickness);
     EXPECT_EQ(thickness->getCategory(), "krvl:bitmap");
@@ -479,11 +489,17 @@ TEST_F(Translation, NormalBumpScale) {
         Mtl* physical = gltf ? static_cast<GltfMtl*>(m.get())->Delegate() : m.get();
         Texmap* normalBump = CreateHostMap(u"normalBump");
         SetParam(normalBump, u"mult_spin", 2.0f);
-        SetMap(normalBump, u"normal_map", MakeBitmap(Image("n.png")));
+        BitmapTex* normals = MakeBitmap(Image("n.png"));
+        SetMap(normalBump, u"normal_map", normals);
         SetMap(physical, u"bump_map", normalBump);
         SetParam(physical, u"bump_map_amt", 0.7f);
+        // The normal map's sub-map is a colour texture first: the normal map gets a vector one of its own.
+        SetMap(m.get(), gltf ? u"baseColorMap" : u"base_color_map", normals);
         mx::DocumentPtr doc = Write(m.get());
         mx::NodePtr shader = doc->getNode("N_surface");
+        EXPECT_EQ(shader->getConnectedNode("base_color")->getType(), "color3");
+        EXPECT_EQ(doc->getNode("NormalBump")->getConnectedNode("in")->getType(), "vector3");
+        EXPECT_EQ(doc->getNode("NormalBump")->getInput("in")->getType(), "vector3");
         EXPECT_EQ(Connection(shader, "normal"), "NormalBump");
         // A glTF material's own bump amount wins; a physical material keeps the map's.
         EXPECT_EQ(Value(doc->getNode("NormalBump"), "scale"), gltf ? "0.7" : "2");
@@ -537,17 +553,28 @@ TEST_F(Translation, UnsupportedMapsAreReportedOnce) {
     EXPECT_EQ(Value(shader, "base_color"), "0.5, 0.5, 0.5");
     EXPECT_FALSE(shader->getInput("base_color")->hasNodeName());
     EXPECT_FALSE(shader->getInput("metalness")->hasNodeName());
-    // The bump row keeps its chain, with nothing at its start.
+    // The bump row keeps its chain, with nothing at its start: inputs that would bind nothing are left out.
     EXPECT_EQ(Connection(shader, "normal"), "node2");
-    EXPECT_FALSE(doc->getNode("node1")->getInput("in")->hasNodeName());
-    EXPECT_FALSE(doc->getNode("NormalBump")->getInput("in")->hasNodeName());
+    EXPECT_FALSE(doc->getNode("node1")->getInput("in"));
+    EXPECT_FALSE(doc->getNode("NormalBump")->getInput("in"));
+    EXPECT_EQ(Value(doc->getNode("NormalBump"), "scale"), "1");
+    // Rows that only connect are left out too.
+    SetMap(m.get(), u"cutout_map", checker);
+    doc = Write(m.get());
+    EXPECT_FALSE(doc->getNode("U_surface")->getInput("opacity"));
     EXPECT_TRUE(doc->validate());
 }
 
 TEST_F(Translation, ValuesThatAreNoNumbersMakeAnInvalidDocument) {
     RefHolder<Mtl> m(new TextWeightMaterial(u"Bad"));
     mx::DocumentPtr doc = Write(m.get(), {1}, false);
-    EXPECT_EQ(Report(),
-              "Validation failed:\nInvalid value: <input name=\"base\" type=\"float\" value=\"heavy\">\n");
+    // The material lacks every other parameter: those rows give inputs without value, which the
+    // validation names as well.
+    EXPECT_EQ(Report().rfind("Validation failed:\nInvalid value: <input name=\"base\" type=\"float\" "
+                             "value=\"heavy\">\nNode input binds no value or connection: <input "
+                             "name=\"base_color\" type=\"color3\">\n",
+                             0),
+              0u)
+        << Report();
     EXPECT_FALSE(doc->validate());
 }

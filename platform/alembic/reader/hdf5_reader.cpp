@@ -118,11 +118,51 @@ std::string digestHex(const uint8_t* p) {
     return s;
 }
 
+// The class, size and signedness a sample of the plain data type is stored with. Strings are
+// 8-bit integers (one text of a scalar: a C string), wide strings 32-bit integers.
+struct FileKind {
+    H5T_class_t typeClass;
+    size_t size;
+    bool isSigned;
+};
+
+// By plain data type code: bool, u8, i8, u16, i16, u32, i32, u64, i64, f16, f32, f64, string, wstring.
+const FileKind kFileKinds[kNumPods] = {
+    {H5T_INTEGER, 1, false}, {H5T_INTEGER, 1, false}, {H5T_INTEGER, 1, true}, {H5T_INTEGER, 2, false},
+    {H5T_INTEGER, 2, true},  {H5T_INTEGER, 4, false}, {H5T_INTEGER, 4, true}, {H5T_INTEGER, 8, false},
+    {H5T_INTEGER, 8, true},  {H5T_FLOAT, 2, true},    {H5T_FLOAT, 4, true},   {H5T_FLOAT, 8, true},
+    {H5T_INTEGER, 1, true},  {H5T_INTEGER, 4, true},
+};
+
+// Throws "File DataType clash for <what>" when the stored type is not the property's.
+void checkFileType(hid_t iType, const FileKind& iKind, const std::string& iWhat) {
+    const H5T_class_t typeClass = H5Tget_class(iType);
+    bool same = typeClass == iKind.typeClass && H5Tget_size(iType) == iKind.size &&
+                H5Tget_order(iType) == H5T_ORDER_LE;
+    if (same && typeClass == H5T_INTEGER)
+        same = (H5Tget_sign(iType) == H5T_SGN_2) == iKind.isSigned;
+    if (!same)
+        throw Error("File DataType clash for " + iWhat);
+}
+
 struct Hdf5Parser {
     Archive& archive;
 
     Slot scalarSlot(const Property& p, hid_t iLoc, const std::string& iName) {
         Slot s;
+        {
+            Hid attr(H5Aopen(iLoc, iName.c_str(), H5P_DEFAULT), "attribute " + iName);
+            Hid type(H5Aget_type(attr), "type of " + iName);
+            if (p.pod == kStringPod && p.extent == 1) {
+                if (H5Tget_class(type) != H5T_STRING)
+                    throw Error("Invalid datatype for string scalar attribute: " + iName);
+            } else if (p.pod == kStringPod) {
+                if (H5Tget_class(type) != H5T_INTEGER)
+                    throw Error("Invalid datatype for stringT");
+            } else {
+                checkFileType(type, kFileKinds[p.pod], "scalar attribute: " + iName);
+            }
+        }
         std::vector<uint8_t> bytes = attributeBytes(iLoc, iName);
         if (p.pod == kStringPod && (bytes.empty() || bytes.back() != 0))
             bytes.push_back(0); // stored without the final NUL, except the empty string
@@ -132,13 +172,14 @@ struct Hdf5Parser {
         return s;
     }
 
-    Slot arraySlot(hid_t iLoc, const std::string& iName) {
+    Slot arraySlot(const Property& p, hid_t iLoc, const std::string& iName) {
         Slot s;
         Hid set(H5Dopen2(iLoc, iName.c_str(), H5P_DEFAULT), "dataset " + iName);
         H5O_info_t info;
         if (H5Oget_info2(set, &info, H5O_INFO_BASIC) >= 0)
             s.dataOffset = info.addr;
         Hid type(H5Dget_type(set), "type of " + iName);
+        checkFileType(type, kFileKinds[p.pod], "array dataset: " + iName);
         Hid space(H5Dget_space(set), "shape of " + iName);
         const size_t size = H5Tget_size(type);
         const hssize_t n =
@@ -173,14 +214,14 @@ struct Hdf5Parser {
             return;
         if (!stored)
             throw Error("HDF5 archive: property " + p.name + " lacks its first sample");
-        p.slots.push_back(array ? arraySlot(iGroup, first) : scalarSlot(p, iGroup, first));
+        p.slots.push_back(array ? arraySlot(p, iGroup, first) : scalarSlot(p, iGroup, first));
         if (p.firstChanged == 0 && p.lastChanged == 0)
             return;
         Hid later(H5Gopen2(iGroup, (p.name + ".smpi").c_str(), H5P_DEFAULT), "samples of " + p.name);
         for (uint64_t i = p.firstChanged; i <= p.lastChanged; ++i) {
             char name[24];
             std::snprintf(name, sizeof(name), "%04llu", static_cast<unsigned long long>(i));
-            p.slots.push_back(array ? arraySlot(later, name) : scalarSlot(p, later, name));
+            p.slots.push_back(array ? arraySlot(p, later, name) : scalarSlot(p, later, name));
         }
     }
 

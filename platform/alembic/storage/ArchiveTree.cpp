@@ -25,10 +25,6 @@ std::string nameProblem(const std::string& iName, const char* iWhat) {
     return {};
 }
 
-Dimensions normalised(const Dimensions& iDims) {
-    return iDims.rank() == 0 ? Dimensions(0) : iDims;
-}
-
 } // namespace
 
 void PutDigest(std::string& ioOut, const Digest& iDigest) {
@@ -161,11 +157,13 @@ void ArchiveTree::setArraySample(PropRec& iProp, const AbcA::ArraySample& iSamp)
     const AbcA::DataType& dt = iProp.header.getDataType();
     if (!(iSamp.getDataType() == dt)) {
         std::ostringstream os;
-        os << "DataType on ArraySample: " << iSamp.getDataType()
-           << ", is not compatible with the DataType of property " << iProp.header.getName() << ": " << dt;
+        os << "DataType on ArraySample iSamp: " << iSamp.getDataType()
+           << ", does not match the DataType of the Array property: " << dt;
         fail(os.str());
     }
-    const Dimensions dims = normalised(iSamp.getDimensions());
+    const Dimensions& dims = iSamp.getDimensions();
+    if (dims.rank() == 0)
+        fail("Cannot have a rank-0 array sample");
     const size_t count = dims.numPoints() * dt.getExtent();
     if (count > 0 && !iSamp.getData())
         fail("ArraySample without data for property: " + iProp.header.getName());

@@ -1,5 +1,5 @@
-// Errors come as Alembic::Util::Exception with the library's texts, and an archive on which an
-// error was raised is never left looking complete.
+// Errors come as Alembic::Util::Exception with the library's texts, each headed by the call that
+// failed, and an archive on which an error was raised is never left looking complete.
 
 #include "platform/alembic/reader/archive_reader.h"
 #include "platform/alembic/tests/test_support.h"
@@ -41,15 +41,14 @@ const std::vector<int32_t> kCounts{3};
 TEST(Failures, FileThatCannotBeCreated) {
     abctest::ScratchDir scratch;
     const std::string file = scratch.file("missing/dir/out.abc");
-    EXPECT_EQ(ThrownText([&] {
-                  OArchive archive(AbcOgawa::WriteArchive(), file);
-              }).rfind("Could not open file: " + file, 0),
-              0u);
+    const std::string expected =
+        "OArchive::OArchive( iFileName )\nERROR: EXCEPTION:\nCould not open file: " + file;
+    EXPECT_EQ(ThrownText([&] { OArchive archive(AbcOgawa::WriteArchive(), file); }), expected);
     EXPECT_EQ(ThrownText([&] {
                   CreateArchiveWithInfo(AbcOgawa::WriteArchive(), file, 0.0, "app", "",
                                         ErrorHandler::kThrowPolicy);
-              }).rfind("Could not open file: ", 0),
-              0u);
+              }),
+              expected);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -59,28 +58,42 @@ TEST(Failures, ErrorsLeaveNoFileThatPassesForComplete) {
         std::function<void(OArchive&)> write;
     };
     const Case cases[] = {
-        {"Already have an Object named: a",
+        {"OSchemaObject::OSchemaObject( OObject)\nERROR: EXCEPTION:\nAlready have an Object named: a",
          [](OArchive& a) {
              OXform first(a.getTop(), "a");
              OXform second(a.getTop(), "a");
          }},
-        {"Sample 0 must have valid data for all mesh components",
+        {"OPolyMeshSchema::set()\nERROR: EXCEPTION:\nSample 0 must have valid data for all mesh components",
          [](OArchive& a) {
              OPolyMesh mesh(a.getTop(), "m");
              mesh.getSchema().set(OPolyMeshSchema::Sample(kTriangle, Int32ArraySample(), kCounts));
          }},
-        {"Sample 0 must have valid data for all mesh components",
+        {"OCurvesSchema::set()\nERROR: EXCEPTION:\nSample 0 must have valid data for all mesh components",
          [](OArchive& a) {
              OCurves curves(a.getTop(), "c");
              curves.getSchema().set(OCurvesSchema::Sample(std::vector<V3f>(), std::vector<int32_t>()));
          }},
-        {"Sample 0 must have valid data for all mesh components",
+        {"ONuPatchSchema::set()\nERROR: EXCEPTION:\nSample 0 must have valid data for all mesh components",
          [](OArchive& a) {
              ONuPatch patch(a.getTop(), "n");
-             patch.getSchema().set(
-                 ONuPatchSchema::Sample(kTriangle, 3, 1, 2, 1, FloatArraySample(), FloatArraySample()));
+             patch.getSchema().set(ONuPatchSchema::Sample(
+                 P3fArraySample(), 3, 1, 2, 1, std::vector<float>{0, 1}, std::vector<float>{0, 1}));
          }},
-        {"Property Speed holds float32_t, not int32_t",
+        // A sample without a shape; a nested call's text is headed by the outer call as well.
+        {"OArrayProperty::set()\nERROR: EXCEPTION:\nCannot have a rank-0 array sample",
+         [](OArchive& a) { OFloatArrayProperty(a.getTop().getProperties(), "f").set(FloatArraySample()); }},
+        {"OPolyMeshSchema::set()\nERROR: EXCEPTION:\nOArrayProperty::set()\nERROR: EXCEPTION:\nProperty P "
+         "has more samples than its acyclic time sampling has times",
+         [](OArchive& a) {
+             const uint32_t once = a.addTimeSampling(
+                 TimeSampling(TimeSamplingType(TimeSamplingType::kAcyclic), std::vector<chrono_t>{0.0}));
+             OPolyMesh mesh(a.getTop(), "m", once);
+             for (int i = 0; i < 2; ++i)
+                 mesh.getSchema().set(OPolyMeshSchema::Sample(kTriangle, kIndices, kCounts));
+         }},
+        {"OTypedScalarProperty::OTypedScalarProperty()\nERROR: EXCEPTION:\nProperty Speed holds float32_t, "
+         "not "
+         "int32_t",
          [](OArchive& a) {
              OFloatProperty speed(a.getTop().getProperties(), "Speed");
              OInt32Property(speed.getPtr(), kWrapExisting).set(3);
@@ -182,16 +195,17 @@ TEST(Failures, NoopPolicyRecordsTheError) {
     OXform second(archive.getTop(), "a");
     EXPECT_TRUE(first.valid());
     EXPECT_FALSE(second.valid());
-    EXPECT_EQ(second.getErrorHandler().getErrorLog(), "Already have an Object named: a\n");
+    EXPECT_EQ(second.getErrorHandler().getErrorLog(),
+              "OSchemaObject::OSchemaObject( OObject)\nERROR: EXCEPTION:\nAlready have an Object named: a\n");
 }
 
 TEST(Failures, WriteErrorsAreReported) {
     // Every write to /dev/full fails for lack of space.
     const std::vector<V3f> big(200000, V3f(1, 2, 3));
-    EXPECT_EQ(ThrownText([&] {
+    EXPECT_NE(ThrownText([&] {
                   OArchive archive(AbcOgawa::WriteArchive(), "/dev/full");
                   OPolyMesh mesh(archive.getTop(), "m");
                   mesh.getSchema().set(OPolyMeshSchema::Sample(big, kIndices, kCounts));
-              }).rfind("Error writing to file: /dev/full (No space left on device)", 0),
-              0u);
+              }).find("\nError writing to file: /dev/full (No space left on device)"),
+              std::string::npos);
 }

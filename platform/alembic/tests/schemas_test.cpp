@@ -75,6 +75,12 @@ TEST(Schemas, XformMatrixSamplesVisibilityAndUserProperties) {
     EXPECT_EQ(Prop(a, "/node", ".xform/.inherits").numSamples, 3u);
     EXPECT_EQ(Prop(a, "/node", ".xform/isNotConstantIdentity").values<uint8_t>(0), std::vector<uint8_t>{1});
     EXPECT_EQ(Prop(a, "/node", ".xform/.userProperties/note").strings(0), std::vector<std::string>{"hello"});
+    // ".inherits" is made by the first sample: properties made before it come first.
+    std::vector<std::string> order;
+    for (const abcread::Property& p : a.object("/node")->property(".xform")->children)
+        order.push_back(p.name);
+    EXPECT_EQ(order, (std::vector<std::string>{".userProperties", ".inherits", ".ops", ".vals",
+                                               "isNotConstantIdentity", ".animChans"}));
     // An identity transform is not flagged, and an unanimated one lists no channels.
     EXPECT_EQ(a.object("/still")->property(".xform/isNotConstantIdentity"), nullptr);
     EXPECT_EQ(a.object("/node/node")->property(".xform/.animChans"), nullptr);
@@ -178,6 +184,7 @@ TEST(Schemas, CurvesNurbsCameraAndPoints) {
     const std::vector<float> weights{1, 1.5f, 1, 1, 1, 1, 1, 1};
     const std::vector<float> width{0.1f};
     const std::vector<float> sizes{0.5f, 0.5f, 0.25f};
+    const std::vector<float> uKnot{0, 0, 0, 0, 1, 1, 1, 1};
     {
         OArchive archive(AbcOgawa::WriteArchive(), file);
         const uint32_t ts = archive.addTimeSampling(TimeSampling(1.0 / 30, 0.0));
@@ -191,9 +198,12 @@ TEST(Schemas, CurvesNurbsCameraAndPoints) {
 
         ONuPatch patch(archive.getTop(), "patch", ts);
         const std::vector<V3f> cvs(4 * 5, V3f(1, 2, 3));
-        const std::vector<float> uKnot{0, 0, 0, 0, 1, 1, 1, 1};
         const std::vector<float> vKnot{0, 0, 0, 0, 0.5f, 1, 1, 1, 1};
         patch.getSchema().set(ONuPatchSchema::Sample(cvs, 4, 5, 4, 4, uKnot, vKnot));
+        // Knots may be left out, of the first sample too.
+        ONuPatch bare(archive.getTop(), "bare", ts);
+        bare.getSchema().set(ONuPatchSchema::Sample(cvs, 4, 5, 4, 4, FloatArraySample(), FloatArraySample()));
+        bare.getSchema().set(ONuPatchSchema::Sample(cvs, 4, 5, 4, 4, uKnot, FloatArraySample()));
 
         OCamera camera(archive.getTop(), "cam", ts);
         CameraSample lens;
@@ -226,6 +236,9 @@ TEST(Schemas, CurvesNurbsCameraAndPoints) {
     EXPECT_EQ(Prop(a, "/patch", ".geom/nv").values<int32_t>(0), std::vector<int32_t>{5});
     EXPECT_EQ(Prop(a, "/patch", ".geom/vKnot").values<float>(0).size(), 9u);
     EXPECT_EQ(a.object("/patch")->property(".geom/w"), nullptr);
+    EXPECT_EQ(Prop(a, "/bare", ".geom/uKnot").numPoints(0), 0u);
+    EXPECT_EQ(Prop(a, "/bare", ".geom/uKnot").values<float>(1), uKnot);
+    EXPECT_EQ(Prop(a, "/bare", ".geom/vKnot").numPoints(1), 0u);
 
     EXPECT_EQ(a.object("/cam")->metaData, "schema=AbcGeom_Camera_v1;schemaObjTitle=AbcGeom_Camera_v1:.geom");
     const abcread::Property& core = Prop(a, "/cam", ".geom/.core");

@@ -76,7 +76,7 @@ void WriteScene(const std::string& iFile) {
     dims[0] = 3;
     dims[1] = 2;
     ODoubleArrayProperty(props, "grid").set(DoubleArraySample(grid.data(), dims));
-    OFloatArrayProperty(props, "none").set(FloatArraySample());
+    OFloatArrayProperty(props, "none").set(FloatArraySample(std::vector<float>()));
     OInt32Property(props, "unsampled");
     OCompoundProperty(props, "empty");
 }
@@ -202,7 +202,9 @@ TEST(Storages, Hdf5FailuresLeaveNoCompleteArchive) {
         OXform second(archive.getTop(), "a");
         ADD_FAILURE() << "the second object was accepted";
     } catch (const Alembic::Util::Exception& e) {
-        EXPECT_STREQ(e.what(), "Already have an Object named: a");
+        EXPECT_STREQ(
+            e.what(),
+            "OSchemaObject::OSchemaObject( OObject)\nERROR: EXCEPTION:\nAlready have an Object named: a");
     }
     try {
         abcread::Archive archive(file);
@@ -216,7 +218,8 @@ TEST(Storages, Hdf5FailuresLeaveNoCompleteArchive) {
         OArchive archive(Alembic::AbcCoreHDF5::WriteArchive(), missing);
         ADD_FAILURE() << "an archive in a missing folder";
     } catch (const Alembic::Util::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not open file: " + missing);
+        EXPECT_EQ(std::string(e.what()),
+                  "OArchive::OArchive( iFileName )\nERROR: EXCEPTION:\nCould not open file: " + missing);
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }

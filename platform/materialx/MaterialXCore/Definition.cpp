@@ -14,13 +14,18 @@ const string Unit::CATEGORY = "unit";
 const string Unit::SCALE_ATTRIBUTE = "scale";
 
 const string& NodeDef::getType() const {
-    static const string multiOutput = "multioutput";
     if (hasType())
         return TypedElement::getType();
     std::vector<OutputPtr> outputs = getOutputs();
     if (outputs.empty())
         return EMPTY_STRING;
-    return outputs.size() == 1 ? outputs.front()->getType() : multiOutput;
+    return outputs.size() == 1 ? outputs.front()->getType() : MULTI_OUTPUT_TYPE_STRING;
+}
+
+bool NodeDef::validate(string* message) const {
+    bool res = true;
+    validateRequire(!hasType(), res, message, "Nodedef should not have a type but an explicit output");
+    return InterfaceElement::validate(message) && res;
 }
 
 std::vector<UnitDefPtr> UnitTypeDef::getUnitDefs() const {

@@ -23,6 +23,9 @@ public:
 
     // The "type" attribute, else the type of the only output, else "multioutput" for several outputs.
     const string& getType() const override;
+
+    // A definition states its type by its outputs, never by a "type" attribute.
+    bool validate(string* message = nullptr) const override;
 };
 
 class TypeDef : public Element {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace MaterialX {
 
@@ -10,6 +11,7 @@ const string FILENAME_TYPE_STRING = "filename";
 const string SURFACE_SHADER_TYPE_STRING = "surfaceshader";
 const string DISPLACEMENT_SHADER_TYPE_STRING = "displacementshader";
 const string MATERIAL_TYPE_STRING = "material";
+const string MULTI_OUTPUT_TYPE_STRING = "multioutput";
 
 const string Element::NAME_ATTRIBUTE = "name";
 const string Element::COLOR_SPACE_ATTRIBUTE = "colorspace";
@@ -151,11 +153,19 @@ ElementPtr Element::addChildOfCategory(const string& category, string name) {
         {TypeDef::CATEGORY, create<TypeDef>},     {UnitTypeDef::CATEGORY, create<UnitTypeDef>},
         {UnitDef::CATEGORY, create<UnitDef>},     {Unit::CATEGORY, create<Unit>},
     };
+    // Elements of the format that are not nodes, though they may stand in a document or a graph.
+    static const std::set<string> nonNodes = {
+        "look",          "lookgroup",      "materialassign",    "visibility",     "collection",
+        "geominfo",      "geomprop",       "geompropdef",       "implementation", "propertyset",
+        "property",      "propertyassign", "propertysetassign", "variantset",     "variant",
+        "variantassign", "targetdef",      "attributedef",      "backdrop",       "member",
+        "token",
+    };
     ElementPtr child;
     auto it = creators.find(category);
     if (it != creators.end())
         child = it->second(getSelf(), name);
-    else if (isA<GraphElement>())
+    else if (isA<GraphElement>() && !nonNodes.count(category))
         child = std::make_shared<Node>(getSelf(), name);
     else
         child = std::make_shared<GenericElement>(getSelf(), name);

@@ -58,6 +58,7 @@ extern const string FILENAME_TYPE_STRING;
 extern const string SURFACE_SHADER_TYPE_STRING;
 extern const string DISPLACEMENT_SHADER_TYPE_STRING;
 extern const string MATERIAL_TYPE_STRING;
+extern const string MULTI_OUTPUT_TYPE_STRING; // "multioutput"
 
 class Element : public std::enable_shared_from_this<Element> {
 public:
@@ -153,8 +154,9 @@ public:
         registerChild(child);
         return child;
     }
-    // A child of the class that the category names; an unknown category gives a node inside graphs
-    // and a generic element elsewhere.
+    // A child of the class that the category names; another category gives a node inside graphs
+    // (documents included), unless it is one of the format's other elements (looks, material
+    // assignments, collections, ...), and a generic element elsewhere.
     ElementPtr addChildOfCategory(const string& category, string name = EMPTY_STRING);
     // Replaces the child by one of another category at the same place, with the same content.
     ElementPtr changeChildCategory(ElementPtr child, const string& category);

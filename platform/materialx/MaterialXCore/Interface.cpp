@@ -35,6 +35,18 @@ bool PortElement::validate(string* message) const {
     bool res = true;
     if (hasNodeName())
         validateRequire(resolveNodeName() != nullptr, res, message, "Invalid port connection");
+    if (NodePtr connected = getConnectedNode()) {
+        // A named output of a node is checked against its definition's output of that name.
+        const string& outputName = getOutputString();
+        ConstNodeDefPtr nodeDef = hasNodeName() && !outputName.empty() ? connected->getNodeDef() : nullptr;
+        OutputPtr output = nodeDef ? nodeDef->getOutput(outputName) : nullptr;
+        if (output)
+            validateRequire(getType() == output->getType(), res, message,
+                            "Mismatched types in port connection");
+        else if (outputName.empty() && connected->getType() != MULTI_OUTPUT_TYPE_STRING)
+            validateRequire(getType() == connected->getType(), res, message,
+                            "Mismatched types in port connection");
+    }
     return ValueElement::validate(message) && res;
 }
 
@@ -71,6 +83,15 @@ InputPtr Input::getInterfaceInput() const {
 
 bool Input::validate(string* message) const {
     bool res = true;
+    ConstElementPtr parent = getParent();
+    if (parent && parent->isA<Node>()) {
+        const bool connection =
+            hasNodeName() || hasNodeGraphString() || hasOutputString() || hasInterfaceName();
+        validateRequire(hasValue() || connection, res, message, "Node input binds no value or connection");
+    } else if (auto graph = parent ? parent->asA<NodeGraph>() : nullptr) {
+        validateRequire(graph->getNodeDef() == nullptr, res, message,
+                        "Input element in a functional nodegraph has no effect");
+    }
     if (hasNodeGraphString()) {
         ConstDocumentPtr doc = getDocument();
         validateRequire(doc && doc->getNodeGraph(getNodeGraphString()), res, message,
@@ -102,6 +123,18 @@ ValuePtr InterfaceElement::getInputValue(const string& name, const string& targe
 
 ConstNodeDefPtr InterfaceElement::getDeclaration(const string&) const {
     return nullptr;
+}
+
+bool InterfaceElement::hasExactInputMatch(const ConstElementPtr& declaration, string* message) const {
+    for (const InputPtr& input : getActiveInputs()) {
+        InputPtr declared = declaration ? declaration->getChildOfType<Input>(input->getName()) : nullptr;
+        if (!declared || declared->getType() != input->getType()) {
+            if (message)
+                *message += "Input '" + input->getName() + "' doesn't match declaration";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace MaterialX

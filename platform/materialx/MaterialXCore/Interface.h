@@ -26,6 +26,8 @@ public:
     // The node named by "nodename", or null.
     virtual NodePtr getConnectedNode() const;
 
+    // A connection names a node that exists, of the port's type (or of the type of the definition's
+    // output that the port names).
     bool validate(string* message = nullptr) const override;
 
 protected:
@@ -53,6 +55,7 @@ public:
     // For an input of a node inside a graph: the graph's input named by "interfacename", or null.
     InputPtr getInterfaceInput() const;
 
+    // A node's input binds a value or a connection.
     bool validate(string* message = nullptr) const override;
 };
 
@@ -101,6 +104,10 @@ public:
 
     // The node definition that declares this element's interface, if any.
     virtual ConstNodeDefPtr getDeclaration(const string& target = EMPTY_STRING) const;
+
+    // Whether the declaration has an input of the same name and type for each input of this element;
+    // the first that has none is named in message ("Input 'x' doesn't match declaration").
+    bool hasExactInputMatch(const ConstElementPtr& declaration, string* message = nullptr) const;
 };
 
 } // namespace MaterialX

@@ -32,15 +32,7 @@ NodeDefPtr Node::getNodeDef(const string& target, bool allowRoughMatch) const {
             continue;
         if (nodeDef->getType() != getType())
             continue;
-        bool covers = true;
-        for (const InputPtr& input : getInputs()) {
-            InputPtr declared = nodeDef->getInput(input->getName());
-            if (!declared || declared->getType() != input->getType()) {
-                covers = false;
-                break;
-            }
-        }
-        if (covers)
+        if (hasExactInputMatch(nodeDef))
             return nodeDef;
         if (!rough)
             rough = nodeDef;
@@ -56,6 +48,22 @@ bool Node::validate(string* message) const {
     bool res = true;
     validateRequire(!getCategory().empty(), res, message, "Node element is missing a category");
     validateRequire(hasType(), res, message, "Node element is missing a type");
+    if (NodeDefPtr nodeDef = getNodeDef(EMPTY_STRING, true)) {
+        string matchMessage;
+        const bool exactMatch = hasExactInputMatch(nodeDef, &matchMessage);
+        validateRequire(exactMatch, res, message, "Node interface error: " + matchMessage);
+        const std::vector<OutputPtr> outputs = nodeDef->getOutputs();
+        if (outputs.size() > 1)
+            validateRequire(getType() == MULTI_OUTPUT_TYPE_STRING, res, message,
+                            "Node type is not 'multioutput' for node with multiple outputs");
+        else if (outputs.size() == 1)
+            validateRequire(getType() == outputs.front()->getType(), res, message,
+                            "Node type does not match output port type");
+    } else {
+        ConstDocumentPtr doc = getDocument();
+        const bool declared = doc && !doc->getMatchingNodeDefs(getCategory()).empty();
+        validateRequire(!declared, res, message, "Node interface doesn't support this output type");
+    }
     return InterfaceElement::validate(message) && res;
 }
 

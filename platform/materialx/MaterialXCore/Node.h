@@ -20,6 +20,8 @@ public:
     NodeDefPtr getNodeDef(const string& target = EMPTY_STRING, bool allowRoughMatch = false) const;
     ConstNodeDefPtr getDeclaration(const string& target = EMPTY_STRING) const override;
 
+    // Besides category and type: with a definition in the document, inputs that match it and a type
+    // that is its output's; without one, a category that no definition declares.
     bool validate(string* message = nullptr) const override;
 };
 

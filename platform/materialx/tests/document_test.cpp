@@ -1,5 +1,8 @@
 #include <MaterialXCore/Document.h>
 #include <MaterialXCore/Material.h>
+#include <MaterialXFormat/XmlIo.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,65 @@ TEST(Document, ValidationReportsEveryProblem) {
         << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 4);
     EXPECT_FALSE(doc->validate());
+}
+
+TEST(Document, ValidationFollowsTheLibrarysRules) {
+    struct Case {
+        const char* message; // empty: valid
+        std::function<void(const mx::DocumentPtr&)> build;
+    };
+    const Case cases[] = {
+        {"Nodedef should not have a type but an explicit output: <nodedef name=\"ND_s\" type=\"settings\">",
+         [](const mx::DocumentPtr& doc) { doc->addNodeDef("ND_s", "")->setType("settings"); }},
+        {"", [](const mx::DocumentPtr& doc) { doc->addNodeDef("ND_s", "settings")->addInput("a", "float"); }},
+        {"Mismatched types in port connection: <input name=\"roughness\" type=\"float\" nodename=\"Map\">",
+         [](const mx::DocumentPtr& doc) {
+             mx::NodePtr map = doc->addNode("tiledimage", "Map", "color3");
+             map->addInput("file", "filename")->setValueString("a.png");
+             mx::NodePtr shader = doc->addNode("standard_surface", "S", "surfaceshader");
+             shader->addInput("roughness", "float")->setNodeName("Map");
+         }},
+        {"Node input binds no value or connection: <input name=\"in\" type=\"vector3\">",
+         [](const mx::DocumentPtr& doc) {
+             doc->addNode("normalmap", "N", "vector3")->addInput("in", "vector3");
+         }},
+        {"Node interface error: Input 'in' doesn't match declaration: <normalmap name=\"N\" "
+         "type=\"vector3\">",
+         [](const mx::DocumentPtr& doc) {
+             mx::NodeDefPtr def = doc->addNodeDef("ND_normalmap", "vector3", "normalmap");
+             def->addInput("in", "vector3");
+             mx::NodePtr colour = doc->addNode("constant", "C", "color3");
+             colour->addInput("value", "color3")->setValueString("1, 1, 1");
+             doc->addNode("normalmap", "N", "vector3")->setConnectedNode("in", colour);
+         }},
+        {"Node interface doesn't support this output type: <normalmap name=\"N\" type=\"float\">",
+         [](const mx::DocumentPtr& doc) {
+             doc->addNodeDef("ND_normalmap", "vector3", "normalmap");
+             doc->addNode("normalmap", "N", "float");
+         }},
+        {"Input element in a functional nodegraph has no effect: <input name=\"x\" type=\"float\">",
+         [](const mx::DocumentPtr& doc) {
+             doc->addNodeDef("ND_g", "float", "g");
+             mx::NodeGraphPtr graph = doc->addNodeGraph("NG_g");
+             graph->setNodeDefString("ND_g");
+             graph->addInput("x", "float");
+         }},
+        // Looks and their assignments are elements of their own, not nodes.
+        {"",
+         [](const mx::DocumentPtr& doc) {
+             mx::readFromXmlString(doc, R"(<materialx version="1.38">
+  <surfacematerial name="Wood" type="material" />
+  <look name="L"><materialassign name="ma" material="Wood" geom="/a" /></look>
+</materialx>)");
+         }},
+    };
+    for (const Case& c : cases) {
+        mx::DocumentPtr doc = mx::createDocument();
+        c.build(doc);
+        std::string message;
+        EXPECT_EQ(doc->validate(&message), c.message[0] == '\0') << message;
+        EXPECT_EQ(message, c.message[0] ? std::string(c.message) + "\n" : "");
+    }
 }
 
 TEST(Document, InputValuesFallBackToTheDeclaration) {

@@ -44,6 +44,8 @@ TEST(Libraries, LoadEveryDefinitionFile) {
     EXPECT_EQ(shader->getNodeDef()->getName(), "ND_standard_surface_surfaceshader");
     EXPECT_EQ(shader->getInputValue("base")->asA<float>(), 0.3f);
     EXPECT_EQ(shader->getInputValue("specular_IOR")->asA<float>(), 1.5f);
+    EXPECT_EQ(shader->getInputValue("base_color")->asA<mx::Color3>(), mx::Color3(0.8f, 0.8f, 0.8f));
+    EXPECT_EQ(shader->getNodeDef()->getInputValue("base")->asA<float>(), 1.0f);
     mx::NodePtr bitmap = doc->addNode("krvl:bitmap", "Map", "color3");
     ASSERT_TRUE(bitmap->getNodeDef());
     EXPECT_EQ(bitmap->getNodeDef()->getName(), "ND_krvl_bitmap_color3");

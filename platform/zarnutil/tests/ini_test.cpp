@@ -85,10 +85,31 @@ TEST_F(IniTest, ReadsWithTheHostsRules) {
         {u"Spaced", u"K", u"v"},
         {u"Missing", u"K", u"<default>"},
     };
+    // The one-pass lookup answers as the per-call reader does.
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(dir_ / "test.ini"));
+    const IniLookup lookup(ini);
     for (const auto& c : cases) {
         EXPECT_EQ(Get(c.section, c.key), c.expected) << "case " << (&c - cases);
+        EXPECT_EQ(std::u16string(lookup.Value(c.section, c.key).value_or(u"<default>")), c.expected)
+            << "lookup, case " << (&c - cases);
     }
     EXPECT_EQ(Get(u"Missing", u"K", u"trailing   "), u"trailing");
+    EXPECT_EQ(lookup.SectionNames(), ini.SectionNames());
+}
+
+TEST_F(IniTest, ADocumentWrittenAnewHasExactlyTheLinesAppended) {
+    Write("[Old]\nkept=no\n");
+    IniFile ini;
+    ini.AppendSection(u" General ");
+    ini.AppendValue(u"Name", u"a=b");
+    ini.AppendSection(u"Clip 00");
+    ini.AppendValue(u"Start", u"-1");
+    ASSERT_TRUE(ini.Save(dir_ / "test.ini"));
+    EXPECT_EQ(Read(), "[General]\nName=a=b\n[Clip 00]\nStart=-1\n");
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(IniTest, IntegersFollowTheHostsReader) {

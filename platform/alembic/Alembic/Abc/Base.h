@@ -17,16 +17,18 @@ protected:
     explicit Base(ErrorHandler::Policy iPolicy) : m_errorHandler(iPolicy) {}
 
     // The archive that an error marks as failed: a partial archive must not pass for a good one.
-    void handleError(const std::exception& iExc, const ArchiveWriterPtr& iArchive) const {
+    // iContext names the call, as the first line of the error text.
+    void handleError(const std::exception& iExc, const ArchiveWriterPtr& iArchive,
+                     const char* iContext) const {
         if (iArchive)
             iArchive->markFailed();
-        m_errorHandler(iExc);
+        m_errorHandler(iExc, iContext);
     }
 
     // Runs iCall; a failure goes to the error handler, and under a no-op policy the call
     // answers a default value.
     template <class Self, class F>
-    static auto safeCall(const Self& iSelf, F&& iCall) -> decltype(iCall()) {
+    static auto safeCall(const Self& iSelf, const char* iContext, F&& iCall) -> decltype(iCall()) {
         try {
             return iCall();
         } catch (const std::exception& e) {
@@ -35,7 +37,7 @@ protected:
                 archive = iSelf.archivePtr();
             } catch (...) {
             }
-            iSelf.handleError(e, archive);
+            iSelf.handleError(e, archive, iContext);
             if constexpr (!std::is_void_v<decltype(iCall())>)
                 return decltype(iCall()){};
         }

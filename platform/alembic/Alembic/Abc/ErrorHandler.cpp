@@ -4,8 +4,9 @@
 
 namespace Alembic::Abc {
 
-void ErrorHandler::operator()(const std::exception& iExc) {
-    (*this)(std::string(iExc.what()));
+void ErrorHandler::operator()(const std::exception& iExc, const std::string& iContext) {
+    const std::string what = iExc.what();
+    (*this)(iContext + "\nERROR: EXCEPTION:\n" + (what.empty() ? std::string("UNKNOWN EXCEPTION") : what));
 }
 
 void ErrorHandler::operator()(const std::string& iMessage) {

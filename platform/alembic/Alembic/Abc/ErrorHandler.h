@@ -16,8 +16,9 @@ public:
     ErrorHandler() = default;
     explicit ErrorHandler(Policy iPolicy) : m_policy(iPolicy) {}
 
-    // Throws Alembic::Util::Exception with the error's own text under kThrowPolicy.
-    void operator()(const std::exception& iExc);
+    // The error of the call named iContext: "<context>\nERROR: EXCEPTION:\n<what>". Under
+    // kThrowPolicy it is thrown as Alembic::Util::Exception, else noted in the log.
+    void operator()(const std::exception& iExc, const std::string& iContext);
     void operator()(const std::string& iMessage);
 
     Policy getPolicy() const { return m_policy; }

@@ -13,29 +13,31 @@ const std::string& OArchive::getName() const {
 }
 
 OObject OArchive::getTop() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OArchive::getTop()", [&] {
         ABCA_ASSERT(m_archive, "Invalid archive");
         return OObject(m_archive->getTop(), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 uint32_t OArchive::addTimeSampling(const TimeSampling& iTs) {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OArchive::addTimeSampling()", [&] {
         ABCA_ASSERT(m_archive, "Invalid archive");
         return m_archive->addTimeSampling(iTs);
     });
 }
 
 TimeSamplingPtr OArchive::getTimeSampling(uint32_t iIndex) {
-    return safeCall(*this, [&] { return m_archive ? m_archive->getTimeSampling(iIndex) : nullptr; });
+    return safeCall(*this, "OArchive::getTimeSampling()",
+                    [&] { return m_archive ? m_archive->getTimeSampling(iIndex) : nullptr; });
 }
 
 uint32_t OArchive::getNumTimeSamplings() {
-    return safeCall(*this, [&] { return m_archive ? m_archive->getNumTimeSamplings() : 0u; });
+    return safeCall(*this, "OArchive::getNumTimeSamplings()",
+                    [&] { return m_archive ? m_archive->getNumTimeSamplings() : 0u; });
 }
 
 index_t OArchive::getMaxNumSamplesForTimeSamplingIndex(uint32_t iIndex) {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OArchive::getMaxNumSamplesForTimeSamplingIndex()", [&] {
         return m_archive ? m_archive->getMaxNumSamplesForTimeSamplingIndex(iIndex) : index_t(0);
     });
 }

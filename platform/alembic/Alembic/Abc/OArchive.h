@@ -17,7 +17,8 @@ public:
              const Argument& iArg1 = Argument()) {
         const Arguments args = GetArguments(ErrorHandler::kThrowPolicy, iArg0, iArg1);
         m_errorHandler.setPolicy(args.getErrorHandlerPolicy());
-        safeCall(*this, [&] { m_archive = iCtor(iFileName, args.getMetaData()); });
+        safeCall(*this, "OArchive::OArchive( iFileName )",
+                 [&] { m_archive = iCtor(iFileName, args.getMetaData()); });
     }
     OArchive(ArchiveWriterPtr iPtr, WrapExistingFlag,
              ErrorHandler::Policy iPolicy = ErrorHandler::kThrowPolicy)

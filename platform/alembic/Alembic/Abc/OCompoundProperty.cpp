@@ -24,7 +24,7 @@ OCompoundProperty::OCompoundProperty(OCompoundProperty iParent, const std::strin
         ABCA_ASSERT(iParent.getPtr(), "Can not create property " + iName + " under an invalid compound");
         m_property = iParent.getPtr()->createCompoundProperty(iName, args.getMetaData());
     } catch (const std::exception& e) {
-        handleError(e, iParent.archivePtr());
+        handleError(e, iParent.archivePtr(), "OCompoundProperty::init()");
     }
 }
 
@@ -34,7 +34,8 @@ OCompoundProperty::OCompoundProperty(AbcA::CompoundPropertyWriterPtr iPtr, WrapE
       m_property(std::move(iPtr)) {}
 
 size_t OCompoundProperty::getNumProperties() {
-    return safeCall(*this, [&] { return m_property ? m_property->getNumProperties() : size_t(0); });
+    return safeCall(*this, "OCompoundProperty::getNumProperties()",
+                    [&] { return m_property ? m_property->getNumProperties() : size_t(0); });
 }
 
 const PropertyHeader& OCompoundProperty::getPropertyHeader(size_t i) {
@@ -47,14 +48,14 @@ const PropertyHeader* OCompoundProperty::getPropertyHeader(const std::string& iN
 }
 
 OObject OCompoundProperty::getObject() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OCompoundProperty::getObject()", [&] {
         ABCA_ASSERT(m_property, "Invalid compound property");
         return OObject(m_property->getObject(), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 OCompoundProperty OCompoundProperty::getParent() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OCompoundProperty::getParent()", [&] {
         ABCA_ASSERT(m_property, "Invalid compound property");
         return OCompoundProperty(m_property->getParent(), kWrapExisting, getErrorHandlerPolicy());
     });

@@ -18,12 +18,17 @@ const ObjectHeader* ArchiveIdentity(AbcA::ObjectWriterPtr iObject) {
 OObject::OObject(OObject iParent, const std::string& iName, const Argument& iArg0, const Argument& iArg1,
                  const Argument& iArg2) {
     const Arguments args = GetArguments(iParent.getErrorHandlerPolicy(), iArg0, iArg1, iArg2);
-    m_errorHandler.setPolicy(args.getErrorHandlerPolicy());
+    init(iParent, iName, args.getMetaData(), args.getErrorHandlerPolicy(), "OObject::init()");
+}
+
+void OObject::init(OObject& iParent, const std::string& iName, const MetaData& iMetaData,
+                   ErrorHandler::Policy iPolicy, const char* iContext) {
+    m_errorHandler.setPolicy(iPolicy);
     try {
         ABCA_ASSERT(iParent.getPtr(), "Can not create object " + iName + " under an invalid object");
-        m_object = iParent.getPtr()->createChild(ObjectHeader(iName, args.getMetaData()));
+        m_object = iParent.getPtr()->createChild(ObjectHeader(iName, iMetaData));
     } catch (const std::exception& e) {
-        handleError(e, iParent.archivePtr());
+        handleError(e, iParent.archivePtr(), iContext);
     }
 }
 
@@ -37,28 +42,29 @@ const ObjectHeader& OObject::getHeader() const {
 }
 
 OArchive OObject::getArchive() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::getArchive()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         return OArchive(m_object->getArchive(), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 OObject OObject::getParent() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::getParent()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         return OObject(m_object->getParent(), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 OCompoundProperty OObject::getProperties() {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::getProperties()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         return OCompoundProperty(m_object->getProperties(), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 size_t OObject::getNumChildren() {
-    return safeCall(*this, [&] { return m_object ? m_object->getNumChildren() : size_t(0); });
+    return safeCall(*this, "OObject::getNumChildren()",
+                    [&] { return m_object ? m_object->getNumChildren() : size_t(0); });
 }
 
 const ObjectHeader& OObject::getChildHeader(size_t i) {
@@ -71,7 +77,7 @@ const ObjectHeader* OObject::getChildHeader(const std::string& iName) {
 }
 
 OObject OObject::getChild(size_t i) {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::getChild()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         return OObject(m_object->getChild(m_object->getChildHeader(i).getName()), kWrapExisting,
                        getErrorHandlerPolicy());
@@ -79,14 +85,14 @@ OObject OObject::getChild(size_t i) {
 }
 
 OObject OObject::getChild(const std::string& iName) {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::getChild()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         return OObject(m_object->getChild(iName), kWrapExisting, getErrorHandlerPolicy());
     });
 }
 
 bool OObject::addChildInstance(OObject iTarget, const std::string& iName) {
-    return safeCall(*this, [&] {
+    return safeCall(*this, "OObject::addChildInstance()", [&] {
         ABCA_ASSERT(m_object, "Invalid object");
         ABCA_ASSERT(iTarget.getPtr(), "Can not add instance " + iName + " of an invalid object");
         ABCA_ASSERT(ArchiveIdentity(iTarget.getPtr()) == ArchiveIdentity(m_object),

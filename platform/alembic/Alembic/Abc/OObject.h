@@ -41,6 +41,10 @@ public:
     ArchiveWriterPtr archivePtr() const { return m_object ? m_object->getArchive() : nullptr; }
 
 protected:
+    // Creates the child iName of iParent; an error names the call iContext.
+    void init(OObject& iParent, const std::string& iName, const MetaData& iMetaData,
+              ErrorHandler::Policy iPolicy, const char* iContext);
+
     AbcA::ObjectWriterPtr m_object;
 };
 

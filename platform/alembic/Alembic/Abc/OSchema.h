@@ -36,7 +36,7 @@ protected:
                 md.set("schemaBaseType", INFO::schemaBaseType());
             m_property = iParent.getPtr()->createCompoundProperty(iName, md);
         } catch (const std::exception& e) {
-            handleError(e, iParent.archivePtr());
+            handleError(e, iParent.archivePtr(), "OSchema::OSchema::init()");
         }
     }
 };
@@ -61,15 +61,12 @@ public:
     // Arguments: metadata (of the object), a time sampling (index or pointer) for the schema's
     // properties and an error policy.
     OSchemaObject(OObject iParent, const std::string& iName, const Argument& iArg0 = Argument(),
-                  const Argument& iArg1 = Argument(), const Argument& iArg2 = Argument())
-        : OObject(
-              iParent, iName,
-              SchemaObjectMetaData(
-                  GetArguments(iParent.getErrorHandlerPolicy(), iArg0, iArg1, iArg2).getMetaData()),
-              GetArguments(iParent.getErrorHandlerPolicy(), iArg0, iArg1, iArg2).getErrorHandlerPolicy()) {
+                  const Argument& iArg1 = Argument(), const Argument& iArg2 = Argument()) {
+        Arguments args = GetArguments(iParent.getErrorHandlerPolicy(), iArg0, iArg1, iArg2);
+        init(iParent, iName, SchemaObjectMetaData(args.getMetaData()), args.getErrorHandlerPolicy(),
+             "OSchemaObject::OSchemaObject( OObject)");
         if (!m_object)
             return;
-        Arguments args = GetArguments(getErrorHandlerPolicy(), iArg0, iArg1, iArg2);
         args(MetaData());
         m_schema = SCHEMA(getProperties(), SCHEMA::getDefaultSchemaName(), args);
     }

@@ -24,21 +24,29 @@ public:
     TimeSamplingPtr getTimeSampling() const { return getHeader().getTimeSampling(); }
 
     size_t getNumSamples() {
-        return safeCall(*this, [&] { return m_property ? m_property->getNumSamples() : size_t(0); });
+        return safeCall(*this, context("OScalarProperty::getNumSamples()", "OArrayProperty::getNumSamples()"),
+                        [&] { return m_property ? m_property->getNumSamples() : size_t(0); });
     }
     // Repeats the previous sample.
     void setFromPrevious() {
-        safeCall(*this, [&] { live()->setFromPreviousSample(); });
+        safeCall(*this, context("OScalarProperty::setFromPrevious()", "OArrayProperty::setFromPrevious()"),
+                 [&] { live()->setFromPreviousSample(); });
     }
     void setTimeSampling(uint32_t iIndex) {
-        safeCall(*this, [&] { live()->setTimeSamplingIndex(iIndex); });
+        safeCall(*this,
+                 context("OScalarProperty::setTimeSampling( uint32_t )",
+                         "OArrayProperty::setTimeSampling( uint32_t )"),
+                 [&] { live()->setTimeSamplingIndex(iIndex); });
     }
     void setTimeSampling(const TimeSamplingPtr& iTime) {
-        safeCall(*this, [&] {
-            Arguments args;
-            args(iTime);
-            live()->setTimeSamplingIndex(ResolveTimeSamplingIndex(args, archivePtr()));
-        });
+        safeCall(*this,
+                 context("OScalarProperty::setTimeSampling( TimeSamplingPtr )",
+                         "OArrayProperty::setTimeSampling( TimeSamplingPtr )"),
+                 [&] {
+                     Arguments args;
+                     args(iTime);
+                     live()->setTimeSamplingIndex(ResolveTimeSamplingIndex(args, archivePtr()));
+                 });
     }
 
     OObject getObject();
@@ -56,6 +64,11 @@ public:
     }
 
 protected:
+    // Errors name the call as the scalar or the array property's own.
+    static constexpr const char* context(const char* iScalarCall, const char* iArrayCall) {
+        return std::is_same_v<WRITER_PTR, AbcA::ScalarPropertyWriterPtr> ? iScalarCall : iArrayCall;
+    }
+
     // Creates a property under iParent. Arguments: metadata, a time sampling (index or pointer)
     // and an error policy.
     template <class CREATE>
@@ -68,7 +81,8 @@ protected:
             const uint32_t index = ResolveTimeSamplingIndex(args, iParent.archivePtr());
             m_property = iCreate(iParent.getPtr(), args.getMetaData(), index);
         } catch (const std::exception& e) {
-            handleError(e, iParent.archivePtr());
+            handleError(e, iParent.archivePtr(),
+                        context("OScalarProperty::init()", "OArrayProperty::init()"));
         }
     }
 
@@ -95,7 +109,7 @@ public:
 
     // iSample points at extent values of the property's type.
     void set(const void* iSample) {
-        safeCall(*this, [&] { live()->setSample(iSample); });
+        safeCall(*this, "OScalarProperty::set()", [&] { live()->setSample(iSample); });
     }
 };
 
@@ -113,7 +127,7 @@ public:
     }
 
     void set(const ArraySample& iSample) {
-        safeCall(*this, [&] { live()->setSample(iSample); });
+        safeCall(*this, "OArrayProperty::set()", [&] { live()->setSample(iSample); });
     }
 };
 

@@ -54,7 +54,8 @@ public:
                          const Argument& iArg0 = Argument())
         : OScalarProperty(iPtr, iFlag, iArg0) {
         if (iPtr)
-            safeCall(*this, [&] { detail::CheckTypeMatches<TRAITS>(iPtr->getHeader(), false); });
+            safeCall(*this, "OTypedScalarProperty::OTypedScalarProperty()",
+                     [&] { detail::CheckTypeMatches<TRAITS>(iPtr->getHeader(), false); });
     }
 
     void set(const value_type& iValue) { OScalarProperty::set(&iValue); }
@@ -82,7 +83,8 @@ public:
                         const Argument& iArg0 = Argument())
         : OArrayProperty(iPtr, iFlag, iArg0) {
         if (iPtr)
-            safeCall(*this, [&] { detail::CheckTypeMatches<TRAITS>(iPtr->getHeader(), true); });
+            safeCall(*this, "OTypedArrayProperty::OTypedArrayProperty()",
+                     [&] { detail::CheckTypeMatches<TRAITS>(iPtr->getHeader(), true); });
     }
 
     void set(const sample_type& iSample) { OArrayProperty::set(iSample); }

@@ -59,10 +59,11 @@ hid_t fileType(PlainOldDataType iPod) {
     case kInt64POD:
         return H5Tcopy(H5T_STD_I64LE);
     case kFloat16POD: {
+        // The half layout as the library declares it: the fields of a half on a copy of the
+        // 32-bit float, whose exponent bias it keeps. Readers compare the declared type.
         hid_t t = H5Tcopy(H5T_IEEE_F32LE);
         H5Tset_fields(t, 15, 10, 5, 0, 10);
         H5Tset_size(t, 2);
-        H5Tset_ebias(t, 15);
         return t;
     }
     case kFloat32POD:
@@ -189,9 +190,15 @@ void Hdf5Archive::writeString(hid_t iLoc, const std::string& iName, const std::s
 void Hdf5Archive::writeScalar(PropRec& iProp, hid_t iLoc, const std::string& iName,
                               const std::string& iBytes) {
     const AbcA::DataType& dt = iProp.header.getDataType();
-    if (dt.getPod() == kStringPOD) {
+    if (dt.getPod() == kStringPOD && dt.getExtent() == 1) {
         // One text without its final NUL, as the library stores it.
         writeString(iLoc, iName, iBytes.substr(0, iBytes.size() - 1));
+        return;
+    }
+    if (dt.getPod() == kStringPOD) {
+        // Several texts: their characters as 8-bit integers, each text followed by its NUL.
+        Hid type(H5Tcopy(H5T_STD_I8LE));
+        writeAttribute(iLoc, iName, type, {iBytes.size()}, iBytes.data());
         return;
     }
     Hid type(fileType(dt.getPod()));
@@ -214,13 +221,14 @@ void Hdf5Archive::writeDims(PropRec& iProp, hid_t iLoc, const std::string& iName
 void Hdf5Archive::writeArray(PropRec& iProp, hid_t iLoc, const std::string& iName,
                              const SampleContent& iContent) {
     SampledData& data = dataOf<SampledData>(iProp);
-    auto found = m_datasets.find(iContent.key);
+    const AbcA::DataType& dt = iProp.header.getDataType();
+    const DatasetKey datasetKey{iContent.key, dt.getPod(), dt.getExtent()};
+    auto found = m_datasets.find(datasetKey);
     if (found != m_datasets.end()) {
         check(H5Lcreate_hard(m_file, found->second.c_str(), iLoc, iName.c_str(), H5P_DEFAULT, H5P_DEFAULT),
               "link the sample " + iName);
     } else {
-        const PlainOldDataType pod = iProp.header.getDataType().getPod();
-        Hid type(fileType(pod));
+        Hid type(fileType(dt.getPod()));
         const hsize_t count = iContent.numBytes / H5Tget_size(type);
         Hid space(count == 0 ? H5Screate(H5S_NULL) : H5Screate_simple(1, &count, nullptr));
         Hid set(check(H5Dcreate2(iLoc, iName.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
@@ -234,8 +242,7 @@ void Hdf5Archive::writeArray(PropRec& iProp, hid_t iLoc, const std::string& iNam
         writeAttribute(set, "key", keyType, {16}, key);
         char path[1024];
         H5Iget_name(set, path, sizeof(path));
-        m_datasets[iContent.key] = path;
-        found = m_datasets.find(iContent.key);
+        found = m_datasets.emplace(datasetKey, path).first;
     }
     data.prevDataset = found->second;
     writeDims(iProp, iLoc, iName, iContent.dims);

@@ -1,6 +1,7 @@
 #pragma once
 // The HDF5 storage: objects and compounds are HDF5 groups, scalar samples attributes and array
-// samples datasets (equal content hard-linked). Property headers and the archive's attributes,
+// samples datasets (equal content of one data type and extent hard-linked: readers check a
+// dataset's file type against the property's). Property headers and the archive's attributes,
 // its version among them, are written when the archive closes: a file without them is not an
 // archive, so a failed write is never taken for a good one.
 
@@ -9,6 +10,7 @@
 #include <hdf5.h>
 
 #include <map>
+#include <tuple>
 
 namespace Alembic::AbcCoreHDF5 {
 
@@ -45,8 +47,16 @@ private:
 
     std::string m_fileName;
     hid_t m_file = -1;
-    std::vector<hid_t> m_open;                   // groups, closed when the archive closes
-    std::map<SampleKey, std::string> m_datasets; // content key -> path of the dataset that holds it
+    std::vector<hid_t> m_open; // groups, closed when the archive closes
+    struct DatasetKey {
+        SampleKey content;
+        int pod;
+        int extent;
+        bool operator<(const DatasetKey& o) const {
+            return std::tie(pod, extent, content) < std::tie(o.pod, o.extent, o.content);
+        }
+    };
+    std::map<DatasetKey, std::string> m_datasets; // content -> path of the dataset that holds it
 };
 
 } // namespace Alembic::AbcCoreHDF5

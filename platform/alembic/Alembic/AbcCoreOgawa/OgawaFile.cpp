@@ -18,7 +18,7 @@ const unsigned char kFrozen = 0xFF;
 OgawaFile::OgawaFile(const std::string& iFileName) : m_fileName(iFileName) {
     m_fd = ::open(iFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0)
-        ABCA_THROW("Could not open file: " + iFileName + " (" + std::strerror(errno) + ")");
+        ABCA_THROW("Could not open file: " + iFileName);
     m_buffer.reserve(kBufferBytes);
     append(kHeader, sizeof(kHeader));
 }

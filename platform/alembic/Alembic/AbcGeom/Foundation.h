@@ -41,6 +41,13 @@ ALEMBIC_ABC_DECLARE_SCHEMA_INFO("AbcGeom_NuPatch_v2", "AbcGeom_GeomBase_v1", ".g
 ALEMBIC_ABC_DECLARE_SCHEMA_INFO("AbcGeom_Points_v1", "AbcGeom_GeomBase_v1", ".geom", PointsSchemaInfo);
 ALEMBIC_ABC_DECLARE_SCHEMA_INFO("AbcGeom_Camera_v1", "", ".geom", CameraSchemaInfo);
 
+// The sample, or an empty one (no values, rank 1) when none was given: schemas store an empty
+// array where a piece is missing, and no property takes a sample without a shape.
+template <class SAMPLE>
+SAMPLE OrEmpty(const SAMPLE& iSamp) {
+    return iSamp.getDimensions().rank() == 0 ? SAMPLE(nullptr, Dimensions(0)) : iSamp;
+}
+
 // The bounds of a set of points; the empty box for none.
 Box3d ComputeBoundsFromPositions(const P3fArraySample& iPositions);
 

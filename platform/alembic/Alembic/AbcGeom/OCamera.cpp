@@ -10,11 +10,11 @@ OCameraSchema::OCameraSchema(OCompoundProperty iParent, const std::string& iName
 }
 
 void OCameraSchema::set(const CameraSample& iSamp) {
-    safeCall(*this, [&] { m_coreProperty.set(iSamp.getCoreValues()); });
+    safeCall(*this, "OCameraSchema::set()", [&] { m_coreProperty.set(iSamp.getCoreValues()); });
 }
 
 void OCameraSchema::setFromPrevious() {
-    safeCall(*this, [&] { m_coreProperty.setFromPrevious(); });
+    safeCall(*this, "OCameraSchema::setFromPrevious", [&] { m_coreProperty.setFromPrevious(); });
 }
 
 } // namespace Alembic::AbcGeom

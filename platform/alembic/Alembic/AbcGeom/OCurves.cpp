@@ -14,7 +14,7 @@ OCurvesSchema::OCurvesSchema(OCompoundProperty iParent, const std::string& iName
 }
 
 void OCurvesSchema::set(const Sample& iSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OCurvesSchema::set()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid curves schema");
         const size_t n = getNumSamples();
         if (n == 0)
@@ -38,7 +38,7 @@ void OCurvesSchema::set(const Sample& iSamp) {
 }
 
 void OCurvesSchema::setFromPrevious() {
-    safeCall(*this, [&] {
+    safeCall(*this, "OCurvesSchema::setFromPrevious", [&] {
         RepeatExisting(m_positionsProperty, m_nVerticesProperty, m_basisAndTypeProperty, m_selfBoundsProperty,
                        m_widthsParam, m_uvsParam, m_normalsParam, m_positionWeightsProperty, m_ordersProperty,
                        m_knotsProperty, m_velocitiesProperty);

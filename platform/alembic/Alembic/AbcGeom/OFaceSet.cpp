@@ -11,7 +11,7 @@ OFaceSetSchema::OFaceSetSchema(OCompoundProperty iParent, const std::string& iNa
 }
 
 void OFaceSetSchema::set(const Sample& iSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OFaceSetSchema::set()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid face set schema");
         const Int32ArraySample& faces = iSamp.getFaces();
         if (m_facesProperty.getNumSamples() == 0)
@@ -30,7 +30,8 @@ void OFaceSetSchema::set(const Sample& iSamp) {
 }
 
 void OFaceSetSchema::setFromPrevious() {
-    safeCall(*this, [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });
+    safeCall(*this, "OFaceSetSchema::setFromPrevious",
+             [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });
 }
 
 } // namespace Alembic::AbcGeom

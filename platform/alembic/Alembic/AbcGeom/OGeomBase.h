@@ -20,8 +20,12 @@ class OSchemaWithParams : public OSchema<INFO> {
 public:
     OSchemaWithParams() = default;
 
-    OCompoundProperty getArbGeomParams() { return childCompound(".arbGeomParams"); }
-    OCompoundProperty getUserProperties() { return childCompound(".userProperties"); }
+    OCompoundProperty getArbGeomParams() {
+        return childCompound(".arbGeomParams", "OGeomBaseSchema::getArbGeomParams()");
+    }
+    OCompoundProperty getUserProperties() {
+        return childCompound(".userProperties", "OGeomBaseSchema::getUserProperties()");
+    }
 
     TimeSamplingPtr getTimeSampling() const {
         const ArchiveWriterPtr archive = this->archivePtr();
@@ -32,7 +36,7 @@ public:
 protected:
     OSchemaWithParams(OCompoundProperty iParent, const std::string& iName, const Arguments& iArgs)
         : OSchema<INFO>(iParent, iName, iArgs) {
-        this->safeCall(*this,
+        this->safeCall(*this, "OSchema::OSchema::init()",
                        [&] { m_timeSamplingIndex = ResolveTimeSamplingIndex(iArgs, iParent.archivePtr()); });
     }
 
@@ -47,9 +51,9 @@ protected:
                 return;
             ioProp = PROP(*this, iName, m_timeSamplingIndex, this->getErrorHandlerPolicy());
             for (size_t i = 0; i < iNumSamples; ++i)
-                ioProp.set(typename PROP::sample_type());
+                ioProp.set(OrEmpty(typename PROP::sample_type()));
         }
-        ioProp.set(iSamp);
+        ioProp.set(OrEmpty(iSamp));
     }
     template <class PARAM>
     void setOptionalParam(PARAM& ioParam, const char* iName, const typename PARAM::Sample& iSamp,
@@ -84,8 +88,8 @@ private:
         }
     }
 
-    OCompoundProperty childCompound(const char* iName) {
-        return this->safeCall(*this, [&] {
+    OCompoundProperty childCompound(const char* iName, const char* iContext) {
+        return this->safeCall(*this, iContext, [&] {
             ABCA_ASSERT(this->getPtr(), "Invalid schema");
             const PropertyHeader* existing = this->getPtr()->getPropertyHeader(iName);
             if (!existing)

@@ -72,9 +72,9 @@ public:
 
     // A sample without values (or, indexed, without indices) stores an empty array.
     void set(const Sample& iSamp) {
-        m_valProp.set(iSamp.getVals());
+        m_valProp.set(OrEmpty(iSamp.getVals()));
         if (m_isIndexed)
-            m_indicesProperty.set(iSamp.getIndices());
+            m_indicesProperty.set(OrEmpty(iSamp.getIndices()));
     }
     void setFromPrevious() {
         m_valProp.setFromPrevious();

@@ -18,19 +18,24 @@ ONuPatchSchema::ONuPatchSchema(OCompoundProperty iParent, const std::string& iNa
 }
 
 void ONuPatchSchema::set(const Sample& iSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "ONuPatchSchema::set()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid NURBS patch schema");
         const size_t n = getNumSamples();
         if (n == 0)
-            ABCA_ASSERT(iSamp.getPositions() && iSamp.getUKnot() && iSamp.getVKnot(),
-                        "Sample 0 must have valid data for all mesh components");
+            ABCA_ASSERT(iSamp.getPositions(), "Sample 0 must have valid data for all mesh components");
         SetOrRepeat(m_positionsProperty, iSamp.getPositions());
         m_numUProperty.set(iSamp.getNu());
         m_numVProperty.set(iSamp.getNv());
         m_uOrderProperty.set(iSamp.getUOrder());
         m_vOrderProperty.set(iSamp.getVOrder());
-        SetOrRepeat(m_uKnotProperty, iSamp.getUKnot());
-        SetOrRepeat(m_vKnotProperty, iSamp.getVKnot());
+        // Knots may be left out of the first sample too: it stores them empty.
+        if (n == 0) {
+            m_uKnotProperty.set(OrEmpty(iSamp.getUKnot()));
+            m_vKnotProperty.set(OrEmpty(iSamp.getVKnot()));
+        } else {
+            SetOrRepeat(m_uKnotProperty, iSamp.getUKnot());
+            SetOrRepeat(m_vKnotProperty, iSamp.getVKnot());
+        }
         setBoundsOrRepeat(iSamp.getSelfBounds(), iSamp.getPositions());
         setOptional(m_positionWeightsProperty, "w", iSamp.getPositionWeights(), n);
         setOptionalParam(m_normalsParam, "N", iSamp.getNormals(), n);
@@ -40,7 +45,7 @@ void ONuPatchSchema::set(const Sample& iSamp) {
 }
 
 void ONuPatchSchema::setFromPrevious() {
-    safeCall(*this, [&] {
+    safeCall(*this, "ONuPatchSchema::setFromPrevious", [&] {
         RepeatExisting(m_positionsProperty, m_numUProperty, m_numVProperty, m_uOrderProperty,
                        m_vOrderProperty, m_uKnotProperty, m_vKnotProperty, m_selfBoundsProperty,
                        m_positionWeightsProperty, m_normalsParam, m_uvsParam, m_velocitiesProperty);

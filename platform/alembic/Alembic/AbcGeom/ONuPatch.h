@@ -63,8 +63,9 @@ public:
     ONuPatchSchema() = default;
     ONuPatchSchema(OCompoundProperty iParent, const std::string& iName, const Arguments& iArgs);
 
-    // The first sample must give positions and both knot vectors ("Sample 0 must have valid data
-    // for all mesh components"); later, any of them not given repeats its previous value.
+    // The first sample must give positions ("Sample 0 must have valid data for all mesh
+    // components"); knots it leaves out are stored empty. Later, positions or knots not given
+    // repeat their previous value.
     void set(const Sample& iSamp);
     void setFromPrevious();
     size_t getNumSamples() { return m_positionsProperty.getNumSamples(); }

@@ -14,11 +14,11 @@ OPointsSchema::OPointsSchema(OCompoundProperty iParent, const std::string& iName
 }
 
 void OPointsSchema::set(const Sample& iSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OPointsSchema::set()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid points schema");
         const size_t n = getNumSamples();
-        m_positionsProperty.set(iSamp.getPositions());
-        m_idsProperty.set(iSamp.getIds());
+        m_positionsProperty.set(OrEmpty(iSamp.getPositions()));
+        m_idsProperty.set(OrEmpty(iSamp.getIds()));
         m_selfBoundsProperty.set(BoundsOf(iSamp.getSelfBounds(), iSamp.getPositions()));
         setOptional(m_velocitiesProperty, ".velocities", iSamp.getVelocities(), n);
         setOptionalParam(m_widthsParam, ".widths", iSamp.getWidths(), n);
@@ -26,7 +26,7 @@ void OPointsSchema::set(const Sample& iSamp) {
 }
 
 void OPointsSchema::setFromPrevious() {
-    safeCall(*this, [&] {
+    safeCall(*this, "OPointsSchema::setFromPrevious", [&] {
         RepeatExisting(m_positionsProperty, m_idsProperty, m_selfBoundsProperty, m_velocitiesProperty,
                        m_widthsParam);
     });

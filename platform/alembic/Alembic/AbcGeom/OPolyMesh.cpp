@@ -13,7 +13,7 @@ OPolyMeshSchema::OPolyMeshSchema(OCompoundProperty iParent, const std::string& i
 }
 
 void OPolyMeshSchema::set(const Sample& iSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OPolyMeshSchema::set()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid mesh schema");
         const size_t n = getNumSamples();
         if (n == 0)
@@ -30,14 +30,14 @@ void OPolyMeshSchema::set(const Sample& iSamp) {
 }
 
 void OPolyMeshSchema::setFromPrevious() {
-    safeCall(*this, [&] {
+    safeCall(*this, "OPolyMeshSchema::setFromPrevious", [&] {
         RepeatExisting(m_positionsProperty, m_indicesProperty, m_countsProperty, m_selfBoundsProperty,
                        m_velocitiesProperty, m_uvsParam, m_normalsParam);
     });
 }
 
 OFaceSet& OPolyMeshSchema::createFaceSet(const std::string& iFaceSetName) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OPolyMeshSchema::createFaceSet()", [&] {
         ABCA_ASSERT(getPtr(), "Invalid mesh schema");
         ABCA_ASSERT(!hasFaceSet(iFaceSetName), "Already have a face set named: " + iFaceSetName);
         m_faceSets[iFaceSetName] = OFaceSet(getObject(), iFaceSetName, getErrorHandlerPolicy());

@@ -46,16 +46,15 @@ OXformSchema::OXformSchema(OCompoundProperty iParent, const std::string& iName, 
     : OSchemaWithParams(iParent, iName, iArgs) {
     if (!getPtr())
         return;
-    safeCall(*this, [&] {
+    safeCall(*this, "OXformSchema::OXformSchema()", [&] {
         m_data = std::make_shared<Data>();
         m_data->schema = *this;
         m_data->timeSamplingIndex = m_timeSamplingIndex;
-        m_data->inherits = OBoolProperty(*this, ".inherits", m_timeSamplingIndex, getErrorHandlerPolicy());
     });
 }
 
 void OXformSchema::set(XformSample& ioSamp) {
-    safeCall(*this, [&] {
+    safeCall(*this, "OXformSchema::set()", [&] {
         ABCA_ASSERT(m_data, "Invalid transform schema");
         Data& d = *m_data;
         std::vector<uint8_t> codes;
@@ -75,6 +74,8 @@ void OXformSchema::set(XformSample& ioSamp) {
             d.firstValues = values;
             d.animated.assign(values.size(), false);
             const ErrorHandler::Policy policy = getErrorHandlerPolicy();
+            // Made at the first sample, so properties made before it come first.
+            d.inherits = OBoolProperty(*this, ".inherits", m_timeSamplingIndex, policy);
             if (!codes.empty()) {
                 // The operations never change, so they take the default sampling.
                 if (codes.size() <= kMaxScalarExtent)
@@ -125,9 +126,12 @@ void OXformSchema::set(XformSample& ioSamp) {
 }
 
 void OXformSchema::setFromPrevious() {
-    safeCall(*this, [&] {
+    safeCall(*this, "OXformSchema::setFromPrevious", [&] {
         ABCA_ASSERT(m_data, "Invalid transform schema");
         Data& d = *m_data;
+        ABCA_ASSERT(d.numSamples > 0,
+                    "Can not set from previous sample before any sample was set, transform: " +
+                        getObject().getFullName());
         d.inherits.setFromPrevious();
         if (d.valsScalar.getPtr())
             d.valsScalar.setFromPrevious();

@@ -1,3 +1,0 @@
-#pragma once
-// Symbols the producer library offers the converter.
-#define MODELFEED_API __attribute__((visibility("default")))
