@@ -65,7 +65,7 @@ public:
 private:
     struct Outgoing {
         int32_t type = 0;
-        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        std::shared_ptr<const wire::Bytes> bytes;
     };
     // First in, first out, holding nothing while empty. Moving entries keeps their bytes in place.
     class OutgoingQueue {

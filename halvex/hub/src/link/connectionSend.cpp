@@ -28,6 +28,7 @@ constexpr size_t kMaxFramesPerWrite = 64;
 constexpr size_t kMaxBytesPerWrite = 1 << 20;
 // Sends closer together than this, with nothing heard from the peer between them, are a burst.
 constexpr std::chrono::microseconds kBurstGap{200};
+constexpr size_t kLargeFrame = 64 * 1024;
 
 using Header = std::array<uint8_t, wire::kHeaderSize>;
 
@@ -91,7 +92,9 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     const auto now = std::chrono::steady_clock::now();
     const bool afterPause = _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
     _send.lastSend = now;
-    if (!_send.writing && afterPause) {
+    // A large frame gains nothing from waiting for company, and what the socket takes at once
+    // need not be copied.
+    if (!_send.writing && (afterPause || total >= kLargeFrame)) {
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
