@@ -101,6 +101,18 @@ protected:
         return recorder.started.empty() ? -1 : recorder.started.back();
     }
 
+    // A started link to a raw peer that listens, watched; the peer's end, its handshake still unread.
+    RawSocket linkToListener(RawListener& listener, const char* name, HalvexLinkId& link) {
+        link = Halvex_AppLink_getRemoteAppLink(name, "127.0.0.1", listener.port());
+        recorder.watch(link);
+        EXPECT_EQ(Halvex_AppLink_start(link, 5000), 1);
+        std::optional<RawSocket> peer = listener.accept();
+        if (!peer)
+            throw std::runtime_error("the link did not connect");
+        EXPECT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+        return std::move(*peer);
+    }
+
     bool waitForLog(const std::string& line) {
         return queue.waitFor([&] { return contains(log.texts(), line + "\n"); });
     }
@@ -214,14 +226,10 @@ TEST_F(LinkTest, StoppingOneSideStopsTheOtherAndARestartFindsTheSameLink) {
 
 TEST_F(LinkTest, InitiatorWritesTheHandshakeAndFramesByteForByte) {
     RawListener listener;
-    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Raw", "127.0.0.1", listener.port());
-    recorder.watch(link);
-    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
-    std::optional<RawSocket> peer = listener.accept();
-    ASSERT_TRUE(peer);
+    HalvexLinkId link;
+    std::optional<RawSocket> peer(linkToListener(listener, "Raw", link));
     const std::string handshake = handshakeBytes(localName(), std::to_string(::getpid()));
     EXPECT_EQ(hexBytes(peer->receive(handshake.size())), hexBytes(handshake));
-    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
 
     EXPECT_EQ(Halvex_AppLink_sendEvent(link, HALVEX_CLOSE_LINK_EVENT), 1);
     EXPECT_EQ(Halvex_AppLink_sendMessage(link, "", 0), 1);
@@ -426,12 +434,9 @@ TEST_F(LinkTest, ANewConnectionFromTheSameProcessReplacesTheOldOne) {
 TEST_F(LinkTest, APeerThatNeverReadsMakesSendingFailAtTheBoundAndLosesNothingTaken) {
     const Pair pair = connectToSelf();
     RawListener listener;
-    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Slow", "127.0.0.1", listener.port());
-    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
-    std::optional<RawSocket> peer = listener.accept();
-    ASSERT_TRUE(peer);
-    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
-    const std::string handshake = peer->receive(handshakeBytes(localName(), std::to_string(::getpid())).size());
+    HalvexLinkId link;
+    RawSocket peer = linkToListener(listener, "Slow", link);
+    peer.receive(handshakeBytes(localName(), std::to_string(::getpid())).size());
 
     const size_t before = residentBytes();
     constexpr size_t kMessage = 1 << 20;
@@ -460,7 +465,7 @@ TEST_F(LinkTest, APeerThatNeverReadsMakesSendingFailAtTheBoundAndLosesNothingTak
 
     // What was taken arrives whole and in order once the peer reads; then sending works again.
     for (const int32_t k : taken) {
-        const std::string frame = peer->receive(8 + kMessage);
+        const std::string frame = peer.receive(8 + kMessage);
         ASSERT_EQ(frame.size(), 8 + kMessage) << k;
         ASSERT_EQ(frame.substr(0, 8), int32Bytes(1) + int32Bytes(kMessage)) << k;
         int32_t index;
@@ -468,7 +473,7 @@ TEST_F(LinkTest, APeerThatNeverReadsMakesSendingFailAtTheBoundAndLosesNothingTak
         ASSERT_EQ(index, k);
     }
     EXPECT_EQ(Halvex_AppLink_sendMessage(link, "y", 1), 1);
-    EXPECT_EQ(peer->receive(9), frameBytes(1, "y"));
+    EXPECT_EQ(peer.receive(9), frameBytes(1, "y"));
 }
 
 // Memory the allocator has handed out and not had back.
@@ -478,12 +483,8 @@ size_t allocatedBytes() {
 
 TEST_F(LinkTest, APeerThatGoesAwayWithMessagesUnsentIsReported) {
     RawListener listener;
-    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Gone", "127.0.0.1", listener.port());
-    recorder.watch(link);
-    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
-    std::optional<RawSocket> peer = listener.accept();
-    ASSERT_TRUE(peer);
-    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+    HalvexLinkId link;
+    std::optional<RawSocket> peer(linkToListener(listener, "Gone", link));
     const std::string payload(1 << 20, 'x');
     for (int k = 0; k < 24; ++k) // more than the sockets between the two can hold
         ASSERT_EQ(Halvex_AppLink_sendMessage(link, payload.data(), payload.size()), 1);
