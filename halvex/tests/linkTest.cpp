@@ -109,7 +109,8 @@ protected:
         std::optional<RawSocket> peer = listener.accept();
         if (!peer)
             throw std::runtime_error("the link did not connect");
-        EXPECT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+        EXPECT_TRUE(
+            queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
         return std::move(*peer);
     }
 
@@ -326,11 +327,13 @@ TEST_F(LinkTest, RejectedHandshakesCloseTheConnectionAndMakeNoLink) {
     const std::string ended = std::to_string(endedProcessId());
     const std::string running = runningPeerPid(); // runs, but holds none of these sockets
     // Each case is given the id of a process that holds its socket.
-    const std::pair<std::function<std::string(const std::string&)>, std::function<std::string(const std::string&)>>
+    const std::pair<std::function<std::string(const std::string&)>,
+                    std::function<std::string(const std::string&)>>
         cases[] = {
             {[](auto pid) { return "HvxProto/2.0\tX\t" + pid + "\n" + std::string(1, '\0'); },
              [](auto) {
-                 return "Received connection for unsupported protocol version HvxProto/2.0 from application \"X\".";
+                 return "Received connection for unsupported protocol version HvxProto/2.0 from application "
+                        "\"X\".";
              }},
             {[](auto) { return "HvxProto/1.0\tX\n" + std::string(1, '\0'); },
              [](auto) { return "Port number malformed in handshake: "; }},
@@ -343,7 +346,9 @@ TEST_F(LinkTest, RejectedHandshakesCloseTheConnectionAndMakeNoLink) {
             {[](auto) { return handshakeBytes("X", "-2"); },
              [](auto) { return "Received connection from unknown pid -2 for application \"X\"."; }},
             {[&](auto) { return handshakeBytes("X", ended); },
-             [&](auto) { return "Received connection from unknown pid " + ended + " for application \"X\"."; }},
+             [&](auto) {
+                 return "Received connection from unknown pid " + ended + " for application \"X\".";
+             }},
             {[&](auto) { return handshakeBytes("X", running); },
              [&](auto) {
                  return "Received connection claiming pid " + running +
@@ -490,11 +495,12 @@ TEST_F(LinkTest, APeerThatGoesAwayWithMessagesUnsentIsReported) {
         ASSERT_EQ(Halvex_AppLink_sendMessage(link, payload.data(), payload.size()), 1);
     peer.reset(); // closed unread
     ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STOPPED_LINK_STATE; }));
-    const std::string report = "Link " + std::to_string(link) +
-                               " to \"Gone\": the peer went away while a message was being sent; ";
+    const std::string report =
+        "Link " + std::to_string(link) + " to \"Gone\": the peer went away while a message was being sent; ";
     ASSERT_TRUE(queue.waitFor([&] {
         const std::vector<std::string> lines = log.texts();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(report, 0) == 0; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(report, 0) == 0; });
     })) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
 }
@@ -721,13 +727,16 @@ TEST(SocketOwner, TheProcessesHoldingTheConnectingSocketOfEitherFamily) {
         tcp::socket accepted = acceptor.accept();
         const tcp::endpoint peerEnd = accepted.remote_endpoint(), ourEnd = accepted.local_endpoint();
         EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::Holder) << c.listenOn;
-        EXPECT_EQ(Corvane::checkSocketOwner(::getppid(), peerEnd, ourEnd), SocketOwner::NotHolder) << c.listenOn;
+        EXPECT_EQ(Corvane::checkSocketOwner(::getppid(), peerEnd, ourEnd), SocketOwner::NotHolder)
+            << c.listenOn;
         {
             const SocketHolder holder({client.native_handle()});
-            EXPECT_EQ(Corvane::checkSocketOwner(holder.pid(), peerEnd, ourEnd), SocketOwner::Holder) << c.listenOn;
+            EXPECT_EQ(Corvane::checkSocketOwner(holder.pid(), peerEnd, ourEnd), SocketOwner::Holder)
+                << c.listenOn;
         }
         client.close(); // gone, or left to the kernel with no holder
-        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::NotHolder) << c.listenOn;
+        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::NotHolder)
+            << c.listenOn;
     }
 }
 

@@ -13,8 +13,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -85,8 +85,8 @@ protected:
         std::ofstream(wrapper) << "#!/bin/sh\n\"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
         ::chmod(wrapper.c_str(), 0755);
         const std::string limited = (dir / "start limited peer.sh").string();
-        std::ofstream(limited) << "#!/bin/sh\nprlimit --nofile=" << kPeerDescriptors << ":" << kPeerDescriptors
-                               << " \"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
+        std::ofstream(limited) << "#!/bin/sh\nprlimit --nofile=" << kPeerDescriptors << ":"
+                               << kPeerDescriptors << " \"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
         ::chmod(limited.c_str(), 0755);
         std::ofstream(dir / "peer.hvxcfg")
             << "<HalvexConfig SchemaVersion=\"1\">"
@@ -256,7 +256,8 @@ pid_t claimFromAnotherProcess(uint16_t port, int32_t claimedPid) {
     // Only what is safe after a fork.
     const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
-        ::send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(handshake.size()))
+        ::send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(handshake.size()))
         ::_exit(2);
     pollfd readable{fd, POLLIN, 0};
     char byte;
@@ -271,9 +272,10 @@ TEST_F(TwoProcessTest, AnotherProcessClaimingALinkedProcessIdIsRefused) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The child still talks to this process over its link, and says why it refused the other.
     EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(Halvex_AppLink_getRemoteAppProcessId(link)) + " -");
-    EXPECT_NE(ask(link, "log").find("Received connection claiming pid " + std::to_string(::getpid()) +
-                                    " for application \"Impostor\", but that process does not hold the "
-                                    "connecting socket.\n"),
+    EXPECT_NE(ask(link, "log")
+                  .find("Received connection claiming pid " + std::to_string(::getpid()) +
+                        " for application \"Impostor\", but that process does not hold the "
+                        "connecting socket.\n"),
               std::string::npos);
 }
 

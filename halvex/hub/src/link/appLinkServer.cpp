@@ -69,8 +69,8 @@ class LinkServer : public std::enable_shared_from_this<LinkServer> {
 public:
     LinkServer(AppLinkServer::ConnectionHandler handler, IoService& ioService, uint16_t port)
         : _connectionHandler(std::move(handler)), _acceptor(createAcceptor(ioService, port)),
-          _retryTimer(ioService), _sharedMemoryName(
-              makePortSharedMemoryName(AppProcess::getLocalAppName(), AppProcess::getLocalAppProcessId())) {}
+          _retryTimer(ioService), _sharedMemoryName(makePortSharedMemoryName(
+                                      AppProcess::getLocalAppName(), AppProcess::getLocalAppProcessId())) {}
 
     static bool start(AppLinkServer::ConnectionHandler handler, IoService& ioService, uint16_t port);
     static void stop();
@@ -208,8 +208,8 @@ void LinkServer::handleAccept(const std::shared_ptr<tcp::socket>& socket,
 
 void LinkServer::retryAccept(const boost::system::error_code& error) {
     if (!_acceptFailing)
-        LgLog::log(LgLog::Error, "The link server could not accept a connection and tries again: " +
-                                     errorText(error));
+        LgLog::log(LgLog::Error,
+                   "The link server could not accept a connection and tries again: " + errorText(error));
     _acceptFailing = true;
     _retryTimer.expires_after(std::chrono::milliseconds(LinkSettings::acceptRetryMs.load()));
     _retryTimer.async_wait([self = shared_from_this()](const boost::system::error_code& cancelled) {

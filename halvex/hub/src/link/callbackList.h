@@ -23,7 +23,8 @@ public:
             return false;
         std::lock_guard lock(m_mutex);
         const Registration registration{userData, function};
-        if (std::find(m_registrations->begin(), m_registrations->end(), registration) != m_registrations->end())
+        if (std::find(m_registrations->begin(), m_registrations->end(), registration) !=
+            m_registrations->end())
             return false;
         auto changed = std::make_shared<Registrations>(*m_registrations);
         changed->push_back(registration);

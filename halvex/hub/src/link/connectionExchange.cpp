@@ -28,8 +28,7 @@ const char* readFailurePrefix(wire::FrameDecoder::Phase phase) {
 
 void AppLink::Connection::readNextBytes() {
     const bool intoBody = _decoder.wantsBodyRead();
-    const boost::asio::mutable_buffer space =
-        intoBody ? _decoder.prepare() : boost::asio::buffer(_readAhead);
+    const boost::asio::mutable_buffer space = intoBody ? _decoder.prepare() : boost::asio::buffer(_readAhead);
     _socket->async_read_some(space, [self = shared_from_this(), intoBody](const ErrorCode& error, size_t n) {
         self->handleBytesRead(error, n, intoBody);
     });

@@ -90,7 +90,8 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
         return {SendResult::Refused, first, _send.unsent};
     }
     const auto now = std::chrono::steady_clock::now();
-    const bool afterPause = _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
+    const bool afterPause =
+        _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
     _send.lastSend = now;
     // A large frame gains nothing from waiting for company, and what the socket takes at once
     // need not be copied.
@@ -144,7 +145,8 @@ void AppLink::Connection::writeQueued() {
     }
     // Client threads only append to the queue meanwhile, which leaves these frames in place.
     boost::asio::async_write(
-        *_socket, gathered, [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+        *_socket, gathered,
+        [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
             self->handleQueuedWritten(error, sent, count);
         });
 }

@@ -38,15 +38,13 @@ void AppLink::Dispatchers::queueEvent(HalvexLinkId linkId, AppLinkEvent_t event)
     queueOnClientThread([self = shared_from_this(), linkId, event] { self->dispatchEvent(linkId, event); });
 }
 
-void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId,
-                                        std::shared_ptr<const wire::Bytes> message) {
+void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
     queueOnClientThread([self = shared_from_this(), linkId, message = std::move(message)] {
         self->dispatchMessage(linkId, *message);
     });
 }
 
-void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId,
-                                         std::shared_ptr<const wire::Bytes> message) {
+void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
     auto text = std::make_shared<const std::string>(wire::feedbackText(*message));
     queueOnClientThread([self = shared_from_this(), linkId, text = std::move(text)] {
         self->dispatchFeedback(linkId, *text);

@@ -71,7 +71,8 @@ struct SocketEntry {
 };
 
 // The socket whose own end is `local` and whose other end is `remote`, from one of the tables.
-std::optional<SocketEntry> findSocket(const char* table, const ProcEndpoint& local, const ProcEndpoint& remote) {
+std::optional<SocketEntry> findSocket(const char* table, const ProcEndpoint& local,
+                                      const ProcEndpoint& remote) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line); // the column titles
@@ -107,7 +108,8 @@ std::optional<SocketEntry> findConnectingSocket(const tcp::endpoint& peerEnd, co
         return std::nullopt;
     using boost::asio::ip::make_address_v4;
     using boost::asio::ip::v4_mapped;
-    return findSocket("/proc/net/tcp", toProcEndpoint(make_address_v4(v4_mapped, peer.to_v6()), peerEnd.port()),
+    return findSocket("/proc/net/tcp",
+                      toProcEndpoint(make_address_v4(v4_mapped, peer.to_v6()), peerEnd.port()),
                       toProcEndpoint(make_address_v4(v4_mapped, ours.to_v6()), ourEnd.port()));
 }
 
@@ -139,7 +141,8 @@ bool holdsSocket(int32_t processId, unsigned long inode) {
         if (entry->d_name[0] == '.')
             continue;
         const ssize_t length = ::readlinkat(::dirfd(descriptors.get()), entry->d_name, target, sizeof target);
-        if (length == static_cast<ssize_t>(wanted.size()) && wanted.compare(0, wanted.size(), target, length) == 0)
+        if (length == static_cast<ssize_t>(wanted.size()) &&
+            wanted.compare(0, wanted.size(), target, length) == 0)
             return true;
     }
     return false;

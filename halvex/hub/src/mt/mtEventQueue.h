@@ -34,8 +34,7 @@ public:
     void addEvent(const Event& event);
     // The same for any callable, which is wrapped only when it has to wait in the queue.
     template <class Call>
-        requires(!std::is_same_v<std::decay_t<Call>, Event>)
-    void addEvent(Call&& call) {
+    requires(!std::is_same_v<std::decay_t<Call>, Event>) void addEvent(Call&& call) {
         std::unique_lock lock(m_mutex);
         if (!m_function) {
             lock.unlock();
