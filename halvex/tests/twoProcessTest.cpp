@@ -288,6 +288,11 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 // The child started through a wrapper that lowers its descriptor limit; its id still comes back.
 TEST_F(TwoProcessTest, AcceptingGoesOnAfterRunningOutOfDescriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checks built in with it probe memory through a pipe, which a child
+    // out of descriptors cannot make: they would fail there for that alone.
+    GTEST_SKIP() << "the sanitizers' own probes need descriptors";
+#endif
     const HalvexLinkId link = startPeer("limited");
     const uint16_t port = peerPort(link);
     const std::string failure =
