@@ -99,7 +99,17 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        _send.frames.push({typeOf(header), copyFrom(header, payload, size, written)});
+        std::shared_ptr<const wire::Bytes> rest;
+        try {
+            rest = copyFrom(header, payload, size, written);
+        } catch (...) {
+            // Part of the frame is on the wire and the rest cannot be kept: the stream cannot go on.
+            _send.fd = -1;
+            lock.unlock();
+            boost::asio::post(executor(), [self = shared_from_this()] { self->stopLink(); });
+            throw;
+        }
+        _send.frames.push({typeOf(header), std::move(rest)});
         _send.unsent += total - written;
         _send.writing = true;
         lock.unlock();
@@ -109,7 +119,14 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     // Counted before the copy is made, outside the lock, so other senders see the bound at once.
     _send.unsent += total;
     lock.unlock();
-    Outgoing frame{typeOf(header), copyFrom(header, payload, size, 0)};
+    Outgoing frame{typeOf(header), nullptr};
+    try {
+        frame.bytes = copyFrom(header, payload, size, 0);
+    } catch (...) {
+        lock.lock();
+        _send.unsent -= total;
+        throw;
+    }
     lock.lock();
     if (_send.fd < 0)
         return {SendResult::Closed};
