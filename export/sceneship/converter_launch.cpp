@@ -1,8 +1,8 @@
 #include "export/sceneship/converter_launch.h"
 
 #include "export/records/block_sender.h"
+#include "export/sceneship/module_translations.h"
 #include "export/sceneship/service_locator.h"
-#include "export/sceneship/translation_loader.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/zkernel/core.h"
 
