@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace Corvane::wire {
@@ -25,28 +24,7 @@ constexpr size_t kHeaderSize = 8;
 // The longest handshake line read, end of line included.
 constexpr size_t kMaxHandshakeLine = 4096;
 
-// Leaves new bytes unset: every block is filled by a copy or a read before it is used, and a
-// block of a mebibyte zeroed first would cost as much again.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* place) noexcept {
-        ::new (static_cast<void*>(place)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* place, Args&&... args) {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-    }
-};
-
-using Bytes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
+using Bytes = std::vector<uint8_t>;
 
 // The handshake line with its LF and the NUL that ends it.
 Bytes makeHandshake(std::string_view appName, uint32_t processId);
