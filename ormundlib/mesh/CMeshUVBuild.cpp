@@ -68,7 +68,7 @@ std::string PairText(std::uint64_t key) {
     return std::to_string(key & 0xFFFFFFFFu) + "-" + std::to_string(key >> 32);
 }
 
-// Why the triangles (count ids from first) do not tile the polygon, or an empty text: a polygon of one
+// Why the triangles (the ids from position first on) do not tile the polygon, or an empty text: a polygon of one
 // or two vertices has no triangles; every corner must be one of the polygon's, every side used by as
 // many triangle sides as the polygon has it, and every other pair, a diagonal, by exactly two.
 template <class Ids>
@@ -159,7 +159,7 @@ int ConvexWinding(const std::vector<CVector2>& p) {
         if (s == 0 || (sign != 0 && s != sign))
             return 0;
         sign = s;
-        turning += std::atan2(cross, (in, out));
+        turning += std::atan2(cross, (in, out)); // (in, out): the dot product
     }
     return std::fabs(std::fabs(turning) - 2 * kPi) < 1e-6 ? sign : 0;
 }

@@ -209,9 +209,7 @@ int DepthIndex() {
     static const int index = std::ios_base::xalloc();
     return index;
 }
-} // namespace
 
-namespace {
 int ReadDepthIndex() {
     static const int index = std::ios_base::xalloc();
     return index;
