@@ -42,6 +42,10 @@ TEST(COrmundAPI, TaskNamesAreExact) {
     const CRef r = api.Do("Init", CRef());
     ASSERT_TRUE(r.IsValid());
     EXPECT_EQ(r->GetType(), VT_NONE);
+    // Import without mesh or maps changes nothing and answers an empty table; parameters that are no
+    // table are refused.
+    EXPECT_EQ(api.Do("Import", CRef())->GetTable().Size(), 0u);
+    EXPECT_THROW(api.Do("Init", CRef(5, none)), CEx);
     // Validation fails before anything runs.
     CRef unknown = Table();
     unknown->Add("Foo", CRef(1, none));
