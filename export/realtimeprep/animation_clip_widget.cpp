@@ -180,7 +180,9 @@ void AnimationClipWidget::rebuildClipRows() {
     auto* contents = new QWidget;
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     scrollAreaWidgetContents_ = contents;
-    auto* verticalLayout = new QVBoxLayout(contents);
+    // The layout goes onto the contents once the rows are in it: while the contents have a layout,
+    // every widget added to the grid is first looked for all through it.
+    auto* verticalLayout = new QVBoxLayout;
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     auto* gridLayout = new QGridLayout;
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -273,6 +275,7 @@ void AnimationClipWidget::rebuildClipRows() {
 
     verticalLayout->addLayout(gridLayout);
     verticalLayout->addItem(new QSpacerItem(20, 100, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    contents->setLayout(verticalLayout);
     clipScrollArea_->setWidget(contents);
 }
 
