@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace realtimeprep_test;
 namespace K = GameExportKey;
@@ -403,6 +404,22 @@ TEST_F(Dialog, RaisingReloadsAndHelpFollowsTheFormat) {
     ASSERT_EQ(help->ShownTopics().size(), 2u);
     EXPECT_EQ(help->ShownTopics()[0], WStr(u"12800"));
     EXPECT_EQ(help->ShownTopics()[1], WStr(u"12850"));
+}
+
+TEST_F(Dialog, TheFolderChooserSetsTheOutputFolder) {
+    Open();
+    const fs::path chosen = root / "chosen folder";
+    fs::create_directories(chosen);
+    Queue(u"Choose the output folder: set fileNameEdit " + W(chosen).str() + u"; click Choose");
+    Ui().browseFolderUI->click();
+    EXPECT_EQ(Current().GetPath().ToUTF8(), chosen.string());
+    EXPECT_EQ(Ui().folderPathUI->text().toStdString(), chosen.string());
+    // Cancelled: nothing changes.
+    Ui().browseFolderUI->click();
+    EXPECT_EQ(Current().GetPath().ToUTF8(), chosen.string());
+    const auto& history = ZarnSDK::PromptService::Get().History();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history.back().reply.ToUTF8(), "cancelled");
 }
 
 TEST_F(Dialog, ClosingStoresTheGltfOptionsAndNotificationsHide) {

@@ -6,6 +6,8 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zkernel/plugapi.h"
 
+#include <QFile>
+
 #include <dlfcn.h>
 
 using namespace realtimeprep_test;
@@ -40,7 +42,11 @@ TEST_F(Shell, TheModuleListsOneUtilityClass) {
     EXPECT_EQ(classDesc(-1), nullptr);
     ASSERT_NE(classDesc(0), nullptr);
     EXPECT_EQ(classDesc(0), classDesc(0));
+    // Its translation catalogues come and go with it.
+    const QString german = QStringLiteral(":/__qzarn_translations/RealtimePrep_de-DE.qm");
+    EXPECT_TRUE(QFile::exists(german));
     EXPECT_EQ(dlclose(module), 0);
+    EXPECT_FALSE(QFile::exists(german));
 }
 
 TEST_F(Shell, TheClassMakesTheOneUtilityObject) {
