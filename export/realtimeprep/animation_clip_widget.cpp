@@ -364,11 +364,7 @@ void AnimationClipWidget::onRange() {
         controller_->StopPlayback();
         controller_->PlayClip(i);
     } else {
-        showIcon(playingClip_, playIcon_);
-        controller_->StopPlayback();
-        showIcon(i, stopIcon_);
-        controller_->PlayClip(i);
-        playingClip_ = i;
+        playInstead(i);
     }
 }
 
@@ -387,12 +383,16 @@ void AnimationClipWidget::onPlay() {
         controller_->StopPlayback();
         playingClip_ = -1;
     } else {
-        showIcon(playingClip_, playIcon_);
-        controller_->StopPlayback();
-        showIcon(i, stopIcon_);
-        controller_->PlayClip(i);
-        playingClip_ = i;
+        playInstead(i);
     }
+}
+
+void AnimationClipWidget::playInstead(int i) {
+    showIcon(playingClip_, playIcon_);
+    controller_->StopPlayback();
+    showIcon(i, stopIcon_);
+    controller_->PlayClip(i);
+    playingClip_ = i;
 }
 
 void AnimationClipWidget::onSelected() {

@@ -71,6 +71,8 @@ private:
     int senderRow(W* ClipRowWidgets::*field) const;
     void editFrame(QLineEdit* ClipRowWidgets::*field, bool start);
     void showIcon(int row, const QIcon& icon);
+    // Row i plays in place of the clip playing now.
+    void playInstead(int i);
     void forgetPlayingClip();
 
     QIcon playIcon_;

@@ -8,7 +8,10 @@
 #include "export/realtimeprep/realtimeprep_dialog.h"
 #include "export/realtimeprep/tests/realtimeprep_host.h"
 #include "platform/ZarnQtBridge/qthost.h"
+#include "platform/ZarnQtBridge/tests/qt_test_app.h"
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
+#include "platform/zarnhost/sceneloader.h"
+#include "platform/zkernel/object.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,23 +25,17 @@
 
 namespace realtimeprep_test {
 
-inline void EnsureQtHost() {
-    static int argc = 1;
-    static char name[] = "realtimeprep_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ZarnSDK::QtHost::PrepareApplication(false);
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-    ZarnSDK::QtHost::Start(false);
-}
+// A geometric object of a class that exports nothing.
+class Placeholder : public GeomObject {
+public:
+    Class_ID ClassID() override { return Class_ID(0x1020, 0); }
+};
 
 class DialogTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        EnsureQtHost();
+        zarnqt_test::EnsureHost();
         ZarnSDK::SetUIScaleFactor(1.0f);
         // The presets the dialog imports once per process, back at their defaults.
         GameExportController* controller = GameExportController::GetInstance();
@@ -57,6 +54,12 @@ protected:
         HostTest::TearDown();
     }
 
+    // The scene of the description text, built in the host.
+    void LoadScene(const std::string& description) {
+        WriteText(root / "scene.json", description);
+        std::string error;
+        ASSERT_TRUE(zarnhost::LoadScene(root / "scene.json", error)) << error;
+    }
     static RealtimePrepDialog& Open() {
         RealtimePrepDialog* dialog = RealtimePrepDialog::OpenDialog();
         EXPECT_NE(dialog, nullptr);

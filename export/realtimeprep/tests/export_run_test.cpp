@@ -5,9 +5,7 @@
 #include "export/realtimeprep/module_resources.h"
 #include "export/realtimeprep/preset_files.h"
 #include "export/realtimeprep/tests/dialog_host.h"
-#include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/inode.h"
-#include "platform/zkernel/object.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,19 +22,11 @@ constexpr char kScene[] = R"({
   "selectionSets": {"Props": ["Prop"], "Nothing": ["Empty"]}
 })";
 
-// A geometric object of a class that exports nothing.
-class Placeholder : public GeomObject {
-public:
-    Class_ID ClassID() override { return Class_ID(0x1020, 0); }
-};
-
 class ExportRun : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        WriteText(root / "scene.json", kScene);
-        std::string error;
-        ASSERT_TRUE(zarnhost::LoadScene(root / "scene.json", error)) << error;
+        LoadScene(kScene);
         out = root / "out";
         Open();
     }

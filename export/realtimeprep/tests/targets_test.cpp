@@ -3,10 +3,8 @@
 
 #include "export/realtimeprep/export_targets.h"
 #include "export/realtimeprep/tests/dialog_host.h"
-#include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
-#include "platform/zkernel/object.h"
 
 #include <QTest>
 
@@ -21,18 +19,11 @@ constexpr char kScene[] = R"({
   "selectionSets": {"A": ["Hero"], "B": ["Empty"]}
 })";
 
-class Placeholder : public GeomObject {
-public:
-    Class_ID ClassID() override { return Class_ID(0x1020, 0); }
-};
-
 class Targets : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        WriteText(root / "scene.json", kScene);
-        std::string error;
-        ASSERT_TRUE(zarnhost::LoadScene(root / "scene.json", error)) << error;
+        LoadScene(kScene);
     }
     static QStringList Items(const QComboBox* combo) {
         QStringList items;
