@@ -5,6 +5,7 @@
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
+#include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
@@ -14,9 +15,11 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,17 @@ void Usage() {
                stderr);
 }
 
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 std::filesystem::path ProgramFolder() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -48,6 +62,8 @@ std::filesystem::path DefaultPluginFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // This process is the host: its core exists from the start.
+    Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
     std::vector<std::string> scripts;
@@ -105,7 +121,8 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Interface* core = GetCOREInterface();
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
@@ -116,6 +133,8 @@ int main(int argc, char** argv) {
     kvx::InstallKvxExporter();
     int status = 0;
     {
+        // Python runs on this thread; its Python folder lies beside the program.
+        std::optional<zarnhost::PythonHost> python(std::in_place, zarnhost::HostPythonFolder());
         zarnhost::PluginManager plugins;
         // The modules' windows go before the modules whose code they run.
         plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
@@ -160,6 +179,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarnhost: no dialog took the answer '%s'\n", unused.text.ToUTF8().c_str());
         if (ZarnSDK::QtHost::FailedAnswers() > 0)
             status = 1;
+        python.reset(); // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();

@@ -142,7 +142,7 @@ private:
 Value* RepairNonManifold(Value** args, int count) {
     if (positional_count(args, count) != 1)
         throw ZarnScriptException(u"-- Argument count error: repairNonManifold wanted 1");
-    if (!args[0]->is_kind_of(ValueKind::Node))
+    if (args[0]->tag != &ZarnNode_class)
         Fail("wants a node, got " + args[0]->Format().ToUTF8());
     INode* node = args[0]->to_node();
     if (!node)
@@ -156,7 +156,7 @@ Value* RepairNonManifold(Value** args, int count) {
     const bool physical = key_arg(u"physical", args, count) != nullptr;
     if (physical) {
         Value* value = key_arg(u"physical", args, count);
-        if (!value->is_kind_of(ValueKind::Integer))
+        if (value->tag != &Integer_class)
             Fail("physical: takes a map channel number, got " + value->Format().ToUTF8());
         channel = value->to_int();
     }
