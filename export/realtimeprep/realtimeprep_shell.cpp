@@ -101,7 +101,7 @@ Value* OpenDialogPrimitive(Value** args, int count) {
     RealtimePrepDialog::SetFileFormat(1);
     const QFileInfo path(TextOf(args[0]));
     const bool glb = path.suffix().compare(QLatin1String("glb"), Qt::CaseInsensitive) == 0;
-    const bool selectedOnly = args[1]->is_kind_of(ValueKind::Boolean) && args[1]->to_bool() == 1;
+    const bool selectedOnly = args[1]->tag == &Boolean_class && args[1]->to_bool() == 1;
     GameExportController* controller = GameExportController::GetInstance();
     if (GameExportPreset* preset = controller->GetPreset(controller->GetCurrentPresetIndex())) {
         static const QRegularExpression extensions(QStringLiteral("(\\.glb|\\.gltf)"),
