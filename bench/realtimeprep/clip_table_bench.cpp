@@ -69,7 +69,8 @@ BENCHMARK(BM_ClipTableRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_QTableWidgetCells(benchmark::State& state) {
     FillClips();
-    const AnimationClipInfoStruct& clips = *GameExportController::GetInstance()->GetCurrentPreset()->GetClips();
+    const AnimationClipInfoStruct& clips =
+        *GameExportController::GetInstance()->GetCurrentPreset()->GetClips();
     const QIcon deleteIcon = ZarnSDK::LoadZarnMultiResIcon(QStringLiteral("Common/Delete"));
     const QIcon rangeIcon = ZarnSDK::LoadZarnMultiResIcon(QStringLiteral("RealtimePrep/AdjustTimeline"));
     const QIcon playIcon = ZarnSDK::LoadZarnMultiResIcon(QStringLiteral("RealtimePrep/PlayClip"));

@@ -263,8 +263,9 @@ void AnimationClipWidget::rebuildClipRows() {
     }
     auto* addLayout = new QHBoxLayout;
     addLayout->setObjectName(QStringLiteral("hLayout"));
-    auto* addClip = IconButton("addClipUI", ZarnSDK::LoadZarnMultiResIcon(QStringLiteral("RealtimePrep/AddClip")),
-                               ResourceText(kAddClipTip), contents);
+    auto* addClip =
+        IconButton("addClipUI", ZarnSDK::LoadZarnMultiResIcon(QStringLiteral("RealtimePrep/AddClip")),
+                   ResourceText(kAddClipTip), contents);
     connect(addClip, &QPushButton::clicked, this, &AnimationClipWidget::onAddClip);
     addLayout->addWidget(addClip);
     auto* spare = new QLabel(contents);
@@ -333,8 +334,8 @@ void AnimationClipWidget::onAddClip() {
     const Interval range = core->GetAnimRange();
     const int ticksPerFrame = GetTicksPerFrame();
     if (AnimationClipInfoStruct* list = clips())
-        list->AddClip(WStr(), TicksToFrame(range.Start(), ticksPerFrame), TicksToFrame(range.End(), ticksPerFrame),
-                      true);
+        list->AddClip(WStr(), TicksToFrame(range.Start(), ticksPerFrame),
+                      TicksToFrame(range.End(), ticksPerFrame), true);
     controller_->StopPlayback();
     playingClip_ = -1;
     rebuildClipRows();

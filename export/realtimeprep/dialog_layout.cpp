@@ -90,7 +90,8 @@ QWidget* RealtimePrepDialog::buildTopRow() {
     ui_.fileFormatUI->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     ui_.fileFormatUI->addItem(tr("KVX"));
     ui_.fileFormatUI->addItem(tr("GL Transmission Format (.gltf/.glb)"));
-    connect(ui_.fileFormatUI, &QComboBox::currentIndexChanged, this, &RealtimePrepDialog::OnFileFormatChanged);
+    connect(ui_.fileFormatUI, &QComboBox::currentIndexChanged, this,
+            &RealtimePrepDialog::OnFileFormatChanged);
     formatRow->addWidget(ui_.fileFormatUI);
     layout->addLayout(formatRow);
 
@@ -108,9 +109,11 @@ QWidget* RealtimePrepDialog::buildTopRow() {
         ui_.exportTypeCombo->addItem(name);
     ui_.exportTypeCombo->setCurrentIndex(-1);
 
-    connect(ui_.exportTypeCombo, &QComboBox::currentIndexChanged, this, &RealtimePrepDialog::onExportTypeChanged);
+    connect(ui_.exportTypeCombo, &QComboBox::currentIndexChanged, this,
+            &RealtimePrepDialog::onExportTypeChanged);
     RealtimePrepComboBox* sets = ui_.exportSetNameCombo;
-    connect(sets, &QComboBox::currentIndexChanged, sets, [sets](int i) { sets->selSetChanged(sets->itemText(i)); });
+    connect(sets, &QComboBox::currentIndexChanged, sets,
+            [sets](int i) { sets->selSetChanged(sets->itemText(i)); });
     connect(sets, &RealtimePrepComboBox::clicked, this, &RealtimePrepDialog::UpdateExportButton);
     return container;
 }
@@ -163,7 +166,8 @@ QWidget* RealtimePrepDialog::buildGeoSection(QWidget* parent) {
         {&RealtimePrepControls::mBlendshapesUI, "mBlendshapesUI", 206, 4, 1},
     };
     for (const Option& o : options) {
-        QCheckBox* box = OptionBox(o.name, o.text, o.text - kSmoothingGroupsText + kSmoothingGroupsTip, geoWidget);
+        QCheckBox* box =
+            OptionBox(o.name, o.text, o.text - kSmoothingGroupsText + kSmoothingGroupsTip, geoWidget);
         ui_.*o.box = box;
         grid->addWidget(box, o.row, o.column);
         connect(box, &QCheckBox::stateChanged, this, &RealtimePrepDialog::getStatusfromUI);
@@ -273,7 +277,8 @@ QWidget* RealtimePrepDialog::buildClipGroup(QWidget* parent) {
     ui_.singleClipFileUI = new QRadioButton(ClipFileModeNames().at(1), clipGroup);
     connect(ui_.singleClipFileUI, &QRadioButton::clicked, this, &RealtimePrepDialog::onSaveSingleClipFile);
     ui_.multipleClipFilesUI = new QRadioButton(ClipFileModeNames().at(0), clipGroup);
-    connect(ui_.multipleClipFilesUI, &QRadioButton::clicked, this, &RealtimePrepDialog::onSaveMultipleClipFiles);
+    connect(ui_.multipleClipFilesUI, &QRadioButton::clicked, this,
+            &RealtimePrepDialog::onSaveMultipleClipFiles);
     radioRow->addWidget(ui_.singleClipFileUI);
     radioRow->addWidget(ui_.multipleClipFilesUI);
     radioRow->addItem(HorizontalSpacer());

@@ -32,7 +32,8 @@ void Warn(QWidget* parent, int text) {
 
 // The replace question; true for Yes.
 bool MayReplace(QWidget* parent, const WStr& path) {
-    return QMessageBox::warning(parent, ResourceText(kMessageTitle), ResourceText(kReplaceQuestion).arg(ToQt(path)),
+    return QMessageBox::warning(parent, ResourceText(kMessageTitle),
+                                ResourceText(kReplaceQuestion).arg(ToQt(path)),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
@@ -182,8 +183,8 @@ bool RealtimePrepDialog::ExportGltfRun(GameExportPreset& preset) {
         if (!scene || !finder.found) {
             geometry = false;
             QMessageBox::warning(this, ResourceText(kMessageTitle),
-                                 tr("No geometry found.\nThe exporter will only export geometry."), QMessageBox::Ok,
-                                 QMessageBox::NoButton);
+                                 tr("No geometry found.\nThe exporter will only export geometry."),
+                                 QMessageBox::Ok, QMessageBox::NoButton);
         }
         break;
     }

@@ -9,9 +9,9 @@
 #include "export/realtimeprep/realtimeprep_dialog.h"
 #include "export/realtimeprep/ui_text.h"
 #include "platform/zkernel/core.h"
-#include "platform/zkernel/notify.h"
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/notify.h"
 #include "platform/zkernel/object.h"
 
 #include <QComboBox>

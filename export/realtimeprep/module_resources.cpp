@@ -17,7 +17,8 @@ struct ModuleResources {
         ZarnSDK::ResourceManager::RegisterStrings(
             handle,
             {
-                {kDescriptionText, u"Real-time export: presets, animation clips and a viewer for KVX and glTF"},
+                {kDescriptionText,
+                 u"Real-time export: presets, animation clips and a viewer for KVX and glTF"},
                 {kCategoryText, u"Export"},
                 {kClassNameText, u"Real-Time Exporter"},
                 {kRollupTitleText, u"Real-Time Export Utility"},
@@ -97,8 +98,8 @@ struct ModuleResources {
                  u"KVX Review was not found or could not be started. Set its location, or download it."},
                 {kNoClipsMessage, u"Add at least one animation clip."},
                 {kBadClipRangeMessage, u"Every clip must start before it ends."},
-                {kBadClipNameMessage,
-                 u"Clip names are made of letters, digits, underscores and $, and start with one of the first three."},
+                {kBadClipNameMessage, u"Clip names are made of letters, digits, underscores and $, and start "
+                                      u"with one of the first three."},
                 {kNoFolderMessage, u"Choose an output folder."},
                 {kViewerStartedLog, u"KVX Review started: %1"},
             });

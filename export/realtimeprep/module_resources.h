@@ -48,7 +48,7 @@ enum TextId : int {
     kFileNamePlaceholder = 251,
     kClipFilePlaceholder = 252,
     kClipNamePlaceholder = 253,
-    kExportTypeNames = 270, // 270 to 272
+    kExportTypeNames = 270,   // 270 to 272
     kClipFileModeNames = 273, // 273, 274
     kUpAxisNames = 275,       // 275, 276
     kFolderMissingMessage = 302,

@@ -16,10 +16,10 @@
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/core.h"
-#include "platform/zkernel/notify.h"
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/fpvalue.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
 
 #include <QApplication>
@@ -94,7 +94,8 @@ RealtimePrepDialog* RealtimePrepDialog::OpenDialog() {
             dialog->setVisible(true);
         dialog->raise();
         if (dialog->ui_.exportTypeCombo->currentIndex() == 1)
-            RegisterNotification(&RealtimePrepDialog::SelectionChangedProc, dialog, NOTIFY_SELECTIONSET_CHANGED);
+            RegisterNotification(&RealtimePrepDialog::SelectionChangedProc, dialog,
+                                 NOTIFY_SELECTIONSET_CHANGED);
         dialog->UpdateExportButton();
         return dialog;
     }
@@ -163,9 +164,9 @@ void RealtimePrepDialog::OnFileFormatChanged(int index) {
         ui_.openInViewerUI->hide();
         ui_.mAnimationUi->setEnabled(false);
         ui_.embedTexturesUI->setText(tr("Export glTF Binary (.glb)"));
-        ui_.embedTexturesUI->setToolTip(
-            tr("Export a single file that has all data combined in a glTF binary format (.glb). While exporting "
-               "as .glb is very efficient, the format is difficult to edit"));
+        ui_.embedTexturesUI->setToolTip(tr(
+            "Export a single file that has all data combined in a glTF binary format (.glb). While exporting "
+            "as .glb is very efficient, the format is difficult to edit"));
         UpdateViewerItems(false);
         ui_.viewerUI->setCurrentIndex(1);
         EnableGeometryOptions(false);
@@ -197,8 +198,8 @@ void RealtimePrepDialog::OnFileFormatChanged(int index) {
 }
 
 void RealtimePrepDialog::EnableGeometryOptions(bool enable) {
-    for (QCheckBox* box : {ui_.mSmoothingGroupsUI, ui_.mSmoothMeshUI, ui_.mSplitvertextNormalUI, ui_.mSkinningUi,
-                           ui_.mTriangulateUI, ui_.mTangentsbinormalsUI, ui_.mBlendshapesUI})
+    for (QCheckBox* box : {ui_.mSmoothingGroupsUI, ui_.mSmoothMeshUI, ui_.mSplitvertextNormalUI,
+                           ui_.mSkinningUi, ui_.mTriangulateUI, ui_.mTangentsbinormalsUI, ui_.mBlendshapesUI})
         box->setEnabled(enable);
 }
 
@@ -248,7 +249,8 @@ void RealtimePrepDialog::load(const QWidget* control) {
     switch (b->kind) {
     case Bind::CheckState:
     case Bind::Checked:
-        static_cast<QCheckBox*>(b->control)->setCheckState(preset->GetBool(b->key) ? Qt::Checked : Qt::Unchecked);
+        static_cast<QCheckBox*>(b->control)
+            ->setCheckState(preset->GetBool(b->key) ? Qt::Checked : Qt::Unchecked);
         break;
     case Bind::Index:
         static_cast<QComboBox*>(b->control)->setCurrentIndex(preset->GetInt(b->key));
@@ -268,8 +270,9 @@ void RealtimePrepDialog::onResetWidget() {
         return;
     // Each setter runs its control's handler with the loaded value: the export type refills the set
     // list before the set's name is looked up in it, and the animation box governs the clips box.
-    for (QWidget* box : {ui_.mSmoothingGroupsUI, ui_.mSmoothMeshUI, ui_.mSplitvertextNormalUI, ui_.mTriangulateUI,
-                         ui_.mTangentsbinormalsUI, ui_.mSkinningUi, ui_.mBlendshapesUI, ui_.mAnimationUi})
+    for (QWidget* box :
+         {ui_.mSmoothingGroupsUI, ui_.mSmoothMeshUI, ui_.mSplitvertextNormalUI, ui_.mTriangulateUI,
+          ui_.mTangentsbinormalsUI, ui_.mSkinningUi, ui_.mBlendshapesUI, ui_.mAnimationUi})
         load(box);
     if (ui_.clipWidget)
         ui_.clipWidget->rebuildClipRows();
@@ -281,11 +284,12 @@ void RealtimePrepDialog::onResetWidget() {
     ui_.exportTypeCombo->setCurrentIndex(preset->GetInt(K::SelectionType));
     ui_.exportSetNameCombo->setCurrentIndex(ui_.exportSetNameCombo->findText(
         ToQt(preset->GetString(K::SelectionSet)), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    for (QWidget* control : {static_cast<QWidget*>(ui_.mLightsUI), static_cast<QWidget*>(ui_.camerasUI),
-                             static_cast<QWidget*>(ui_.upaxisUI), static_cast<QWidget*>(ui_.embedTexturesUI),
-                             static_cast<QWidget*>(ui_.openInViewerUI), static_cast<QWidget*>(ui_.folderPathUI),
-                             static_cast<QWidget*>(ui_.fileNameUI), static_cast<QWidget*>(ui_.shellMaterialUI),
-                             static_cast<QWidget*>(ui_.useAnimationClipsUI)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui_.mLightsUI), static_cast<QWidget*>(ui_.camerasUI),
+          static_cast<QWidget*>(ui_.upaxisUI), static_cast<QWidget*>(ui_.embedTexturesUI),
+          static_cast<QWidget*>(ui_.openInViewerUI), static_cast<QWidget*>(ui_.folderPathUI),
+          static_cast<QWidget*>(ui_.fileNameUI), static_cast<QWidget*>(ui_.shellMaterialUI),
+          static_cast<QWidget*>(ui_.useAnimationClipsUI)})
         load(control);
 }
 
@@ -312,8 +316,8 @@ void RealtimePrepDialog::selectPath() {
     if (start.isEmpty() || !ZarnSDK::Util::Path(FromQt(start)).Exists())
         start = QString::fromUtf16(IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_EXPORT_DIR));
     DisableWin32ZarnStyle(*this);
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, ResourceText(kFolderChooserCaption), start, QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(this, ResourceText(kFolderChooserCaption), start,
+                                                             QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     preset->SetString(K::Path, FromQt(folder));
@@ -362,7 +366,8 @@ void RealtimePrepDialog::onSaveMultipleClipFiles() {
 void RealtimePrepDialog::onHelp() {
     auto* help = static_cast<IHelpSystem*>(GetCOREInterface(HELP_SYSTEM_INTERFACE));
     if (help)
-        help->ShowProductHelp(ui_.fileFormatUI->currentIndex() == kGltfFormat ? kHelpTopicGltf : kHelpTopicKvx);
+        help->ShowProductHelp(ui_.fileFormatUI->currentIndex() == kGltfFormat ? kHelpTopicGltf
+                                                                              : kHelpTopicKvx);
 }
 
 void RealtimePrepDialog::onAdvanceSetting() {
@@ -374,10 +379,11 @@ void RealtimePrepDialog::onAdvanceSetting() {
     // The texts travel as string literals: a translation holding a quote stays one argument.
     const WStr script =
         u"OpenKvxSetting " + ZarnScript::StringLiteral(FromQt(ResourceText(kWindowTitle))) + u" " +
-        ZarnScript::StringLiteral(FromQt(ResourceText(ui_.useAnimationClipsUI->isChecked() ? kSettingsWithClips
-                                                                                           : kSettingsWithoutClips)));
+        ZarnScript::StringLiteral(FromQt(
+            ResourceText(ui_.useAnimationClipsUI->isChecked() ? kSettingsWithClips : kSettingsWithoutClips)));
     ExecuteZarnScriptScript(script.data(), kQuerySource, FALSE, &result, TRUE);
-    const bool accepted = (BaseType(result.type) == TYPE_bool || BaseType(result.type) == TYPE_BOOL) && result.AsBool();
+    const bool accepted =
+        (BaseType(result.type) == TYPE_bool || BaseType(result.type) == TYPE_BOOL) && result.AsBool();
     result.Free();
     if (accepted)
         preset->ReadKvxExporterParams();

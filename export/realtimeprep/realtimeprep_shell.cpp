@@ -111,7 +111,8 @@ Value* OpenDialogPrimitive(Value** args, int count) {
         preset->SetInt(K::ModelExportFormat, 1);
         preset->SetBool(K::EmbedTextures, glb);
         preset->SetInt(K::SelectionType, selectedOnly ? 1 : 0);
-        preset->SetBool(K::UseBakedMaterials, QVX_GLTF_ExportOptions::GetInstance().GetShellMaterialUseBakedMtl());
+        preset->SetBool(K::UseBakedMaterials,
+                        QVX_GLTF_ExportOptions::GetInstance().GetShellMaterialUseBakedMtl());
     }
     RealtimePrepDialog::OpenDialog(); // shows the preset's new values
     return &true_value;

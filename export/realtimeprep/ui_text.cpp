@@ -14,7 +14,8 @@ QString ToQt(const WStr& text) {
 }
 
 WStr FromQt(const QString& text) {
-    return WStr(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    return WStr(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
 } // namespace realtimeprep

@@ -54,7 +54,8 @@ bool ReadString(HKEY key, const MCHAR* name, WStr& value) {
     std::array<MCHAR, kValueBufferBytes / sizeof(MCHAR)> buffer{};
     DWORD type = 0;
     DWORD size = kValueBufferBytes;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     // The stored text may lack its terminator.
@@ -92,7 +93,8 @@ bool FindUninstallInstallLocation(const MCHAR* uninstallKey, const MCHAR* displa
             continue; // a name too long for the search names no entry of it; the later ones still count
         if (status != ERROR_SUCCESS)
             break;
-        const std::u16string path = std::u16string(uninstallKey) + u"\\" + std::u16string(name.data(), length);
+        const std::u16string path =
+            std::u16string(uninstallKey) + u"\\" + std::u16string(name.data(), length);
         HKEY entry = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &entry) != ERROR_SUCCESS)
             continue;
@@ -172,8 +174,8 @@ void RealtimePrepDialog::LaunchKvxViewer(WStr exportedPath) {
     }
     const auto reportNotStarted = [this](const QString& why) {
         LogViewer(SYSLOG_ERROR, why);
-        QMessageBox::warning(this, tr("Real-Time Exporter"), ResourceText(kViewerMissingMessage), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        QMessageBox::warning(this, tr("Real-Time Exporter"), ResourceText(kViewerMissingMessage),
+                             QMessageBox::Ok, QMessageBox::NoButton);
     };
     if (!IsProgramFile(viewer)) {
         QMessageBox box(QMessageBox::Warning, tr("Real-Time Exporter"), ResourceText(kViewerMissingMessage),
@@ -182,8 +184,8 @@ void RealtimePrepDialog::LaunchKvxViewer(WStr exportedPath) {
         QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
         box.exec();
         if (box.clickedButton() == setLocation) {
-            const QString chosen = QFileDialog::getOpenFileName(this, tr("Select a valid kvxreview"),
-                                                                QStringLiteral("."), QStringLiteral("kvxreview"));
+            const QString chosen = QFileDialog::getOpenFileName(
+                this, tr("Select a valid kvxreview"), QStringLiteral("."), QStringLiteral("kvxreview"));
             if (chosen.isEmpty())
                 return;
             if (!IsProgramFile(FromQt(chosen))) {

@@ -7,7 +7,8 @@ namespace realtimeprep {
 
 // The uninstall entries the viewer is looked for under, first to last, and the name it is listed by.
 inline constexpr MCHAR kUninstallKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-inline constexpr MCHAR kUninstallKeyWow64[] = u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr MCHAR kUninstallKeyWow64[] =
+    u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr MCHAR kViewerDisplayName[] = u"Korvell KVX Review";
 inline constexpr MCHAR kViewerProgram[] = u"kvxreview";
 

@@ -112,8 +112,9 @@ void QtHost::TurnEventLoop() {
 }
 
 int QtHost::FailedAnswers() {
-    return Started() ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
-                     : 0;
+    return Started()
+               ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
+               : 0;
 }
 
 void QtHost::DestroyWindows() {

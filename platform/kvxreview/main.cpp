@@ -42,7 +42,9 @@ bool Open(const std::string& file) {
         return false;
     }
     const nlohmann::json kvx = nlohmann::json::parse(in, nullptr, false);
-    const auto list = [&](const char* key) { return kvx.is_object() && kvx.contains(key) && kvx.at(key).is_array(); };
+    const auto list = [&](const char* key) {
+        return kvx.is_object() && kvx.contains(key) && kvx.at(key).is_array();
+    };
     if (!kvx.is_object() || !kvx.contains("settings") || !list("nodes") || !list("takes")) {
         std::fprintf(stderr, "kvxreview: %s is no KVX file\n", file.c_str());
         return false;

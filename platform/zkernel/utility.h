@@ -6,9 +6,9 @@
 // buttons is pressed and WM_DESTROY when the page is deleted.
 
 #include "platform/win/winuser.h"
-#include "platform/zkernel/zkernel_export.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/rollupflags.h"
+#include "platform/zkernel/zkernel_export.h"
 #include "platform/zresources/resources.h"
 
 #include <memory>

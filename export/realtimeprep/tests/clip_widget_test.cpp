@@ -37,7 +37,9 @@ protected:
         widget->rebuildClipRows();
     }
     static qint64 IconOf(const QPushButton* button) { return button->icon().cacheKey(); }
-    static qint64 Icon(const char* name) { return ZarnSDK::LoadZarnMultiResIcon(QString::fromLatin1(name)).cacheKey(); }
+    static qint64 Icon(const char* name) {
+        return ZarnSDK::LoadZarnMultiResIcon(QString::fromLatin1(name)).cacheKey();
+    }
     static Interval Range() { return GetCOREInterface()->GetAnimRange(); }
     static bool Playing() { return GetCOREInterface()->IsAnimPlaying() != FALSE; }
 
@@ -66,7 +68,8 @@ TEST_F(ClipWidget, RowsShowTheClipsAndTheAddRow) {
     EXPECT_EQ(IconOf(Row(0).deleteClipUI), Icon("Common/Delete"));
     EXPECT_EQ(IconOf(Row(0).rangeUI), Icon("RealtimePrep/AdjustTimeline"));
     EXPECT_EQ(IconOf(Row(0).playUI), Icon("RealtimePrep/PlayClip"));
-    EXPECT_EQ(IconOf(widget->scrollArea()->widget()->findChild<QPushButton*>("addClipUI")), Icon("RealtimePrep/AddClip"));
+    EXPECT_EQ(IconOf(widget->scrollArea()->widget()->findChild<QPushButton*>("addClipUI")),
+              Icon("RealtimePrep/AddClip"));
 
     // The header box sets every clip, through the rows' own boxes.
     widget->selectAllBox()->setChecked(false);
@@ -121,7 +124,7 @@ TEST_F(ClipWidget, FrameEditsStoreWholeFrames) {
     } cases[] = {
         {QStringLiteral("12"), QStringLiteral("12"), 12},
         {QStringLiteral("-7"), QStringLiteral("-7"), -7},
-        {QString(), QStringLiteral("0"), 0},                        // an empty edit shows and stores 0
+        {QString(), QStringLiteral("0"), 0},                               // an empty edit shows and stores 0
         {QStringLiteral("99999999999"), QStringLiteral("99999999999"), 0}, // beyond 32 bits
         {QStringLiteral("2147483647"), QStringLiteral("2147483647"), 2147483647},
     };

@@ -117,11 +117,12 @@ TEST_F(Dialog, SizesAndMarginsFollowTheScaleFactor) {
 TEST_F(Dialog, TheAdvancedSettingsLinkFollowsTheTheme) {
     Open();
     const QString text = Ui().advancedSettingsLabel->text();
-    const QColor link =
-        QZarnStyle::getColor(Ui().advancedSettingsLabel->palette(), QZarnStyle::HyperLinkText, QPalette::Active);
-    EXPECT_EQ(text, QStringLiteral("<a href=\"Advanced Settings\" title=\"Advanced Settings\"><font color=\"%1\">"
-                                   "Advanced Settings</font></a>")
-                        .arg(link.name()));
+    const QColor link = QZarnStyle::getColor(Ui().advancedSettingsLabel->palette(), QZarnStyle::HyperLinkText,
+                                             QPalette::Active);
+    EXPECT_EQ(text,
+              QStringLiteral("<a href=\"Advanced Settings\" title=\"Advanced Settings\"><font color=\"%1\">"
+                             "Advanced Settings</font></a>")
+                  .arg(link.name()));
 }
 
 // Each bound control and its key: a change in the control reaches the preset, a preset value reaches
@@ -159,8 +160,9 @@ TEST_F(Dialog, ControlsAndPresetKeysBindBothWays) {
     };
     ui.mAnimationUi->setChecked(true); // so that the clips box takes changes
     for (const Row& row : rows) {
-        const std::string name = row.control->objectName().isEmpty() ? std::to_string(row.key)
-                                                                     : row.control->objectName().toStdString();
+        const std::string name = row.control->objectName().isEmpty()
+                                     ? std::to_string(row.key)
+                                     : row.control->objectName().toStdString();
         SCOPED_TRACE(name);
         GameExportPreset& preset = Current();
         switch (row.kind) {
@@ -263,7 +265,8 @@ TEST_F(Dialog, EachFormatShowsItsOwnControls) {
     EXPECT_TRUE(ui.mAnimationUi->isEnabled());
     EXPECT_TRUE(ui.mTriangulateUI->isEnabled());
     EXPECT_TRUE(ui.mTriangulateUI->isChecked());
-    EXPECT_EQ(ui.embedTexturesUI->text(), QString::fromUtf16(GetResourceString(realtimeprep::kEmbedTexturesText)));
+    EXPECT_EQ(ui.embedTexturesUI->text(),
+              QString::fromUtf16(GetResourceString(realtimeprep::kEmbedTexturesText)));
     EXPECT_EQ(EnabledItems(ui.viewerUI), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(ui.viewerUI->currentIndex(), 0);
     EXPECT_FALSE(ui.viewerUI->isEnabled());
@@ -280,8 +283,8 @@ TEST_F(Dialog, TheFileNameLosesItsExtensions) {
         const char* kept;
         int embed; // -1: left as it was
     } cases[] = {
-        {"scene.GLB", "scene", 1},  {" scene.GLB ", "scene", -1}, {"a.kvx.b", "a.b", -1},
-        {"hero.gltf", "hero", 0},   {"plain", "plain", -1},       {"x.glb.gltf", "x", 0},
+        {"scene.GLB", "scene", 1},          {" scene.GLB ", "scene", -1}, {"a.kvx.b", "a.b", -1},
+        {"hero.gltf", "hero", 0},           {"plain", "plain", -1},       {"x.glb.gltf", "x", 0},
         {"quote\"d ..", "quote\"d ..", -1},
     };
     for (const auto& c : cases) {
@@ -363,7 +366,8 @@ TEST_F(Dialog, AdvancedSettingsTakeTheExportersAnswer) {
     // A right click opens nothing, and the label has no context menu.
     const size_t shown = prompts.History().size();
     QTest::mouseClick(Ui().advancedSettingsLabel, Qt::RightButton);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(1, 1), Ui().advancedSettingsLabel->mapToGlobal(QPoint(1, 1)));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(1, 1),
+                           Ui().advancedSettingsLabel->mapToGlobal(QPoint(1, 1)));
     EXPECT_TRUE(QCoreApplication::sendEvent(Ui().advancedSettingsLabel, &menu));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(prompts.History().size(), shown);

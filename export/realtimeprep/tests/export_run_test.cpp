@@ -53,7 +53,9 @@ protected:
             names.push_back(WStr(GetCOREInterface()->GetSelNode(i)->GetName()).ToUTF8());
         return names;
     }
-    static nlohmann::json Kvx(const fs::path& file) { return nlohmann::json::parse(ReadText(file), nullptr, false); }
+    static nlohmann::json Kvx(const fs::path& file) {
+        return nlohmann::json::parse(ReadText(file), nullptr, false);
+    }
     fs::path kvxPreset() const { return root / "host" / "presets" / "RealTimeExporter" / "kvxPreset.ini"; }
     fs::path gltfPreset() const { return root / "host" / "presets" / "RealTimeExporter" / "gltfPreset.ini"; }
     static std::string LastPresetUsed() {
@@ -106,9 +108,10 @@ TEST_F(ExportRun, AnExistingOutputIsReplacedOnlyOnYes) {
     Name();
     WriteText(out / "hero.kvx", "old");
     Export({u"click No"});
-    EXPECT_EQ(Boxes(), std::vector<std::string>{QStringLiteral("%1 already exists. Do you want to replace it?")
-                                                    .arg(QString::fromStdString((out / "hero.kvx").string()))
-                                                    .toStdString()});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{QStringLiteral("%1 already exists. Do you want to replace it?")
+                                           .arg(QString::fromStdString((out / "hero.kvx").string()))
+                                           .toStdString()});
     EXPECT_EQ(ReadText(out / "hero.kvx"), "old");
     EXPECT_FALSE(fs::exists(kvxPreset())) << "not even the preset file";
 
@@ -200,7 +203,8 @@ TEST_F(ExportRun, GltfRunsCheckForGeometryFirst) {
     GetCOREInterface()->CreateObjectNode(nullptr)->SetName(u"Nothing");
     GetCOREInterface()->SelectNode(GetCOREInterface()->GetINodeByName(u"Marker"));
     Export();
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"No geometry found.\nThe exporter will only export geometry."});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"No geometry found.\nThe exporter will only export geometry."});
     EXPECT_FALSE(fs::exists(gltfPreset()));
     EXPECT_EQ(Selected(), std::vector<std::string>{"Marker"});
     EXPECT_TRUE(RealtimePrepDialog::Instance()->controls().exportUI->isEnabled());
@@ -214,7 +218,8 @@ TEST_F(ExportRun, AnObjectSetWithoutGeometryIsRefused) {
     Ui().exportSetNameCombo->setCurrentIndex(Ui().exportSetNameCombo->findText("Nothing"));
     Export();
     EXPECT_EQ(Boxes(),
-              std::vector<std::string>{"No geometry found in this selection set.\nThe exporter will only export geometry."});
+              std::vector<std::string>{
+                  "No geometry found in this selection set.\nThe exporter will only export geometry."});
     EXPECT_EQ(Selected(), std::vector<std::string>{"Hero"});
     EXPECT_FALSE(fs::exists(gltfPreset()));
     // The list was refreshed and the button looked at again: the set is still there.

@@ -25,8 +25,8 @@ class HostProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / (std::string("realtimeprep_host_") + info->name() + "_" +
-                                            std::to_string(::getpid()));
+        root = fs::temp_directory_path() /
+               (std::string("realtimeprep_host_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         out = root / "out dir";
         fs::create_directories(out);
@@ -60,7 +60,8 @@ TEST_F(HostProgram, TheGltfExportWithPromptsRunsThroughTheDialog) {
     const auto run = Host({"--script", "exportFile @\"" + file.string() + "\"", "--answer",
                            "RealtimePrepDialog: click exportUI"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("answered \"RealtimePrepDialog: click exportUI\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("answered \"RealtimePrepDialog: click exportUI\""), std::string::npos)
+        << run.output;
     ASSERT_TRUE(fs::exists(file)) << run.output;
     const sceneship_test::ValidatorVerdict verdict = sceneship_test::Validate(file);
     EXPECT_EQ(verdict.errors, 0) << verdict.messages;
@@ -73,12 +74,14 @@ TEST_F(HostProgram, TheGltfExportWithPromptsRunsThroughTheDialog) {
     const std::string preset = ReadText(root / "host" / "presets" / "RealTimeExporter" / "gltfPreset.ini");
     EXPECT_NE(preset.find("Filename=scene\n"), std::string::npos) << preset;
     EXPECT_NE(preset.find("Path=" + out.string() + "\n"), std::string::npos) << preset;
-    EXPECT_NE(ReadText(root / "host" / "settings" / "zarnhost.ini").find("LastPresetUsed=gltf"), std::string::npos);
+    EXPECT_NE(ReadText(root / "host" / "settings" / "zarnhost.ini").find("LastPresetUsed=gltf"),
+              std::string::npos);
 }
 
 TEST_F(HostProgram, TheShownPrimitiveFollowsOpenAndHide) {
-    const auto run = Host({"--script", "print (RealtimePrepShown()); RealtimePrepOpenDialog(); "
-                                       "print (RealtimePrepShown()); RealtimePrepHideDialog(); print (RealtimePrepShown())"});
+    const auto run = Host(
+        {"--script", "print (RealtimePrepShown()); RealtimePrepOpenDialog(); "
+                     "print (RealtimePrepShown()); RealtimePrepHideDialog(); print (RealtimePrepShown())"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("false\ntrue\nfalse\n"), std::string::npos) << run.output;
 }
@@ -87,30 +90,32 @@ TEST_F(HostProgram, TheKvxRoadWritesAFilePerClipAndStartsTheViewer) {
     // The KVX preset as an earlier run left it: one file per clip, two clips, the viewer asked for.
     const fs::path presets = root / "host" / "presets" / "RealTimeExporter";
     fs::create_directories(presets);
-    WriteText(presets / "kvxPreset.ini", "[General]\nPresetName=kvxPreset\nFilename=hero\nPath=" + out.string() +
-                                             "\nAnimation=1\nUseAnimationClips=1\nMultiKvxFiles=1\nKVXReview=1\n"
-                                             "ScaleFactor=1.0\nUpAxis=1\n"
-                                             "[AnimationClip 00]\nTakeIndex=0\nTakeName=Walk\nStartFrame=0\n"
-                                             "EndFrame=30\nEnabled=1\n"
-                                             "[AnimationClip 01]\nTakeIndex=1\nTakeName=Run\nStartFrame=31\n"
-                                             "EndFrame=50\nEnabled=1\n");
+    WriteText(presets / "kvxPreset.ini",
+              "[General]\nPresetName=kvxPreset\nFilename=hero\nPath=" + out.string() +
+                  "\nAnimation=1\nUseAnimationClips=1\nMultiKvxFiles=1\nKVXReview=1\n"
+                  "ScaleFactor=1.0\nUpAxis=1\n"
+                  "[AnimationClip 00]\nTakeIndex=0\nTakeName=Walk\nStartFrame=0\n"
+                  "EndFrame=30\nEnabled=1\n"
+                  "[AnimationClip 01]\nTakeIndex=1\nTakeName=Run\nStartFrame=31\n"
+                  "EndFrame=50\nEnabled=1\n");
     // The viewer, installed in a folder with a blank and listed among the uninstall entries.
     const fs::path installed = root / "Korvell" / "KVX Review";
     fs::create_directories(installed);
     fs::copy_file(KVXREVIEW, installed / "kvxreview");
     json hklm;
-    hklm["keys"]["SOFTWARE"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["keys"]["Uninstall"]
-        ["keys"]["{KVX-REVIEW}"]["values"] = {{"DisplayName", "Korvell KVX Review"},
-                                              {"InstallLocation", installed.string() + "/"}};
+    hklm["keys"]["SOFTWARE"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["keys"]
+        ["Uninstall"]["keys"]["{KVX-REVIEW}"]["values"] = {{"DisplayName", "Korvell KVX Review"},
+                                                           {"InstallLocation", installed.string() + "/"}};
     fs::create_directories(root / "host" / "registry");
     WriteText(root / "host" / "registry" / "HKEY_LOCAL_MACHINE.json", hklm.dump(2));
 
     const auto run = Host({"--script", "openUtility \"Real-Time Exporter\"", "--answer",
-                           "Real-Time Export Utility: click 1015", "--answer", "RealtimePrepDialog: click exportUI",
-                           "--answer", "QMessageBox: click OK"});
+                           "Real-Time Export Utility: click 1015", "--answer",
+                           "RealtimePrepDialog: click exportUI", "--answer", "QMessageBox: click OK"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* clip : {"Walk", "Run"}) {
-        const json written = json::parse(ReadText(out / (std::string("hero") + clip + ".kvx")), nullptr, false);
+        const json written =
+            json::parse(ReadText(out / (std::string("hero") + clip + ".kvx")), nullptr, false);
         ASSERT_TRUE(written.is_object()) << clip << "\n" << run.output;
         ASSERT_EQ(written["takes"].size(), 1u) << clip;
         EXPECT_EQ(written["takes"][0]["name"], clip);
@@ -122,7 +127,8 @@ TEST_F(HostProgram, TheKvxRoadWritesAFilePerClipAndStartsTheViewer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const json opened = json::parse(ReadText(record), nullptr, false);
     ASSERT_TRUE(opened.is_object()) << run.output;
-    EXPECT_EQ(opened["arguments"], json::array({(out / "heroRun.kvx").string()})) << "one argument, blank and all";
+    EXPECT_EQ(opened["arguments"], json::array({(out / "heroRun.kvx").string()}))
+        << "one argument, blank and all";
     EXPECT_EQ(opened["workingFolder"], installed.string());
     EXPECT_NE(ReadText(root / "host" / "settings" / "zarnhost.ini")
                   .find("KvxReviewPath=" + (installed / "kvxreview").string()),

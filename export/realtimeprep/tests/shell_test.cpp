@@ -104,7 +104,8 @@ TEST_F(Shell, ShownFollowsOpenAndHide) {
                   u"print (RealtimePrepShown())"),
               "true\ntrue\nfalse\n");
     // Another argument count only opens it.
-    EXPECT_EQ(Run(u"print (RealtimePrepOpenDialog \"/out/x.glb\"); print (RealtimePrepShown())"), "true\ntrue\n");
+    EXPECT_EQ(Run(u"print (RealtimePrepOpenDialog \"/out/x.glb\"); print (RealtimePrepShown())"),
+              "true\ntrue\n");
 }
 
 TEST_F(Shell, OpeningWithAPathFillsTheGltfPreset) {
@@ -124,8 +125,8 @@ TEST_F(Shell, OpeningWithAPathFillsTheGltfPreset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(Run(u"print (RealtimePrepOpenDialog " + ZarnScript::StringLiteral(WStr::FromUTF8(c.path)).str() +
-                      u" " + c.selected + u")"),
+        EXPECT_EQ(Run(u"print (RealtimePrepOpenDialog " +
+                      ZarnScript::StringLiteral(WStr::FromUTF8(c.path)).str() + u" " + c.selected + u")"),
                   "true\n");
         EXPECT_EQ(GameExportController::GetInstance()->GetCurrentPresetIndex(), 1);
         EXPECT_EQ(Ui().fileFormatUI->currentIndex(), 1);

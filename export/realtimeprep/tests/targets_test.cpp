@@ -83,7 +83,8 @@ TEST_F(Targets, APressRefreshesTheListAndTheButton) {
     Ui().exportSetNameCombo->RefreshSelectionSets();
     RealtimePrepDialog::Instance()->UpdateExportButton();
     EXPECT_FALSE(Ui().exportUI->isEnabled());
-    EXPECT_EQ(Ui().exportUI->toolTip(), QStringLiteral("Export Object Set requires at least one selection set"));
+    EXPECT_EQ(Ui().exportUI->toolTip(),
+              QStringLiteral("Export Object Set requires at least one selection set"));
     INodeTab nodes;
     nodes.AppendItem(GetCOREInterface()->GetINodeByName(u"Hero"));
     Sets().AddNewNamedSelSet(nodes, u"Late");
@@ -112,7 +113,8 @@ TEST_F(Targets, ExportingTheSelectionNeedsGeometryInGltfOnly) {
     RealtimePrepDialog::SetFileFormat(1);
     Ui().exportTypeCombo->setCurrentIndex(1);
     EXPECT_FALSE(Ui().exportUI->isEnabled());
-    EXPECT_EQ(Ui().exportUI->toolTip(), QStringLiteral("Export Selection requires geometry objects to be selected."));
+    EXPECT_EQ(Ui().exportUI->toolTip(),
+              QStringLiteral("Export Selection requires geometry objects to be selected."));
     // The selection changing tells the dialog (notification 18).
     INode* marker = core->CreateObjectNode(new Placeholder);
     core->SelectNode(marker);

@@ -105,23 +105,38 @@ TEST_F(Viewer, TheUninstallEntriesNameTheProgram) {
         std::string found;
     } cases[] = {
         {"quotes, backslashes and a trailing one",
-         {{"{1}", at("\"C:\\Program Files\\Korvell\\KVX Review\\\"")}}, json(),
+         {{"{1}", at("\"C:\\Program Files\\Korvell\\KVX Review\\\"")}},
+         json(),
          "C:/Program Files/Korvell/KVX Review/kvxreview"},
-        {"a display name with trailing blanks", {{"a", {{"DisplayName", "Korvell KVX Review  \t"}, {"InstallLocation", "/opt/kvx"}}}},
-         json(), "/opt/kvx/kvxreview"},
-        {"a longer display name", {{"a", {{"DisplayName", "Korvell KVX Review 2024 (64-bit)"}, {"InstallLocation", "/opt/kvx/"}}}},
-         json(), "/opt/kvx/kvxreview"},
-        {"another case", {{"a", {{"DisplayName", "korvell kvx review"}, {"InstallLocation", "/opt/kvx"}}}}, json(), ""},
+        {"a display name with trailing blanks",
+         {{"a", {{"DisplayName", "Korvell KVX Review  \t"}, {"InstallLocation", "/opt/kvx"}}}},
+         json(),
+         "/opt/kvx/kvxreview"},
+        {"a longer display name",
+         {{"a", {{"DisplayName", "Korvell KVX Review 2024 (64-bit)"}, {"InstallLocation", "/opt/kvx/"}}}},
+         json(),
+         "/opt/kvx/kvxreview"},
+        {"another case",
+         {{"a", {{"DisplayName", "korvell kvx review"}, {"InstallLocation", "/opt/kvx"}}}},
+         json(),
+         ""},
         {"only the 32-bit entries", json::object(), {{"x", at("/opt/wow")}}, "/opt/wow/kvxreview"},
-        {"a match without a location, then the second key", {{"a", named}}, {{"b", at("/opt/second")}},
+        {"a match without a location, then the second key",
+         {{"a", named}},
+         {{"b", at("/opt/second")}},
          "/opt/second/kvxreview"},
         {"a location that is no text", {{"a", at(7)}}, json(), ""},
         {"an empty location", {{"a", at("")}}, json(), ""},
         {"an overlong display name, then the entry",
-         {{"a", {{"DisplayName", std::string(1100, 'x') + "Korvell KVX Review"}, {"InstallLocation", "/opt/long"}}},
+         {{"a",
+           {{"DisplayName", std::string(1100, 'x') + "Korvell KVX Review"},
+            {"InstallLocation", "/opt/long"}}},
           {"b", at("/opt/kvx")}},
-         json(), "/opt/kvx/kvxreview"},
-        {"the first match ends the search", {{"a", at("/opt/one")}, {"b", at("/opt/two")}}, json(),
+         json(),
+         "/opt/kvx/kvxreview"},
+        {"the first match ends the search",
+         {{"a", at("/opt/one")}, {"b", at("/opt/two")}},
+         json(),
          "/opt/one/kvxreview"},
         {"no entries", json(), json(), ""},
     };
@@ -157,8 +172,7 @@ TEST_F(Viewer, AStoredLocationThatIsNoProgramIsLookedUpAgain) {
     const fs::path folder = Install();
     Registry({{"{KVX}", {{"DisplayName", "Korvell KVX Review"}, {"InstallLocation", folder.string()}}}});
     WriteText(root / "notes.txt", "not a program");
-    for (const fs::path& stored : {root / "gone" / "kvxreview", root / "notes.txt", root})
-    {
+    for (const fs::path& stored : {root / "gone" / "kvxreview", root / "notes.txt", root}) {
         SCOPED_TRACE(stored.string());
         Store(stored);
         ZarnSDK::Win::ClearShellExecuteHistory();
@@ -183,7 +197,8 @@ TEST_F(Viewer, WithoutAViewerThePersonIsAsked) {
     EXPECT_EQ(ZarnScript::ShellLaunches()[0].parameters, WStr());
     // Set Location with a file that is no program: reported, not stored, not started.
     Queue(u"QMessageBox: click Set Location");
-    Queue(u"QFileDialog: set fileNameEdit " + WStr::FromUTF8((root / "notes.txt").string()).str() + u"; click Open");
+    Queue(u"QFileDialog: set fileNameEdit " + WStr::FromUTF8((root / "notes.txt").string()).str() +
+          u"; click Open");
     Queue(u"QMessageBox: click OK");
     Launch();
     EXPECT_TRUE(ZarnSDK::Win::ShellExecuteHistory().empty());
@@ -191,7 +206,8 @@ TEST_F(Viewer, WithoutAViewerThePersonIsAsked) {
     EXPECT_TRUE(Logged("is no program"));
     // Set Location with the program: started and stored.
     Queue(u"QMessageBox: click Set Location");
-    Queue(u"QFileDialog: set fileNameEdit " + WStr::FromUTF8((folder / "kvxreview").string()).str() + u"; click Open");
+    Queue(u"QFileDialog: set fileNameEdit " + WStr::FromUTF8((folder / "kvxreview").string()).str() +
+          u"; click Open");
     Launch();
     EXPECT_EQ(Opened()["arguments"], json::array({exported.string()}));
     EXPECT_EQ(StoredPath(), (folder / "kvxreview").string());
@@ -201,7 +217,8 @@ TEST_F(Viewer, WithoutAViewerThePersonIsAsked) {
 TEST_F(Viewer, AViewerThatDoesNotStartIsReportedAndNotStored) {
     const fs::path folder = root / "broken";
     fs::create_directories(folder);
-    WriteText(folder / "kvxreview", "\x7f" "ELF but not really");
+    WriteText(folder / "kvxreview", "\x7f"
+                                    "ELF but not really");
     fs::permissions(folder / "kvxreview", fs::perms::owner_all);
     Registry({{"{KVX}", {{"DisplayName", "Korvell KVX Review"}, {"InstallLocation", folder.string()}}}});
     Queue(u"QMessageBox: click OK");
@@ -211,7 +228,8 @@ TEST_F(Viewer, AViewerThatDoesNotStartIsReportedAndNotStored) {
     EXPECT_TRUE(Logged("KVX Review cannot be started"));
     EXPECT_FALSE(Logged("KVX Review started"));
     EXPECT_EQ(StoredPath(), "(none)");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{WStr(GetResourceString(realtimeprep::kViewerMissingMessage)).ToUTF8()});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           WStr(GetResourceString(realtimeprep::kViewerMissingMessage)).ToUTF8()});
 }
 
 } // namespace

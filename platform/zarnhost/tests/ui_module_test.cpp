@@ -144,14 +144,16 @@ TEST_F(UiModule, ARollupPageTakesItsAnswerOnceItShows) {
     Queue(u"Export: click 1015; click \"Open the exporter\"");
     Queue(u"About: click 1");
     const int failed = QtHost::FailedAnswers();
-    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""), "utility: open\npage Export: init\npage About: init\n"
-                                                        "page Export: command 1015\npage Export: command 1015\n");
+    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""),
+              "utility: open\npage Export: init\npage About: init\n"
+              "page Export: command 1015\npage Export: command 1015\n");
     EXPECT_EQ(QtHost::FailedAnswers(), failed + 1);
     // Opening the utility again makes new pages, which take the next answer.
     Queue(u"Export: click 1015");
-    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""),
-              "page: destroy\npage: destroy\nutility: close\nutility: open\npage Export: init\npage About: init\n"
-              "page Export: command 1015\n");
+    EXPECT_EQ(
+        Run(u"openUtility \"UI Test Utility\""),
+        "page: destroy\npage: destroy\nutility: close\nutility: open\npage Export: init\npage About: init\n"
+        "page Export: command 1015\n");
     EXPECT_EQ(Run(u"closeUtility()"), "page: destroy\npage: destroy\nutility: close\n");
 }
 
