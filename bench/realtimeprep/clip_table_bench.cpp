@@ -9,6 +9,7 @@
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
 #include "platform/kvxexporter/kvx_exporter.h"
+#include "platform/zkernel/core.h"
 #include "platform/zkernel/pathconfig.h"
 
 #include <QApplication>
@@ -121,6 +122,7 @@ BENCHMARK(BM_QTableWidgetCells)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    StartCOREInterface();
     ZarnSDK::QtHost::PrepareApplication(false);
     QApplication application(argc, argv);
     const int status = bench::RunWithRatios(argc, argv, {{"BM_ClipTableRebuild", "BM_QTableWidgetCells"}});

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -89,8 +90,6 @@ bool FindUninstallInstallLocation(const MCHAR* uninstallKey, const MCHAR* displa
         DWORD length = static_cast<DWORD>(name.size());
         const LSTATUS status =
             RegEnumKeyExW(uninstall, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA)
-            continue; // a name too long for the search names no entry of it; the later ones still count
         if (status != ERROR_SUCCESS)
             break;
         const std::u16string path =
