@@ -1,6 +1,7 @@
 #include "platform/zkernel/animatable.h"
 
 #include "platform/zkernel/classdir.h"
+#include "platform/zkernel/custattrib.h"
 
 #include <algorithm>
 
@@ -24,6 +25,20 @@ IParamBlock2* Animatable::GetParamBlock(int) {
 
 IParamBlock2* Animatable::GetParamBlockByID(BlockID) {
     return nullptr;
+}
+
+WStr Animatable::SubAnimName(int, bool) {
+    return WStr();
+}
+
+ICustAttribContainer* Animatable::AllocCustAttribContainer() {
+    if (!custAttribs_)
+        custAttribs_.reset(new ICustAttribContainer);
+    return custAttribs_.get();
+}
+
+void Animatable::CustAttribContainerDeleter::operator()(ICustAttribContainer* c) const {
+    delete c;
 }
 
 void ReferenceMaker::DeleteMe() {

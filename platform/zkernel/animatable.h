@@ -11,11 +11,13 @@
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 class BaseInterface;
 class IParamBlock2;
+class ICustAttribContainer;
 
 using BlockID = short;
 
@@ -45,6 +47,23 @@ public:
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int i);
     virtual IParamBlock2* GetParamBlockByID(BlockID id);
+
+    // Sub-animatables: the animatable parts (parameter blocks, controllers, custom attributes) that
+    // the track view shows below this one, with their names.
+    virtual int NumSubs() { return 0; }
+    virtual Animatable* SubAnim(int) { return nullptr; }
+    virtual WStr SubAnimName(int, bool localized = true);
+
+    // The custom attributes added to this animatable; null until the first is added.
+    ICustAttribContainer* GetCustAttribContainer() { return custAttribs_.get(); }
+    // The container, made when there is none.
+    ICustAttribContainer* AllocCustAttribContainer();
+
+private:
+    struct CustAttribContainerDeleter {
+        void operator()(ICustAttribContainer* c) const;
+    };
+    std::unique_ptr<ICustAttribContainer, CustAttribContainerDeleter> custAttribs_;
 };
 
 class ReferenceTarget;
