@@ -1017,7 +1017,7 @@ private:
         }
     }
 
-    Modifier* ModifierEntry(const json& j, const std::string& place) {
+    RefHolder<Modifier> ModifierEntry(const json& j, const std::string& place) {
         Keys(j, place, {"class", "params", "enabled", "customAttributes"});
         const std::string name = String(Member(j, "class", place), Key(place, "class"));
         ClassDesc* cd = ClassDirectory::Get().FindClassByName(Text(name).data());
@@ -1045,8 +1045,7 @@ private:
             for (auto& ca : CustomAttributes(j["customAttributes"], Key(place, "customAttributes")))
                 container->AppendCustAttrib(ca.get());
         }
-        held.Reset(nullptr);
-        return mod;
+        return held;
     }
 
     std::vector<RefHolder<CustAttrib>> CustomAttributes(const json& j, const std::string& place) {
@@ -1073,7 +1072,7 @@ private:
         return -1;
     }
 
-    CustAttrib* CustomAttribute(const json& j, const std::string& place) {
+    RefHolder<CustAttrib> CustomAttribute(const json& j, const std::string& place) {
         Keys(j, place, {"name", "block", "params", "controllers"});
         const WStr name = Text(String(Member(j, "name", place), Key(place, "name")));
         const WStr blockName = j.contains("block") ? Text(String(j["block"], Key(place, "block"))) : WStr(u"params");
@@ -1151,8 +1150,7 @@ private:
             for (size_t i = 0; i < list.size(); ++i)
                 Controller(*ca, list[i], Item(at, i));
         }
-        held.Reset(nullptr);
-        return ca;
+        return held;
     }
 
     Matrix3 Matrix(const json& v, const std::string& place) {
