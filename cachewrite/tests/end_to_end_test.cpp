@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/file.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +186,89 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
             }
             EXPECT_EQ(groups, ObjectPaths(a.top));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Nothing but the named files in the folder: no temporary file was left.
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+class FailedExport : public CacheExport {
+protected:
+    void SetUp() override {
+        CacheExport::SetUp();
+        fs::create_directories(root_ / "out");
+        target_ = root_ / "out" / "old.abc";
+        std::ofstream(target_, std::ios::binary) << "the previous archive";
+        before_ = Bytes(target_);
+    }
+    void ExpectUntouched(const ProgramRun& run) const {
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("export to " + target_.string() + ": failed"), std::string::npos) << run.output;
+        EXPECT_EQ(Bytes(target_), before_);
+        EXPECT_EQ(Names(root_ / "out"), std::set<std::string>{"old.abc"});
+    }
+    fs::path target_;
+    std::vector<uint8_t> before_;
+};
+
+TEST_F(FailedExport, ALockedTargetIsReportedOnceAndLeftAsItWas) {
+    const int fd = ::open(target_.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // Prompts suppressed: the reason goes to the host log.
+    const ProgramRun quiet = Export(target_);
+    ExpectUntouched(quiet);
+    EXPECT_NE(quiet.output.find("in use by another program"), std::string::npos) << quiet.output;
+    // From the dialog: a message box, answered.
+    const ProgramRun shown =
+        RunProgram({kHost, "--plugins", ZARN_PLUGIN_DIR, "--scene", kScene, "--script",
+                    "exportFile @\"" + target_.string() + "\"", "--answer", "AlembicExportOptions: click OK",
+                    "--answer", "Alembic Export: click OK"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_NE(shown.output.find("in use by another program"), std::string::npos) << shown.output;
+    EXPECT_EQ(Bytes(target_), before_);
+    EXPECT_EQ(Names(root_ / "out"), std::set<std::string>{"old.abc"});
+    ::close(fd);
+}
+
+TEST_F(FailedExport, AFolderThatCannotBeWrittenIsReported) {
+    for (const fs::path& target : {root_ / "missing" / "x.abc", fs::path("/proc/x.abc")}) {
+        const ProgramRun run = Export(target);
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("The Alembic export failed: cannot write in"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST_F(FailedExport, AWriteErrorAtTheFileSizeLimitLeavesTheOldArchive) {
+    for (const char* type : {"1", "0"}) {
+        SCOPED_TRACE(type);
+        Options(std::string("ArchiveType=") + type + "\n");
+        // The archive outgrows the limit only when its tables are written, as it closes.
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 3000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const ProgramRun run = Export(target_);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        ExpectUntouched(run);
+        EXPECT_NE(run.output.find("The Alembic export failed: "), std::string::npos) << run.output;
     }
 }
 

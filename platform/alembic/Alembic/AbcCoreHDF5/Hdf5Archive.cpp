@@ -346,6 +346,9 @@ void Hdf5Archive::finishFile() {
     writeAttribute(root, "abc_max_samples", i64, {maxSamples.size()}, maxSamples.data());
     // Last, so that only a completed file carries the version readers look for.
     writeAttribute(root, "abc_version", i32, {1}, &kFormatVersion);
+    // The library writes much of the file only as it flushes, and a failure there would not reach
+    // the close.
+    check(H5Fflush(m_file, H5F_SCOPE_GLOBAL), "flush the file");
 
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
         H5Gclose(*it);
