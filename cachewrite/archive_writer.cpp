@@ -31,7 +31,7 @@ ZarnAlembicArchive::ZarnAlembicArchive(INode* root, const std::string& file, dou
         return;
     const double timePerCycle = 1.0 / (double(o.AnimSamplesPerFrame) * GetFrameRate());
     const TimeSampling sampling(timePerCycle, startSeconds);
-    Run().timeSamplingIndex = archive_.addTimeSampling(sampling);
+    CurrentRun().timeSamplingIndex = archive_.addTimeSampling(sampling);
 }
 
 ZarnAlembicArchive::~ZarnAlembicArchive() {
@@ -54,7 +54,7 @@ void ZarnAlembicArchive::BuildNodeTree() {
         entry->AddNode(instances);
         nodes_.push_back(std::move(entry));
     }
-    Run().nodeCount = static_cast<int32_t>(nodes_.size());
+    CurrentRun().nodeCount = static_cast<int32_t>(nodes_.size());
 }
 
 void ZarnAlembicArchive::WriteSample(TimeValue t) {
@@ -71,7 +71,7 @@ void ZarnAlembicArchive::Close() {
 
 void WriteArchiveInfo(OObject top) {
     OCompoundProperty props = top.getProperties();
-    OStringProperty version(props, "zarnVersion", props.getErrorHandlerPolicy(), Run().timeSamplingIndex);
+    OStringProperty version(props, "zarnVersion", props.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
     char text[32];
     std::snprintf(text, sizeof(text), "%hu.%hu.%hu", static_cast<unsigned short>(1), static_cast<unsigned short>(1),
                   static_cast<unsigned short>(0));
@@ -81,7 +81,7 @@ void WriteArchiveInfo(OObject top) {
     static const char* const names[] = {"in", "ft", "mi", "mm", "cm", "m", "km"};
     if (type < 0 || type > 6)
         throw std::runtime_error("Invalid unit type");
-    OStringProperty units(props, "Units", props.getErrorHandlerPolicy(), Run().timeSamplingIndex);
+    OStringProperty units(props, "Units", props.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
     units.set(names[type]);
 }
 

@@ -433,7 +433,7 @@ void WriteTyped(OCompoundProperty& target, const std::string& name, const std::s
         prop.set(value);
         return;
     }
-    PROP prop(target, name, md, target.getErrorHandlerPolicy(), Run().timeSamplingIndex);
+    PROP prop(target, name, md, target.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
     prop.set(value);
     table.properties[key] = prop;
 }

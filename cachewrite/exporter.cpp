@@ -90,7 +90,7 @@ int ZarnAlembicExport::DoExport(const MCHAR* name, ExpInterface*, Interface* i, 
     sanitizer.Clear();
 
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const RunState& run = Run();
+    const RunState& run = CurrentRun();
     ZarnSDK::TrackFileExport(WStr(name ? name : u""), ok,
                              {{WStr(u"EXPORT_TIME"), WStr::Format(u"%.3f", elapsed)},
                               {WStr(u"NUM_NODES"), WStr::Format(u"%d", run.nodeCount)},

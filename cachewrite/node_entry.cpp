@@ -55,7 +55,7 @@ ShapeKind ChooseShapeWriter(Object* object) {
     const ZarnAlembicOptions& o = GetExportOptions();
     const Class_ID id = object->ClassID();
     if (id == kSimulationClassID)
-        Run().simulationDataSeen = true;
+        CurrentRun().simulationDataSeen = true;
     if (IsMeshClass(id))
         return ShapeKind::Mesh;
     if (IsSplineShape(object) && !o.ExportSplinesAsNURBS)

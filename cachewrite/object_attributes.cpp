@@ -170,7 +170,7 @@ void WriteObjectAttributes(OCompoundProperty target, INode* node) {
     if (target.getPropertyHeader("Zarn_ObjectAttribute"))
         return;
     OCompoundProperty compound(target, "Zarn_ObjectAttribute");
-    const uint32_t ts = Run().timeSamplingIndex;
+    const uint32_t ts = CurrentRun().timeSamplingIndex;
     const ErrorHandler::Policy policy = compound.getErrorHandlerPolicy();
     for (int i = 0; i < list.Count(); ++i) {
         const ObjectAttribute& a = list.GetAttribute(i);
@@ -203,26 +203,26 @@ void WriteLayerNameProperty(OCompoundProperty target, INode* node) {
     auto* layer = dynamic_cast<ILayer*>(node->GetReference(NODE_LAYER_REF));
     if (!layer)
         return;
-    OStringProperty(target, "Zarn_LayerName", Run().timeSamplingIndex, target.getErrorHandlerPolicy())
+    OStringProperty(target, "Zarn_LayerName", CurrentRun().timeSamplingIndex, target.getErrorHandlerPolicy())
         .set(WStr(layer->GetName()).ToUTF8());
 }
 
 void WriteMaterialNameProperty(OCompoundProperty target, INode* node) {
     if (!GetExportOptions().ExportMaterialName || !node->GetMtl())
         return;
-    OStringProperty(target, "Zarn_MaterialName", Run().timeSamplingIndex, target.getErrorHandlerPolicy())
+    OStringProperty(target, "Zarn_MaterialName", CurrentRun().timeSamplingIndex, target.getErrorHandlerPolicy())
         .set(node->GetMtl()->GetName().ToUTF8());
 }
 
 void WriteObjectIdProperty(OCompoundProperty target, INode* node) {
     if (!GetExportOptions().ExportObjectID)
         return;
-    OUInt32Property(target, "Zarn_ObjectID", Run().timeSamplingIndex, target.getErrorHandlerPolicy())
+    OUInt32Property(target, "Zarn_ObjectID", CurrentRun().timeSamplingIndex, target.getErrorHandlerPolicy())
         .set(uint32_t(node->GetGBufID()));
 }
 
 void WriteMaterialIdProperty(OPolyMeshSchema& mesh, const std::map<int, std::vector<int>>& table) {
-    const uint32_t ts = Run().timeSamplingIndex;
+    const uint32_t ts = CurrentRun().timeSamplingIndex;
     for (const auto& [id, faces] : table) {
         const std::string name = "Zarn_MaterialID_" + std::to_string(id);
         OFaceSet faceSet;

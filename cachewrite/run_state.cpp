@@ -2,13 +2,13 @@
 
 namespace cachewrite {
 
-RunState& Run() {
+RunState& CurrentRun() {
     static RunState state;
     return state;
 }
 
 void ResetRunCounters() {
-    RunState& s = Run();
+    RunState& s = CurrentRun();
     s.particleDataSeen = false;
     s.simulationDataSeen = false;
     s.nodeCount = 0;

@@ -13,7 +13,7 @@ struct RunState {
     int32_t nodeCount = 0; // the top-level node entries
 };
 
-RunState& Run();
+RunState& CurrentRun();
 
 // Back to the start of an export: counters cleared (the time-sampling index stays).
 void ResetRunCounters();

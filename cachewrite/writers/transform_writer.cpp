@@ -26,12 +26,12 @@ const Matrix3 kYUp(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(0,
 ZarnTransformWriter::ZarnTransformWriter(OObject parent, INode* parentNode, INode* node, const std::string& name)
     : parentNode_(parentNode), node_(node) {
     const std::string unique = UniqueChildName(parent, name);
-    nodeXform_ = OXform(parent, unique, Run().timeSamplingIndex);
+    nodeXform_ = OXform(parent, unique, CurrentRun().timeSamplingIndex);
     offset_ = HasObjectOffset(node);
     if (offset_) {
         MetaData md;
         md.set("zarn_offset_trans", "1");
-        offsetXform_ = OXform(nodeXform_, unique, md, Run().timeSamplingIndex);
+        offsetXform_ = OXform(nodeXform_, unique, md, CurrentRun().timeSamplingIndex);
     }
     userProperties_ = nodeXform_.getSchema().getUserProperties();
     if (GetExportOptions().ExportVisibility)
