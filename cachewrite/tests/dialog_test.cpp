@@ -25,18 +25,6 @@ using ZarnSDK::QtHost;
 
 class OptionsDialog : public cachewrite_test::HostFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "cachewrite_dialog_tests";
-        static char* argv[] = {name, nullptr};
-        QtHost::PrepareApplication(false);
-        app_ = new QApplication(argc, argv);
-        QtHost::Start(false);
-    }
-    static void TearDownTestSuite() {
-        QtHost::Stop();
-        delete app_;
-    }
     void SetUp() override {
         HostFixture::SetUp();
         LoadSceneText(R"({"animation": {"start": 3, "end": 30}, "nodes": [{"name": "a"}, {"name": "b"}]})");
@@ -54,10 +42,8 @@ protected:
         ASSERT_TRUE(ZarnSDK::PromptService::Get().QueueDialogAnswer(WStr::FromUTF8(text), &error)) << error.ToUTF8();
     }
 
-    static QApplication* app_;
     ZarnAlembicOptions options_;
 };
-QApplication* OptionsDialog::app_ = nullptr;
 
 TEST_F(OptionsDialog, TheFormHasItsNamedWidgetsInTabOrderAndAPicture) {
     QDialog dialog;
