@@ -91,21 +91,27 @@ TEST_F(ScriptInterface, CustomAndObjectAttributeFunctionsAnswerOutOfRangeWithThe
       "nodes": [{"name": "A", "mesh": "tri", "attributes": {"motionBlurMultiplier": 0.25},
         "customAttributes": [{"name": "x", "params": [
           {"name": "speed", "localName": "Speed", "type": "float", "value": {"keys": [[0, 1], [10, 11]]}},
-          {"name": "mode", "type": "int", "value": 4}]}]}]})");
-    EXPECT_EQ(Say("print (AlembicExport.CA_Count $A #xform)"), "2\n");
+          {"name": "mode", "type": "int", "value": 4},
+          {"name": "where", "type": "point3", "value": [1, 2, 3]}]}]}]})");
+    EXPECT_EQ(Say("print (AlembicExport.CA_Count $A #xform)"), "3\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_Count $A #geom)"), "0\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_Name $A #xform 1)"), "Speed\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_Type $A #xform 2)"), "#Int\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_Animated $A #xform 1)"), "true\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_GetFloat 800 $A #xform 1)"), "6.0\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_GetInt 0 $A #xform 1)"), "1\n");
-    // Index 3 is the count plus one in the script's counting: out of range.
-    EXPECT_EQ(Say("print (AlembicExport.CA_Name $A #xform 3)"), "ERROR\n");
-    EXPECT_EQ(Say("print (AlembicExport.CA_Type $A #xform 3)"), "#Error\n");
-    EXPECT_EQ(Say("print (AlembicExport.CA_GetString 0 $A #xform 3)"), "ERROR\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_GetPoint3 0 $A #xform 3)"), "[1.0,2.0,3.0]\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_GetPoint4 0 $A #xform 3)"), "[1.0,2.0,3.0,1.0]\n");
+    // Index 4 is the count plus one in the script's counting: out of range.
+    EXPECT_EQ(Say("print (AlembicExport.CA_Name $A #xform 4)"), "ERROR\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_Type $A #xform 4)"), "#Error\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_GetString 0 $A #xform 4)"), "ERROR\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_GetPoint2 0 $A #xform 4)"), "[0.0,0.0]\n");
+    EXPECT_EQ(Say("print (AlembicExport.CA_GetMatrix3 0 $A #xform 4)"),
+              "(matrix3 [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.0,0.0,0.0])\n");
     FPValue result;
     FPParams past{FPValue::Int(0, TYPE_TIMEVALUE), FPValue::Node(GetCOREInterface()->GetINodeByName(u"A")),
-                  FPValue::Int(1, TYPE_ENUM), FPValue::Int(2, TYPE_INDEX)};
+                  FPValue::Int(1, TYPE_ENUM), FPValue::Int(3, TYPE_INDEX)};
     ASSERT_EQ(Call(59, result, &past), FPS_OK);
     EXPECT_TRUE(result.AsMatrix3().IsIdentity());
 

@@ -710,6 +710,27 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(new NodeValue(value.AsNode())) : &undefined;
+    case TYPE_POINT2: {
+        const Point2 p = value.AsPoint2();
+        return new PointValue({p.x, p.y});
+    }
+    case TYPE_POINT3:
+    case TYPE_RGBA: {
+        const Point3 p = value.AsPoint3();
+        return new PointValue({p.x, p.y, p.z});
+    }
+    case TYPE_POINT4:
+    case TYPE_FRGBA: {
+        const Point4 p = value.AsPoint4();
+        return new PointValue({p.x, p.y, p.z, p.w});
+    }
+    case TYPE_MATRIX3: {
+        const Matrix3 m = value.AsMatrix3();
+        std::vector<std::vector<float>> rows;
+        for (int r = 0; r < 4; ++r)
+            rows.push_back({m.GetRow(r).x, m.GetRow(r).y, m.GetRow(r).z});
+        return new MatrixValue(std::move(rows));
+    }
     default:
         if (IsStringType(value.type))
             return new String(value.AsString());

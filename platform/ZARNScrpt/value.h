@@ -23,6 +23,8 @@ enum class ValueKind {
     Name,
     Array,
     Node,
+    Point,
+    Matrix,
     Function,
     KeyArgMarker
 };
@@ -173,6 +175,29 @@ public:
 
 private:
     RefWatch<ReferenceTarget> node_;
+};
+
+// A point of two to four components ([1.0,2.0,3.0]), as published functions answer them.
+class ZARNSCRPT_EXPORT PointValue : public Value {
+public:
+    PointValue(std::initializer_list<float> components) : components_(components) {}
+    ValueKind Kind() const override { return ValueKind::Point; }
+    const std::vector<float>& Components() const { return components_; }
+    WStr Format() const override;
+
+private:
+    std::vector<float> components_;
+};
+
+// A transform of four rows: (matrix3 [x axis] [y axis] [z axis] [translation]).
+class ZARNSCRPT_EXPORT MatrixValue : public Value {
+public:
+    explicit MatrixValue(std::vector<std::vector<float>> rows) : rows_(std::move(rows)) {}
+    ValueKind Kind() const override { return ValueKind::Matrix; }
+    WStr Format() const override;
+
+private:
+    std::vector<std::vector<float>> rows_;
 };
 
 // Marks the start of the keyword arguments: after it come name and value pairs.
