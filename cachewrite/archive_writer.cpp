@@ -18,14 +18,15 @@ using namespace Alembic::Abc;
 
 const char* const kApplicationText = "Zarn 2025 version 27.0.0.0";
 
-ZarnAlembicArchive::ZarnAlembicArchive(INode* root, const std::string& file, double startSeconds) : root_(root) {
+ZarnAlembicArchive::ZarnAlembicArchive(INode* root, const std::string& file, double startSeconds)
+    : root_(root) {
     const ZarnAlembicOptions& o = GetExportOptions();
     if (o.ArchiveType == 0)
-        archive_ = CreateArchiveWithInfo(Alembic::AbcCoreHDF5::WriteArchive(), file, 0.0, kApplicationText, "",
-                                         ErrorHandler::kThrowPolicy);
+        archive_ = CreateArchiveWithInfo(Alembic::AbcCoreHDF5::WriteArchive(), file, 0.0, kApplicationText,
+                                         "", ErrorHandler::kThrowPolicy);
     else if (o.ArchiveType == 1)
-        archive_ = CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), file, 0.0, kApplicationText, "",
-                                         ErrorHandler::kThrowPolicy);
+        archive_ = CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), file, 0.0, kApplicationText,
+                                         "", ErrorHandler::kThrowPolicy);
     valid_ = archive_.valid() && archive_.getPtr() != nullptr;
     if (!valid_)
         return;
@@ -49,8 +50,8 @@ void ZarnAlembicArchive::BuildNodeTree() {
         INode* child = root_->GetChildNode(i);
         if (!child || !sanitizer.IsScannedNode(child))
             continue;
-        auto entry = std::make_unique<ZarnAlembicNode>(child, sanitizer.GetUniqueName(child, false), root_, top,
-                                                       instances);
+        auto entry = std::make_unique<ZarnAlembicNode>(child, sanitizer.GetUniqueName(child, false), root_,
+                                                       top, instances);
         entry->AddNode(instances);
         nodes_.push_back(std::move(entry));
     }
@@ -71,10 +72,11 @@ void ZarnAlembicArchive::Close() {
 
 void WriteArchiveInfo(OObject top) {
     OCompoundProperty props = top.getProperties();
-    OStringProperty version(props, "zarnVersion", props.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
+    OStringProperty version(props, "zarnVersion", props.getErrorHandlerPolicy(),
+                            CurrentRun().timeSamplingIndex);
     char text[32];
-    std::snprintf(text, sizeof(text), "%hu.%hu.%hu", static_cast<unsigned short>(1), static_cast<unsigned short>(1),
-                  static_cast<unsigned short>(0));
+    std::snprintf(text, sizeof(text), "%hu.%hu.%hu", static_cast<unsigned short>(1),
+                  static_cast<unsigned short>(1), static_cast<unsigned short>(0));
     version.set(text);
     int type = 0;
     GetSystemUnitInfo(&type, nullptr);

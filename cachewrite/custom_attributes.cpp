@@ -58,7 +58,8 @@ int ValueTypeOfParam(int type) {
 // Names stand in property names: '.', '\' and '/' (which no property name may hold) become '_'.
 WStr PropertyName(const WStr& name) {
     std::u16string out = name.str();
-    std::replace_if(out.begin(), out.end(), [](char16_t c) { return c == u'.' || c == u'\\' || c == u'/'; }, u'_');
+    std::replace_if(
+        out.begin(), out.end(), [](char16_t c) { return c == u'.' || c == u'\\' || c == u'/'; }, u'_');
     return WStr(out);
 }
 
@@ -162,12 +163,13 @@ void CustomAttributeHolder::Add(Animatable* anim, int location) {
         auto* control = static_cast<Control*>(sub->GetInterface(I_CONTROLLER));
         if (control) {
             const SClass_ID sc = control->SuperClassID();
-            const int type = sc == CTRL_FLOAT_CLASS_ID    ? kFloatType
+            const int type = sc == CTRL_FLOAT_CLASS_ID     ? kFloatType
                              : sc == CTRL_POINT3_CLASS_ID  ? kPoint3Type
                              : sc == CTRL_MATRIX3_CLASS_ID ? kMatrix3Type
                                                            : -1;
             if (type >= 0)
-                lists_[location].append({PropertyName(anim->SubAnimName(i, true)), type, control, nullptr, 0, 0});
+                lists_[location].append(
+                    {PropertyName(anim->SubAnimName(i, true)), type, control, nullptr, 0, 0});
         }
         Add(sub, location);
     }
@@ -184,8 +186,8 @@ void CustomAttributeHolder::AddBlock(IParamBlock2* block, int location) {
         const int type = BaseType(def.type);
         if ((def.flags & (P_TRANSIENT | P_INVISIBLE)) != 0 || !ExportableType(type))
             continue;
-        lists_[location].append({PropertyName(block->GetLocalName(def.ID)), ValueTypeOfParam(type), nullptr, block,
-                                 static_cast<unsigned short>(def.ID), type});
+        lists_[location].append({PropertyName(block->GetLocalName(def.ID)), ValueTypeOfParam(type), nullptr,
+                                 block, static_cast<unsigned short>(def.ID), type});
     }
 }
 
@@ -201,8 +203,9 @@ void CustomAttributeHolder::RemoveDuplicates() {
             gathered.push_back({location, i, lists_[location][i].name});
     }
     for (size_t g = gathered.size(); g-- > 0;) {
-        const auto count = std::count_if(gathered.begin(), gathered.end(),
-                                         [&](const Gathered& o) { return o.name.str() == gathered[g].name.str(); });
+        const auto count = std::count_if(gathered.begin(), gathered.end(), [&](const Gathered& o) {
+            return o.name.str() == gathered[g].name.str();
+        });
         if (count > 1) {
             the_listener.printf(u"Cannot export duplicate custom attribute [%s] for object [%s]\n",
                                 gathered[g].name.data(), node_->GetName());
@@ -412,16 +415,16 @@ namespace {
 // The typed writer: a new property gets its first sample; an existing one a new sample only while
 // the attribute is animated, through the property this writer made for it.
 template <class PROP>
-void WriteTyped(OCompoundProperty& target, const std::string& name, const std::string& key, const MetaData& md,
-                bool animated, const typename PROP::value_type& value, CustomAttributeTable& table,
-                INode* node) {
+void WriteTyped(OCompoundProperty& target, const std::string& name, const std::string& key,
+                const MetaData& md, bool animated, const typename PROP::value_type& value,
+                CustomAttributeTable& table, INode* node) {
     if (const PropertyHeader* existing = target.getPropertyHeader(name)) {
         if (!PROP::matches(*existing)) {
             // Two attributes of one name and different types: the first keeps the property.
             if (table.skipped.insert(key).second)
-                the_listener.printf(
-                    u"Cannot export custom attribute [%s] for object [%s]: a property of that name holds another type\n",
-                    WStr::FromUTF8(name).data(), node->GetName());
+                the_listener.printf(u"Cannot export custom attribute [%s] for object [%s]: a property of "
+                                    u"that name holds another type\n",
+                                    WStr::FromUTF8(name).data(), node->GetName());
             return;
         }
         if (!animated)
@@ -454,15 +457,16 @@ void WriteCustomAttributes(const CustomAttributeHolder& holder, int location, co
         const bool animated = holder.IsAnimated(location, i);
         switch (e.valueType) {
         case kBoolType:
-            WriteTyped<OBoolProperty>(target, name, key, md, animated, bool_t(holder.GetBool(location, i, t)), table,
-                                      node);
+            WriteTyped<OBoolProperty>(target, name, key, md, animated, bool_t(holder.GetBool(location, i, t)),
+                                      table, node);
             break;
         case kIntType:
-            WriteTyped<OInt32Property>(target, name, key, md, animated, holder.GetInt(location, i, t), table, node);
+            WriteTyped<OInt32Property>(target, name, key, md, animated, holder.GetInt(location, i, t), table,
+                                       node);
             break;
         case kFloatType:
-            WriteTyped<OFloatProperty>(target, name, key, md, animated, holder.GetFloat(location, i, t), table,
-                                       node);
+            WriteTyped<OFloatProperty>(target, name, key, md, animated, holder.GetFloat(location, i, t),
+                                       table, node);
             break;
         case kPoint2Type: {
             const Point2 p = holder.GetPoint2(location, i, t);
@@ -472,23 +476,26 @@ void WriteCustomAttributes(const CustomAttributeHolder& holder, int location, co
         case kPoint3Type: {
             const Point3 p = holder.GetPoint3(location, i, t);
             if (e.paramType == TYPE_RGBA)
-                WriteTyped<OC3fProperty>(target, name, key, md, animated, Imath::C3f(p.x, p.y, p.z), table, node);
+                WriteTyped<OC3fProperty>(target, name, key, md, animated, Imath::C3f(p.x, p.y, p.z), table,
+                                         node);
             else
-                WriteTyped<OP3fProperty>(target, name, key, md, animated, Imath::V3f(p.x, p.y, p.z), table, node);
+                WriteTyped<OP3fProperty>(target, name, key, md, animated, Imath::V3f(p.x, p.y, p.z), table,
+                                         node);
             break;
         }
         case kPoint4Type: {
             const Point4 p = holder.GetPoint4(location, i, t);
-            WriteTyped<OC4fProperty>(target, name, key, md, animated, Imath::C4f(p.x, p.y, p.z, p.w), table, node);
+            WriteTyped<OC4fProperty>(target, name, key, md, animated, Imath::C4f(p.x, p.y, p.z, p.w), table,
+                                     node);
             break;
         }
         case kStringType:
-            WriteTyped<OStringProperty>(target, name, key, md, animated, holder.GetString(location, i, t).ToUTF8(),
-                                        table, node);
+            WriteTyped<OStringProperty>(target, name, key, md, animated,
+                                        holder.GetString(location, i, t).ToUTF8(), table, node);
             break;
         case kMatrix3Type:
-            WriteTyped<OM44dProperty>(target, name, key, md, animated, ToDoubleMatrix(holder.GetMatrix3(location, i, t)),
-                                      table, node);
+            WriteTyped<OM44dProperty>(target, name, key, md, animated,
+                                      ToDoubleMatrix(holder.GetMatrix3(location, i, t)), table, node);
             break;
         default:
             break; // ULong and Error: nothing to write
@@ -496,7 +503,8 @@ void WriteCustomAttributes(const CustomAttributeHolder& holder, int location, co
     }
 }
 
-void WriteTransformCustomAttributes(OCompoundProperty target, INode* node, TimeValue t, CustomAttributeTable& table) {
+void WriteTransformCustomAttributes(OCompoundProperty target, INode* node, TimeValue t,
+                                    CustomAttributeTable& table) {
     if (!GetExportOptions().ExportCustomAttributes || !target.valid())
         return;
     CustomAttributeHolder holder;
@@ -505,7 +513,8 @@ void WriteTransformCustomAttributes(OCompoundProperty target, INode* node, TimeV
     WriteCustomAttributes(holder, kModifierLocation, "MODIF:", target, t, table);
 }
 
-void WriteShapeCustomAttributes(OCompoundProperty target, INode* node, TimeValue t, CustomAttributeTable& table) {
+void WriteShapeCustomAttributes(OCompoundProperty target, INode* node, TimeValue t,
+                                CustomAttributeTable& table) {
     if (!GetExportOptions().ExportCustomAttributes || !target.valid())
         return;
     CustomAttributeHolder holder;

@@ -106,11 +106,10 @@ int StoredValue(const OptionKey& key, const WStr& iniPath) {
     const bool inRange = value && (!key.range || (*value >= key.range->first && *value <= key.range->second));
     if (inRange)
         return *value;
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"Alembic Export",
-                                        u"%s: [General] %s = \"%s\" is not %s; the default %d is used",
-                                        iniPath.data(), key.name, text,
-                                        value ? u"one of the values the key takes" : u"a whole number",
-                                        key.defaultValue);
+    GetCOREInterface()->Log()->LogEntry(
+        SYSLOG_WARN, 0, u"Alembic Export", u"%s: [General] %s = \"%s\" is not %s; the default %d is used",
+        iniPath.data(), key.name, text, value ? u"one of the values the key takes" : u"a whole number",
+        key.defaultValue);
     return key.defaultValue;
 }
 

@@ -32,7 +32,8 @@ bool IsAscii(const std::string& utf8) {
 
 FPValue ExecuteScriptString(const MCHAR* text, int sourceCode) {
     FPValue result;
-    if (!ExecuteZarnScriptScript(text, static_cast<ZarnScript::ScriptSource>(sourceCode), TRUE, &result, TRUE))
+    if (!ExecuteZarnScriptScript(text, static_cast<ZarnScript::ScriptSource>(sourceCode), TRUE, &result,
+                                 TRUE))
         result.Free();
     return result;
 }
@@ -114,18 +115,20 @@ bool ZarnAlembicExport::RunExport() {
     plan.currentTime = core_->GetTime();
     if (!FitsHostTime(plan)) {
         ReportFailure(kErrorCaptionText,
-                      Text(kErrorText) + WStr::Format(u"the frames %d to %d lie outside the scene's time", o.AnimStartFrame,
-                                                      o.AnimEndFrame));
+                      Text(kErrorText) + WStr::Format(u"the frames %d to %d lie outside the scene's time",
+                                                      o.AnimStartFrame, o.AnimEndFrame));
         return false;
     }
     const std::string target = o.FileName.ToUTF8();
     if (o.ArchiveType == 0 && !IsAscii(target)) {
-        ReportFailure(kErrorCaptionText,
-                      Text(kErrorText) + u"HDF5 archives take ASCII file names only; choose Ogawa for " + o.FileName);
+        ReportFailure(kErrorCaptionText, Text(kErrorText) +
+                                             u"HDF5 archives take ASCII file names only; choose Ogawa for " +
+                                             o.FileName);
         return false;
     }
     if (o.ArchiveType != 0 && o.ArchiveType != 1) {
-        ReportFailure(kErrorCaptionText, Text(kErrorText) + WStr::Format(u"no archive type %d", o.ArchiveType));
+        ReportFailure(kErrorCaptionText,
+                      Text(kErrorText) + WStr::Format(u"no archive type %d", o.ArchiveType));
         return false;
     }
 
@@ -145,10 +148,12 @@ bool ZarnAlembicExport::RunExport() {
         std::unique_ptr<ZarnAlembicArchive>& archive;
         ~ArchiveGuard() { archive.reset(); }
     } guard{archive_};
-    archive_ = std::make_unique<ZarnAlembicArchive>(root, file.WritePath().string(), FirstSampleSeconds(plan));
+    archive_ =
+        std::make_unique<ZarnAlembicArchive>(root, file.WritePath().string(), FirstSampleSeconds(plan));
     if (!archive_->IsValid()) {
         core_->ProgressEnd();
-        ReportFailure(kErrorCaptionText, Text(kErrorText) + u"the archive could not be opened: " + o.FileName);
+        ReportFailure(kErrorCaptionText,
+                      Text(kErrorText) + u"the archive could not be opened: " + o.FileName);
         return false;
     }
     archive_->BuildNodeTree();

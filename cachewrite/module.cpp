@@ -21,27 +21,28 @@ struct ModuleState {
         instance = ZarnSDK::ModuleHandleOf(&kAnchor);
         ZarnSDK::Util::UseLanguagePackLocale(instance);
         ZarnSDK::ResourceManager::RegisterStrings(
-            instance, {
-                          {kDescriptionText, u"Alembic scene-cache export"},
-                          {kLockedCaptionText, u"Alembic Export"},
-                          {kHdf5Text, u"HDF5"},
-                          {kOgawaText, u"Ogawa"},
-                          {kProgressTitleText, u"Exporting Alembic archive..."},
-                          {kLockedText, u"The file is in use by another program. Close it there and export again."},
-                          {kOkText, u"OK"},
-                          {kCancelText, u"Cancel"},
-                          {kAllNodesText, u"Export all %1 nodes"},
-                          {kSelectedNodesText, u"Export the %1 selected nodes"},
-                          {kSetDefaultsText, u"Sets every export option to its default"},
-                          {kErrorCaptionText, u"Alembic Export Error"},
-                          {kErrorText, u"The Alembic export failed: "},
-                          {kUnknownErrorText, u"an unknown error occurred."},
-                          {kYUpText, u"Y-up"},
-                          {kZUpText, u"Z-up"},
-                          {kNoChannelsText, u"None"},
-                          {kUVChannelsText, u"UV"},
-                          {kUVWChannelsText, u"UVW"},
-                      });
+            instance,
+            {
+                {kDescriptionText, u"Alembic scene-cache export"},
+                {kLockedCaptionText, u"Alembic Export"},
+                {kHdf5Text, u"HDF5"},
+                {kOgawaText, u"Ogawa"},
+                {kProgressTitleText, u"Exporting Alembic archive..."},
+                {kLockedText, u"The file is in use by another program. Close it there and export again."},
+                {kOkText, u"OK"},
+                {kCancelText, u"Cancel"},
+                {kAllNodesText, u"Export all %1 nodes"},
+                {kSelectedNodesText, u"Export the %1 selected nodes"},
+                {kSetDefaultsText, u"Sets every export option to its default"},
+                {kErrorCaptionText, u"Alembic Export Error"},
+                {kErrorText, u"The Alembic export failed: "},
+                {kUnknownErrorText, u"an unknown error occurred."},
+                {kYUpText, u"Y-up"},
+                {kZUpText, u"Z-up"},
+                {kNoChannelsText, u"None"},
+                {kUVChannelsText, u"UV"},
+                {kUVWChannelsText, u"UVW"},
+            });
         ExportClassDesc();
         ExportInterface();
         ModuleTranslations();
@@ -68,7 +69,8 @@ HINSTANCE ModuleInstance() {
 
 const MCHAR* GetString(int id) {
     ModuleState& state = State();
-    if (!state.instance || LoadStringW(state.instance, static_cast<UINT>(id), state.text, kTextBufferSize) == 0)
+    if (!state.instance ||
+        LoadStringW(state.instance, static_cast<UINT>(id), state.text, kTextBufferSize) == 0)
         return nullptr;
     return state.text;
 }

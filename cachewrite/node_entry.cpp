@@ -16,7 +16,8 @@ constexpr Class_ID kNurbsClassID(0x76a11646, 0x12a822fb);
 constexpr Class_ID kSplineShapeClassID(0xa, 0);
 
 bool IsMeshClass(const Class_ID& id) {
-    return id == polyObjectClassID || id == EPOLYOBJ_CLASS_ID || id == triObjectClassID || id == EDITTRIOBJ_CLASS_ID;
+    return id == polyObjectClassID || id == EPOLYOBJ_CLASS_ID || id == triObjectClassID ||
+           id == EDITTRIOBJ_CLASS_ID;
 }
 
 bool IsHiddenNode(INode* node) {

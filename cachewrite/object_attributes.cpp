@@ -95,38 +95,92 @@ ObjectAttribute::ObjectAttribute(const ObjectAttributeName& d, INode* node)
     const ByLayerSwitch layers(node, d.name);
     const auto flag = [](auto v) { return v != 0; };
     switch (d.index) {
-    case 0: bool_ = flag(node->IsHidden()); break;
-    case 1: bool_ = flag(node->IsFrozen()); break;
-    case 2: bool_ = flag(node->GetXRayMtl()); break;
-    case 3: bool_ = flag(node->GetBoxMode()); break;
-    case 4: bool_ = flag(node->GetBackCull()); break;
-    case 5: bool_ = flag(node->GetEdgesOnly()); break;
-    case 6: bool_ = flag(node->GetVertTicks()); break;
-    case 7: bool_ = flag(node->GetTrajectoryON()); break;
-    case 8: bool_ = flag(node->GetIgnoreExtents()); break;
-    case 9: bool_ = !node->ShowFrozenWithMtl(); break;
+    case 0:
+        bool_ = flag(node->IsHidden());
+        break;
+    case 1:
+        bool_ = flag(node->IsFrozen());
+        break;
+    case 2:
+        bool_ = flag(node->GetXRayMtl());
+        break;
+    case 3:
+        bool_ = flag(node->GetBoxMode());
+        break;
+    case 4:
+        bool_ = flag(node->GetBackCull());
+        break;
+    case 5:
+        bool_ = flag(node->GetEdgesOnly());
+        break;
+    case 6:
+        bool_ = flag(node->GetVertTicks());
+        break;
+    case 7:
+        bool_ = flag(node->GetTrajectoryON());
+        break;
+    case 8:
+        bool_ = flag(node->GetIgnoreExtents());
+        break;
+    case 9:
+        bool_ = !node->ShowFrozenWithMtl();
+        break;
     case 10: {
-        auto* display = static_cast<INodeDisplayProperties*>(node->GetInterface(NODEDISPLAYPROPERTIES_INTERFACE));
+        auto* display =
+            static_cast<INodeDisplayProperties*>(node->GetInterface(NODEDISPLAYPROPERTIES_INTERFACE));
         bool_ = display && display->GetDegradeNever();
         break;
     }
-    case 11: bool_ = flag(node->Renderable()); break;
-    case 12: bool_ = flag(node->GetInheritVisibility()); break;
-    case 13: bool_ = (node->GetPrimaryVisibility() & 0xFF) != 0; break;
-    case 14: bool_ = (node->GetSecondaryVisibility() & 0xFF) != 0; break;
-    case 15: bool_ = flag(node->RcvShadows()); break;
-    case 16: bool_ = flag(node->CastShadows()); break;
-    case 17: bool_ = flag(node->ApplyAtmospherics()); break;
-    case 18: bool_ = flag(node->GetRenderOccluded()); break;
-    case 19: bool_ = layers.Display(); break;
-    case 20: bool_ = layers.Render(); break;
-    case 21: bool_ = layers.Motion(); break;
-    case 22: bool_ = flag(node->GetMotBlurOnOff(0)); break;
-    case 23: float_ = node->GetImageBlurMultiplier(0); break;
-    case 24: int_ = node->MotBlur(); break;
-    case 25: ulong_ = node->GetGBufID(); break;
-    case 26: node->GetUserPropBuffer(string_); break;
-    default: break;
+    case 11:
+        bool_ = flag(node->Renderable());
+        break;
+    case 12:
+        bool_ = flag(node->GetInheritVisibility());
+        break;
+    case 13:
+        bool_ = (node->GetPrimaryVisibility() & 0xFF) != 0;
+        break;
+    case 14:
+        bool_ = (node->GetSecondaryVisibility() & 0xFF) != 0;
+        break;
+    case 15:
+        bool_ = flag(node->RcvShadows());
+        break;
+    case 16:
+        bool_ = flag(node->CastShadows());
+        break;
+    case 17:
+        bool_ = flag(node->ApplyAtmospherics());
+        break;
+    case 18:
+        bool_ = flag(node->GetRenderOccluded());
+        break;
+    case 19:
+        bool_ = layers.Display();
+        break;
+    case 20:
+        bool_ = layers.Render();
+        break;
+    case 21:
+        bool_ = layers.Motion();
+        break;
+    case 22:
+        bool_ = flag(node->GetMotBlurOnOff(0));
+        break;
+    case 23:
+        float_ = node->GetImageBlurMultiplier(0);
+        break;
+    case 24:
+        int_ = node->MotBlur();
+        break;
+    case 25:
+        ulong_ = node->GetGBufID();
+        break;
+    case 26:
+        node->GetUserPropBuffer(string_);
+        break;
+    default:
+        break;
     }
 }
 
@@ -210,7 +264,8 @@ void WriteLayerNameProperty(OCompoundProperty target, INode* node) {
 void WriteMaterialNameProperty(OCompoundProperty target, INode* node) {
     if (!GetExportOptions().ExportMaterialName || !node->GetMtl())
         return;
-    OStringProperty(target, "Zarn_MaterialName", CurrentRun().timeSamplingIndex, target.getErrorHandlerPolicy())
+    OStringProperty(target, "Zarn_MaterialName", CurrentRun().timeSamplingIndex,
+                    target.getErrorHandlerPolicy())
         .set(node->GetMtl()->GetName().ToUTF8());
 }
 

@@ -71,6 +71,7 @@ void WriteLayerNameProperty(Alembic::Abc::OCompoundProperty target, INode* node)
 void WriteMaterialNameProperty(Alembic::Abc::OCompoundProperty target, INode* node);
 void WriteObjectIdProperty(Alembic::Abc::OCompoundProperty target, INode* node);
 // One face set "Zarn_MaterialID_<id>" per material id, sampled as the run's properties are.
-void WriteMaterialIdProperty(Alembic::AbcGeom::OPolyMeshSchema& mesh, const std::map<int, std::vector<int>>& table);
+void WriteMaterialIdProperty(Alembic::AbcGeom::OPolyMeshSchema& mesh,
+                             const std::map<int, std::vector<int>>& table);
 
 } // namespace cachewrite

@@ -77,8 +77,9 @@ const DataBox kDataBoxesAfterChannels[] = {
     {"preserveInstances", "Preserve Instances", &ZarnAlembicOptions::ExportPreserveInstances},
 };
 
-const char* const kChannelsTip = "Allows you to control whether the extra map channels are exported and their "
-                                 "size.  Some other applications only support UV data versus UVW data";
+const char* const kChannelsTip =
+    "Allows you to control whether the extra map channels are exported and their "
+    "size.  Some other applications only support UV data versus UVW data";
 
 bool IsAscii(const WStr& name) {
     for (unsigned char c : name.ToUTF8()) {
@@ -137,9 +138,9 @@ void SetupOptionsForm(QDialog& dialog) {
     exportGrid->addWidget(coordL, 2, 0);
     exportGrid->addWidget(coord, 2, 1);
     int row = 3;
-    for (const auto& [name, text] : {std::pair{"hiddenNodes", "Export Hidden Geometry"},
-                                     std::pair{"appendShapeSuffix", "Add Shape Suffix"},
-                                     std::pair{"cleanupMeshes", "Cleanup Meshes"}}) {
+    for (const auto& [name, text] :
+         {std::pair{"hiddenNodes", "Export Hidden Geometry"},
+          std::pair{"appendShapeSuffix", "Add Shape Suffix"}, std::pair{"cleanupMeshes", "Cleanup Meshes"}}) {
         auto* box = Make<QCheckBox>(exportGroup, name);
         box->setText(Tr(text));
         exportGrid->addWidget(box, row++, 0, 1, 2);
@@ -253,12 +254,35 @@ void SetupOptionsForm(QDialog& dialog) {
     QObject::connect(single, &QRadioButton::toggled, samples, &QWidget::setDisabled);
     QMetaObject::connectSlotsByName(&dialog);
 
-    const char* const order[] = {"selectionBox", "format", "coordSystem", "hiddenNodes", "appendShapeSuffix",
-                                 "cleanupMeshes", "single", "activeTimeSegments", "range", "rangeStart", "rangeEnd",
-                                 "samplesPerFrame", "Presets", "uvs", "normals", "vertexColors",
-                                 "extraChannelsCombo", "velocity", "materialIDs", "visibility", "layerName",
-                                 "materialName", "objectID", "customAttributes", "particleAsMesh",
-                                 "flattenHierachy", "transformCache", "objectAttributes", "splinesAsNURBS",
+    const char* const order[] = {"selectionBox",
+                                 "format",
+                                 "coordSystem",
+                                 "hiddenNodes",
+                                 "appendShapeSuffix",
+                                 "cleanupMeshes",
+                                 "single",
+                                 "activeTimeSegments",
+                                 "range",
+                                 "rangeStart",
+                                 "rangeEnd",
+                                 "samplesPerFrame",
+                                 "Presets",
+                                 "uvs",
+                                 "normals",
+                                 "vertexColors",
+                                 "extraChannelsCombo",
+                                 "velocity",
+                                 "materialIDs",
+                                 "visibility",
+                                 "layerName",
+                                 "materialName",
+                                 "objectID",
+                                 "customAttributes",
+                                 "particleAsMesh",
+                                 "flattenHierachy",
+                                 "transformCache",
+                                 "objectAttributes",
+                                 "splinesAsNURBS",
                                  "preserveInstances"};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(Find<QWidget>(dialog, order[i - 1]), Find<QWidget>(dialog, order[i]));
@@ -270,7 +294,8 @@ void FillOptionsForm(QDialog& dialog, ZarnAlembicOptions& o) {
     buttons->button(QDialogButtonBox::Cancel)->setText(QText(kCancelText));
     const int nodes = ZarnSDK::Util::NodeSanitizer::GetInstance().GetNodeCount();
     Find<QLabel>(dialog, "selectionInfo")
-        ->setText(QText(o.SelectedOnly ? kSelectedNodesText : kAllNodesText).replace("%1", QString::number(nodes)));
+        ->setText(
+            QText(o.SelectedOnly ? kSelectedNodesText : kAllNodesText).replace("%1", QString::number(nodes)));
     Find<QCheckBox>(dialog, "hiddenNodes")->setChecked(o.ExportHidden);
 
     auto* format = Find<QComboBox>(dialog, "format");
@@ -331,7 +356,8 @@ void FillOptionsForm(QDialog& dialog, ZarnAlembicOptions& o) {
     channels->addItem(QText(kUVChannelsText), 1);
     channels->addItem(QText(kUVWChannelsText), 2);
     // A value no item has shows the default, so that accepting never stores a missing choice.
-    channels->setCurrentIndex(o.ExportExtraChannels >= 0 && o.ExportExtraChannels <= 2 ? o.ExportExtraChannels : 1);
+    channels->setCurrentIndex(o.ExportExtraChannels >= 0 && o.ExportExtraChannels <= 2 ? o.ExportExtraChannels
+                                                                                       : 1);
     for (const DataBox& b : kDataBoxesAfterChannels) {
         if (b.option)
             Find<QCheckBox>(dialog, b.name)->setChecked(o.*b.option);

@@ -72,14 +72,30 @@ struct PropertyDecl {
     int enumID;
 };
 const PropertyDecl kProperties[] = {
-    {u"ArchiveType", TYPE_ENUM, 0},      {u"CoordinateSystem", TYPE_ENUM, 1}, {u"AnimTimeRange", TYPE_ENUM, 2},
-    {u"StartFrame", TYPE_INT, -1},       {u"EndFrame", TYPE_INT, -1},         {u"SamplesPerFrame", TYPE_INT, -1},
-    {u"Hidden", TYPE_bool, -1},          {u"UVs", TYPE_bool, -1},             {u"Normals", TYPE_bool, -1},
-    {u"VertexColors", TYPE_bool, -1},    {u"ExtraChannels", TYPE_ENUM, 5},    {u"Velocity", TYPE_bool, -1},
-    {u"MaterialIDs", TYPE_bool, -1},     {u"Visibility", TYPE_bool, -1},      {u"LayerName", TYPE_bool, -1},
-    {u"MaterialName", TYPE_bool, -1},    {u"ObjectID", TYPE_bool, -1},        {u"CustomAttributes", TYPE_bool, -1},
-    {u"ParticleAsMesh", TYPE_bool, -1},  {u"ShapeSuffix", TYPE_bool, -1},     {u"ObjectAttributes", TYPE_bool, -1},
-    {u"SplinesAsNURBS", TYPE_bool, -1},  {u"PreserveInstances", TYPE_bool, -1}, {u"CleanupMeshes", TYPE_bool, -1},
+    {u"ArchiveType", TYPE_ENUM, 0},
+    {u"CoordinateSystem", TYPE_ENUM, 1},
+    {u"AnimTimeRange", TYPE_ENUM, 2},
+    {u"StartFrame", TYPE_INT, -1},
+    {u"EndFrame", TYPE_INT, -1},
+    {u"SamplesPerFrame", TYPE_INT, -1},
+    {u"Hidden", TYPE_bool, -1},
+    {u"UVs", TYPE_bool, -1},
+    {u"Normals", TYPE_bool, -1},
+    {u"VertexColors", TYPE_bool, -1},
+    {u"ExtraChannels", TYPE_ENUM, 5},
+    {u"Velocity", TYPE_bool, -1},
+    {u"MaterialIDs", TYPE_bool, -1},
+    {u"Visibility", TYPE_bool, -1},
+    {u"LayerName", TYPE_bool, -1},
+    {u"MaterialName", TYPE_bool, -1},
+    {u"ObjectID", TYPE_bool, -1},
+    {u"CustomAttributes", TYPE_bool, -1},
+    {u"ParticleAsMesh", TYPE_bool, -1},
+    {u"ShapeSuffix", TYPE_bool, -1},
+    {u"ObjectAttributes", TYPE_bool, -1},
+    {u"SplinesAsNURBS", TYPE_bool, -1},
+    {u"PreserveInstances", TYPE_bool, -1},
+    {u"CleanupMeshes", TYPE_bool, -1},
 };
 
 FPInterfaceDeclaration Declaration() {
@@ -99,7 +115,8 @@ FPInterfaceDeclaration Declaration() {
     const std::vector<FPParamDef> index{Param(u"index", TYPE_INDEX)};
     d.functions = {
         Function(kSetDefaults, u"setDefaults", TYPE_VOID, {}, -1, kSetDefaultsText),
-        Function(kCACount, u"CA_Count", TYPE_INT, {Param(u"node", TYPE_INODE), Param(u"location", TYPE_ENUM, 3)}),
+        Function(kCACount, u"CA_Count", TYPE_INT,
+                 {Param(u"node", TYPE_INODE), Param(u"location", TYPE_ENUM, 3)}),
         Function(kCAName, u"CA_Name", kStringByValue, ca(false)),
         Function(kCAAnimated, u"CA_Animated", TYPE_BOOL, ca(false)),
         Function(kCAType, u"CA_Type", TYPE_ENUM, ca(false), 4),
@@ -137,8 +154,16 @@ FPInterfaceDeclaration Declaration() {
         Enumeration(1, {{u"Zarn", 0}, {u"Quendra", 1}, {u"ZUp", 0}, {u"YUp", 1}}),
         Enumeration(2, {{u"CurrentFrame", 0}, {u"TimeSlider", 1}, {u"StartEnd", 2}}),
         Enumeration(3, {{u"modifier", 0}, {u"xform", 1}, {u"geom", 2}}),
-        Enumeration(4, {{u"Bool", 0}, {u"Int", 1}, {u"ULong", 2}, {u"Float", 3}, {u"Point2", 4}, {u"Point3", 5},
-                        {u"Point4", 6}, {u"String", 7}, {u"Matrix3", 8}, {u"Error", 9}}),
+        Enumeration(4, {{u"Bool", 0},
+                        {u"Int", 1},
+                        {u"ULong", 2},
+                        {u"Float", 3},
+                        {u"Point2", 4},
+                        {u"Point3", 5},
+                        {u"Point4", 6},
+                        {u"String", 7},
+                        {u"Matrix3", 8},
+                        {u"Error", 9}}),
         Enumeration(5, {{u"None", 0}, {u"UV", 1}, {u"UVW", 2}}),
     };
     return d;

@@ -45,7 +45,8 @@ bool TargetFile::Open(const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof(suffix), "%08x", static_cast<unsigned>(random()));
-        const std::filesystem::path candidate = folder / ("." + target.filename().string() + "." + suffix + ".tmp");
+        const std::filesystem::path candidate =
+            folder / ("." + target.filename().string() + "." + suffix + ".tmp");
         const int tfd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (tfd >= 0) {
             ::close(tfd);

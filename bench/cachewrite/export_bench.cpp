@@ -29,7 +29,8 @@ constexpr int kFrames = 100;
 
 std::filesystem::path BenchDir() {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("cachewrite_bench_" + std::to_string(::getpid()));
+        const auto d =
+            std::filesystem::temp_directory_path() / ("cachewrite_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d / "host");
         return d;
     }();
@@ -51,9 +52,10 @@ void LoadBenchScene() {
         for (int d = kDepth - 1; d >= 0; --d) {
             const int i = n + d;
             const std::string id = std::to_string(i);
-            std::string node = R"({"name": "n)" + id + R"(", "mesh": "m)" + id +
-                               R"(", "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 99, "position": [)" +
-                               std::to_string(d + 1) + R"(, 1, 0], "rotation": [0, 0, 30]}],
+            std::string node =
+                R"({"name": "n)" + id + R"(", "mesh": "m)" + id +
+                R"(", "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 99, "position": [)" +
+                std::to_string(d + 1) + R"(, 1, 0], "rotation": [0, 0, 30]}],
                 "visibility": {"keys": [[0, 1], [99, 0]]},
                 "customAttributes": [{"name": "ca", "params": [{"name": "gain", "type": "float",
                   "value": {"keys": [[0, 0], [99, 1]]}}]}])";

@@ -121,7 +121,9 @@ TEST_F(Attributes, StaticAttributesHoldOneSampleAndAnimatedOnesOneASample) {
     }
     const abcread::Archive a(File());
     const abcread::Object& o = *a.object("/A");
-    const auto prop = [&](const char* name) { return o.property(std::string(".xform/.userProperties/") + name); };
+    const auto prop = [&](const char* name) {
+        return o.property(std::string(".xform/.userProperties/") + name);
+    };
     EXPECT_EQ(prop("Speed")->numSamples, 1u);
     EXPECT_EQ(prop("Speed")->metaDataMap.at("zarn_a_uihint"), "0");
     EXPECT_EQ(prop("pos")->metaDataMap.at("interpretation"), "point");
@@ -135,8 +137,10 @@ TEST_F(Attributes, StaticAttributesHoldOneSampleAndAnimatedOnesOneASample) {
     EXPECT_EQ(prop("w")->numSamples, 3u);
     EXPECT_EQ(prop("w")->values<float>(1), std::vector<float>{2.0f});
     const std::string said = the_listener.Text().ToUTF8();
-    EXPECT_EQ(said.find("Cannot export custom attribute [w] for object [A]: a property of that name holds another type"),
-              said.rfind("Cannot export custom attribute [w]"));
+    EXPECT_EQ(
+        said.find(
+            "Cannot export custom attribute [w] for object [A]: a property of that name holds another type"),
+        said.rfind("Cannot export custom attribute [w]"));
     EXPECT_NE(said.find("[w]"), std::string::npos);
 }
 
@@ -221,8 +225,8 @@ TEST_F(Attributes, NodePropertiesAreWrittenOnceAsTheirOptionsAsk) {
 
         OPolyMesh mesh(xform, "NShape", CurrentRun().timeSamplingIndex);
         const std::vector<V3f> p{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-        mesh.getSchema().set(OPolyMeshSchema::Sample(p, std::vector<int32_t>{0, 1, 2, 1, 3, 2},
-                                                     std::vector<int32_t>{3, 3}));
+        mesh.getSchema().set(
+            OPolyMeshSchema::Sample(p, std::vector<int32_t>{0, 1, 2, 1, 3, 2}, std::vector<int32_t>{3, 3}));
         WriteMaterialIdProperty(mesh.getSchema(), {{1, {0}}, {3, {1}}});
         mesh.getSchema().setFromPrevious();
         WriteMaterialIdProperty(mesh.getSchema(), {{1, {0}}, {3, {1}}});
@@ -233,9 +237,11 @@ TEST_F(Attributes, NodePropertiesAreWrittenOnceAsTheirOptionsAsk) {
     ASSERT_TRUE(attrs);
     EXPECT_EQ(attrs->children.size(), 27u);
     EXPECT_EQ(attrs->child("Hide")->numSamples, 1u);
-    EXPECT_EQ(attrs->child("Hide")->values<uint8_t>(0), std::vector<uint8_t>{1}) << "hidden at the first sample";
+    EXPECT_EQ(attrs->child("Hide")->values<uint8_t>(0), std::vector<uint8_t>{1})
+        << "hidden at the first sample";
     EXPECT_EQ(attrs->child("ObjectID")->values<uint64_t>(0), std::vector<uint64_t>{42});
-    EXPECT_EQ(o.property(".xform/.userProperties/Zarn_ObjectID")->values<uint32_t>(0), std::vector<uint32_t>{42});
+    EXPECT_EQ(o.property(".xform/.userProperties/Zarn_ObjectID")->values<uint32_t>(0),
+              std::vector<uint32_t>{42});
     EXPECT_EQ(o.property(".xform/.userProperties/Zarn_LayerName")->strings(0), std::vector<std::string>{"L"});
     EXPECT_FALSE(o.property(".xform/.userProperties/Zarn_MaterialName")) << "the node has no material";
     EXPECT_FALSE(a.object("/Other")->property(".xform/.userProperties/Zarn_ObjectAttribute"));

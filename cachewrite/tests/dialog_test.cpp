@@ -39,7 +39,8 @@ protected:
     }
     static void Answer(const char* text) {
         WStr error;
-        ASSERT_TRUE(ZarnSDK::PromptService::Get().QueueDialogAnswer(WStr::FromUTF8(text), &error)) << error.ToUTF8();
+        ASSERT_TRUE(ZarnSDK::PromptService::Get().QueueDialogAnswer(WStr::FromUTF8(text), &error))
+            << error.ToUTF8();
     }
 
     ZarnAlembicOptions options_;
@@ -48,8 +49,8 @@ protected:
 TEST_F(OptionsDialog, TheFormHasItsNamedWidgetsInTabOrderAndAPicture) {
     QDialog dialog;
     SetupOptionsForm(dialog);
-    ZarnSDK::Util::NodeSanitizer::GetInstance().Initialize({GetCOREInterface()->GetRootNode()}, WStr(u"/"), false,
-                                                           false, true);
+    ZarnSDK::Util::NodeSanitizer::GetInstance().Initialize({GetCOREInterface()->GetRootNode()}, WStr(u"/"),
+                                                           false, false, true);
     FillOptionsForm(dialog, options_);
     EXPECT_EQ(dialog.objectName(), "AlembicExportOptions");
     EXPECT_EQ(dialog.windowTitle(), "Alembic Export Options");
@@ -59,12 +60,36 @@ TEST_F(OptionsDialog, TheFormHasItsNamedWidgetsInTabOrderAndAPicture) {
     EXPECT_EQ(Get<QComboBox>(dialog, "extraChannelsCombo")->currentIndex(), 1);
     EXPECT_TRUE(Get<QRadioButton>(dialog, "activeTimeSegments")->isChecked());
     EXPECT_FALSE(Get<QWidget>(dialog, "rangeStart")->isEnabled());
-    const std::vector<const char*> order = {
-        "selectionBox", "format", "coordSystem", "hiddenNodes", "appendShapeSuffix", "cleanupMeshes", "single",
-        "activeTimeSegments", "range", "rangeStart", "rangeEnd", "samplesPerFrame", "Presets", "uvs", "normals",
-        "vertexColors", "extraChannelsCombo", "velocity", "materialIDs", "visibility", "layerName", "materialName",
-        "objectID", "customAttributes", "particleAsMesh", "flattenHierachy", "transformCache", "objectAttributes",
-        "splinesAsNURBS", "preserveInstances"};
+    const std::vector<const char*> order = {"selectionBox",
+                                            "format",
+                                            "coordSystem",
+                                            "hiddenNodes",
+                                            "appendShapeSuffix",
+                                            "cleanupMeshes",
+                                            "single",
+                                            "activeTimeSegments",
+                                            "range",
+                                            "rangeStart",
+                                            "rangeEnd",
+                                            "samplesPerFrame",
+                                            "Presets",
+                                            "uvs",
+                                            "normals",
+                                            "vertexColors",
+                                            "extraChannelsCombo",
+                                            "velocity",
+                                            "materialIDs",
+                                            "visibility",
+                                            "layerName",
+                                            "materialName",
+                                            "objectID",
+                                            "customAttributes",
+                                            "particleAsMesh",
+                                            "flattenHierachy",
+                                            "transformCache",
+                                            "objectAttributes",
+                                            "splinesAsNURBS",
+                                            "preserveInstances"};
     std::vector<std::string> chain;
     QWidget* w = Get<QWidget>(dialog, order[0]);
     for (size_t i = 0; i < 200 && chain.size() < order.size(); ++i, w = w->nextInFocusChain()) {
@@ -109,7 +134,8 @@ TEST_F(OptionsDialog, PartnerBoxesAndTheRadioButtonsKeepTheRangeRules) {
 }
 
 TEST_F(OptionsDialog, ANameThatIsNotAsciiForcesOgawaEvenWhenCancelled) {
-    options_.FileName = WStr::FromUTF8("/tmp/Gr\xC3\xBC\xC3\x9F" "e.abc");
+    options_.FileName = WStr::FromUTF8("/tmp/Gr\xC3\xBC\xC3\x9F"
+                                       "e.abc");
     options_.ArchiveType = 0;
     EXPECT_FALSE(ShowOptionsDialog(options_)) << "nothing answers: cancelled";
     EXPECT_EQ(options_.ArchiveType, 1);
@@ -123,8 +149,9 @@ TEST_F(OptionsDialog, ANameThatIsNotAsciiForcesOgawaEvenWhenCancelled) {
 TEST_F(OptionsDialog, AcceptingStoresWhatTheFormShows) {
     options_.ExportExtraChannels = 7; // a value no item has
     options_.AnimSamplesPerFrame = 2;
-    Answer("AlembicExportOptions: set format HDF5; set coordSystem Z-up; set hiddenNodes true; click range; "
-           "set rangeStart 77; click activeTimeSegments; set samplesPerFrame 3; set velocity false; click OK");
+    Answer(
+        "AlembicExportOptions: set format HDF5; set coordSystem Z-up; set hiddenNodes true; click range; "
+        "set rangeStart 77; click activeTimeSegments; set samplesPerFrame 3; set velocity false; click OK");
     ASSERT_TRUE(ShowOptionsDialog(options_)) << LogText();
     EXPECT_EQ(options_.ArchiveType, 0);
     EXPECT_EQ(options_.CoordinateSystem, 0);

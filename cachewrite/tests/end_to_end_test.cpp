@@ -34,8 +34,8 @@ class CacheExport : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("cachewrite_e2e_" + std::string(info->name()) + "_" +
-                                            std::to_string(::getpid()));
+        root_ = fs::temp_directory_path() /
+                ("cachewrite_e2e_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "host" / "plugcfg");
         ::setenv("ZARN_HOST_ROOT", (root_ / "host").c_str(), 1);
@@ -48,8 +48,8 @@ protected:
         std::ofstream(root_ / "host" / "plugcfg" / "AlembicExport.ini") << "[General]\n" << lines;
     }
     ProgramRun Export(const fs::path& target, std::vector<std::string> more = {}) const {
-        std::vector<std::string> args = {kHost, "--plugins", ZARN_PLUGIN_DIR, "--scene", kScene, "--export",
-                                         target.string()};
+        std::vector<std::string> args = {kHost,  "--plugins", ZARN_PLUGIN_DIR, "--scene",
+                                         kScene, "--export",  target.string()};
         args.insert(args.end(), more.begin(), more.end());
         return RunProgram(args);
     }
@@ -87,11 +87,13 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
     for (const char* storage : {"Ogawa", "HDF5"}) {
         SCOPED_TRACE(storage);
         const bool hdf5 = std::string(storage) == "HDF5";
-        Options(std::string("ArchiveType=") + (hdf5 ? "0" : "1") + "\nAnimTimeRange=1\nAnimSamplesPerFrame=1\n");
+        Options(std::string("ArchiveType=") + (hdf5 ? "0" : "1") +
+                "\nAnimTimeRange=1\nAnimSamplesPerFrame=1\n");
         const fs::path target = root_ / (std::string(storage) + ".abc");
         const ProgramRun run = Export(target);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        ASSERT_NE(run.output.find("export to " + target.string() + ": done"), std::string::npos) << run.output;
+        ASSERT_NE(run.output.find("export to " + target.string() + ": done"), std::string::npos)
+            << run.output;
         const abcread::Archive a(target.string());
         EXPECT_EQ(a.storage, storage);
         EXPECT_TRUE(a.verify().empty());
@@ -107,9 +109,9 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
 
         // The tree: the offset xform under its node, the child named like its parent numbered, the
         // world-space modifier's offset xform.
-        EXPECT_EQ(ObjectPaths(a.top), (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box",
-                                                              "/Root/Box/Box_1", "/Root/Helper", "/Warp",
-                                                              "/Warp/Warp"}));
+        EXPECT_EQ(ObjectPaths(a.top),
+                  (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box", "/Root/Box/Box_1",
+                                         "/Root/Helper", "/Warp", "/Warp/Warp"}));
         EXPECT_EQ(a.object("/Root/Box/Box")->metaDataMap.at("zarn_offset_trans"), "1");
 
         // Keyed: a sample per frame, each the host's local matrix as glm makes it from the keys, turned
@@ -119,8 +121,8 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         EXPECT_EQ(rootVals.numSamples, 5u);
         for (int frame = 0; frame <= 4; ++frame) {
             const double u = frame / 4.0;
-            const glm::dquat spin = glm::slerp(glm::dquat(1, 0, 0, 0),
-                                               glm::angleAxis(M_PI / 2, glm::dvec3(0, 0, 1)), u);
+            const glm::dquat spin =
+                glm::slerp(glm::dquat(1, 0, 0, 0), glm::angleAxis(M_PI / 2, glm::dvec3(0, 0, 1)), u);
             const glm::dmat4 local =
                 glm::translate(glm::dmat4(1.0), glm::dvec3(4 * u, 0, 0)) * glm::mat4_cast(spin);
             ExpectMatrix(Matrix(a, "/Root", frame), yUp * local, "Root at frame " + std::to_string(frame));
@@ -136,7 +138,8 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
                      "Box's child");
         // The world-space modifier's offset: the object before it, relative to the node: none.
         ExpectMatrix(Matrix(a, "/Warp/Warp", 0), glm::dmat4(1.0), "Warp's offset");
-        ExpectMatrix(Matrix(a, "/Warp", 0), yUp * glm::translate(glm::dmat4(1.0), glm::dvec3(5, 0, 0)), "Warp");
+        ExpectMatrix(Matrix(a, "/Warp", 0), yUp * glm::translate(glm::dmat4(1.0), glm::dvec3(5, 0, 0)),
+                     "Warp");
 
         // Visibility: the hidden helper's keys, as visible and as the host's value.
         const abcread::Object& helper = *a.object("/Root/Helper");
@@ -159,7 +162,8 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         ASSERT_TRUE(tint);
         EXPECT_EQ(tint->metaDataMap.at("interpretation"), "rgb");
         EXPECT_EQ(tint->numSamples, 1u);
-        EXPECT_EQ(box.property(".xform/.userProperties/a_b_c")->strings(0), std::vector<std::string>{"hello"});
+        EXPECT_EQ(box.property(".xform/.userProperties/a_b_c")->strings(0),
+                  std::vector<std::string>{"hello"});
         EXPECT_FALSE(box.property(".xform/.userProperties/secret"));
         EXPECT_FALSE(box.property(".xform/.userProperties/weight"));
         const abcread::Object& warp = *a.object("/Warp");
@@ -217,7 +221,8 @@ protected:
     }
     void ExpectUntouched(const ProgramRun& run) const {
         EXPECT_NE(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("export to " + target_.string() + ": failed"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("export to " + target_.string() + ": failed"), std::string::npos)
+            << run.output;
         EXPECT_EQ(Bytes(target_), before_);
         EXPECT_EQ(Names(root_ / "out"), std::set<std::string>{"old.abc"});
     }
@@ -248,7 +253,8 @@ TEST_F(FailedExport, AFolderThatCannotBeWrittenIsReported) {
     for (const fs::path& target : {root_ / "missing" / "x.abc", fs::path("/proc/x.abc")}) {
         const ProgramRun run = Export(target);
         EXPECT_NE(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("The Alembic export failed: cannot write in"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("The Alembic export failed: cannot write in"), std::string::npos)
+            << run.output;
         EXPECT_FALSE(fs::exists(target));
     }
 }

@@ -52,7 +52,8 @@ TEST_F(Exporter, AnExportReportsItsFiguresAndLeavesOnlyTheArchive) {
     EXPECT_EQ(reports[0].flags, ~std::uint64_t(0));
     ASSERT_EQ(reports[0].properties.size(), 4u);
     EXPECT_EQ(reports[0].properties[0].first.ToUTF8(), "EXPORT_TIME");
-    EXPECT_EQ(reports[0].properties[0].second.ToUTF8().find('.'), reports[0].properties[0].second.length() - 4u);
+    EXPECT_EQ(reports[0].properties[0].second.ToUTF8().find('.'),
+              reports[0].properties[0].second.length() - 4u);
     EXPECT_EQ(reports[0].properties[1].second.ToUTF8(), "3") << "top-level nodes";
     EXPECT_EQ(reports[0].properties[2].second.ToUTF8(), "False");
     EXPECT_EQ(reports[0].properties[3].second.ToUTF8(), "False");
@@ -67,11 +68,13 @@ TEST_F(Exporter, AnExportReportsItsFiguresAndLeavesOnlyTheArchive) {
 }
 
 TEST_F(Exporter, ANameThatIsNotAsciiIsWrittenBesideItsTargetWithOgawaAndRefusedWithHdf5) {
-    const auto file = Dir() / "Stra\xC3\x9F" "e.abc";
+    const auto file = Dir() / "Stra\xC3\x9F"
+                              "e.abc";
     EXPECT_EQ(Export(file), 1);
     EXPECT_EQ(abcread::Archive(file.string()).storage, "Ogawa");
     WriteIni("[General]\nArchiveType=0\n");
-    const auto h5 = Dir() / "Gr\xC3\xBC\xC3\x9F" "e.abc";
+    const auto h5 = Dir() / "Gr\xC3\xBC\xC3\x9F"
+                            "e.abc";
     EXPECT_EQ(Export(h5), 0);
     EXPECT_FALSE(std::filesystem::exists(h5));
     EXPECT_NE(LogText().find("HDF5 archives take ASCII file names only"), std::string::npos) << LogText();

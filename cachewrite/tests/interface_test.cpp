@@ -82,8 +82,8 @@ TEST_F(ScriptInterface, DispatchAnswersUnknownIdsAndShortCallsAsTheSdkDoes) {
         }
     }
     // From a script, the same failure is a script error, and the script stops there.
-    EXPECT_FALSE(ExecuteZarnScriptScript(u"AlembicExport.CA_Name $nothing #xform", ZarnScript::ScriptSource::Dynamic,
-                                         TRUE));
+    EXPECT_FALSE(ExecuteZarnScriptScript(u"AlembicExport.CA_Name $nothing #xform",
+                                         ZarnScript::ScriptSource::Dynamic, TRUE));
 }
 
 TEST_F(ScriptInterface, CustomAndObjectAttributeFunctionsAnswerOutOfRangeWithTheirDefaults) {

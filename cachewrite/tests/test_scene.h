@@ -21,9 +21,9 @@ class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cachewrite_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("cachewrite_" + std::string(info->test_suite_name()) +
+                                                      "_" + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "host");
         IPathConfigMgr::GetPathConfigMgr()->SetRoot(WStr::FromUTF8((dir_ / "host").string()));

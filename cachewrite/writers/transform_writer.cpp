@@ -23,7 +23,8 @@ const Matrix3 kYUp(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(0,
 
 } // namespace
 
-ZarnTransformWriter::ZarnTransformWriter(OObject parent, INode* parentNode, INode* node, const std::string& name)
+ZarnTransformWriter::ZarnTransformWriter(OObject parent, INode* parentNode, INode* node,
+                                         const std::string& name)
     : parentNode_(parentNode), node_(node) {
     const std::string unique = UniqueChildName(parent, name);
     nodeXform_ = OXform(parent, unique, CurrentRun().timeSamplingIndex);
@@ -67,8 +68,9 @@ void ZarnTransformWriter::WriteMatrices(TimeValue t) {
     const Matrix3 n = node_->GetNodeTM(t);
     const Matrix3 p = parentNode_->GetNodeTM(t);
     Matrix3 local = n * Inverse(p);
-    const Matrix3 offset =
-        (HasWorldSpaceModifier(node_) && o.IsIdentity()) ? node_->GetObjTMBeforeWSM(t) * Inverse(n) : o * Inverse(n);
+    const Matrix3 offset = (HasWorldSpaceModifier(node_) && o.IsIdentity())
+                               ? node_->GetObjTMBeforeWSM(t) * Inverse(n)
+                               : o * Inverse(n);
     if (parentNode_->IsRootNode() && GetExportOptions().CoordinateSystem == 1)
         local = local * kYUp;
     nodeSample_.setMatrix(ToDoubleMatrix(local));

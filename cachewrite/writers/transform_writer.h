@@ -19,7 +19,8 @@ class ZarnTransformWriter : public ZarnAlembicWriter {
 public:
     // `name` is the node's unique name among its siblings; it is numbered when the parent object has a
     // child of that name already (its shape, or its own offset transform).
-    ZarnTransformWriter(Alembic::Abc::OObject parent, INode* parentNode, INode* node, const std::string& name);
+    ZarnTransformWriter(Alembic::Abc::OObject parent, INode* parentNode, INode* node,
+                        const std::string& name);
     ~ZarnTransformWriter() override;
 
     void Write(TimeValue t) override;

@@ -10,7 +10,8 @@ using namespace Alembic::AbcGeom;
 ZarnVisWriter::ZarnVisWriter(OObject xform, INode* node) : node_(node) {
     visible_ = CreateVisibilityProperty(xform, CurrentRun().timeSamplingIndex);
     OCompoundProperty props = xform.getProperties();
-    rawVisibility_ = OFloatProperty(props, "Zarn_Visibilty", props.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
+    rawVisibility_ = OFloatProperty(props, "Zarn_Visibilty", props.getErrorHandlerPolicy(),
+                                    CurrentRun().timeSamplingIndex);
 }
 
 void ZarnVisWriter::Write(TimeValue t) {

@@ -96,7 +96,6 @@ WStr Float::Format() const {
     return FloatText(value_);
 }
 
-
 WStr PointValue::Format() const {
     return ComponentsText(components_);
 }

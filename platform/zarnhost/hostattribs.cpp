@@ -17,7 +17,7 @@ SceneCustAttrib::~SceneCustAttrib() {
 }
 
 void RegisterHostModifiers() {
-    static HostClassDesc carrier(u"Carrier", u"CarrierModifier", u"Modifiers", OSM_CLASS_ID,
-                                 CARRIER_MODIFIER_CLASS_ID,
-                                 [] { return static_cast<void*>(static_cast<Modifier*>(new CarrierModifier)); });
+    static HostClassDesc carrier(
+        u"Carrier", u"CarrierModifier", u"Modifiers", OSM_CLASS_ID, CARRIER_MODIFIER_CLASS_ID,
+        [] { return static_cast<void*>(static_cast<Modifier*>(new CarrierModifier)); });
 }

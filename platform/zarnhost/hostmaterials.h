@@ -173,4 +173,5 @@ ZARNHOST_SCENE_EXPORT Mtl* CreateHostMaterial(const WStr& kind);
 ZARNHOST_SCENE_EXPORT Texmap* CreateHostMap(const WStr& kind);
 // The block and parameter of a host object (a material, a map, a modifier, ...), by name; a null block
 // when it has none.
-ZARNHOST_SCENE_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(Animatable* object, const MCHAR* name);
+ZARNHOST_SCENE_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(Animatable* object,
+                                                                          const MCHAR* name);

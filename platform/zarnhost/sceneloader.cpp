@@ -792,10 +792,27 @@ private:
     PendingNode Node(const json& j, const std::string& place, int depth) {
         if (depth > kMaxDepth)
             Fail(place, "nodes nest deeper than 1000 levels");
-        Keys(j, place,
-             {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
-              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children", "layer",
-              "attributes", "customAttributes", "modifiers", "worldSpaceModifier"});
+        Keys(j, place, {"name",
+                        "mesh",
+                        "solid",
+                        "material",
+                        "position",
+                        "rotation",
+                        "scale",
+                        "matrix",
+                        "offset",
+                        "hidden",
+                        "selected",
+                        "wireColor",
+                        "visibility",
+                        "userProperties",
+                        "keys",
+                        "children",
+                        "layer",
+                        "attributes",
+                        "customAttributes",
+                        "modifiers",
+                        "worldSpaceModifier"});
         PendingNode n;
         n.place = place;
         if (!j.contains("name"))
@@ -875,7 +892,6 @@ private:
         return n;
     }
 
-
     // --- Layers, node attributes, custom attributes and modifiers ---
 
     void Layer(const std::string& name, const json& j, const std::string& place) {
@@ -895,10 +911,16 @@ private:
     }
 
     static inline const std::vector<const char*> kPropertyKeys = {
-        "seeThrough", "boxMode", "backfaceCull", "edgesOnly", "vertexTicks", "trajectory", "ignoreExtents",
-        "showFrozenWithMaterial", "renderable", "inheritVisibility", "visibleToCamera", "visibleToReflection",
-        "receiveShadows", "castShadows", "applyAtmospherics", "renderOccluded", "motionBlur",
-        "motionBlurMultiplier", "motionBlurType"};
+        "seeThrough",        "boxMode",
+        "backfaceCull",      "edgesOnly",
+        "vertexTicks",       "trajectory",
+        "ignoreExtents",     "showFrozenWithMaterial",
+        "renderable",        "inheritVisibility",
+        "visibleToCamera",   "visibleToReflection",
+        "receiveShadows",    "castShadows",
+        "applyAtmospherics", "renderOccluded",
+        "motionBlur",        "motionBlurMultiplier",
+        "motionBlurType"};
 
     void Properties(NodeProperties& p, const json& j, const std::string& place) {
         const std::pair<const char*, bool NodeProperties::*> flags[] = {
@@ -953,7 +975,8 @@ private:
     // {"keys": [[frame, value], ...]}; a boolean value counts as 1 or 0.
     void KeyedFloat(Track<float>& track, const json& j, const std::string& place) {
         for (const auto& [t, value] : KeyList(j, place))
-            track.Set(t, value->is_boolean() ? (value->get<bool>() ? 1.0f : 0.0f) : Number(*value, place), true);
+            track.Set(t, value->is_boolean() ? (value->get<bool>() ? 1.0f : 0.0f) : Number(*value, place),
+                      true);
     }
 
     std::vector<std::pair<TimeValue, const json*>> KeyList(const json& j, const std::string& place) {
@@ -989,7 +1012,8 @@ private:
             Keys(a, at, allowed);
             NodeProperties check;
             Properties(check, a, at);
-            for (const char* key : {"frozen", "neverDegrade", "displayByLayer", "renderByLayer", "motionBlurByLayer"})
+            for (const char* key :
+                 {"frozen", "neverDegrade", "displayByLayer", "renderByLayer", "motionBlurByLayer"})
                 if (a.contains(key))
                     Boolean(a[key], Key(at, key));
             if (a.contains("objectId"))
@@ -1058,13 +1082,13 @@ private:
 
     static ParamType2 ParamTypeNamed(const std::string& type) {
         static const std::pair<const char*, ParamType2> types[] = {
-            {"float", TYPE_FLOAT},        {"int", TYPE_INT},           {"color", TYPE_RGBA},
-            {"point3", TYPE_POINT3},      {"bool", TYPE_BOOL},         {"angle", TYPE_ANGLE},
-            {"percent", TYPE_PCNT_FRAC},  {"worldUnits", TYPE_WORLD},  {"string", TYPE_STRING},
-            {"filename", TYPE_FILENAME},  {"time", TYPE_TIMEVALUE},    {"material", TYPE_MTL},
-            {"texturemap", TYPE_TEXMAP},  {"bitmap", TYPE_BITMAP},     {"node", TYPE_INODE},
-            {"matrix3", TYPE_MATRIX3},    {"point4", TYPE_POINT4},     {"frgba", TYPE_FRGBA},
-            {"point2", TYPE_POINT2},      {"index", TYPE_INDEX},       {"reftarg", TYPE_REFTARG}};
+            {"float", TYPE_FLOAT},       {"int", TYPE_INT},          {"color", TYPE_RGBA},
+            {"point3", TYPE_POINT3},     {"bool", TYPE_BOOL},        {"angle", TYPE_ANGLE},
+            {"percent", TYPE_PCNT_FRAC}, {"worldUnits", TYPE_WORLD}, {"string", TYPE_STRING},
+            {"filename", TYPE_FILENAME}, {"time", TYPE_TIMEVALUE},   {"material", TYPE_MTL},
+            {"texturemap", TYPE_TEXMAP}, {"bitmap", TYPE_BITMAP},    {"node", TYPE_INODE},
+            {"matrix3", TYPE_MATRIX3},   {"point4", TYPE_POINT4},    {"frgba", TYPE_FRGBA},
+            {"point2", TYPE_POINT2},     {"index", TYPE_INDEX},      {"reftarg", TYPE_REFTARG}};
         for (const auto& [name, code] : types) {
             if (type == name)
                 return code;
@@ -1075,7 +1099,8 @@ private:
     RefHolder<CustAttrib> CustomAttribute(const json& j, const std::string& place) {
         Keys(j, place, {"name", "block", "params", "controllers"});
         const WStr name = Text(String(Member(j, "name", place), Key(place, "name")));
-        const WStr blockName = j.contains("block") ? Text(String(j["block"], Key(place, "block"))) : WStr(u"params");
+        const WStr blockName =
+            j.contains("block") ? Text(String(j["block"], Key(place, "block"))) : WStr(u"params");
         std::vector<ParamDef> defs;
         std::vector<std::pair<const json*, std::string>> values;
         if (j.contains("params")) {
@@ -1104,8 +1129,8 @@ private:
                             Fail(Item(Key(p, "flags"), f), "must be transient or invisible");
                     }
                 }
-                ParamDef def(static_cast<ParamID>(i), Text(String(Member(d, "name", p), Key(p, "name"))).data(),
-                             code, flags);
+                ParamDef def(static_cast<ParamID>(i),
+                             Text(String(Member(d, "name", p), Key(p, "name"))).data(), code, flags);
                 if (d.contains("localName"))
                     def.LocalName(Text(String(d["localName"], Key(p, "localName"))).data());
                 if (d.contains("table")) {
@@ -1138,7 +1163,8 @@ private:
                 if (ca->Block()->Count(id) < static_cast<int>(v.size()))
                     Fail(values[i].second, "holds more values than the table has entries");
                 for (size_t e = 0; e < v.size(); ++e)
-                    if (!SetParam(*ca->Block(), id, type, 0, v[e], Item(values[i].second, e), static_cast<int>(e)))
+                    if (!SetParam(*ca->Block(), id, type, 0, v[e], Item(values[i].second, e),
+                                  static_cast<int>(e)))
                         Fail(Item(values[i].second, e), "cannot be set");
             } else {
                 Param(*ca->Block(), id, v, values[i].second);

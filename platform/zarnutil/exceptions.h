@@ -1,8 +1,8 @@
 #pragma once
 // Exceptions the host SDK throws.
 
-#include "platform/zarnutil/zarnutil_export.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <exception>
 #include <string>
@@ -22,7 +22,8 @@ private:
 
 class ZARNUTIL_EXPORT OutOfRangeException : public ZarnException {
 public:
-    OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
+    OutOfRangeException()
+        : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
 
 protected:
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}

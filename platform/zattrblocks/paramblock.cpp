@@ -343,8 +343,8 @@ WStr IParamBlock2::GetLocalName(ParamID id, int tabIndex) const {
         return WStr();
     WStr name = def->local_text;
     if (name.isNull() && def->local_name != 0) {
-        if (const MCHAR* text =
-                ZarnSDK::ResourceManager::getString(static_cast<UINT>(def->local_name), desc_->cd ? desc_->cd->HInstance() : nullptr))
+        if (const MCHAR* text = ZarnSDK::ResourceManager::getString(
+                static_cast<UINT>(def->local_name), desc_->cd ? desc_->cd->HInstance() : nullptr))
             name = WStr(text);
     }
     if (name.isNull())

@@ -72,4 +72,3 @@ private:
 using FloatKeyControl = KeyControl<float, CTRL_FLOAT_CLASS_ID>;
 using Point3KeyControl = KeyControl<Point3, CTRL_POINT3_CLASS_ID>;
 using MatrixKeyControl = KeyControl<Matrix3, CTRL_MATRIX3_CLASS_ID>;
-

@@ -1,9 +1,9 @@
 #include "platform/zarnhost/sceneloader.h"
 
 #include "platform/solidkit/iw_occt.h"
-#include "platform/zkernel/core.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/control.h"
+#include "platform/zkernel/core.h"
 #include "platform/zkernel/custattrib.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/node_sanitizer.h"
@@ -335,7 +335,8 @@ TEST_F(SceneLoader, StepFilesAreReadInTheSceneUnit) {
 TEST_F(SceneLoader, LayersAttributesCustomAttributesAndModifiersAreChecked) {
     ExpectErrorsStartingWith({
         {With(R"("nodes": [{"name": "a", "layer": "L"}])"), "nodes[0].layer: names the layer \"L\""},
-        {R"({"layers": {"L": {"properties": {"glow": true}}}})", "layers.L.properties.glow: is not a known key"},
+        {R"({"layers": {"L": {"properties": {"glow": true}}}})",
+         "layers.L.properties.glow: is not a known key"},
         {R"({"layers": {"L": {"properties": {"motionBlurType": "fast"}}}})",
          "layers.L.properties.motionBlurType: must be none, object or image"},
         {With(R"("nodes": [{"name": "a", "attributes": {"objectId": -1}}])"),
@@ -344,19 +345,25 @@ TEST_F(SceneLoader, LayersAttributesCustomAttributesAndModifiersAreChecked) {
          "nodes[0].attributes.motionBlur.keys: must hold at least one key"},
         {With(R"("nodes": [{"name": "a", "customAttributes": []}])"),
          "nodes[0].customAttributes: custom attributes sit on the object"},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "fuzzy"}]}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "fuzzy"}]}]}])"),
          "nodes[0].customAttributes[0].params[0].type: \"fuzzy\" is not a parameter type"},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "float", "value": "x"}]}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "float", "value": "x"}]}]}])"),
          "nodes[0].customAttributes[0].params[0].value: must be a number"},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "node", "value": "nobody"}]}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "node", "value": "nobody"}]}]}])"),
          "nodes[0].customAttributes[0].params[0].value: names no node"},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "controllers": [{"name": "k", "type": "float"}]}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "controllers": [{"name": "k", "type": "float"}]}]}])"),
          "nodes[0].customAttributes[0].controllers[0]: a controller has a \"value\" or \"keys\""},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c"}]}, {"name": "b", "mesh": "box", "customAttributes": [{"name": "d"}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c"}]}, {"name": "b", "mesh": "box", "customAttributes": [{"name": "d"}]}])"),
          "nodes[1].customAttributes: instances share their object's custom attributes"},
         {With(R"("nodes": [{"name": "a", "mesh": "box", "modifiers": [{"class": "Bend"}]}])"),
          "nodes[0].modifiers[0].class: \"Bend\" is not a modifier class the host knows"},
-        {With(R"("nodes": [{"name": "a", "mesh": "box", "modifiers": [{"class": "Carrier", "params": {"x": 1}}]}])"),
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "modifiers": [{"class": "Carrier", "params": {"x": 1}}]}])"),
          "nodes[0].modifiers[0].params.x: is not a parameter of this class"},
         {With(R"("nodes": [{"name": "a", "worldSpaceModifier": 1}])"),
          "nodes[0].worldSpaceModifier: must be true or false"},
@@ -421,7 +428,8 @@ TEST_F(SceneLoader, TheNodeSanitizerScansAndNamesUniquely) {
     INode* box = root->GetChildNode(0);
     EXPECT_EQ(s.GetUniqueName(root->GetChildNode(1), false).ToUTF8(), "Box_1");
     EXPECT_EQ(s.GetUniqueName(box->GetChildNode(0), false).ToUTF8(), "a_b");
-    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(1), false).ToUTF8(), "a_b_2") << "a_b_1 is a sibling's own name";
+    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(1), false).ToUTF8(), "a_b_2")
+        << "a_b_1 is a sibling's own name";
     EXPECT_EQ(s.GetUniqueName(box->GetChildNode(2), false).ToUTF8(), "a_b_1");
     EXPECT_EQ(s.GetUniqueName(box->GetChildNode(3), true).ToUTF8(), "Box/tab_name");
     // Selected only: the selected node and its ancestors.
