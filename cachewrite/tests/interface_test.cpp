@@ -107,8 +107,6 @@ TEST_F(ScriptInterface, CustomAndObjectAttributeFunctionsAnswerOutOfRangeWithThe
     EXPECT_EQ(Say("print (AlembicExport.CA_Type $A #xform 4)"), "#Error\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_GetString 0 $A #xform 4)"), "ERROR\n");
     EXPECT_EQ(Say("print (AlembicExport.CA_GetPoint2 0 $A #xform 4)"), "[0.0,0.0]\n");
-    EXPECT_EQ(Say("print (AlembicExport.CA_GetMatrix3 0 $A #xform 4)"),
-              "(matrix3 [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.0,0.0,0.0])\n");
     FPValue result;
     FPParams past{FPValue::Int(0, TYPE_TIMEVALUE), FPValue::Node(GetCOREInterface()->GetINodeByName(u"A")),
                   FPValue::Int(1, TYPE_ENUM), FPValue::Int(3, TYPE_INDEX)};

@@ -6,6 +6,7 @@
 //     viewportMouse #press 210 140 shift:true  (#press #move #release #doubleClick #rightClick #abort)
 //     ShellLaunch "https://example.com/download" ""
 
+#include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnutil/textcase.h"
@@ -43,17 +44,17 @@ Value* OpenUtility(Value** args, int count) {
     ClassDesc* cd = UtilityClass(args[0]->to_string());
     if (!cd)
         throw ZarnScriptException(WStr(u"-- openUtility: no utility class ") + args[0]->Format());
-    return bool_result(GetCOREInterface()->GetUtilityPanel().Open(cd));
+    return bool_result(ScriptHostCore()->GetUtilityPanel().Open(cd));
 }
 
 Value* CloseUtility(Value** args, int count) {
     WantPositional(args, count, 0, u"closeUtility");
-    GetCOREInterface()->GetUtilityPanel().Close();
+    ScriptHostCore()->GetUtilityPanel().Close();
     return &ok;
 }
 
 CommandMode* StandardMode(Value* id, const MCHAR* name) {
-    CommandMode* mode = GetCOREInterface()->GetCommandModeStack().Standard(id->to_int());
+    CommandMode* mode = ScriptHostCore()->GetCommandModeStack().Standard(id->to_int());
     if (!mode)
         throw ZarnScriptException(
             WStr::Format(u"-- %s: the host has no standard command mode %d", name, id->to_int()));
@@ -62,14 +63,14 @@ CommandMode* StandardMode(Value* id, const MCHAR* name) {
 
 Value* PushCommandMode(Value** args, int count) {
     WantPositional(args, count, 1, u"pushCommandMode");
-    GetCOREInterface()->PushCommandMode(StandardMode(args[0], u"pushCommandMode"));
+    ScriptHostCore()->PushCommandMode(StandardMode(args[0], u"pushCommandMode"));
     return &ok;
 }
 
 // A standard mode by its id, or back to a mode of that id further down the stack.
 Value* SetCommandMode(Value** args, int count) {
     WantPositional(args, count, 1, u"setCommandMode");
-    Interface* core = GetCOREInterface();
+    Interface* core = ScriptHostCore();
     const int id = args[0]->to_int();
     if (CommandMode* mode = core->GetCommandModeStack().Standard(id)) {
         core->SetCommandMode(mode);
@@ -87,14 +88,14 @@ Value* SetCommandMode(Value** args, int count) {
 
 Value* PopCommandMode(Value** args, int count) {
     WantPositional(args, count, 0, u"popCommandMode");
-    GetCOREInterface()->PopCommandMode();
+    ScriptHostCore()->PopCommandMode();
     return &ok;
 }
 
 Value* CommandModeId(Value** args, int count) {
     WantPositional(args, count, 0, u"commandModeId");
-    CommandMode* mode = GetCOREInterface()->GetCommandMode();
-    return new Integer(mode ? mode->ID() : 0);
+    CommandMode* mode = ScriptHostCore()->GetCommandMode();
+    return Integer::intern(mode ? mode->ID() : 0);
 }
 
 Value* ViewportMouse(Value** args, int count) {
@@ -107,7 +108,7 @@ Value* ViewportMouse(Value** args, int count) {
          {u"doubleClick", MouseAction::DoubleClick},
          {u"rightClick", MouseAction::RightClick},
          {u"abort", MouseAction::Abort}}};
-    if (!args[0]->is_kind_of(ValueKind::Name))
+    if (args[0]->tag != &Name_class)
         throw ZarnScriptException(
             u"-- viewportMouse takes #press, #move, #release, #doubleClick, #rightClick or #abort");
     const MouseAction* action = nullptr;
@@ -124,15 +125,15 @@ Value* ViewportMouse(Value** args, int count) {
             flags |= flag;
     }
     const IPoint2 at(args[1]->to_int(), args[2]->to_int());
-    return new Integer(GetCOREInterface()->GetCommandModeStack().Mouse(*action, at, flags));
+    return Integer::intern(ScriptHostCore()->GetCommandModeStack().Mouse(*action, at, flags));
 }
 
 // ShellLaunch <file> <parameters>: the host opens nothing here; the call is recorded and logged.
 Value* ShellLaunch(Value** args, int count) {
     WantPositional(args, count, 2, u"ShellLaunch");
     ShellLaunchCall call{WStr(args[0]->to_string()), WStr(args[1]->to_string())};
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_INFO, 0, u"ShellLaunch", u"%s %s", call.file.data(),
-                                        call.parameters.data());
+    ScriptHostCore()->Log()->LogEntry(SYSLOG_INFO, 0, u"ShellLaunch", u"%s %s", call.file.data(),
+                                      call.parameters.data());
     Launches().push_back(std::move(call));
     return &true_value;
 }

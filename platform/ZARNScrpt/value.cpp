@@ -68,43 +68,17 @@ Value* Value::make_heap_permanent() {
     return this;
 }
 
-namespace {
-
-WStr FloatText(float v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    std::string text(buf, ec == std::errc() ? end : buf);
-    if (text.find_first_of(".en") == std::string::npos)
-        text += ".0";
-    return WStr::FromUTF8(text);
-}
-
-WStr ComponentsText(const std::vector<float>& components) {
-    WStr out(u"[");
-    for (size_t i = 0; i < components.size(); ++i)
-        out = out + (i ? u"," : u"") + FloatText(components[i]);
-    return out + u"]";
-}
-
-} // namespace
-
 WStr Integer::Format() const {
     return WStr::Format(u"%d", value_);
 }
 
 WStr Float::Format() const {
-    return FloatText(value_);
-}
-
-WStr PointValue::Format() const {
-    return ComponentsText(components_);
-}
-
-WStr MatrixValue::Format() const {
-    WStr out(u"(matrix3");
-    for (const auto& row : rows_)
-        out = out + u" " + ComponentsText(row);
-    return out + u")";
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value_);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return WStr::FromUTF8(text);
 }
 
 WStr String::Format() const {

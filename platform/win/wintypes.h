@@ -16,6 +16,7 @@ using INT = int;
 using LSTATUS = LONG;
 using HINSTANCE = void*;
 using HWND = void*;
+using HANDLE = void*;
 using PVOID = void*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;

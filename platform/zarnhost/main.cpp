@@ -5,6 +5,7 @@
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
+#include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ std::filesystem::path DefaultPluginFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // This process is the host: its core exists from the start.
+    Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
     std::vector<std::string> scripts;
@@ -105,7 +109,6 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Interface* core = GetCOREInterface();
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
     kvx::InstallKvxExporter();
     int status = 0;
     {
+        // Python runs on this thread; its Python folder lies beside the program.
+        std::optional<zarnhost::PythonHost> python(std::in_place, zarnhost::HostPythonFolder());
         zarnhost::PluginManager plugins;
         // The modules' windows go before the modules whose code they run.
         plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarnhost: no dialog took the answer '%s'\n", unused.text.ToUTF8().c_str());
         if (ZarnSDK::QtHost::FailedAnswers() > 0)
             status = 1;
+        python.reset(); // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();

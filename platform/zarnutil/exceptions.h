@@ -1,8 +1,8 @@
 #pragma once
 // Exceptions the host SDK throws.
 
-#include "platform/zarnutil/wstr.h"
 #include "platform/zarnutil/zarnutil_export.h"
+#include "platform/zarnutil/wstr.h"
 
 #include <exception>
 #include <string>
@@ -22,10 +22,8 @@ private:
 
 class ZARNUTIL_EXPORT OutOfRangeException : public ZarnException {
 public:
-    OutOfRangeException()
-        : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
-
-protected:
+    OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
+    // Libraries that take index lists say which index is out of range.
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}
 };
 

@@ -1,5 +1,9 @@
 #include "platform/zkernel/core.h"
 
+#include "platform/zkernel/core_instance.h"
+
+#include <atomic>
+
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/hold.h"
@@ -60,7 +64,7 @@ BOOL SceneExport::SupportsOptions(int, DWORD) {
 int IScene::EnumTree(ITreeEnumProc* proc, bool, bool) {
     if (!proc)
         return 0;
-    return EnumNode(GetCOREInterface()->GetRootNode(), proc) == TREE_ABORT ? 1 : 0;
+    return EnumNode(TheCore().GetRootNode(), proc) == TREE_ABORT ? 1 : 0;
 }
 
 void GetSystemUnitInfo(int* type, float* scale) {
@@ -78,9 +82,23 @@ bool SetSystemUnitInfo(int type, float scale) {
     return true;
 }
 
-Interface* GetCOREInterface() {
+namespace {
+std::atomic<Interface*> g_started{nullptr};
+} // namespace
+
+Interface& TheCore() {
     static Interface core;
-    return &core;
+    return core;
+}
+
+Interface* StartCOREInterface() {
+    Interface* core = &TheCore();
+    g_started.store(core, std::memory_order_release);
+    return core;
+}
+
+Interface* GetCOREInterface() {
+    return g_started.load(std::memory_order_acquire);
 }
 
 Interface::Interface()
@@ -301,4 +319,8 @@ int Interface::ExportToFile(const MCHAR* name, BOOL suppressPrompts, DWORD optio
     }
     log_.LogEntry(SYSLOG_ERROR, 0, u"Export", u"no loaded exporter writes \"%s\"", name);
     return 0;
+}
+
+void ZarnStartCOREInterface() {
+    StartCOREInterface();
 }

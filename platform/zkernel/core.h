@@ -1,6 +1,7 @@
 #pragma once
 // The core interface of the headless host: one scene with one node tree, the animation time, the
-// selection, progress, the host log, folders and the export command. GetCOREInterface() gives it.
+// selection, progress, the host log, folders and the export command. GetCOREInterface() gives it once
+// the host has started.
 
 #include "platform/win/wintypes.h"
 #include "platform/win/winuser.h"
@@ -156,4 +157,10 @@ private:
     std::unique_ptr<ZarnSDK::CommandModeStack> modes_;
 };
 
+// The host's core interface, or null in a process where no host started (a Python interpreter of its
+// own, a converter program). The host program, and the main of every test program, start it first.
 ZKERNEL_EXPORT Interface* GetCOREInterface();
+ZKERNEL_EXPORT Interface* StartCOREInterface();
+
+// For test mains: starts the core when the program links the kernel.
+extern "C" ZKERNEL_EXPORT void ZarnStartCOREInterface();

@@ -1,4 +1,5 @@
 #include "platform/zkernel/coreinterfaces.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
@@ -35,7 +36,7 @@ IInstanceMgr* IInstanceMgr::GetInstanceMgr() {
 unsigned int IInstanceMgr::GetInstances(INode& node, INodeTab& instances) const {
     instances.ZeroCount();
     if (Object* obj = node.GetObjectRef())
-        CollectInstances(::GetCOREInterface()->GetRootNode(), obj, instances);
+        CollectInstances(TheCore().GetRootNode(), obj, instances);
     return static_cast<unsigned int>(instances.Count());
 }
 

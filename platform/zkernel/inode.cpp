@@ -1,4 +1,5 @@
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/animate.h"
@@ -87,7 +88,7 @@ std::unique_ptr<INode> INode::Release(INode* child) {
 bool INode::AttachChild(INode* child, int keepTM) {
     if (!child || child->IsRootNode() || child->IsAncestorOf(this))
         return false;
-    const TimeValue t = GetCOREInterface()->GetTime();
+    const TimeValue t = TheCore().GetTime();
     const Matrix3 world = child->GetNodeTM(t);
     std::unique_ptr<INode> owned = child->parent_->Release(child);
     owned->parent_ = this;
@@ -99,7 +100,7 @@ bool INode::AttachChild(INode* child, int keepTM) {
 }
 
 void INode::Detach(TimeValue, int keepTM) {
-    INode* root = GetCOREInterface()->GetRootNode();
+    INode* root = TheCore().GetRootNode();
     if (parent_ && parent_ != root)
         root->AttachChild(this, keepTM);
 }

@@ -1,4 +1,5 @@
 #include "platform/zkernel/modulehooks.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/core.h"
@@ -17,14 +18,14 @@ bool ClassIn(const void* object, HINSTANCE module) {
 }
 
 void Warn(const MCHAR* what, int count) {
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in",
-                                        u"a module unloads with %d %s still registered", count, what);
+    TheCore().Log()->LogEntry(SYSLOG_WARN, 0, u"plug-in", u"a module unloads with %d %s still registered",
+                              count, what);
 }
 
 } // namespace
 
 void CloseModuleUI(HINSTANCE module) {
-    Interface* core = GetCOREInterface();
+    Interface* core = &TheCore();
     UtilityPanel& utilities = core->GetUtilityPanel();
     if (ClassIn(utilities.Current(), module) || ClassIn(utilities.Object(), module))
         utilities.Close();
@@ -40,7 +41,7 @@ void CloseModuleUI(HINSTANCE module) {
 int ReleaseModuleHooks(HINSTANCE module) {
     if (!module)
         return 0;
-    Interface* core = GetCOREInterface();
+    Interface* core = &TheCore();
     CommandModeStack& modes = core->GetCommandModeStack();
     int modeCount = 0;
     if (ClassIn(modes.CurrentPickMode(), module)) {

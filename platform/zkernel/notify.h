@@ -10,6 +10,7 @@ inline constexpr int NOTIFY_SYSTEM_POST_NEW = 6;       // a new scene replaced t
 inline constexpr int NOTIFY_FILE_POST_OPEN = 8;        // a scene description was loaded
 inline constexpr int NOTIFY_SELECTIONSET_CHANGED = 18; // the node selection changed
 inline constexpr int NOTIFY_SYSTEM_SHUTDOWN = 73;      // the host is about to end
+inline constexpr int NOTIFY_PYTHON_SHUTDOWN = 167;     // the host's Python is about to end
 
 struct NotifyInfo {
     int intcode = 0;

@@ -1,4 +1,5 @@
 #include "platform/zkernel/prompts.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/core.h"
@@ -38,7 +39,7 @@ int SafeAnswer(const std::vector<int>& buttons) {
 }
 
 void Log(const WStr& caption, const WStr& text) {
-    GetCOREInterface()->Log()->LogEntry(SYSLOG_INFO, 0, u"prompt", u"%s: %s", caption.data(), text.data());
+    TheCore().Log()->LogEntry(SYSLOG_INFO, 0, u"prompt", u"%s: %s", caption.data(), text.data());
 }
 
 bool IsBlank(MCHAR c) {
@@ -265,9 +266,8 @@ int PromptService::MessageBox(const MCHAR* text, const MCHAR* caption, UINT type
         if (std::find(buttons.begin(), buttons.end(), chosen) != buttons.end())
             answer = chosen;
         else
-            GetCOREInterface()->Log()->LogEntry(SYSLOG_WARN, 0, u"prompt",
-                                                u"the answer \"%s\" names no button of the box",
-                                                dialog->text.data());
+            TheCore().Log()->LogEntry(SYSLOG_WARN, 0, u"prompt",
+                                      u"the answer \"%s\" names no button of the box", dialog->text.data());
     } else if (!answers_.empty()) {
         const int queued = answers_.front();
         answers_.pop_front();

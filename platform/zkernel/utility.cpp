@@ -1,4 +1,5 @@
 #include "platform/zkernel/utility.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/core.h"
@@ -17,9 +18,9 @@ HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR ti
     const UINT id = IS_INTRESOURCE(dialog) ? static_cast<UINT>(reinterpret_cast<std::uintptr_t>(dialog)) : 0;
     const std::vector<DialogControl>* controls = id ? ResourceManager::getDialog(id, module) : nullptr;
     if (!controls || !proc) {
-        GetCOREInterface()->Log()->LogEntry(SYSLOG_ERROR, 0, u"rollup",
-                                            u"no rollup page \"%s\": the module has no dialog template %d",
-                                            title ? title : u"", static_cast<int>(id));
+        TheCore().Log()->LogEntry(SYSLOG_ERROR, 0, u"rollup",
+                                  u"no rollup page \"%s\": the module has no dialog template %d",
+                                  title ? title : u"", static_cast<int>(id));
         return nullptr;
     }
     auto page = std::make_unique<Page>();
