@@ -220,7 +220,7 @@ protected:
         before_ = Bytes(target_);
     }
     void ExpectUntouched(const ProgramRun& run) const {
-        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output; // failed, not crashed
         EXPECT_NE(run.output.find("export to " + target_.string() + ": failed"), std::string::npos)
             << run.output;
         EXPECT_EQ(Bytes(target_), before_);
@@ -252,7 +252,7 @@ TEST_F(FailedExport, ALockedTargetIsReportedOnceAndLeftAsItWas) {
 TEST_F(FailedExport, AFolderThatCannotBeWrittenIsReported) {
     for (const fs::path& target : {root_ / "missing" / "x.abc", fs::path("/proc/x.abc")}) {
         const ProgramRun run = Export(target);
-        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("The Alembic export failed: cannot write in"), std::string::npos)
             << run.output;
         EXPECT_FALSE(fs::exists(target));
