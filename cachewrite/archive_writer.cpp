@@ -6,7 +6,6 @@
 #include "platform/alembic/Alembic/AbcCoreOgawa/All.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/interval.h"
-#include "platform/zkernel/node_sanitizer.h"
 #include "platform/zkernel/units.h"
 
 #include <cstdio>
@@ -45,16 +44,7 @@ void ZarnAlembicArchive::BuildNodeTree() {
     OObject top = archive_.getTop();
     InstanceTable instances;
     WriteArchiveInfo(top);
-    ZarnSDK::Util::NodeSanitizer& sanitizer = ZarnSDK::Util::NodeSanitizer::GetInstance();
-    for (int i = 0; i < root_->NumberOfChildren(); ++i) {
-        INode* child = root_->GetChildNode(i);
-        if (!child || !sanitizer.IsScannedNode(child))
-            continue;
-        auto entry = std::make_unique<ZarnAlembicNode>(child, sanitizer.GetUniqueName(child, false), root_,
-                                                       top, instances);
-        entry->AddNode(instances);
-        nodes_.push_back(std::move(entry));
-    }
+    AddChildEntries(root_, top, instances, nodes_);
     CurrentRun().nodeCount = static_cast<int32_t>(nodes_.size());
 }
 

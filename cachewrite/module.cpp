@@ -14,44 +14,38 @@ namespace cachewrite {
 
 namespace {
 
-constexpr int kTextBufferSize = 256;
+const int kAnchor = 0;
 
 struct ModuleState {
     ModuleState() {
-        instance = ZarnSDK::ModuleHandleOf(&kAnchor);
-        ZarnSDK::Util::UseLanguagePackLocale(instance);
-        ZarnSDK::ResourceManager::RegisterStrings(
-            instance,
-            {
-                {kDescriptionText, u"Alembic scene-cache export"},
-                {kLockedCaptionText, u"Alembic Export"},
-                {kHdf5Text, u"HDF5"},
-                {kOgawaText, u"Ogawa"},
-                {kProgressTitleText, u"Exporting Alembic archive..."},
-                {kLockedText, u"The file is in use by another program. Close it there and export again."},
-                {kOkText, u"OK"},
-                {kCancelText, u"Cancel"},
-                {kAllNodesText, u"Export all %1 nodes"},
-                {kSelectedNodesText, u"Export the %1 selected nodes"},
-                {kSetDefaultsText, u"Sets every export option to its default"},
-                {kErrorCaptionText, u"Alembic Export Error"},
-                {kErrorText, u"The Alembic export failed: "},
-                {kUnknownErrorText, u"an unknown error occurred."},
-                {kYUpText, u"Y-up"},
-                {kZUpText, u"Z-up"},
-                {kNoChannelsText, u"None"},
-                {kUVChannelsText, u"UV"},
-                {kUVWChannelsText, u"UVW"},
-            });
         ExportClassDesc();
         ExportInterface();
         ModuleTranslations();
     }
-    ~ModuleState() { ZarnSDK::ResourceManager::UnregisterStrings(instance); }
 
-    static constexpr int kAnchor = 0;
-    HINSTANCE instance = nullptr;
-    MCHAR text[kTextBufferSize] = {};
+    ZarnSDK::ModuleTexts texts{
+        &kAnchor,
+        {
+            {kDescriptionText, u"Alembic scene-cache export"},
+            {kLockedCaptionText, u"Alembic Export"},
+            {kHdf5Text, u"HDF5"},
+            {kOgawaText, u"Ogawa"},
+            {kProgressTitleText, u"Exporting Alembic archive..."},
+            {kLockedText, u"The file is in use by another program. Close it there and export again."},
+            {kOkText, u"OK"},
+            {kCancelText, u"Cancel"},
+            {kAllNodesText, u"Export all %1 nodes"},
+            {kSelectedNodesText, u"Export the %1 selected nodes"},
+            {kSetDefaultsText, u"Sets every export option to its default"},
+            {kErrorCaptionText, u"Alembic Export Error"},
+            {kErrorText, u"The Alembic export failed: "},
+            {kUnknownErrorText, u"an unknown error occurred."},
+            {kYUpText, u"Y-up"},
+            {kZUpText, u"Z-up"},
+            {kNoChannelsText, u"None"},
+            {kUVChannelsText, u"UV"},
+            {kUVWChannelsText, u"UVW"},
+        }};
 };
 
 ModuleState& State() {
@@ -64,15 +58,11 @@ ModuleState& State() {
 } // namespace
 
 HINSTANCE ModuleInstance() {
-    return State().instance;
+    return State().texts.Module();
 }
 
 const MCHAR* GetString(int id) {
-    ModuleState& state = State();
-    if (!state.instance ||
-        LoadStringW(state.instance, static_cast<UINT>(id), state.text, kTextBufferSize) == 0)
-        return nullptr;
-    return state.text;
+    return State().texts.Load(id);
 }
 
 WStr Text(int id) {

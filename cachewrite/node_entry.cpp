@@ -116,15 +116,20 @@ void ZarnAlembicNode::AddNode(InstanceTable& instances) {
             }
         }
     }
+    AddChildEntries(node_, GetChildParentObject(), instances, children_);
+}
+
+void AddChildEntries(INode* parent, OObject parentObject, InstanceTable& instances,
+                     std::vector<std::unique_ptr<ZarnAlembicNode>>& entries) {
     ZarnSDK::Util::NodeSanitizer& sanitizer = ZarnSDK::Util::NodeSanitizer::GetInstance();
-    for (int i = 0; i < node_->NumberOfChildren(); ++i) {
-        INode* child = node_->GetChildNode(i);
+    for (int i = 0; i < parent->NumberOfChildren(); ++i) {
+        INode* child = parent->GetChildNode(i);
         if (!child || !sanitizer.IsScannedNode(child))
             continue;
-        auto entry = std::make_unique<ZarnAlembicNode>(child, sanitizer.GetUniqueName(child, false), node_,
-                                                       GetChildParentObject(), instances);
+        auto entry = std::make_unique<ZarnAlembicNode>(child, sanitizer.GetUniqueName(child, false), parent,
+                                                       parentObject, instances);
         entry->AddNode(instances);
-        children_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
 }
 

@@ -66,6 +66,11 @@ private:
     std::unique_ptr<ZarnAlembicWriter> shape_;
 };
 
+// Entries for the scanned children of `parent`, each with its writers and subtree, appended to
+// `entries`; their transforms go under `parentObject`.
+void AddChildEntries(INode* parent, Alembic::Abc::OObject parentObject, InstanceTable& instances,
+                     std::vector<std::unique_ptr<ZarnAlembicNode>>& entries);
+
 // The name of the node's shape object: "<Hidden>", "<Unknown>", the name with "Shape" or the name.
 std::string ShapeNameFor(INode* node, const WStr& name);
 
