@@ -98,6 +98,16 @@ void QabcSpinBox::validate_other() {
         upper_->setValue(value());
 }
 
+const std::vector<const char*>& TabOrder() {
+    static const std::vector<const char*> order = {
+        "selectionBox", "format", "coordSystem", "hiddenNodes", "appendShapeSuffix", "cleanupMeshes", "single",
+        "activeTimeSegments", "range", "rangeStart", "rangeEnd", "samplesPerFrame", "Presets", "uvs", "normals",
+        "vertexColors", "extraChannelsCombo", "velocity", "materialIDs", "visibility", "layerName", "materialName",
+        "objectID", "customAttributes", "particleAsMesh", "flattenHierachy", "transformCache", "objectAttributes",
+        "splinesAsNURBS", "preserveInstances"};
+    return order;
+}
+
 void SetupOptionsForm(QDialog& dialog) {
     ModuleTranslations().Install();
     if (dialog.objectName().isEmpty())
@@ -254,37 +264,8 @@ void SetupOptionsForm(QDialog& dialog) {
     QObject::connect(single, &QRadioButton::toggled, samples, &QWidget::setDisabled);
     QMetaObject::connectSlotsByName(&dialog);
 
-    const char* const order[] = {"selectionBox",
-                                 "format",
-                                 "coordSystem",
-                                 "hiddenNodes",
-                                 "appendShapeSuffix",
-                                 "cleanupMeshes",
-                                 "single",
-                                 "activeTimeSegments",
-                                 "range",
-                                 "rangeStart",
-                                 "rangeEnd",
-                                 "samplesPerFrame",
-                                 "Presets",
-                                 "uvs",
-                                 "normals",
-                                 "vertexColors",
-                                 "extraChannelsCombo",
-                                 "velocity",
-                                 "materialIDs",
-                                 "visibility",
-                                 "layerName",
-                                 "materialName",
-                                 "objectID",
-                                 "customAttributes",
-                                 "particleAsMesh",
-                                 "flattenHierachy",
-                                 "transformCache",
-                                 "objectAttributes",
-                                 "splinesAsNURBS",
-                                 "preserveInstances"};
-    for (size_t i = 1; i < std::size(order); ++i)
+    const std::vector<const char*>& order = TabOrder();
+    for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(Find<QWidget>(dialog, order[i - 1]), Find<QWidget>(dialog, order[i]));
 }
 

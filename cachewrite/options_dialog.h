@@ -4,6 +4,8 @@
 
 #include <QSpinBox>
 
+#include <vector>
+
 class QDialog;
 class QWidget;
 
@@ -29,6 +31,9 @@ private:
     QSpinBox* lower_ = nullptr;
     QSpinBox* upper_ = nullptr;
 };
+
+// The widgets in their tab order, by object name.
+const std::vector<const char*>& TabOrder();
 
 // Builds the widgets, layouts, texts, connections and tab order of the form into the dialog.
 void SetupOptionsForm(QDialog& dialog);

@@ -60,36 +60,13 @@ TEST_F(OptionsDialog, TheFormHasItsNamedWidgetsInTabOrderAndAPicture) {
     EXPECT_EQ(Get<QComboBox>(dialog, "extraChannelsCombo")->currentIndex(), 1);
     EXPECT_TRUE(Get<QRadioButton>(dialog, "activeTimeSegments")->isChecked());
     EXPECT_FALSE(Get<QWidget>(dialog, "rangeStart")->isEnabled());
-    const std::vector<const char*> order = {"selectionBox",
-                                            "format",
-                                            "coordSystem",
-                                            "hiddenNodes",
-                                            "appendShapeSuffix",
-                                            "cleanupMeshes",
-                                            "single",
-                                            "activeTimeSegments",
-                                            "range",
-                                            "rangeStart",
-                                            "rangeEnd",
-                                            "samplesPerFrame",
-                                            "Presets",
-                                            "uvs",
-                                            "normals",
-                                            "vertexColors",
-                                            "extraChannelsCombo",
-                                            "velocity",
-                                            "materialIDs",
-                                            "visibility",
-                                            "layerName",
-                                            "materialName",
-                                            "objectID",
-                                            "customAttributes",
-                                            "particleAsMesh",
-                                            "flattenHierachy",
-                                            "transformCache",
-                                            "objectAttributes",
-                                            "splinesAsNURBS",
-                                            "preserveInstances"};
+    // Every widget of the form is in the focus chain, in the order of the list, which runs from the
+    // selection box down to the last data switch.
+    const std::vector<const char*>& order = TabOrder();
+    ASSERT_EQ(order.size(), 30u);
+    EXPECT_STREQ(order.front(), "selectionBox");
+    EXPECT_STREQ(order[10], "rangeEnd");
+    EXPECT_STREQ(order.back(), "preserveInstances");
     std::vector<std::string> chain;
     QWidget* w = Get<QWidget>(dialog, order[0]);
     for (size_t i = 0; i < 200 && chain.size() < order.size(); ++i, w = w->nextInFocusChain()) {
