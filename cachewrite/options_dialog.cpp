@@ -99,12 +99,36 @@ void QabcSpinBox::validate_other() {
 }
 
 const std::vector<const char*>& TabOrder() {
-    static const std::vector<const char*> order = {
-        "selectionBox", "format", "coordSystem", "hiddenNodes", "appendShapeSuffix", "cleanupMeshes", "single",
-        "activeTimeSegments", "range", "rangeStart", "rangeEnd", "samplesPerFrame", "Presets", "uvs", "normals",
-        "vertexColors", "extraChannelsCombo", "velocity", "materialIDs", "visibility", "layerName", "materialName",
-        "objectID", "customAttributes", "particleAsMesh", "flattenHierachy", "transformCache", "objectAttributes",
-        "splinesAsNURBS", "preserveInstances"};
+    static const std::vector<const char*> order = {"selectionBox",
+                                                   "format",
+                                                   "coordSystem",
+                                                   "hiddenNodes",
+                                                   "appendShapeSuffix",
+                                                   "cleanupMeshes",
+                                                   "single",
+                                                   "activeTimeSegments",
+                                                   "range",
+                                                   "rangeStart",
+                                                   "rangeEnd",
+                                                   "samplesPerFrame",
+                                                   "Presets",
+                                                   "uvs",
+                                                   "normals",
+                                                   "vertexColors",
+                                                   "extraChannelsCombo",
+                                                   "velocity",
+                                                   "materialIDs",
+                                                   "visibility",
+                                                   "layerName",
+                                                   "materialName",
+                                                   "objectID",
+                                                   "customAttributes",
+                                                   "particleAsMesh",
+                                                   "flattenHierachy",
+                                                   "transformCache",
+                                                   "objectAttributes",
+                                                   "splinesAsNURBS",
+                                                   "preserveInstances"};
     return order;
 }
 

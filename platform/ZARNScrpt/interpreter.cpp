@@ -172,6 +172,11 @@ private:
             return fn;
         }
         case Node::Kind::ZarnCommand:
+            if (Same(n.text, u"select")) {
+                // The host's select tool, as exporters ask for before they walk the scene.
+                GetCOREInterface()->SetStdCommandMode(CID_OBJSELECT);
+                return &ok;
+            }
             return bool_result(Same(n.text, u"undo") ? theHold.Undo() : theHold.Redo());
         }
         return &undefined;

@@ -399,8 +399,9 @@ private:
         if (PeekWord(u"zarn")) {
             ++pos_;
             if (Peek().kind != Tok::Ident ||
-                !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo")))
-                Fail(Peek(), u"expected undo or redo after zarn");
+                !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo") ||
+                  IsKeyword(Peek().text, u"select")))
+                Fail(Peek(), u"expected undo, redo or select after zarn");
             NodeBox n = Make(Node::Kind::ZarnCommand, start);
             n->text = Next().text;
             return n;
