@@ -162,7 +162,8 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         ASSERT_TRUE(tint);
         EXPECT_EQ(tint->metaDataMap.at("interpretation"), "rgb");
         EXPECT_EQ(tint->numSamples, 1u);
-        EXPECT_EQ(box.property(".xform/.userProperties/a_b_c")->strings(0),
+        ASSERT_TRUE(box.property(".xform/.userProperties/a_b_c_d"));
+        EXPECT_EQ(box.property(".xform/.userProperties/a_b_c_d")->strings(0),
                   std::vector<std::string>{"hello"});
         EXPECT_FALSE(box.property(".xform/.userProperties/secret"));
         EXPECT_FALSE(box.property(".xform/.userProperties/weight"));
