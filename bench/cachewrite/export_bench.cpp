@@ -180,6 +180,7 @@ BENCHMARK(BM_Direct)->Iterations(3)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // Goal: the export within twice the time of writing its values straight.
 int main(int argc, char** argv) {
+    StartCOREInterface();
     const int result = bench::RunWithRatios(argc, argv, {{"BM_Export", "BM_Direct"}});
     GetCOREInterface()->ResetScene();
     std::filesystem::remove_all(BenchDir());
