@@ -2,6 +2,9 @@
 
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
+#include "platform/ZARNScrpt/scene_names.h"
+#include "platform/ZARNScrpt/structs.h"
+#include "platform/ZARNScrpt/time_context.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
@@ -117,8 +120,8 @@ private:
         case Node::Kind::Name:
             return Name::intern(n.text.c_str());
         case Node::Kind::NodeRef: {
-            INode* node = ScriptHostCore()->GetINodeByName(n.text.c_str());
-            return node ? static_cast<Value*>(new NodeValue(node)) : &undefined;
+            INode* node = find_node_in_level(n.text.c_str());
+            return node ? static_cast<Value*>(ZarnNode::intern(node)) : &undefined;
         }
         case Node::Kind::Ident:
             return Lookup(n);
@@ -173,6 +176,20 @@ private:
         }
         case Node::Kind::ZarnCommand:
             return bool_result(Same(n.text, u"undo") ? theHold.Undo() : theHold.Redo());
+        case Node::Kind::StructDef: {
+            auto* def = new StructDef(std::make_shared<Node>(n), scope_->text ? *scope_->text : nullptr);
+            DynamicLocals held(1);
+            held[0] = def;
+            Store(n, n.text, def);
+            return def;
+        }
+        case Node::Kind::AtTime: {
+            Value* frame = Eval(*n.a);
+            if (!is_number(frame))
+                Error(*n.a, u"-- at time needs a frame number, got: " + frame->Format());
+            ScopedTimeContext at(frame_ticks(frame->to_double()));
+            return Eval(*n.b);
+        }
         }
         return &undefined;
     }
@@ -444,6 +461,12 @@ Value* ScriptFunction::apply(Value** arg_list, int count, void*) {
     Value* result = callee.Eval(*def.a);
     frame.PopWith(result);
     return result;
+}
+
+Value* EvaluateInText(const Node& expression, const std::shared_ptr<const Program>& text) {
+    Scope top;
+    top.text = &text;
+    return Evaluator(&top, false).Eval(expression);
 }
 
 Value* RunProgram(const std::shared_ptr<const Program>& program) {

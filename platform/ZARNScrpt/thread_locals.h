@@ -34,6 +34,15 @@ struct ZarnScript_TLS {
     // Set while errors are not to record where in the script they happened.
     bool callstackCaptureDisabled = false;
 
+    // The thread's evaluation context (time_context.h): the time its script reads the scene at while
+    // `useTimeContext` is set (ticks; otherwise the host's time), the hierarchy level `$name` looks
+    // below (a scene node value, or null for the whole scene) and the label of the undo record being
+    // made (a String, or null). The two values are the collector's roots.
+    int currentTime = 0;
+    int useTimeContext = 0;
+    Value* currentLevel = nullptr;
+    Value* currentUndoLabel = nullptr;
+
     // The collector's alloc frames: the values made while each is open.
     std::vector<std::vector<Collectable*>> allocFrames;
     std::size_t allocDepth = 0;

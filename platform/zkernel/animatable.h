@@ -18,6 +18,8 @@ class BaseInterface;
 class IParamBlock2;
 
 using BlockID = short;
+// A number for an animatable that no other animatable of this run of the host has, given on first ask.
+using AnimHandle = unsigned long long;
 
 // Numbered interfaces that objects answer through Animatable::GetInterface(ULONG).
 inline constexpr ULONG I_CONTROLLER = 0x1010;
@@ -45,6 +47,11 @@ public:
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int i);
     virtual IParamBlock2* GetParamBlockByID(BlockID id);
+
+    // The animatable's handle (0 for null); the same for the object's whole life, never reused.
+    static AnimHandle GetHandleByAnim(Animatable* anim);
+    // The animatable of a handle, or null once it is gone (or for a handle never given).
+    static Animatable* GetAnimByHandle(AnimHandle handle);
 };
 
 class ReferenceTarget;

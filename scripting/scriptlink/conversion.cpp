@@ -28,12 +28,6 @@ public:
     Nesting& operator=(const Nesting&) = delete;
 };
 
-Value* Dereferenced(Value* v) {
-    while (v && v->_is_thunk())
-        v = v->eval();
-    return v;
-}
-
 // Steals a new reference into a list being filled.
 class ListFiller : public ValueMapper {
 public:
@@ -223,6 +217,12 @@ Value* Converted(PyObject* object, bool allowReferences, bool convertSequences, 
 }
 
 } // namespace
+
+Value* Dereferenced(Value* v) {
+    while (v && v->_is_thunk())
+        v = v->eval();
+    return v;
+}
 
 PyObject* ToPython(Value* value, bool unroll, bool unrollNested) {
     Nesting nesting(" while converting a ZarnScript value to Python");

@@ -11,6 +11,7 @@
 #include "scripting/scriptlink/python_errors.h"
 
 #include <utility>
+#include <vector>
 
 namespace scriptlink {
 
@@ -62,9 +63,10 @@ public:
     // Ends the alloc frame with `result` handed out of it (kept as the thread's current result).
     void PopWith(Value* result);
 
-private:
+    // The host's handling of a script error caught in an entry from Python.
     static void Process(ZarnScriptException& e);
 
+private:
     // Sets the thread's mode for the scope; put back after everything else.
     struct ModeGuard {
         explicit ModeGuard(ZarnScript_TLS* tls);
@@ -84,6 +86,48 @@ private:
     bool linked_;
     ZRS_Exit_ValueLocal_Scope exitLocals_;
     ScopedSaveCurrentFrames savedFrames_;
+};
+
+// Gives the interpreter lock up for the scope (around a script call), and takes it back however the
+// scope ends.
+class GilRelease {
+public:
+    GilRelease() : state_(PyEval_SaveThread()) {}
+    ~GilRelease() { PyEval_RestoreThread(state_); }
+    GilRelease(const GilRelease&) = delete;
+    GilRelease& operator=(const GilRelease&) = delete;
+
+private:
+    PyThreadState* state_;
+};
+
+// Value slots of a size known at run time, linked as a value-local frame for the scope: the arguments
+// of a call.
+class DynamicSlots {
+public:
+    explicit DynamicSlots(std::size_t n);
+    ~DynamicSlots();
+    DynamicSlots(const DynamicSlots&) = delete;
+    DynamicSlots& operator=(const DynamicSlots&) = delete;
+    Value*& operator[](std::size_t i) { return slots_[i]; }
+    Value** data() { return slots_.data(); }
+
+private:
+    std::vector<Value*> slots_;
+    ValueLocalFrame frame_;
+    ZarnScript_TLS* tls_;
+};
+
+// Sets the engine's dontThrowAccessorError for the scope: a property the value lacks reads as none.
+class QuietAccessors {
+public:
+    QuietAccessors() : saved_(dontThrowAccessorError) { dontThrowAccessorError = true; }
+    ~QuietAccessors() { dontThrowAccessorError = saved_; }
+    QuietAccessors(const QuietAccessors&) = delete;
+    QuietAccessors& operator=(const QuietAccessors&) = delete;
+
+private:
+    bool saved_;
 };
 
 } // namespace scriptlink

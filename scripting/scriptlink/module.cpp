@@ -7,6 +7,7 @@
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "scripting/scriptlink/call_token.h"
+#include "scripting/scriptlink/context_expr.h"
 #include "scripting/scriptlink/conversion.h"
 #include "scripting/scriptlink/evaluation_scope.h"
 #include "scripting/scriptlink/python_errors.h"
@@ -75,9 +76,12 @@ void AddType(PyObject* module, const char* name, PyTypeObject* type) {
     }
 }
 
-// The token also closes when the module goes with the process.
+// The token also closes when the module goes with the process, and a suspended undo recorder resumes.
 struct CloseAtUnload {
-    ~CloseAtUnload() { CloseCallToken(); }
+    ~CloseAtUnload() {
+        CloseCallToken();
+        ResumeSuspendedUndo();
+    }
 } g_closeAtUnload;
 
 } // namespace
@@ -96,7 +100,7 @@ PyMODINIT_FUNC PyInit_scriptlink() {
         return nullptr;
     }
     RegisterNotification(OnHostNotification167, nullptr, NOTIFY_PYTHON_SHUTDOWN);
-    if (PyType_Ready(&Runtime_Type) < 0 || !ReadyWrapperTypes())
+    if (PyType_Ready(&Runtime_Type) < 0 || !ReadyWrapperTypes() || PyType_Ready(&ContextExpr_Type) < 0)
         return nullptr;
     PyObject* module = PyModule_Create2(&g_module, 1013);
     if (!module)
@@ -111,6 +115,8 @@ PyMODINIT_FUNC PyInit_scriptlink() {
     }
     AddType(module, "ZRSWrapperBase", &ZRSWrapperBase_Type);
     AddType(module, "ZRSWrapperObjectSet", &ZRSWrapperObjectSet_Type);
+    AddType(module, "ZRSWrapperObjectSetIter", &ZRSWrapperObjectSetIter_Type);
+    AddType(module, "__ContextExpr", &ContextExpr_Type);
     PyObject* capsule = PyCapsule_New(&capiTable, "pyzrs.scriptlink._C_API", nullptr);
     if (!capsule || !PyCapsule_IsValid(capsule, "pyzrs.scriptlink._C_API") ||
         PyModule_AddObject(module, "_C_API", capsule) < 0) {
