@@ -68,6 +68,14 @@ bool ScriptPropertySet(Value* held, PyObject* name, PyObject* x) {
 
 PyObject* WrapperGetAttr(PyObject* self, PyObject* name) {
     return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!reinterpret_cast<ZRSWrapper*>(self)->value) {
+            // Python's own attributes (its class, its methods) stay readable; nothing reaches the engine.
+            if (PyObject* found = PyObject_GenericGetAttr(self, name))
+                return found;
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError))
+                return nullptr;
+            PyErr_Clear();
+        }
         Value* held = EnterWrapper(self);
         if (!held)
             return nullptr;

@@ -18,6 +18,7 @@ namespace scriptlink {
 namespace {
 
 constexpr const char* kOutOfRange = "Index out of range";
+constexpr const char* kAssignOutOfRange = "__setitem__ index is out of range";
 
 // Both operands as script values, in Python's order; null with a Python error set on failure.
 struct Operands {
@@ -251,19 +252,19 @@ int AssignItem(PyObject* self, Py_ssize_t i, PyObject* x) {
         if (done)
             return 0;
         if (!PyErr_Occurred())
-            PyErr_SetString(PyExc_IndexError, "__setitem__ index is out of range");
+            PyErr_SetString(PyExc_IndexError, kAssignOutOfRange);
         return -1;
     });
 }
 
-// A Python int key as an index; false with IndexError set when it does not fit.
-bool IndexOf(PyObject* key, Py_ssize_t& index) {
+// A Python int key as an index; false with IndexError `message` set when it does not fit.
+bool IndexOf(PyObject* key, Py_ssize_t& index, const char* message) {
     index = PyLong_AsSsize_t(key);
     if (index == -1 && PyErr_Occurred()) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError))
             return false;
         PyErr_Clear();
-        PyErr_SetString(PyExc_IndexError, kOutOfRange);
+        PyErr_SetString(PyExc_IndexError, message);
         return false;
     }
     return true;
@@ -273,7 +274,7 @@ PyObject* Subscript(PyObject* self, PyObject* key) {
     return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
         if (PyLong_CheckExact(key)) {
             Py_ssize_t index;
-            return IndexOf(key, index) ? Item(self, index) : nullptr;
+            return IndexOf(key, index, kOutOfRange) ? Item(self, index) : nullptr;
         }
         Value* held = EnterWrapper(self);
         if (!held)
@@ -319,7 +320,7 @@ int AssignSubscript(PyObject* self, PyObject* key, PyObject* x) {
     return Guarded(-1, [&]() -> int {
         if (PyLong_CheckExact(key)) {
             Py_ssize_t index;
-            return IndexOf(key, index) ? AssignItem(self, index, x) : -1;
+            return IndexOf(key, index, kAssignOutOfRange) ? AssignItem(self, index, x) : -1;
         }
         Value* held = EnterWrapper(self);
         if (!held)

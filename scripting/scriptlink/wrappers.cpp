@@ -122,6 +122,11 @@ PyMethodDef g_wrapperMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+PyGetSetDef g_wrapperGetSet[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 PyTypeObject MakeType(const char* name, const char* doc, bool objectSet) {
     PyTypeObject type{};
     Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
@@ -141,6 +146,7 @@ PyTypeObject MakeType(const char* name, const char* doc, bool objectSet) {
     type.tp_str = WrapperStr;
     type.tp_call = WrapperCall;
     type.tp_methods = g_wrapperMethods;
+    type.tp_getset = g_wrapperGetSet;
     type.tp_as_number = &wrapperNumberMethods;
     type.tp_as_sequence = &wrapperSequenceMethods;
     type.tp_as_mapping = &wrapperMappingMethods;
