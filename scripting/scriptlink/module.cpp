@@ -12,6 +12,7 @@
 #include "scripting/scriptlink/evaluation_scope.h"
 #include "scripting/scriptlink/python_errors.h"
 #include "scripting/scriptlink/runtime_object.h"
+#include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/wrappers.h"
 
 namespace scriptlink {
@@ -21,11 +22,13 @@ namespace {
 constexpr auto kUndoRedoSource = static_cast<ZarnScript::ScriptSource>(2);
 
 PyObject* RunUndoOrRedo(const MCHAR* text) {
-    if (!CheckCallThread())
-        return nullptr;
-    EngineEntry engine; // taken without waiting under the interpreter lock
-    ExecuteZarnScriptScript(text, kUndoRedoSource, FALSE, nullptr, TRUE);
-    Py_RETURN_NONE;
+    return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!CheckCallThread())
+            return nullptr;
+        EngineEntry engine; // taken without waiting under the interpreter lock
+        ExecuteZarnScriptScript(text, kUndoRedoSource, FALSE, nullptr, TRUE);
+        Py_RETURN_NONE;
+    });
 }
 
 PyObject* RunRedo(PyObject*, PyObject*) {
@@ -38,15 +41,17 @@ PyObject* RunUndo(PyObject*, PyObject*) {
 
 // __zrs_token__(True) acquires the call token; any other value, or none, releases it.
 PyObject* ZrsToken(PyObject*, PyObject* args) {
-    if (PyTuple_GET_SIZE(args) > 1) {
-        PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)",
-                     PyTuple_GET_SIZE(args));
-        return nullptr;
-    }
-    const bool acquire = PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_True;
-    if (!(acquire ? RecursiveAcquire() : RecursiveRelease()))
-        return nullptr;
-    Py_RETURN_NONE;
+    return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (PyTuple_GET_SIZE(args) > 1) {
+            PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)",
+                         PyTuple_GET_SIZE(args));
+            return nullptr;
+        }
+        const bool acquire = PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_True;
+        if (!(acquire ? RecursiveAcquire() : RecursiveRelease()))
+            return nullptr;
+        Py_RETURN_NONE;
+    });
 }
 
 PyMethodDef g_functions[] = {

@@ -98,7 +98,12 @@ int WrapperInit(PyObject*, PyObject*, PyObject*) {
 void WrapperDealloc(PyObject* self) {
     auto* w = reinterpret_cast<ZRSWrapper*>(self);
     PyObject_GC_UnTrack(self);
-    Unlink(w);
+    try {
+        Unlink(w);
+    } catch (...) {
+        // The list's lock failed: the wrapper stays linked and its value protected, never freed early.
+        return;
+    }
     Py_CLEAR(w->dict);
     Py_TYPE(self)->tp_free(self); // a subclass's own deallocation lets go of its type
 }

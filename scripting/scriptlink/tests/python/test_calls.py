@@ -74,6 +74,23 @@ class ByReference(unittest.TestCase):
         self.assertEqual(items, [1, 2])
         self.assertEqual(runtime.add(1, 1), 2)
 
+    def test_odd_by_reference_objects_are_plain_python_objects(self):
+        class ZarnScriptByReference:  # the class name alone makes no reference
+            pass
+
+        class Raising:
+            @property
+            def _byrefObject(self):
+                raise ValueError("unreadable")
+
+        runtime.execute("fn kind x = (classOf x) as String")
+        for odd in (ZarnScriptByReference(), Raising()):
+            with self.subTest(type(odd).__name__):
+                self.assertEqual(runtime.kind(odd), "PyWrapperBase")
+        referenced = pyzrs.ZarnScriptReference({"a": 1})  # neither a list nor a wrapper: a cell
+        runtime.execute("fn keep &d = d")
+        self.assertEqual(runtime.keep(referenced), {"a": 1})
+
     def test_a_wrapped_variable_is_handed_over_itself(self):
         runtime.execute("fn bump &v = (v = v + 1; ok)")
         runtime.execute("sharedPoint = [1, 2, 3]")

@@ -121,6 +121,23 @@ class Comparisons(unittest.TestCase):
         self.assertEqual(script("#(a == b, a != b, a < b, a <= b, a > b, a >= b)").__str__(),
                          "#(true, false, false, true, false, true)")
 
+    def test_odd_answers_of_python_comparisons(self):
+        class Unanswerable:
+            def __bool__(self):
+                raise ValueError("no truth")
+
+        class Odd:
+            def __eq__(self, other):
+                return Unanswerable()
+
+            def __lt__(self, other):
+                return "yes"  # any true object
+
+        runtime.o1, runtime.o2 = Odd(), Odd()
+        with self.assertRaisesRegex(RuntimeError, "Python compare not supported between types"):
+            script("o1 == o2")
+        self.assertIs(script("o1 < o2"), True)
+
     def test_other_objects_and_values(self):
         runtime.one, runtime.two, runtime.oneAgain = [1], [2], [1]
         self.assertEqual(str(script("#(one < two, one == oneAgain, one != two, one == 5, one != 5)")),

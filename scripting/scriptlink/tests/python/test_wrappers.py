@@ -89,6 +89,31 @@ class Text(unittest.TestCase):
         self.assertEqual(str(script("#(#a)")), "#(#a)")
 
 
+class EveryValueClass(unittest.TestCase):
+    def test_every_kind_of_value_answers_every_operation_in_python_terms(self):
+        script("struct Pair (a, b)")
+        texts = ["ok", "#name", "[1, 2]", "[1, 2, 3, 4]", "#{2}", "$Parent.modifiers", "Dictionary()", "print",
+                 "classOf", "Integer", "python", "python.Execute", "Pair", "Pair 1 2", "selection", "objects",
+                 "$Parent", "#()", "execute"]
+        allowed = (TypeError, ArithmeticError, IndexError, KeyError, AttributeError)
+        for text in texts:
+            w = script(text)
+            with self.subTest(text):
+                self.assertIn(type(w).__name__, ("ZRSWrapperBase", "ZRSWrapperObjectSet", "bool"))
+                if isinstance(w, bool):
+                    continue
+                self.assertIsInstance(str(w), str)
+                self.assertTrue(repr(w).startswith("<"))
+                self.assertIs(bool(w), True)
+                self.assertIsInstance(dir(w), list)
+                for op in (lambda: hash(w), lambda: len(w), lambda: w[0], lambda: w["k"], lambda: w + 1,
+                           lambda: -w, lambda: int(w), lambda: w == w, lambda: w.count, lambda: list(w)):
+                    try:
+                        op()
+                    except allowed:
+                        pass
+
+
 class Hash(unittest.TestCase):
     def test_equal_values_hash_equal(self):
         a, b = runtime.getNodeByName("Other"), script("$Other")
