@@ -15,6 +15,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,17 @@ void Usage() {
                "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
                "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
                stderr);
+}
+
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -109,6 +121,8 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
