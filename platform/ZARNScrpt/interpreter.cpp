@@ -41,24 +41,7 @@ struct Scope {
 };
 
 // Value slots linked while a node is evaluated, sized at run time.
-class DynamicLocals {
-public:
-    explicit DynamicLocals(std::size_t n) : slots_(n, nullptr) {
-        frame_.count = static_cast<int>(n);
-        frame_.slots = slots_.data();
-        link_value_local_frame(&frame_, tls_ = init_thread_locals());
-    }
-    ~DynamicLocals() { tls_->current_locals_frame = frame_.prev; }
-    DynamicLocals(const DynamicLocals&) = delete;
-    DynamicLocals& operator=(const DynamicLocals&) = delete;
-    Value*& operator[](std::size_t i) { return slots_[i]; }
-    Value** data() { return slots_.data(); }
-
-private:
-    std::vector<Value*> slots_;
-    ValueLocalFrame frame_;
-    ZarnScript_TLS* tls_;
-};
+using DynamicLocals = DynamicValueLocals;
 
 bool Same(std::u16string_view a, std::u16string_view b) {
     return ZarnSDK::Util::EqualsNoCase(a, b);

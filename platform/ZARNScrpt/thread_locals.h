@@ -105,6 +105,22 @@ private:
     Value* slots_[N] = {};
 };
 
+// Value slots of a size known at run time, linked while the object lives.
+class ZARNSCRPT_EXPORT DynamicValueLocals {
+public:
+    explicit DynamicValueLocals(std::size_t n);
+    ~DynamicValueLocals();
+    DynamicValueLocals(const DynamicValueLocals&) = delete;
+    DynamicValueLocals& operator=(const DynamicValueLocals&) = delete;
+    Value*& operator[](std::size_t i) { return slots_[i]; }
+    Value** data() { return slots_.data(); }
+
+private:
+    std::vector<Value*> slots_;
+    ValueLocalFrame frame_;
+    ZarnScript_TLS* tls_;
+};
+
 // An alloc frame for the scope of the object.
 class ZARNSCRPT_EXPORT ScopedAllocFrame {
 public:

@@ -69,16 +69,6 @@ void EvaluationScope::PopWith(Value* result) {
     }
 }
 
-DynamicSlots::DynamicSlots(std::size_t n) : slots_(n, nullptr), tls_(init_thread_locals()) {
-    frame_.count = static_cast<int>(n);
-    frame_.slots = slots_.data();
-    link_value_local_frame(&frame_, tls_);
-}
-
-DynamicSlots::~DynamicSlots() {
-    tls_->current_locals_frame = frame_.prev;
-}
-
 void EvaluationScope::Process(ZarnScriptException& e) {
     ProcessZarnScriptException(e, u"Evaluate ZRSWrapperBase", false, false, true, true);
 }

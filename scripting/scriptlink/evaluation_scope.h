@@ -11,7 +11,6 @@
 #include "scripting/scriptlink/python_errors.h"
 
 #include <utility>
-#include <vector>
 
 namespace scriptlink {
 
@@ -99,23 +98,6 @@ public:
 
 private:
     PyThreadState* state_;
-};
-
-// Value slots of a size known at run time, linked as a value-local frame for the scope: the arguments
-// of a call.
-class DynamicSlots {
-public:
-    explicit DynamicSlots(std::size_t n);
-    ~DynamicSlots();
-    DynamicSlots(const DynamicSlots&) = delete;
-    DynamicSlots& operator=(const DynamicSlots&) = delete;
-    Value*& operator[](std::size_t i) { return slots_[i]; }
-    Value** data() { return slots_.data(); }
-
-private:
-    std::vector<Value*> slots_;
-    ValueLocalFrame frame_;
-    ZarnScript_TLS* tls_;
 };
 
 // Sets the engine's dontThrowAccessorError for the scope: a property the value lacks reads as none.

@@ -85,11 +85,7 @@ PyObject* ObjectSetIter(PyObject* self) {
         it->snapshot = nullptr;
         it->next = 0;
         EvaluationScope scope(2);
-        scope.Run([&] {
-            Value* set = Dereferenced(held);
-            scope.slot(0) = set;
-            if (!set)
-                return;
+        RunOnValue(scope, held, [&](Value* set) {
             auto* members = new Array(1);
             scope.slot(1) = members;
             Collector collect(members);

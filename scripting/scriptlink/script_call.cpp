@@ -150,7 +150,7 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (!f)
             return;
         scope.slot(0) = f;
-        DynamicSlots slots(total);
+        DynamicValueLocals slots(total);
         std::vector<Value*> converted(passed.size());
         const std::size_t positional = passed.size() - m;
         for (std::size_t i = 0; i < positional; ++i)

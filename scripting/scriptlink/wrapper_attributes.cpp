@@ -100,18 +100,29 @@ int WrapperSetAttr(PyObject* self, PyObject* name, PyObject* value) {
     });
 }
 
+namespace {
+
+// The arguments of getzrsprop ("s") and setzrsprop ("sO"): the key as a new str, or null with the
+// method's TypeError (or the wrapper's own error) set.
+PyObject* ExplicitKey(PyObject* self, PyObject* args, bool withValue, Value*& held, const char*& key,
+                      PyObject*& x) {
+    if (withValue ? !PyArg_ParseTuple(args, "sO", &key, &x) : !PyArg_ParseTuple(args, "s", &key)) {
+        PyErr_Clear();
+        PyErr_SetString(PyExc_TypeError, withValue ? "Expects one key and one value" : "Expects one key");
+        return nullptr;
+    }
+    held = EnterWrapper(self);
+    return held ? PyUnicode_FromString(key) : nullptr;
+}
+
+} // namespace
+
 PyObject* WrapperGetZrsProp(PyObject* self, PyObject* args) {
     return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        Value* held = nullptr;
         const char* key = nullptr;
-        if (!PyArg_ParseTuple(args, "s", &key)) {
-            PyErr_Clear();
-            PyErr_SetString(PyExc_TypeError, "Expects one key");
-            return nullptr;
-        }
-        Value* held = EnterWrapper(self);
-        if (!held)
-            return nullptr;
-        PyObject* name = PyUnicode_FromString(key);
+        PyObject* unused = nullptr;
+        PyObject* name = ExplicitKey(self, args, false, held, key, unused);
         if (!name)
             return nullptr;
         PyObject* found = ScriptPropertyGet(held, name);
@@ -130,17 +141,10 @@ PyObject* WrapperGetZrsProp(PyObject* self, PyObject* args) {
 
 PyObject* WrapperSetZrsProp(PyObject* self, PyObject* args) {
     return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        Value* held = nullptr;
         const char* key = nullptr;
         PyObject* x = nullptr;
-        if (!PyArg_ParseTuple(args, "sO", &key, &x)) {
-            PyErr_Clear();
-            PyErr_SetString(PyExc_TypeError, "Expects one key and one value");
-            return nullptr;
-        }
-        Value* held = EnterWrapper(self);
-        if (!held)
-            return nullptr;
-        PyObject* name = PyUnicode_FromString(key);
+        PyObject* name = ExplicitKey(self, args, true, held, key, x);
         if (!name)
             return nullptr;
         const bool set = ScriptPropertySet(held, name, x);
@@ -161,9 +165,7 @@ PyObject* WrapperDir(PyObject* self, PyObject*) {
         if (!names)
             return nullptr;
         EvaluationScope scope(2);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
+        RunOnValue(scope, held, [&](Value* v) {
             if (!dynamic_cast<ZarnWrapper*>(v))
                 return;
             Value* listed = v->getPropNames_vf(nullptr, 0);

@@ -97,12 +97,7 @@ PyObject* Unary(PyObject* self, const char* message, Work&& work) {
             return nullptr;
         PyObject* result = nullptr;
         EvaluationScope scope(2);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (v)
-                result = work(scope, v);
-        });
+        RunOnValue(scope, held, [&](Value* v) { result = work(scope, v); });
         if (!result && !PyErr_Occurred())
             PyErr_SetString(PyExc_ArithmeticError, message);
         return result;
@@ -146,12 +141,7 @@ Py_ssize_t Length(PyObject* self) {
             return -1;
         int count = 0;
         EvaluationScope scope(2);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (v)
-                count = CountOf(scope, v, 1);
-        });
+        RunOnValue(scope, held, [&](Value* v) { count = CountOf(scope, v, 1); });
         if (PyErr_Occurred())
             return -1;
         return count > 0 ? count : 0;
@@ -173,11 +163,7 @@ PyObject* Item(PyObject* self, Py_ssize_t i) {
         PyObject* result = nullptr;
         bool outOfRange = false;
         EvaluationScope scope(4);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (!v)
-                return;
+        RunOnValue(scope, held, [&](Value* v) {
             int count = -1;
             try {
                 count = CountOf(scope, v, 1);
@@ -223,11 +209,7 @@ int AssignItem(PyObject* self, Py_ssize_t i, PyObject* x) {
             return -1;
         bool done = false;
         EvaluationScope scope(4);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (!v)
-                return;
+        RunOnValue(scope, held, [&](Value* v) {
             int count = 0;
             try {
                 count = CountOf(scope, v, 1);
@@ -281,11 +263,7 @@ PyObject* Subscript(PyObject* self, PyObject* key) {
             return nullptr;
         PyObject* result = nullptr;
         EvaluationScope scope(3);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (!v)
-                return;
+        RunOnValue(scope, held, [&](Value* v) {
             scope.slot(1) = FromPython(key, true, true, true);
             Value* item = v->get_vf(&scope.slot(1), 1);
             scope.slot(2) = item;
@@ -327,11 +305,7 @@ int AssignSubscript(PyObject* self, PyObject* key, PyObject* x) {
             return -1;
         bool done = false;
         EvaluationScope scope(4);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (!v)
-                return;
+        RunOnValue(scope, held, [&](Value* v) {
             scope.slot(1) = FromPython(key, true, true, true);
             if (x) {
                 scope.slot(2) = FromPython(x, true, false, true);

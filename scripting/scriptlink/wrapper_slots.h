@@ -1,9 +1,23 @@
 #pragma once
 // The slots of the wrapper types, each defined in the file of its kind and put together by wrappers.cpp.
 
+#include "scripting/scriptlink/conversion.h"
+#include "scripting/scriptlink/evaluation_scope.h"
 #include "scripting/scriptlink/python_api.h"
 
 namespace scriptlink {
+
+// Runs `work(v)` in the scope over the wrapped value as it is now (thunks followed, the value kept in
+// the scope's slot 0); nothing runs when there is none. Answers as EvaluationScope::Run.
+template <class Work>
+bool RunOnValue(EvaluationScope& scope, Value* held, Work&& work) {
+    return scope.Run([&] {
+        Value* v = Dereferenced(held);
+        scope.slot(0) = v;
+        if (v)
+            work(v);
+    });
+}
 
 // Attributes (wrapper_attributes.cpp): script properties first, then Python's own lookup.
 PyObject* WrapperGetAttr(PyObject* self, PyObject* name);

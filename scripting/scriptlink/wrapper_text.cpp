@@ -31,12 +31,8 @@ PyObject* PyText(const WStr& text) {
 PyObject* TextOf(Value* held) {
     PyObject* result = nullptr;
     EvaluationScope scope(1);
-    scope.Run([&] {
-        Value* v = Dereferenced(held);
-        scope.slot(0) = v;
-        if (!v) {
-            result = PyText(WStr(u"undefined"));
-        } else if (v->tag == &Name_class) {
+    RunOnValue(scope, held, [&](Value* v) {
+        if (v->tag == &Name_class) {
             result = PyText(static_cast<Name*>(v)->text());
         } else if (v->tag == &String_class) {
             result = PyText(static_cast<String*>(v)->text());
@@ -80,10 +76,8 @@ PyObject* WrapperRepr(PyObject* self) {
         PyObject* classText = nullptr;
         {
             EvaluationScope scope(2);
-            scope.Run([&] {
-                Value* v = Dereferenced(held);
-                scope.slot(0) = v;
-                Value* c = v ? v->classOf_vf(nullptr, 0) : &UndefinedClass_class;
+            RunOnValue(scope, held, [&](Value* v) {
+                Value* c = v->classOf_vf(nullptr, 0);
                 scope.slot(1) = c;
                 StringStream s;
                 c->sprin1(&s);
@@ -112,11 +106,7 @@ Py_hash_t WrapperHash(PyObject* self) {
         enum class Kind { Handle, Identity, Number, NoGlobal, Failed } kind = Kind::Failed;
         std::uint64_t number = 0;
         EvaluationScope scope(3);
-        scope.Run([&] {
-            Value* v = Dereferenced(held);
-            scope.slot(0) = v;
-            if (!v)
-                return;
+        RunOnValue(scope, held, [&](Value* v) {
             if (v->tag == &ZarnNode_class || v->_is_zarnobject()) {
                 ReferenceTarget* object = v->tag == &ZarnNode_class ? v->to_node() : v->to_zarnobject();
                 number = Animatable::GetHandleByAnim(object);
