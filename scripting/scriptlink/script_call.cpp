@@ -141,9 +141,7 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
     WStr errorText;
     bool shutdown = false;
     bool sawByReference = false;
-    Owned writtenBack(PyList_New(0));
-    if (!writtenBack.o)
-        return nullptr;
+    Owned writtenBack; // made when the first by-reference argument is read back
     EvaluationScope scope(4);
     scope.Run([&] {
         Value* f = Dereferenced(held);
@@ -151,10 +149,11 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
             return;
         scope.slot(0) = f;
         DynamicValueLocals slots(total);
-        std::vector<Value*> converted(passed.size());
         const std::size_t positional = passed.size() - m;
+        // The slot of the i-th object passed.
+        const auto slotOf = [&](std::size_t i) { return i < positional ? i : positional + 2 + 2 * (i - positional); };
         for (std::size_t i = 0; i < positional; ++i)
-            slots[i] = converted[i] = FromPython(passed[i].o, true, true, false);
+            slots[i] = FromPython(passed[i].o, true, true, false);
         if (m) {
             slots[positional] = &keyarg_marker_value;
             for (std::size_t k = 0; k < m; ++k) {
@@ -162,8 +161,7 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
                 if (!Utf16FromPyString(keywords[k].o, name))
                     throw PythonErrorAlreadySet();
                 slots[positional + 1 + 2 * k] = Name::intern(name);
-                slots[positional + 2 + 2 * k] = converted[positional + k] =
-                    FromPython(passed[positional + k].o, true, true, false);
+                slots[positional + 2 + 2 * k] = FromPython(passed[positional + k].o, true, true, false);
             }
         }
 
@@ -197,10 +195,10 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
             PyObject* newValue = nullptr;
             try {
                 if (PyObject_HasAttrString(o, "_referencedObject")) {
-                    newValue = ReferencedWriteBack(scope, o, converted[i]);
+                    newValue = ReferencedWriteBack(scope, o, slots[slotOf(i)]);
                 } else if (PyObject_HasAttrString(o, "_byrefObject")) {
                     sawByReference = true;
-                    newValue = ByReferenceWriteBack(o, converted[i]);
+                    newValue = ByReferenceWriteBack(o, slots[slotOf(i)]);
                 } else {
                     continue;
                 }
@@ -214,6 +212,10 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
             }
             if (!newValue)
                 throw PythonErrorAlreadySet();
+            if (!writtenBack.o && !(writtenBack.o = PyList_New(0))) {
+                Py_DECREF(newValue);
+                throw PythonErrorAlreadySet();
+            }
             const int appended = PyList_Append(writtenBack.o, newValue);
             Py_DECREF(newValue);
             if (appended < 0)
@@ -244,7 +246,7 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
         result = Py_NewRef(Py_None);
     if (!sawByReference)
         return result;
-    const Py_ssize_t extra = PyList_GET_SIZE(writtenBack.o);
+    const Py_ssize_t extra = writtenBack.o ? PyList_GET_SIZE(writtenBack.o) : 0;
     PyObject* tuple = PyTuple_New(1 + extra);
     if (!tuple) {
         Py_DECREF(result);
