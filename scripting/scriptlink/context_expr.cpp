@@ -11,6 +11,7 @@
 #include "platform/zkernel/inode.h"
 #include "scripting/scriptlink/conversion.h"
 #include "scripting/scriptlink/evaluation_scope.h"
+#include "scripting/scriptlink/py_ref.h"
 #include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/text.h"
 #include "scripting/scriptlink/wrappers.h"
@@ -38,14 +39,6 @@ struct ContextExpr {
 std::mutex g_undoOffMutex;
 int g_undoOffDepth = 0;
 
-// A new reference let go at the end of the scope.
-struct Ref {
-    PyObject* o;
-    explicit Ref(PyObject* p = nullptr) : o(p) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { Py_XDECREF(o); }
-};
 
 // The thread's "_contextexpr" dictionary (borrowed), made with its kind table on first use.
 PyObject* ThreadContexts() {
@@ -55,14 +48,14 @@ PyObject* ThreadContexts() {
     PyObject* contexts = PyDict_GetItemString(threadDict, "_contextexpr");
     if (contexts)
         return contexts;
-    Ref made(PyDict_New());
-    Ref kinds(PyDict_New());
+    PyRef made(PyDict_New());
+    PyRef kinds(PyDict_New());
     if (!made.o || !kinds.o)
         return nullptr;
     for (int k = 0; k < 4; ++k) {
         if (PyDict_GetItemString(kinds.o, kKindNames[k]))
             PyDict_DelItemString(kinds.o, kKindNames[k]);
-        Ref number(PyLong_FromLong(k));
+        PyRef number(PyLong_FromLong(k));
         if (!number.o || PyDict_SetItemString(kinds.o, kKindNames[k], number.o) < 0)
             return nullptr;
     }
@@ -78,14 +71,14 @@ PyObject* KindState(int kind, bool make) {
     PyObject* contexts = ThreadContexts();
     if (!contexts || !PyDict_Check(contexts))
         return nullptr;
-    Ref key(PyLong_FromLong(kind));
+    PyRef key(PyLong_FromLong(kind));
     if (!key.o)
         return nullptr;
     if (PyObject* state = PyDict_GetItem(contexts, key.o))
         return state;
     if (!make)
         return nullptr;
-    Ref state(PyDict_New());
+    PyRef state(PyDict_New());
     if (!state.o || PyDict_SetItem(contexts, key.o, state.o) < 0)
         return nullptr;
     return state.o;
@@ -93,7 +86,7 @@ PyObject* KindState(int kind, bool make) {
 
 void DropKindState(int kind) {
     PyObject* contexts = ThreadContexts();
-    Ref key(PyLong_FromLong(kind));
+    PyRef key(PyLong_FromLong(kind));
     if (contexts && PyDict_Check(contexts) && key.o && PyDict_GetItem(contexts, key.o))
         PyDict_DelItem(contexts, key.o);
     PyErr_Clear();
@@ -108,7 +101,7 @@ PyObject* StackOf(PyObject* state, const char* name, bool& made) {
             return FailWith(PyExc_RuntimeError, "a ZarnScript context stack was replaced");
         return stack;
     }
-    Ref stack(PyList_New(0));
+    PyRef stack(PyList_New(0));
     if (!stack.o || PyDict_SetItemString(state, name, stack.o) < 0)
         return nullptr;
     made = true;
@@ -195,7 +188,7 @@ bool EnterTime(ContextExpr* self, PyObject* argument) {
     if (made && PyDict_SetItemString(state, "restore_use_time_context",
                                      tls->useTimeContext ? Py_True : Py_False) < 0)
         return false;
-    Ref previous(PyLong_FromLong(tls->currentTime));
+    PyRef previous(PyLong_FromLong(tls->currentTime));
     if (!previous.o || PyList_Append(stack, previous.o) < 0)
         return false;
     tls->useTimeContext = 1;
@@ -240,7 +233,7 @@ bool EnterLevel(ContextExpr* self, PyObject* argument) {
     PyObject* stack = StackOf(state, "levelStack", made);
     if (!stack)
         return false;
-    Ref previous(Saved(init_thread_locals()->currentLevel));
+    PyRef previous(Saved(init_thread_locals()->currentLevel));
     if (!previous.o || PyList_Append(stack, previous.o) < 0)
         return false;
     ++self->entered;
@@ -272,7 +265,7 @@ bool EnterUndo(ContextExpr* self, PyObject* argument) {
     PyObject* stack = StackOf(state, "labelStack", made);
     if (!stack)
         return false;
-    Ref previous(Saved(init_thread_locals()->currentUndoLabel));
+    PyRef previous(Saved(init_thread_locals()->currentUndoLabel));
     if (!previous.o || PyList_Append(stack, previous.o) < 0)
         return false;
     SetRoot(&ZarnScript_TLS::currentUndoLabel, argument);
@@ -304,7 +297,7 @@ void LeaveTime() {
         return;
     ZarnScript_TLS* tls = init_thread_locals();
     bool emptied;
-    Ref previous(PopEntry(state, "timeStack", emptied));
+    PyRef previous(PopEntry(state, "timeStack", emptied));
     if (!previous.o) {
         DropKindState(kAtTime);
         return;
@@ -326,7 +319,7 @@ void LeaveLevel() {
     if (!state || !PyDict_Check(state))
         return;
     bool emptied;
-    Ref previous(PopEntry(state, "levelStack", emptied));
+    PyRef previous(PopEntry(state, "levelStack", emptied));
     if (!previous.o) {
         DropKindState(kAtLevel);
         return;
@@ -356,7 +349,7 @@ void LeaveUndo(bool cancel) {
         }
     }
     bool emptied;
-    Ref previous(PopEntry(state, "labelStack", emptied));
+    PyRef previous(PopEntry(state, "labelStack", emptied));
     SetRoot(&ZarnScript_TLS::currentUndoLabel, previous.o);
     if (emptied)
         DropKindState(kUndoOn);

@@ -8,6 +8,7 @@
 #include "platform/ZARNScrpt/thread_locals.h"
 #include "scripting/scriptlink/conversion.h"
 #include "scripting/scriptlink/gil_guard.h"
+#include "scripting/scriptlink/py_ref.h"
 #include "scripting/scriptlink/python_errors.h"
 #include "scripting/scriptlink/text.h"
 
@@ -19,14 +20,6 @@ ValueMetaClass PyWrapperBaseClass(u"PyWrapperBase");
 
 namespace {
 
-// A new reference let go at the end of the scope.
-struct Ref {
-    PyObject* o;
-    explicit Ref(PyObject* p = nullptr) : o(p) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { Py_XDECREF(o); }
-};
 
 // Runs Python-side work for the engine: a Python error left by the work (or by a conversion inside it)
 // becomes the script error that carries its traceback.
@@ -112,24 +105,24 @@ Value* PyWrapperBase::apply(Value** arg_list, int count, void* call_context) {
     ScopedAllocFrame frame;
     Value* result = OnPythonSide([&]() -> Value* {
         const int positional = positional_count(arg_list, count);
-        Ref tuple(PyTuple_New(positional));
+        PyRef tuple(PyTuple_New(positional));
         if (!tuple.o)
             return nullptr;
         for (int i = 0; i < positional; ++i)
             PyTuple_SET_ITEM(tuple.o, i, ToPython(Evaluated(arg_list[i]), true, false));
-        Ref keywords;
+        PyRef keywords;
         if (positional < count) {
             keywords.o = PyDict_New();
             if (!keywords.o)
                 return nullptr;
             for (int i = positional + 1; i + 1 < count; i += 2) {
-                Ref key(PyText(Evaluated(arg_list[i])->to_string()));
-                Ref value(ToPython(Evaluated(arg_list[i + 1]), true, false));
+                PyRef key(PyText(Evaluated(arg_list[i])->to_string()));
+                PyRef value(ToPython(Evaluated(arg_list[i + 1]), true, false));
                 if (PyDict_SetItem(keywords.o, key.o, value.o) < 0)
                     return nullptr;
             }
         }
-        Ref answer(PyObject_Call(object_, tuple.o, keywords.o));
+        PyRef answer(PyObject_Call(object_, tuple.o, keywords.o));
         if (!answer.o) {
             ZarnScriptException failed;
             ProcessZarnScriptException(failed, u"Evaluate ZRSWrapperBase", false, false, true, true);
@@ -199,16 +192,16 @@ Value* PyWrapperBase::get_case_sensitive_property(Value** arg_list, int count, c
                 n = PySequence_Size(object_);
             return n < 0 ? nullptr : integer_result(n);
         }
-        Ref pyName(PyText(name));
+        PyRef pyName(PyText(name));
         if (PyObject_HasAttr(object_, pyName.o)) {
-            Ref attribute(PyObject_GetAttr(object_, pyName.o));
+            PyRef attribute(PyObject_GetAttr(object_, pyName.o));
             return attribute.o ? FromPython(attribute.o, false, false, true) : nullptr;
         }
         const std::string utf8 = WStr(name).ToUTF8();
         if (!utf8.empty() && utf8.back() == '_') {
             const std::string stripped = utf8.substr(0, utf8.size() - 1);
             if (PyObject_HasAttrString(object_, stripped.c_str())) {
-                Ref attribute(PyObject_GetAttrString(object_, stripped.c_str()));
+                PyRef attribute(PyObject_GetAttrString(object_, stripped.c_str()));
                 return attribute.o ? FromPython(attribute.o, false, false, true) : nullptr;
             }
         }
@@ -230,7 +223,7 @@ Value* PyWrapperBase::get_case_sensitive_property(Value** arg_list, int count, c
                     continue;
                 }
                 if (text == WStr(name)) {
-                    Ref attribute(PyObject_GetAttr(object_, key));
+                    PyRef attribute(PyObject_GetAttr(object_, key));
                     return attribute.o ? FromPython(attribute.o, false, false, true) : nullptr;
                 }
             }
@@ -246,8 +239,8 @@ Value* PyWrapperBase::set_case_sensitive_property(Value** arg_list, int count, c
         name = Evaluated(arg_list[count > 1 ? 1 : 0])->to_string();
     GilGuard gil;
     return OnPythonSide([&]() -> Value* {
-        Ref pyName(PyText(name));
-        Ref value(ToPython(Evaluated(arg_list[0]), false, true));
+        PyRef pyName(PyText(name));
+        PyRef value(ToPython(Evaluated(arg_list[0]), false, true));
         if (PyObject_SetAttr(object_, pyName.o, value.o) < 0)
             PyErr_Clear(); // a refused assignment is no error
         return &ok;
@@ -273,8 +266,8 @@ Value* PyWrapperBase::get_vf(Value** arg_list, int count) {
     GilGuard gil;
     ScopedAllocFrame frame;
     Value* result = OnPythonSide([&]() -> Value* {
-        Ref key(KeyOf(Evaluated(arg_list[0])));
-        Ref item(PyObject_GetItem(object_, key.o));
+        PyRef key(KeyOf(Evaluated(arg_list[0])));
+        PyRef item(PyObject_GetItem(object_, key.o));
         if (!item.o)
             PyErr_Clear(); // no such item: undefined
         return FromPython(item.o, true, false, true);
@@ -288,8 +281,8 @@ Value* PyWrapperBase::put_vf(Value** arg_list, int count) {
         throw ArgCountError(u"put", 3, count + 1);
     GilGuard gil;
     return OnPythonSide([&]() -> Value* {
-        Ref key(KeyOf(Evaluated(arg_list[0])));
-        Ref value(ToPython(Evaluated(arg_list[1]), true, false));
+        PyRef key(KeyOf(Evaluated(arg_list[0])));
+        PyRef value(ToPython(Evaluated(arg_list[1]), true, false));
         if (PyObject_SetItem(object_, key.o, value.o) < 0) {
             PyErr_Clear();
             return &undefined;

@@ -8,6 +8,7 @@
 #include "scripting/scriptlink/call_token.h"
 #include "scripting/scriptlink/conversion.h"
 #include "scripting/scriptlink/evaluation_scope.h"
+#include "scripting/scriptlink/py_ref.h"
 #include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/text.h"
 #include "scripting/scriptlink/wrapper_slots.h"
@@ -19,16 +20,6 @@ namespace scriptlink {
 
 namespace {
 
-// A new reference that is let go at the end of the scope.
-struct Owned {
-    PyObject* o = nullptr;
-    Owned() = default;
-    explicit Owned(PyObject* p) : o(p) {}
-    Owned(const Owned&) = delete;
-    Owned(Owned&& other) noexcept : o(other.o) { other.o = nullptr; }
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { Py_XDECREF(o); }
-};
 
 // Objects that can be no by-reference argument: their attributes need not be looked at.
 bool PlainBuiltin(PyObject* o) {
@@ -38,11 +29,11 @@ bool PlainBuiltin(PyObject* o) {
 }
 
 // An attribute, or null without an error when the object has none.
-Owned Attribute(PyObject* o, const char* name) {
+PyRef Attribute(PyObject* o, const char* name) {
     PyObject* a = PyObject_GetAttrString(o, name);
     if (!a)
         PyErr_Clear();
-    return Owned(a);
+    return PyRef(a);
 }
 
 // The value a by-reference cell holds after the call, or null when the slot is no cell (or holds
@@ -60,7 +51,7 @@ Value* CellValue(Value* c) {
 // the items of the new collection: read first, replaced only when every item converted, so that a
 // failure leaves the list as it was (RuntimeError). Null with an error set on failure.
 PyObject* ReferencedWriteBack(EvaluationScope& scope, PyObject* o, Value* c) {
-    Owned referenced = Attribute(o, "_referencedObject");
+    PyRef referenced = Attribute(o, "_referencedObject");
     Value* v = referenced.o ? CellValue(c) : nullptr;
     if (!v)
         Py_RETURN_NONE;
@@ -79,14 +70,14 @@ PyObject* ReferencedWriteBack(EvaluationScope& scope, PyObject* o, Value* c) {
         return nullptr;
     }
     const int n = count->to_int();
-    Owned items(PyList_New(0));
+    PyRef items(PyList_New(0));
     if (!items.o)
         return nullptr;
     for (int i = 1; i <= n; ++i) {
         scope.slot(2) = Integer::intern(i);
         Value* item = v->get_vf(&scope.slot(2), 1);
         scope.slot(3) = item;
-        Owned converted(ToPython(item, false, true));
+        PyRef converted(ToPython(item, false, true));
         if (PyList_Append(items.o, converted.o) < 0)
             return nullptr;
     }
@@ -98,7 +89,7 @@ PyObject* ReferencedWriteBack(EvaluationScope& scope, PyObject* o, Value* c) {
 
 // The new value of a ZarnScriptByReference argument: None when the cell holds nothing.
 PyObject* ByReferenceWriteBack(PyObject* o, Value* c) {
-    Owned byref = Attribute(o, "_byrefObject");
+    PyRef byref = Attribute(o, "_byrefObject");
     Value* v = byref.o ? CellValue(c) : nullptr;
     if (!v)
         Py_RETURN_NONE;
@@ -113,8 +104,8 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
         return FailWith(PyExc_RuntimeError, "this ZarnScript value wrapper holds no value");
 
     // The objects passed, positional ones first, then the keyword values in the dictionary's order.
-    std::vector<Owned> passed;
-    std::vector<Owned> keywords;
+    std::vector<PyRef> passed;
+    std::vector<PyRef> keywords;
     const Py_ssize_t n = args ? PyTuple_GET_SIZE(args) : 0;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Py_INCREF(PyTuple_GET_ITEM(args, i));
@@ -141,7 +132,7 @@ PyObject* CallZarnValue(PyObject* self, PyObject* args, PyObject* kwargs) {
     WStr errorText;
     bool shutdown = false;
     bool sawByReference = false;
-    Owned writtenBack; // made when the first by-reference argument is read back
+    PyRef writtenBack; // made when the first by-reference argument is read back
     EvaluationScope scope(4);
     scope.Run([&] {
         Value* f = Dereferenced(held);
