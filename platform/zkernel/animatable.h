@@ -20,6 +20,8 @@ class IParamBlock2;
 class ICustAttribContainer;
 
 using BlockID = short;
+// A number for an animatable that no other animatable of this run of the host has, given on first ask.
+using AnimHandle = unsigned long long;
 
 // Numbered interfaces that objects answer through Animatable::GetInterface(ULONG).
 inline constexpr ULONG I_CONTROLLER = 0x1010;
@@ -59,6 +61,11 @@ public:
     ICustAttribContainer* GetCustAttribContainer() { return custAttribs_.get(); }
     // The container, made when there is none.
     ICustAttribContainer* AllocCustAttribContainer();
+
+    // The animatable's handle (0 for null); the same for the object's whole life, never reused.
+    static AnimHandle GetHandleByAnim(Animatable* anim);
+    // The animatable of a handle, or null once it is gone (or for a handle never given).
+    static Animatable* GetAnimByHandle(AnimHandle handle);
 
 private:
     struct CustAttribContainerDeleter {
