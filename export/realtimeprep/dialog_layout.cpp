@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace realtimeprep;
 namespace K = GameExportKey;
 
@@ -41,6 +43,16 @@ void SetScaledMargins(QLayout* layout, int left, int top, int right, int bottom)
 
 QSpacerItem* HorizontalSpacer(QSizePolicy::Policy horizontal = QSizePolicy::Expanding) {
     return new QSpacerItem(0, 0, horizontal, QSizePolicy::Minimum);
+}
+
+// A section's widget and its layout, each named.
+template <typename Layout>
+std::pair<QWidget*, Layout*> NamedSection(QWidget* parent, const char* name, const char* layoutName) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(QString::fromLatin1(name));
+    auto* layout = new Layout(section);
+    layout->setObjectName(QString::fromLatin1(layoutName));
+    return {section, layout};
 }
 
 QCheckBox* OptionBox(const char* name, int text, int tip, QWidget* parent) {
@@ -146,10 +158,7 @@ void RealtimePrepDialog::buildRollups() {
 }
 
 QWidget* RealtimePrepDialog::buildGeoSection(QWidget* parent) {
-    auto* geoWidget = new QWidget(parent);
-    geoWidget->setObjectName(QStringLiteral("geoWidget"));
-    auto* grid = new QGridLayout(geoWidget);
-    grid->setObjectName(QStringLiteral("gridLayout"));
+    const auto [geoWidget, grid] = NamedSection<QGridLayout>(parent, "geoWidget", "gridLayout");
     SetScaledMargins(grid, 16, 6, 0, 6);
     struct Option {
         QCheckBox* RealtimePrepControls::*box;
@@ -182,10 +191,7 @@ QWidget* RealtimePrepDialog::buildGeoSection(QWidget* parent) {
 }
 
 QWidget* RealtimePrepDialog::buildMiscSection(QWidget* parent) {
-    auto* miscWidget = new QWidget(parent);
-    miscWidget->setObjectName(QStringLiteral("miscWidget"));
-    auto* grid = new QGridLayout(miscWidget);
-    grid->setObjectName(QStringLiteral("gridLayoutMisc"));
+    const auto [miscWidget, grid] = NamedSection<QGridLayout>(parent, "miscWidget", "gridLayoutMisc");
     SetScaledMargins(grid, 16, 6, 0, 6);
     ui_.camerasUI = OptionBox("_camerasUI", 207, 127, miscWidget);
     ui_.mLightsUI = OptionBox("mLightsUI", 209, 129, miscWidget);
@@ -213,10 +219,7 @@ QWidget* RealtimePrepDialog::buildMiscSection(QWidget* parent) {
 }
 
 QWidget* RealtimePrepDialog::buildCoordinateSection(QWidget* parent) {
-    auto* coordWidget = new QWidget(parent);
-    coordWidget->setObjectName(QStringLiteral("coordWidget"));
-    auto* layout = new QHBoxLayout(coordWidget);
-    layout->setObjectName(QStringLiteral("hLayout"));
+    const auto [coordWidget, layout] = NamedSection<QHBoxLayout>(parent, "coordWidget", "hLayout");
     auto* label = new QLabel(ResourceText(211), coordWidget);
     label->setObjectName(QStringLiteral("label"));
     label->setToolTip(ResourceText(131));
