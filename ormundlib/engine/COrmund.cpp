@@ -16,9 +16,10 @@ COrmund::COrmund() : CVal(VT_TABLE, none), root(this) {
 }
 
 COrmund::COrmund(const COrmund& other)
-    : CVal(other), IProgressSink(), runState(other.runState), root(this), meshIO(other.meshIO),
-      currentIndex(other.currentIndex), taskCounter(other.taskCounter), debugCallback(other.debugCallback),
-      progressCallback(other.progressCallback), stopCallback(other.stopCallback) {
+    : CVal(other), IProgressSink(), IDebugDataSink(), runState(other.runState), root(this),
+      meshIO(other.meshIO), currentIndex(other.currentIndex), taskCounter(other.taskCounter),
+      debugCallback(other.debugCallback), progressCallback(other.progressCallback),
+      stopCallback(other.stopCallback) {
     root.CopyState(other.root);
 }
 
@@ -37,9 +38,9 @@ void COrmund::ReportProgress(double progress) {
         progressCallback(progress);
 }
 
-void COrmund::CallDebugCallback(std::string name, CRef data) const {
+void COrmund::CallDebugCallback(const std::string& name, const CRef& data) {
     if (debugCallback)
-        debugCallback(std::move(name), std::move(data));
+        debugCallback(name, data);
 }
 
 CMultiMeshUV& COrmund::GetMesh() {

@@ -7,6 +7,7 @@
 // undoes and redoes the history's tasks through their records. Every task reaches the mesh, the mesh
 // data, the progress range and the stop test through the engine it is given.
 
+#include "ormundlib/mesh/IDebugDataSink.h"
 #include "ormundlib/meshio/CMeshIO.h"
 #include "ormundlib/progress/CProgress.h"
 #include "ormundlib/value/CVal.h"
@@ -21,7 +22,7 @@ class CMultiMeshUV;
 class CSubMesh;
 class CTask;
 
-class COrmund : public CVal, public IProgressSink {
+class COrmund : public CVal, public IProgressSink, public IDebugDataSink {
 public:
     using StopCallback = bool (*)();
     using ProgressCallback = void (*)(double);
@@ -87,8 +88,9 @@ public:
     void SetStopCallback(StopCallback f) { stopCallback = f; }
     void SetProgressCallback(ProgressCallback f) { progressCallback = f; }
     void SetDebugDataCallback(DebugDataCallback f) { debugCallback = f; }
-    // Hands copies of both to the debug-data callback, when one is registered.
-    void CallDebugCallback(std::string name, CRef data) const;
+    // Hands copies of both to the debug-data callback, when one is registered; the mesh it owns sends
+    // its debug data here.
+    void CallDebugCallback(const std::string& name, const CRef& data) override;
 
 private:
     CVal& Queue();

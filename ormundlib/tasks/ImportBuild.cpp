@@ -114,10 +114,10 @@ std::vector<int> UVTriangles(CVal& params, const std::vector<CMeshIO::IDs>& uvPo
 }
 
 // A new mesh of the engine built on the polygons; an empty reference after an unrepairable topology,
-// whose errors go into the result under that list's name.
+// whose errors go into the result under that list's name, their vertices in the imported numbering.
 CRef BuildOne(COrmund& engine, CProgress& range, const std::vector<CVector3>& positions,
-              const std::vector<CMeshIO::IDs>& polygons, const std::vector<int>* triangles, CVal& result,
-              const char* list) {
+              const std::vector<CMeshIO::IDs>& polygons, const std::vector<CMeshIO::IDs>& imported,
+              const std::vector<int>* triangles, CVal& result, const char* list) {
     CRef mesh(std::make_unique<CMultiMeshUV>(&engine).release());
     auto& m = dynamic_cast<CMultiMeshUV&>(*mesh);
     try {
@@ -127,13 +127,13 @@ CRef BuildOne(COrmund& engine, CProgress& range, const std::vector<CVector3>& po
             m.Build(range, positions, polygons);
     } catch (const CTopoErrors& thrown) {
         CTopoErrors errors(thrown);
-        AddImportedVertIDs(errors, m, polygons);
+        AddImportedVertIDs(errors, m, imported);
         TopologyReport(result, "Error", kUnrepairable, list, errors);
         return CRef();
     }
     if (!m.GetErrors().Empty()) {
         CTopoErrors errors(m.GetErrors());
-        AddImportedVertIDs(errors, m, polygons);
+        AddImportedVertIDs(errors, m, imported);
         TopologyReport(result, "Warning", kRepaired, list, errors);
     }
     return mesh;
@@ -159,12 +159,13 @@ CRef BuildMeshes(COrmund& engine, CVal& params, const CMeshIO& io, CVal& result)
         io.GetUVMeshPolygons(positions, renumbered) ? renumbered : io.PolyUVWIDs;
     const std::vector<int> uvTriangles = triangulated ? UVTriangles(params, uvPolygons) : std::vector<int>();
 
-    const CRef t =
-        BuildOne(engine, root.SubProgress(0.45), io.XYZCoords, io.PolyXYZIDs, triangles, result, "Topo3D");
+    const CRef t = BuildOne(engine, root.SubProgress(0.45), io.XYZCoords, io.PolyXYZIDs, io.PolyXYZIDs,
+                            triangles, result, "Topo3D");
     if (!t.IsValid())
         return CRef();
     root.SetProgress(0.45);
-    CRef m = BuildOne(engine, root.SubProgress(0.45), positions, uvPolygons,
+    // Vertices split off a texture id by another position still report that texture id.
+    CRef m = BuildOne(engine, root.SubProgress(0.45), positions, uvPolygons, io.PolyUVWIDs,
                       triangulated ? &uvTriangles : nullptr, result, "TopoUV");
     if (!m.IsValid())
         return CRef();

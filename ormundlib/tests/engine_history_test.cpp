@@ -179,6 +179,27 @@ TEST(EngineHistory, RunStateStopTestAndFailures) {
     EXPECT_EQ(debugValue, 7);
 }
 
+TEST(EngineHistory, TheMeshSendsItsDebugDataToTheEngine) {
+    COrmundAPI api;
+    COrmund& e = EngineOf(api);
+    ASSERT_FALSE(COrmundAPI::HasError(ImportInto(api, Cube14())));
+    static std::vector<std::string> names;
+    e.SetDebugDataCallback([](std::string name, CRef data) {
+        names.push_back(name);
+        EXPECT_TRUE(data->Exists("EdgeStrings"));
+    });
+    // An edge inside the island, one side of its first triangle dead: the collapse is refused and
+    // the mesh reports itself.
+    CMultiMeshUV& m = e.GetMesh();
+    unsigned f = 0;
+    while (m.GetEdge(f).GetTriNB() != 2)
+        ++f;
+    const CTriUV& t = m.GetEdge(f).GetTri(0);
+    m.GetEdge(t.edges[(t.GetEdgeCtdID(f) + 1) % 3]).id = kNoID;
+    EXPECT_THROW(m.CollapseEdge(f, m.GetEdge(f).origin, false), CEx);
+    EXPECT_EQ(names, (Names{"MeshReduction"}));
+}
+
 TEST(EngineHistory, OwnerEngineOfMeshValues) {
     COrmundAPI api;
     COrmund& e = EngineOf(api);

@@ -228,6 +228,28 @@ TEST(ImportTask, TopologyFailuresKeepTheOldMesh) {
     EXPECT_EQ(e.GetMesh().GetIslandNB(), 3u);
     EXPECT_EQ(e.GetCurrentTaskIndex(), -1);
 
+    // The UV mesh's errors name the imported texture ids, also at vertices split off a texture id
+    // that a far quad met first with other positions.
+    SArrays split = ThreeQuadsOnAnEdge();
+    split.sizes.push_back(4);
+    split.xyzIDs.insert(split.xyzIDs.begin(), {8, 9, 10, 11});
+    split.uvwIDs = {1, 2, 8, 9, 0, 1, 2, 3, 1, 4, 5, 2, 1, 6, 7, 2};
+    split.uvw.resize(30, 0.5);
+    for (const double c : {5.0, 0.0, 0.0, 6.0, 0.0, 0.0, 6.0, 1.0, 0.0, 5.0, 1.0, 0.0})
+        split.xyz.push_back(c);
+    const CRef uvRepaired = ImportInto(api, split);
+    ASSERT_TRUE(uvRepaired->Exists("Warning.TopoUV")) << uvRepaired->ToString();
+    const auto& uvWarnings = dynamic_cast<const CTopoErrors&>(uvRepaired->Get("Warning.TopoUV"));
+    ASSERT_TRUE(uvWarnings.HasError(CTopoError::NonManifoldEdge));
+    for (unsigned i = 0; i < uvWarnings.ErrorsNB(); ++i) {
+        for (const int id : uvWarnings.GetError(i).GetImportedVertIDs())
+            EXPECT_LT(id, 10);
+        if (uvWarnings.GetError(i).GetType() == CTopoError::NonManifoldEdge) {
+            EXPECT_EQ(uvWarnings.GetError(i).GetImportedVertIDs(), (std::vector<int>{1, 2}));
+        }
+    }
+    ASSERT_EQ(ImportInto(api, ThreeQuadsOnAnEdge())->GetInt("Warning.Code"), 6);
+
     // A triangle list the polygons do not need is the caller's error; nothing changes.
     SArrays shortList = Cube14();
     shortList.TriangulateQuads();
