@@ -36,12 +36,22 @@ public:
         if (work)
             work(engine);
         SaveAfter(engine);
+        NewResultTable().Add("Runs", CRef(++runs, none));
+    }
+    // A re-run ends with the after records, as those of the interactive tasks do.
+    void Update(COrmund& engine, const CRef& params) override {
+        if (update)
+            update(engine, params);
+        SaveAfter(engine);
+        NewResultTable().Add("Runs", CRef(++runs, none));
     }
     // A size the test imposes, when not 0.
     std::uint64_t GetUndoMemSize() const override { return memSize ? memSize : CTask::GetUndoMemSize(); }
 
     Work work;
+    std::function<void(COrmund&, const CRef&)> update;
     std::uint64_t memSize = 0;
+    int runs = 0;
 };
 
 inline CRef RunTask(COrmund& engine, CTask* task) {

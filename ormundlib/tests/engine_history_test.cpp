@@ -105,6 +105,39 @@ TEST(EngineHistory, UndoAndRedoMoveThroughTheHistory) {
     EXPECT_EQ(e.GetCurrentTaskIndex(), 1);
 }
 
+TEST(EngineHistory, EndDoAndUpdateReachTheCurrentTask) {
+    COrmundAPI api;
+    COrmund& e = EngineOf(api);
+    ASSERT_FALSE(COrmundAPI::HasError(ImportInto(api, Cube14())));
+    api.Do("Init", [] {
+        CRef p(VT_TABLE, none);
+        p->Add("UndoHistorySize", CRef(2, none));
+        return p;
+    }());
+    auto owned = std::make_unique<CTestTask>(
+        CTask::kUndoUVW, "Slide", [](COrmund& engine) { engine.GetMesh().GetVert(0).SetUVW(1, 0, 0); });
+    CTestTask* task = owned.get();
+    task->update = [](COrmund& engine, const CRef& params) {
+        engine.GetMesh().GetVert(0).SetUVW(params->GetDouble("U"), 0, 0);
+    };
+    EXPECT_EQ(RunTask(e, owned.release())->GetInt("Runs"), 1);
+    CRef params(VT_TABLE, none);
+    params->Add("U", CRef(2.0, none));
+    // The entry object hands back nothing; the engine answers the task's result.
+    EXPECT_FALSE(api.Update(params).IsValid());
+    CDataRepport report;
+    EXPECT_EQ(e.Update(params, report)->GetInt("Runs"), 3);
+    EXPECT_TRUE(report.Island(0).uvwChanged);
+    // EndDo takes the after records again: what changed since is what Redo brings back.
+    e.GetMesh().GetVert(0).SetUVW(3, 0, 0);
+    EXPECT_FALSE(api.EndDo(CRef()).IsValid());
+    EXPECT_EQ(e.EndDo(CRef(), report)->GetInt("Runs"), 3);
+    ASSERT_TRUE(e.Undo(report));
+    EXPECT_EQ(e.GetMesh().GetVert(0).GetU(), 0.25);
+    ASSERT_TRUE(e.Redo(report));
+    EXPECT_EQ(e.GetMesh().GetVert(0).GetU(), 3.0);
+}
+
 TEST(EngineHistory, FlushLeavesOnlyTheNextTask) {
     COrmund e;
     e.SetUndoHistorySize(4);
