@@ -11,6 +11,8 @@
 
 namespace ZarnSDK {
 
+class CuiMenuManager;
+
 class ZARNQTBRIDGE_EXPORT QtHost {
 public:
     // Before the QApplication is made: the offscreen platform unless `gui` is asked for and a display
@@ -21,6 +23,8 @@ public:
     // screen, dialogs without an answer are left to them. Needs the QApplication; starts once.
     static void Start(bool interactive);
     static bool Started();
+    // The host's menu manager (GetCOREInterface()->GetICuiMenuManager()) from the start; null before.
+    static CuiMenuManager* MenuManager();
     static bool Interactive();
     // Turns the event loop until no shown dialog waits for its answer and, headless, no dialog is left
     // open; interactive, until the person has closed every window.

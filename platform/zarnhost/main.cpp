@@ -2,6 +2,7 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
+    std::string menus;
     std::vector<Command> commands;
     std::vector<std::string> answers;
     std::string exportTo;
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
             folders.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
             scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--menus") == 0 && hasValue) {
+            menus = argv[++i];
         } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
             commands.push_back({false, argv[++i]});
         } else if (std::strcmp(argv[i], "--run") == 0 && hasValue) {
@@ -159,6 +163,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             std::printf("%s\n", zarnhost::DescribeScene(scene, summary).c_str());
+        }
+        if (!menus.empty()) {
+            QString error;
+            if (!ZarnSDK::QtHost::MenuManager()->LoadMenuFile(QString::fromLocal8Bit(menus), error)) {
+                std::fprintf(stderr, "zarnhost: %s\n", error.toUtf8().constData());
+                return 1;
+            }
+            std::printf("menus %s: %d menus\n", menus.c_str(), ZarnSDK::QtHost::MenuManager()->MenuCount());
         }
         std::optional<zarnhost::ScriptLanguages> languages(std::in_place, &*python);
         for (const auto& command : commands) {
