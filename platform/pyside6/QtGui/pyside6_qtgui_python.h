@@ -1,0 +1,14 @@
+#pragma once
+// PySide6.QtGui as other bindings modules use it: the indices into its type table (see
+// pyside6_qtcore_python.h for how a module takes the tables).
+
+#include "platform/pyside6/shiboken6/sbkconverter.h"
+
+enum : int {
+    SBK_QACTION_IDX = 0,
+    SBK_QICON_IDX = 1,
+    SBK_QtGui_IDX_COUNT = 2,
+};
+
+extern PyTypeObject** SbkPySide6_QtGuiTypes;
+extern SbkConverter** SbkPySide6_QtGuiTypeConverters;
