@@ -18,8 +18,12 @@ void Publish(PyObject* module, const char* attribute, void* table) {
         Py_DECREF(capsule);
 }
 
+// The table, or null with an error: ImportError for a module without one, any other error (memory) as
+// it came.
 void* Find(PyObject* module, const char* attribute, const char* what) {
     PyObject* capsule = PyObject_GetAttrString(module, attribute);
+    if (!capsule && !PyErr_ExceptionMatches(PyExc_AttributeError))
+        return nullptr;
     void* table =
         capsule && PyCapsule_IsValid(capsule, attribute) ? PyCapsule_GetPointer(capsule, attribute) : nullptr;
     Py_XDECREF(capsule);

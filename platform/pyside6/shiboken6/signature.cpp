@@ -1,5 +1,6 @@
 #include "platform/pyside6/shiboken6/signature.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -76,7 +77,9 @@ std::map<const PyMethodDef*, std::string>& Functions() {
 void Record(const PyMethodDef* methods, const char* signatures[]) {
     for (const char** text = signatures; text && *text; ++text) {
         const Parsed parsed = Parse(*text);
-        Texts()[parsed.function].push_back(*text);
+        auto& texts = Texts()[parsed.function];
+        if (std::find(texts.begin(), texts.end(), *text) == texts.end()) // a second start of the module
+            texts.push_back(*text);
         const std::string shortName = parsed.function.substr(parsed.function.rfind('.') + 1);
         for (const PyMethodDef* m = methods; m && m->ml_name; ++m) {
             if (shortName == m->ml_name)
