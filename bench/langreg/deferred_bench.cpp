@@ -4,6 +4,7 @@
 #include "bench/ratio_reporter.h"
 #include "scripting/langreg/deferred.h"
 #include "scripting/langreg/registry.h"
+#include "scripting/langreg/tests/counting_language.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -15,37 +16,17 @@ namespace {
 constexpr int kRuns = 100000;
 constexpr int kLexId = 7;
 
-long g_counter = 0;
-
-class CountingLanguage : public langreg::Ilangreg {
-public:
-    const MCHAR* GetLanguageId() override { return u"Counting"; }
-    WStr GetSplashText() override { return WStr(u"Counting"); }
-    const MCHAR* const* GetExtensions() override { return kExtensions; }
-    int GetLexId() override { return kLexId; }
-    const MCHAR* GetLanguageName() override { return u"Counting"; }
-    bool IsAvailable() override { return true; }
-    bool RunFile(const MCHAR*) override { return false; }
-    bool RunString(const MCHAR*, const MCHAR*) override {
-        ++g_counter;
-        return true;
-    }
-    WStr GetFileFilter() override { return WStr(); }
-    WStr GetVersionText() override { return WStr(); }
-    bool IsRunning() override { return false; }
-
-private:
-    static constexpr const MCHAR* kExtensions[] = {nullptr};
-};
+langreg_test::CountingLanguage* g_language = nullptr;
+long g_counter = 0; // the anchor's
 
 void BM_DeferredRuns(benchmark::State& state) {
     auto& deferred = langreg::Deferred::GetInstance();
     for (auto _ : state) {
-        g_counter = 0;
+        g_language->runs = 0;
         for (int i = 0; i < kRuns; ++i)
             deferred.QueueRunString(u"count", kLexId, nullptr);
         QCoreApplication::processEvents();
-        if (g_counter != kRuns)
+        if (g_language->runs != kRuns)
             state.SkipWithError("not every run ran in the turn");
     }
 }
@@ -70,7 +51,8 @@ BENCHMARK(BM_QueuedInvokeMethod)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    CountingLanguage language;
+    langreg_test::CountingLanguage language(u"Counting", kLexId, {});
+    g_language = &language;
     langreg::Registry::GetInstance().Register(&language);
     const int status = bench::RunWithRatios(argc, argv, {{"BM_DeferredRuns", "BM_QueuedInvokeMethod"}});
     langreg::Registry::GetInstance().Unregister(&language);

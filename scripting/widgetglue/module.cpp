@@ -8,12 +8,6 @@
 #include "platform/pyside6/shiboken6/signature.h"
 #include "scripting/widgetglue/widgetglue_python.h"
 
-PyTypeObject** SbkPySide6_QtCoreTypes = nullptr;
-SbkConverter** SbkPySide6_QtCoreTypeConverters = nullptr;
-PyTypeObject** SbkPySide6_QtGuiTypes = nullptr;
-SbkConverter** SbkPySide6_QtGuiTypeConverters = nullptr;
-PyTypeObject** SbkPySide6_QtWidgetsTypes = nullptr;
-SbkConverter** SbkPySide6_QtWidgetsTypeConverters = nullptr;
 PyTypeObject* SbkwidgetglueTypes[SBK_widgetglue_IDX_COUNT] = {};
 SbkConverter* SbkwidgetglueTypeConverters[SBK_widgetglue_CONVERTERS_IDX_COUNT] = {};
 
@@ -33,17 +27,6 @@ PyModuleDef g_moduleDef = {PyModuleDef_HEAD_INIT,
                            nullptr};
 
 const char* g_moduleSignatures[] = {nullptr};
-
-// The module's Qt modules, and their tables; false with the import's error.
-bool TakeTables(const char* name, PyTypeObject**& types, SbkConverter**& converters) {
-    PyObject* module = Shiboken::Module::import(name);
-    if (!module)
-        return false;
-    types = Shiboken::Module::getTypes(module);
-    converters = types ? Shiboken::Module::getTypeConverters(module) : nullptr;
-    Py_DECREF(module);
-    return converters != nullptr;
-}
 
 // The pending error becomes the cause of the import's error.
 void FailImport() {
@@ -75,9 +58,10 @@ PyMODINIT_FUNC PyInit_widgetglue() {
     }
     if (!Shiboken::init())
         return nullptr;
-    if (!TakeTables("PySide6.QtCore", SbkPySide6_QtCoreTypes, SbkPySide6_QtCoreTypeConverters) ||
-        !TakeTables("PySide6.QtGui", SbkPySide6_QtGuiTypes, SbkPySide6_QtGuiTypeConverters) ||
-        !TakeTables("PySide6.QtWidgets", SbkPySide6_QtWidgetsTypes, SbkPySide6_QtWidgetsTypeConverters))
+    using Shiboken::Module::importTables;
+    if (!importTables("PySide6.QtCore", SbkPySide6_QtCoreTypes, SbkPySide6_QtCoreTypeConverters) ||
+        !importTables("PySide6.QtGui", SbkPySide6_QtGuiTypes, SbkPySide6_QtGuiTypeConverters) ||
+        !importTables("PySide6.QtWidgets", SbkPySide6_QtWidgetsTypes, SbkPySide6_QtWidgetsTypeConverters))
         return nullptr;
     PyObject* module = PyModule_Create(&g_moduleDef);
     if (!module)
@@ -88,12 +72,8 @@ PyMODINIT_FUNC PyInit_widgetglue() {
         widgetglue::CreateContainerConverters();
         SbkwidgetglueTypes[SBK_QINTLIST_IDX] = widgetglue::IntroduceQIntList(module);
     }
-    if (!PyErr_Occurred()) {
-        Shiboken::Module::registerTypes(module, SbkwidgetglueTypes);
-        Shiboken::Module::registerTypeConverters(module, SbkwidgetglueTypeConverters);
-    }
     // A module whose types did not register fails its import; the interpreter and the host go on.
-    if (PyErr_Occurred()) {
+    if (!Shiboken::Module::registerTables(module, SbkwidgetglueTypes, SbkwidgetglueTypeConverters)) {
         FailImport();
         widgetglue::DeleteContainerConverters();
         for (PyTypeObject*& type : SbkwidgetglueTypes)

@@ -1,8 +1,9 @@
 #pragma once
 // PySide6.QtCore as other bindings modules use it: the indices into its type and converter tables. A
-// module that uses QtCore defines the two table pointers and fills them from the imported module:
+// module that uses QtCore fills its table pointers from the imported module:
 //
-//     SbkPySide6_QtCoreTypes = Shiboken::Module::getTypes(Shiboken::Module::import("PySide6.QtCore"));
+//     Shiboken::Module::importTables("PySide6.QtCore", SbkPySide6_QtCoreTypes,
+//     SbkPySide6_QtCoreTypeConverters)
 
 #include "platform/pyside6/shiboken6/sbkconverter.h"
 
@@ -19,5 +20,6 @@ enum : int {
     SBK_QtCore_CONVERTERS_IDX_COUNT = 2,
 };
 
-extern PyTypeObject** SbkPySide6_QtCoreTypes;
-extern SbkConverter** SbkPySide6_QtCoreTypeConverters;
+// Each module has its own pair (the symbols stay inside it), filled by its start.
+inline PyTypeObject** SbkPySide6_QtCoreTypes = nullptr;
+inline SbkConverter** SbkPySide6_QtCoreTypeConverters = nullptr;

@@ -1,7 +1,7 @@
 // PySide6.QtCore: QObject, and the converters of QString and QVariant.
 
 #include "platform/pyside6/QtCore/pyside6_qtcore_python.h"
-#include "platform/pyside6/pyside/pyside.h"
+#include "platform/pyside6/pyside/qobject_type.h"
 #include "platform/pyside6/shiboken6/sbkmodule.h"
 #include "platform/pyside6/shiboken6/sbkobject.h"
 
@@ -12,9 +12,6 @@
 #include <QVariant>
 
 #include <climits>
-
-PyTypeObject** SbkPySide6_QtCoreTypes = nullptr;
-SbkConverter** SbkPySide6_QtCoreTypeConverters = nullptr;
 
 namespace {
 
@@ -205,15 +202,8 @@ PyObject* QVariantToPython(const void* cppIn) {
 
 // --- QObject ---
 
-QObject* Self(PyObject* self) {
-    if (!Shiboken::Object::isValid(self))
-        return nullptr;
-    return static_cast<QObject*>(
-        Shiboken::Object::cppPointer(reinterpret_cast<SbkObject*>(self), g_types[SBK_QOBJECT_IDX]));
-}
-
 PyObject* QObject_objectName(PyObject* self, PyObject*) {
-    QObject* object = Self(self);
+    QObject* object = PySide::cppSelf<QObject>(self, g_types[SBK_QOBJECT_IDX]);
     if (!object)
         return nullptr;
     const QString name = object->objectName();
@@ -228,23 +218,6 @@ PyType_Slot g_qobjectSlots[] = {{Py_tp_methods, g_qobjectMethods}, {0, nullptr}}
 PyType_Spec g_qobjectSpec = {"PySide6.QtCore.QObject", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
                              g_qobjectSlots};
 
-void DeleteQObject(void* cptr) {
-    delete static_cast<QObject*>(cptr);
-}
-
-PyObject* QObjectPointerToPython(const void* cppIn) {
-    return PySide::getWrapperForQObject(static_cast<QObject*>(const_cast<void*>(cppIn)),
-                                        g_types[SBK_QOBJECT_IDX]);
-}
-
-void PythonToQObjectPointer(PyObject* pyIn, void* cppOut) {
-    *static_cast<QObject**>(cppOut) = Self(pyIn);
-}
-
-PythonToCppFunc IsQObjectPointerConvertible(PyObject* pyIn) {
-    return PyObject_TypeCheck(pyIn, g_types[SBK_QOBJECT_IDX]) ? PythonToQObjectPointer : nullptr;
-}
-
 PyModuleDef g_module = {
     PyModuleDef_HEAD_INIT, "QtCore", "Qt's core classes.", -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -256,19 +229,13 @@ PyMODINIT_FUNC PyInit_QtCore() {
     PyObject* module = PyModule_Create(&g_module);
     if (!module)
         return nullptr;
-    PyTypeObject* qobject = Shiboken::ObjectType::introduceWrapperType(
-        module, "QObject", "QObject*", &g_qobjectSpec, DeleteQObject, nullptr);
+    PyTypeObject* qobject =
+        PySide::QObjectType<QObject>::introduce(module, "QObject", "QObject*", &g_qobjectSpec, nullptr);
     if (!qobject) {
         Py_DECREF(module);
         return nullptr;
     }
     g_types[SBK_QOBJECT_IDX] = qobject;
-    PySide::registerQObjectType(qobject, "QObject");
-    SbkConverter* qobjectConverter = Shiboken::Conversions::createConverter(
-        qobject, PythonToQObjectPointer, IsQObjectPointerConvertible, QObjectPointerToPython);
-    Shiboken::ObjectType::setTypeConverter(qobject, qobjectConverter);
-    Shiboken::Conversions::registerConverterName(qobjectConverter, "QObject*");
-    Shiboken::Conversions::registerConverterName(qobjectConverter, "QObject");
 
     SbkConverter* qstring = Shiboken::Conversions::createConverter(&PyUnicode_Type, QStringToPython);
     Shiboken::Conversions::addPythonToCppValueConversion(qstring, PythonToQString, IsQStringConvertible);
@@ -281,9 +248,7 @@ PyMODINIT_FUNC PyInit_QtCore() {
 
     SbkPySide6_QtCoreTypes = g_types;
     SbkPySide6_QtCoreTypeConverters = g_converters;
-    Shiboken::Module::registerTypes(module, g_types);
-    Shiboken::Module::registerTypeConverters(module, g_converters);
-    if (PyErr_Occurred()) {
+    if (!Shiboken::Module::registerTables(module, g_types, g_converters)) {
         Py_DECREF(module);
         return nullptr;
     }

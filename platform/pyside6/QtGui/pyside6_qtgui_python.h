@@ -10,5 +10,6 @@ enum : int {
     SBK_QtGui_IDX_COUNT = 2,
 };
 
-extern PyTypeObject** SbkPySide6_QtGuiTypes;
-extern SbkConverter** SbkPySide6_QtGuiTypeConverters;
+// Each module has its own pair (the symbols stay inside it), filled by its start.
+inline PyTypeObject** SbkPySide6_QtGuiTypes = nullptr;
+inline SbkConverter** SbkPySide6_QtGuiTypeConverters = nullptr;

@@ -2,7 +2,7 @@
 
 #include "platform/pyside6/QtCore/pyside6_qtcore_python.h"
 #include "platform/pyside6/QtGui/pyside6_qtgui_python.h"
-#include "platform/pyside6/pyside/pyside.h"
+#include "platform/pyside6/pyside/qobject_type.h"
 #include "platform/pyside6/shiboken6/sbkmodule.h"
 #include "platform/pyside6/shiboken6/sbkobject.h"
 
@@ -11,11 +11,6 @@
 
 #include <new>
 
-PyTypeObject** SbkPySide6_QtCoreTypes = nullptr;
-SbkConverter** SbkPySide6_QtCoreTypeConverters = nullptr;
-PyTypeObject** SbkPySide6_QtGuiTypes = nullptr;
-SbkConverter** SbkPySide6_QtGuiTypeConverters = nullptr;
-
 namespace {
 
 PyTypeObject* g_types[SBK_QtGui_IDX_COUNT] = {};
@@ -23,9 +18,7 @@ SbkConverter* g_converters[1] = {}; // no primitive or container types
 
 template <typename T>
 T* Self(PyObject* self, int index) {
-    if (!Shiboken::Object::isValid(self))
-        return nullptr;
-    return static_cast<T*>(Shiboken::Object::cppPointer(reinterpret_cast<SbkObject*>(self), g_types[index]));
+    return PySide::cppSelf<T>(self, g_types[index]);
 }
 
 PyObject* ToPython(const QString& text) {
@@ -58,10 +51,6 @@ void PythonToQIconPointer(PyObject* pyIn, void* cppOut) {
 
 PythonToCppFunc IsQIconPointerConvertible(PyObject* pyIn) {
     return PyObject_TypeCheck(pyIn, g_types[SBK_QICON_IDX]) ? PythonToQIconPointer : nullptr;
-}
-
-void DeleteQIcon(void* cptr) {
-    delete static_cast<QIcon*>(cptr);
 }
 
 PyObject* QIcon_new(PyTypeObject* type, PyObject* args, PyObject* kwds) {
@@ -131,40 +120,30 @@ PyType_Slot g_qactionSlots[] = {{Py_tp_methods, g_qactionMethods}, {0, nullptr}}
 PyType_Spec g_qactionSpec = {"PySide6.QtGui.QAction", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
                              g_qactionSlots};
 
-void DeleteQAction(void* cptr) {
-    delete static_cast<QAction*>(cptr);
-}
-
 PyModuleDef g_module = {
     PyModuleDef_HEAD_INIT, "QtGui", "Qt's GUI classes.", -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 } // namespace
 
 PyMODINIT_FUNC PyInit_QtGui() {
-    PyObject* core = Shiboken::Module::import("PySide6.QtCore");
-    if (!core)
-        return nullptr;
-    SbkPySide6_QtCoreTypes = Shiboken::Module::getTypes(core);
-    SbkPySide6_QtCoreTypeConverters = Shiboken::Module::getTypeConverters(core);
-    Py_DECREF(core);
-    if (!SbkPySide6_QtCoreTypes || !SbkPySide6_QtCoreTypeConverters)
+    if (!Shiboken::Module::importTables("PySide6.QtCore", SbkPySide6_QtCoreTypes,
+                                        SbkPySide6_QtCoreTypeConverters))
         return nullptr;
     PyObject* module = PyModule_Create(&g_module);
     if (!module)
         return nullptr;
     PyTypeObject* icon = Shiboken::ObjectType::introduceWrapperType(module, "QIcon", "QIcon", &g_qiconSpec,
-                                                                    DeleteQIcon, nullptr);
-    PyTypeObject* action = icon ? Shiboken::ObjectType::introduceWrapperType(
-                                      module, "QAction", "QAction*", &g_qactionSpec, DeleteQAction,
-                                      SbkPySide6_QtCoreTypes[SBK_QOBJECT_IDX])
-                                : nullptr;
+                                                                    PySide::deleteCppObject<QIcon>, nullptr);
+    PyTypeObject* action =
+        icon ? PySide::QObjectType<QAction>::introduce(module, "QAction", "QAction*", &g_qactionSpec,
+                                                       SbkPySide6_QtCoreTypes[SBK_QOBJECT_IDX])
+             : nullptr;
     if (!action) {
         Py_DECREF(module);
         return nullptr;
     }
     g_types[SBK_QICON_IDX] = icon;
     g_types[SBK_QACTION_IDX] = action;
-    PySide::registerQObjectType(action, "QAction");
     SbkConverter* iconConverter = Shiboken::Conversions::createConverter(
         icon, PythonToQIconPointer, IsQIconPointerConvertible, QIconPointerToPython, QIconCopyToPython);
     Shiboken::ObjectType::setTypeConverter(icon, iconConverter);
@@ -172,9 +151,7 @@ PyMODINIT_FUNC PyInit_QtGui() {
 
     SbkPySide6_QtGuiTypes = g_types;
     SbkPySide6_QtGuiTypeConverters = g_converters;
-    Shiboken::Module::registerTypes(module, g_types);
-    Shiboken::Module::registerTypeConverters(module, g_converters);
-    if (PyErr_Occurred()) {
+    if (!Shiboken::Module::registerTables(module, g_types, g_converters)) {
         Py_DECREF(module);
         return nullptr;
     }

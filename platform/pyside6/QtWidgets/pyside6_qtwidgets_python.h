@@ -11,5 +11,6 @@ enum : int {
     SBK_QtWidgets_IDX_COUNT = 3,
 };
 
-extern PyTypeObject** SbkPySide6_QtWidgetsTypes;
-extern SbkConverter** SbkPySide6_QtWidgetsTypeConverters;
+// Each module has its own pair (the symbols stay inside it), filled by its start.
+inline PyTypeObject** SbkPySide6_QtWidgetsTypes = nullptr;
+inline SbkConverter** SbkPySide6_QtWidgetsTypeConverters = nullptr;

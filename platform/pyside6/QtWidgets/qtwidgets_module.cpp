@@ -4,7 +4,7 @@
 #include "platform/pyside6/QtCore/pyside6_qtcore_python.h"
 #include "platform/pyside6/QtGui/pyside6_qtgui_python.h"
 #include "platform/pyside6/QtWidgets/pyside6_qtwidgets_python.h"
-#include "platform/pyside6/pyside/pyside.h"
+#include "platform/pyside6/pyside/qobject_type.h"
 #include "platform/pyside6/shiboken6/sbkmodule.h"
 #include "platform/pyside6/shiboken6/sbkobject.h"
 
@@ -13,13 +13,6 @@
 #include <QMenuBar>
 #include <QWidget>
 
-PyTypeObject** SbkPySide6_QtCoreTypes = nullptr;
-SbkConverter** SbkPySide6_QtCoreTypeConverters = nullptr;
-PyTypeObject** SbkPySide6_QtGuiTypes = nullptr;
-SbkConverter** SbkPySide6_QtGuiTypeConverters = nullptr;
-PyTypeObject** SbkPySide6_QtWidgetsTypes = nullptr;
-SbkConverter** SbkPySide6_QtWidgetsTypeConverters = nullptr;
-
 namespace {
 
 PyTypeObject* g_types[SBK_QtWidgets_IDX_COUNT] = {};
@@ -27,9 +20,7 @@ SbkConverter* g_converters[1] = {}; // no primitive or container types
 
 template <typename T>
 T* Self(PyObject* self, int index) {
-    if (!Shiboken::Object::isValid(self))
-        return nullptr;
-    return static_cast<T*>(Shiboken::Object::cppPointer(reinterpret_cast<SbkObject*>(self), g_types[index]));
+    return PySide::cppSelf<T>(self, g_types[index]);
 }
 
 PyObject* Actions(const QList<QAction*>& actions) {
@@ -93,42 +84,11 @@ PyType_Spec g_qwidgetSpec = {"PySide6.QtWidgets.QWidget", 0, 0, kFlags, g_qwidge
 PyType_Spec g_qmenuSpec = {"PySide6.QtWidgets.QMenu", 0, 0, kFlags, g_qmenuSlots};
 PyType_Spec g_qmenubarSpec = {"PySide6.QtWidgets.QMenuBar", 0, 0, kFlags, g_qmenubarSlots};
 
-template <typename T>
-void Delete(void* cptr) {
-    delete static_cast<T*>(cptr);
-}
-
-template <typename T, int Index>
-PyObject* PointerToPython(const void* cppIn) {
-    return PySide::getWrapperForQObject(static_cast<T*>(const_cast<void*>(cppIn)), g_types[Index]);
-}
-
-template <typename T, int Index>
-void PythonToPointer(PyObject* pyIn, void* cppOut) {
-    *static_cast<T**>(cppOut) = Self<T>(pyIn, Index);
-}
-
-template <typename T, int Index>
-PythonToCppFunc IsPointerConvertible(PyObject* pyIn) {
-    return PyObject_TypeCheck(pyIn, g_types[Index]) ? PythonToPointer<T, Index> : nullptr;
-}
-
-// One bound QObject class: its type, its converter by name, its place in the type discovery.
 template <typename T, int Index>
 bool Introduce(PyObject* module, const char* name, const char* cppName, PyType_Spec* spec,
                PyTypeObject* base) {
-    PyTypeObject* type =
-        Shiboken::ObjectType::introduceWrapperType(module, name, cppName, spec, Delete<T>, base);
-    if (!type)
-        return false;
-    g_types[Index] = type;
-    PySide::registerQObjectType(type, name);
-    SbkConverter* converter = Shiboken::Conversions::createConverter(
-        type, PythonToPointer<T, Index>, IsPointerConvertible<T, Index>, PointerToPython<T, Index>);
-    Shiboken::ObjectType::setTypeConverter(type, converter);
-    Shiboken::Conversions::registerConverterName(converter, cppName);
-    Shiboken::Conversions::registerConverterName(converter, name);
-    return true;
+    g_types[Index] = PySide::QObjectType<T>::introduce(module, name, cppName, spec, base);
+    return g_types[Index] != nullptr;
 }
 
 PyModuleDef g_module = {PyModuleDef_HEAD_INIT,
@@ -141,22 +101,12 @@ PyModuleDef g_module = {PyModuleDef_HEAD_INIT,
                         nullptr,
                         nullptr};
 
-// The tables of a module this one builds on; false with the import's error.
-bool Take(const char* name, PyTypeObject**& types, SbkConverter**& converters) {
-    PyObject* module = Shiboken::Module::import(name);
-    if (!module)
-        return false;
-    types = Shiboken::Module::getTypes(module);
-    converters = Shiboken::Module::getTypeConverters(module);
-    Py_DECREF(module);
-    return types && converters;
-}
-
 } // namespace
 
 PyMODINIT_FUNC PyInit_QtWidgets() {
-    if (!Take("PySide6.QtCore", SbkPySide6_QtCoreTypes, SbkPySide6_QtCoreTypeConverters) ||
-        !Take("PySide6.QtGui", SbkPySide6_QtGuiTypes, SbkPySide6_QtGuiTypeConverters))
+    using Shiboken::Module::importTables;
+    if (!importTables("PySide6.QtCore", SbkPySide6_QtCoreTypes, SbkPySide6_QtCoreTypeConverters) ||
+        !importTables("PySide6.QtGui", SbkPySide6_QtGuiTypes, SbkPySide6_QtGuiTypeConverters))
         return nullptr;
     PyObject* module = PyModule_Create(&g_module);
     if (!module)
@@ -173,9 +123,7 @@ PyMODINIT_FUNC PyInit_QtWidgets() {
     }
     SbkPySide6_QtWidgetsTypes = g_types;
     SbkPySide6_QtWidgetsTypeConverters = g_converters;
-    Shiboken::Module::registerTypes(module, g_types);
-    Shiboken::Module::registerTypeConverters(module, g_converters);
-    if (PyErr_Occurred()) {
+    if (!Shiboken::Module::registerTables(module, g_types, g_converters)) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -57,10 +57,10 @@ public:
     // The type, named in full ("widgetglue.QIntList"); null with a Python error.
     static PyTypeObject* createType(const char* fullName) {
         static PyMethodDef methods[] = {
-            {"push_back", reinterpret_cast<PyCFunction>(pushBack), METH_O, "Appends a value."},
-            {"append", reinterpret_cast<PyCFunction>(pushBack), METH_O, "Appends a value."},
-            {"push_front", reinterpret_cast<PyCFunction>(pushFront), METH_O, "Prepends a value."},
-            {"prepend", reinterpret_cast<PyCFunction>(pushFront), METH_O, "Prepends a value."},
+            {"push_back", reinterpret_cast<PyCFunction>(push<false>), METH_O, "Appends a value."},
+            {"append", reinterpret_cast<PyCFunction>(push<false>), METH_O, "Appends a value."},
+            {"push_front", reinterpret_cast<PyCFunction>(push<true>), METH_O, "Prepends a value."},
+            {"prepend", reinterpret_cast<PyCFunction>(push<true>), METH_O, "Prepends a value."},
             {"pop_back", reinterpret_cast<PyCFunction>(popBack), METH_NOARGS, "Removes the last value."},
             {"removeLast", reinterpret_cast<PyCFunction>(popBack), METH_NOARGS, "Removes the last value."},
             {"pop_front", reinterpret_cast<PyCFunction>(popFront), METH_NOARGS, "Removes the first value."},
@@ -178,17 +178,15 @@ private:
         Py_RETURN_NONE;
     }
 
-    static PyObject* pushBack(PyObject* self, PyObject* value) {
+    template <bool Front>
+    static PyObject* push(PyObject* self, PyObject* value) {
         value_type v{};
         if (!ContainerValue<value_type>::toCpp(value, v))
             return nullptr;
-        return change(self, [v](SequenceContainer& list) { return list.push_back(v), true; });
-    }
-    static PyObject* pushFront(PyObject* self, PyObject* value) {
-        value_type v{};
-        if (!ContainerValue<value_type>::toCpp(value, v))
-            return nullptr;
-        return change(self, [v](SequenceContainer& list) { return list.push_front(v), true; });
+        return change(self, [v](SequenceContainer& list) {
+            Front ? list.push_front(v) : list.push_back(v);
+            return true;
+        });
     }
     static bool notEmpty(const SequenceContainer& list) {
         if (!list.empty())

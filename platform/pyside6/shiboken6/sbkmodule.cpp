@@ -56,5 +56,23 @@ SbkConverter** getTypeConverters(PyObject* module) {
     return static_cast<SbkConverter**>(Find(module, kConvertersAttribute, "converter table"));
 }
 
+bool importTables(const char* moduleName, PyTypeObject**& types, SbkConverter**& converters) {
+    PyObject* module = import(moduleName);
+    if (!module)
+        return false;
+    types = getTypes(module);
+    converters = types ? getTypeConverters(module) : nullptr;
+    Py_DECREF(module);
+    return converters != nullptr;
+}
+
+bool registerTables(PyObject* module, PyTypeObject** types, SbkConverter** converters) {
+    if (!PyErr_Occurred()) {
+        registerTypes(module, types);
+        registerTypeConverters(module, converters);
+    }
+    return !PyErr_Occurred();
+}
+
 } // namespace Module
 } // namespace Shiboken

@@ -15,6 +15,10 @@ LIBSHIBOKEN_API void registerTypeConverters(PyObject* module, SbkConverter** con
 // The module's tables, or null (with an ImportError) for a module that published none.
 LIBSHIBOKEN_API PyTypeObject** getTypes(PyObject* module);
 LIBSHIBOKEN_API SbkConverter** getTypeConverters(PyObject* module);
+// Imports the module and takes both its tables; false with the error.
+LIBSHIBOKEN_API bool importTables(const char* moduleName, PyTypeObject**& types, SbkConverter**& converters);
+// Publishes both tables; false with a Python error (pending from before, or of the publishing).
+LIBSHIBOKEN_API bool registerTables(PyObject* module, PyTypeObject** types, SbkConverter** converters);
 
 } // namespace Module
 } // namespace Shiboken

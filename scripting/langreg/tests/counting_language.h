@@ -59,10 +59,11 @@ public:
     bool RunFile(const MCHAR*) override { return false; }
     bool RunString(const MCHAR* code, const MCHAR* file) override {
         ++runs;
+        if (!calls_ && !onRun)
+            return true; // counting only
         const std::string text = WStr(code).ToUTF8();
         if (calls_)
-            calls_->push_back(
-                {WStr(label_).ToUTF8(), text, file == nullptr, file ? WStr(file).ToUTF8() : ""});
+            calls_->push_back({WStr(label_).ToUTF8(), text, file == nullptr, file ? WStr(file).ToUTF8() : ""});
         if (onRun)
             onRun(text);
         return true;

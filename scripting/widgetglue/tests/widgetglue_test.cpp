@@ -28,22 +28,18 @@ public:
     void SetUp() override {
         g_python = std::make_unique<zarnhost::PythonHost>(ZARN_BINARY_DIR "/bin/python");
         ASSERT_TRUE(g_python->Started());
+        gil_ = PyGILState_Ensure(); // the tests hold it throughout
     }
-    void TearDown() override { g_python.reset(); }
+    void TearDown() override {
+        PyGILState_Release(gil_);
+        g_python.reset();
+    }
+
+private:
+    PyGILState_STATE gil_{};
 };
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new PythonEnvironment);
-
-class Gil {
-public:
-    Gil() : state_(PyGILState_Ensure()) {}
-    ~Gil() { PyGILState_Release(state_); }
-    Gil(const Gil&) = delete;
-    Gil& operator=(const Gil&) = delete;
-
-private:
-    PyGILState_STATE state_;
-};
 
 std::string Text(PyObject* object) {
     PyObject* repr = object ? PyObject_ASCII(object) : nullptr;
@@ -152,7 +148,6 @@ std::string StartFailingAt(long n) {
 // Every allocation of the module's start fails in turn: each ends the start with an error, never the
 // process; one while its types register is the ImportError it caused. With none failing, it starts.
 TEST(WidgetglueStart, AFailedAllocationEndsTheImportNotTheInterpreter) {
-    Gil gil;
     PyObject* widgets = PyImport_ImportModule("PySide6.QtWidgets"); // its own start is not under test
     ASSERT_NE(widgets, nullptr);
     Py_DECREF(widgets);
@@ -215,7 +210,6 @@ std::string RoundTrip(const char* name, PyObject* value) {
 }
 
 TEST(WidgetglueConversions, TheFourContainersByNameBothWays) {
-    Gil gil;
     ASSERT_NE(Module(), nullptr);
     using Trip = std::string (*)(const char*, PyObject*);
     const std::map<std::string, Trip> trips = {
@@ -268,7 +262,6 @@ TEST(WidgetglueConversions, TheFourContainersByNameBothWays) {
 }
 
 TEST(WidgetglueFunctions, WithoutAMenuManagerOrAUserInterface) {
-    Gil gil;
     ASSERT_NE(Module(), nullptr);
     struct Case {
         const char* call;
