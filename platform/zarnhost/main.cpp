@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +29,29 @@ namespace {
 
 void Usage() {
     std::fputs(
-        "usage: zarnhost [--plugins DIR]... [--scene FILE] [--script TEXT]... [--run FILE]...\n"
+        "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
+        "FILE]...\n"
         "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
         "  with neither, the host uses the plugins folder beside its own bin folder.\n"
         "  --scene builds the scene of a scene description file and prints a summary of it;\n"
+        "  --menus gives the host's menu manager the menu definitions of a menus file;\n"
         "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
         "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
         "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
         "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
         stderr);
+}
+
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -124,6 +138,8 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
