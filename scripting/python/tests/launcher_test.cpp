@@ -41,7 +41,8 @@ std::string ReadAll(int fd) {
 // standard input; from the folder `folderFd` when given, as "./NAME".
 Result RunProgram(const fs::path& program, const std::vector<std::string>& args, std::vector<std::string> env,
                   const std::string& input = "", std::optional<int> folderFd = std::nullopt) {
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // Under the sanitizers: the interpreter keeps what it allocates, and a preloaded library comes first.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe(in) | ::pipe(out) | ::pipe(err), 0);
     const std::string path = folderFd ? "./" + program.filename().string() : program.string();
@@ -241,7 +242,9 @@ TEST(Launcher, SetUpFailuresEndWithOneAndTheirLine) {
     const Result tooDeep = RunProgram("python", {"-c", "print('ran')"}, kPlainEnv, "", deep.Fd());
     EXPECT_EQ(tooDeep.exitCode, 1);
     EXPECT_EQ(tooDeep.out, "");
-    EXPECT_EQ(tooDeep.err, "Unable to find the path of the Python Interpreter program\n");
+    // (The address sanitizer, where it runs, says first that it could not read the path either.)
+    EXPECT_TRUE(tooDeep.err.ends_with("Unable to find the path of the Python Interpreter program\n"))
+        << tooDeep.err;
 
     struct Case {
         const char* failing;
