@@ -119,6 +119,16 @@ void QtHost::TurnEventLoop() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void QtHost::AnswerWaitingWindows() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    GetCOREInterface()->GetRollupPanel().AnswerPages();
+    state.answerer->takeUpOpenDialogs();
+    if (state.answerer->busy())
+        TurnEventLoop();
+}
+
 int QtHost::FailedAnswers() {
     return Started()
                ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()

@@ -30,6 +30,9 @@ public:
     // open; interactive, until the person has closed every window. Rollup pages added since the last
     // turn take their answers first (RollupPanel::AnswerPages).
     static void TurnEventLoop();
+    // Answers what waits for an answer now (rollup pages, dialogs shown) and turns the event loop only
+    // while something does; other posted work (deferred script runs) waits for a later turn.
+    static void AnswerWaitingWindows();
     // True while TurnEventLoop would go on turning.
     static bool Busy();
     // Answer steps that failed since the start (a widget that is not there, a value it does not take),

@@ -195,9 +195,8 @@ int main(int argc, char** argv) {
                                                                       ZarnScript::ScriptSource::NonEmbedded);
             if (!ran)
                 status = 1;
-            // Until the dialogs it showed are answered; deferred runs wait for the end.
-            if (ZarnSDK::QtHost::Busy())
-                ZarnSDK::QtHost::TurnEventLoop();
+            // Until the dialogs and pages it showed are answered; deferred runs wait for the end.
+            ZarnSDK::QtHost::AnswerWaitingWindows();
         }
         if (!exportTo.empty()) {
             const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);
