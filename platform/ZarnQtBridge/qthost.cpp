@@ -1,5 +1,6 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 struct State {
     std::unique_ptr<DialogAnswerer> answerer;
+    std::unique_ptr<CuiMenuManager> menus;
 };
 
 State& TheState() {
@@ -77,6 +79,12 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    state.menus = std::make_unique<CuiMenuManager>();
+    GetCOREInterface()->SetICuiMenuManager(state.menus.get());
+}
+
+CuiMenuManager* QtHost::MenuManager() {
+    return TheState().menus.get();
 }
 
 bool QtHost::Started() {
@@ -111,6 +119,16 @@ void QtHost::TurnEventLoop() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void QtHost::AnswerWaitingWindows() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    GetCOREInterface()->GetRollupPanel().AnswerPages();
+    state.answerer->takeUpOpenDialogs();
+    if (state.answerer->busy())
+        TurnEventLoop();
+}
+
 int QtHost::FailedAnswers() {
     return Started()
                ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
@@ -140,6 +158,9 @@ void QtHost::Stop() {
     if (state.answerer && QCoreApplication::instance())
         qApp->removeEventFilter(state.answerer.get());
     state.answerer.reset();
+    if (state.menus && GetCOREInterface()->GetICuiMenuManager() == state.menus.get())
+        GetCOREInterface()->SetICuiMenuManager(nullptr);
+    state.menus.reset();
     if (g_filtering)
         qInstallMessageHandler(g_previousHandler);
     g_filtering = false;
