@@ -98,6 +98,18 @@ CVector3 CVector3::GetPerpendicular() const {
     return p.Normalize();
 }
 
+double CVector3::GetPerpendicular(CVector3& result) const {
+    CVector3 n = *this;
+    n.NormalizeInPlace(false);
+    if (std::fabs(n.z) > 0.05)
+        result = CVector3(1, 0, -n.x / n.z);
+    else if (std::fabs(n.y) > 0.05)
+        result = CVector3(1, -n.x / n.y, 0);
+    else
+        result = CVector3(-n.y / n.x, 1, 0);
+    return result.NormalizeInPlace(false);
+}
+
 std::string CVector3::Str(char separator) const {
     const double v[3] = {x, y, z};
     return TextIO::JoinSixDigits(v, 3, separator);
