@@ -1,6 +1,7 @@
 #include "ormundlib/solvers/CIsomap.h"
 
 #include "ormundlib/islands/CSubMesh.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"

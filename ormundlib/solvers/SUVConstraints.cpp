@@ -5,6 +5,7 @@
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/islands/CSymPlane.h"
 #include "ormundlib/islands/NDataSym.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"

@@ -6,6 +6,7 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/islands/NDataSym.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"

@@ -7,6 +7,7 @@
 #include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/math/CBox2D.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"

@@ -1,6 +1,7 @@
 #include "ormundlib/unfold/SWorkSet.h"
 
 #include "ormundlib/engine/COrmund.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
 #include "ormundlib/mesh/CPolyUV.h"
 #include "ormundlib/mesh/CTriUV.h"
