@@ -117,13 +117,47 @@ inline bool LoadCutOff(const std::string& off, const std::string& selection, SCu
         m.tris.insert(m.tris.end(), {a, b, c});
     }
     std::ifstream sel(selection);
-    std::string line;
-    for (int l = 0; l < 3 && std::getline(sel, line);)
-        ++l;
+    std::string lines[3];
+    for (std::string& l : lines)
+        std::getline(sel, l);
     std::set<std::pair<int, int>> seams;
-    std::istringstream edges(line);
+    std::istringstream edges(lines[2]);
     for (int a = 0, b = 0; edges >> a >> b;)
         seams.insert({std::min(a, b), std::max(a, b)});
+    if (seams.empty()) {
+        // A selection of cone vertices only: the seam joins them by shortest paths.
+        std::istringstream cones(lines[0]);
+        std::vector<int> cone;
+        for (int v = 0; cones >> v;)
+            cone.push_back(v);
+        std::vector<std::vector<std::pair<int, double>>> graph(nv);
+        for (std::size_t t = 0; t < m.tris.size(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const int a = m.tris[t + std::size_t(k)], b = m.tris[t + std::size_t((k + 1) % 3)];
+                const CVector3 pa(m.xyz[3 * std::size_t(a)], m.xyz[3 * std::size_t(a) + 1], m.xyz[3 * std::size_t(a) + 2]);
+                const CVector3 pb(m.xyz[3 * std::size_t(b)], m.xyz[3 * std::size_t(b) + 1], m.xyz[3 * std::size_t(b) + 2]);
+                graph[std::size_t(a)].push_back({b, pa.Dist(pb)});
+            }
+        for (std::size_t c = 1; c < cone.size(); ++c) {
+            std::vector<double> dist(nv, 1e300);
+            std::vector<int> from(nv, -1);
+            std::set<std::pair<double, int>> queue{{0.0, cone[c - 1]}};
+            dist[std::size_t(cone[c - 1])] = 0;
+            while (!queue.empty()) {
+                const auto [d, v] = *queue.begin();
+                queue.erase(queue.begin());
+                for (const auto& [w, len] : graph[std::size_t(v)])
+                    if (d + len < dist[std::size_t(w)]) {
+                        queue.erase({dist[std::size_t(w)], w});
+                        dist[std::size_t(w)] = d + len;
+                        from[std::size_t(w)] = v;
+                        queue.insert({dist[std::size_t(w)], w});
+                    }
+            }
+            for (int v = cone[c]; from[std::size_t(v)] != -1; v = from[std::size_t(v)])
+                seams.insert({std::min(v, from[std::size_t(v)]), std::max(v, from[std::size_t(v)])});
+        }
+    }
     // Union of corners across edges that are not seams.
     const std::size_t corners = m.tris.size();
     std::vector<std::size_t> parent(corners);
@@ -165,37 +199,60 @@ struct SLayoutMeasures {
     double areaDistortion = 0;  // mean |share of UV area / share of 3D area - 1| over the triangles
 };
 
-// Of the islands' triangles; flips are counted against the orientation most triangles have.
-inline SLayoutMeasures Measure(CMultiMeshUV& mesh) {
+// The corners of a layout, triangle by triangle: 3D positions and UV positions.
+struct SLayout {
+    std::vector<CVector3> xyz;
+    std::vector<CVector2> uv;
+};
+
+// Flips are counted against the orientation most triangles have.
+inline SLayoutMeasures MeasureLayout(const SLayout& l) {
     SLayoutMeasures m;
+    const std::size_t T = l.xyz.size() / 3;
+    std::vector<double> uvArea(T), xyzArea(T), signedArea(T);
     double uvTotal = 0, xyzTotal = 0;
-    std::vector<double> uvArea, xyzArea, signedArea;
-    unsigned corners = 0;
-    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
-        const CTriUV& tri = mesh.GetTri(t);
-        if (tri.HasFlags(MeshFlags::kTriFillIn))
-            continue;
-        const CVector3 a = tri.GetVert(0).GetUVW(), b = tri.GetVert(1).GetUVW(), c = tri.GetVert(2).GetUVW();
-        const double s = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-        signedArea.push_back(s);
-        uvArea.push_back(std::fabs(s));
-        xyzArea.push_back(tri.GetArea(true));
-        uvTotal += std::fabs(s);
-        xyzTotal += xyzArea.back();
-        for (unsigned k = 0; k < 3; ++k, ++corners)
-            m.angleDistortion += std::fabs(tri.GetAngle(k, false) - tri.GetAngle(k, true));
+    auto angle = [](const CVector3& a, const CVector3& b, const CVector3& c) { return (b - a).Angle(c - a); };
+    auto lift = [](const CVector2& p) { return CVector3(p.x, p.y, 0); };
+    for (std::size_t t = 0; t < T; ++t) {
+        const CVector2 &a = l.uv[3 * t], &b = l.uv[3 * t + 1], &c = l.uv[3 * t + 2];
+        signedArea[t] = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+        uvArea[t] = std::fabs(signedArea[t]);
+        xyzArea[t] = (l.xyz[3 * t + 1] - l.xyz[3 * t]).Cross(l.xyz[3 * t + 2] - l.xyz[3 * t]).Norm() / 2;
+        uvTotal += uvArea[t];
+        xyzTotal += xyzArea[t];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t i = 3 * t + k, j = 3 * t + (k + 1) % 3, n = 3 * t + (k + 2) % 3;
+            m.angleDistortion += std::fabs(angle(lift(l.uv[i]), lift(l.uv[j]), lift(l.uv[n])) -
+                                           angle(l.xyz[i], l.xyz[j], l.xyz[n]));
+        }
     }
-    unsigned positive = 0;
+    std::size_t positive = 0;
     for (const double s : signedArea)
         positive += s > 0;
-    const bool ccw = positive * 2 >= signedArea.size();
-    for (std::size_t t = 0; t < signedArea.size(); ++t) {
+    const bool ccw = positive * 2 >= T;
+    for (std::size_t t = 0; t < T; ++t) {
         m.flips += ccw ? signedArea[t] < 0 : signedArea[t] > 0;
         if (xyzArea[t] > 0)
             m.areaDistortion += std::fabs((uvArea[t] / uvTotal) / (xyzArea[t] / xyzTotal) - 1);
     }
-    m.angleDistortion /= std::max(1u, corners);
-    m.areaDistortion /= std::max<std::size_t>(1, signedArea.size());
+    m.angleDistortion /= double(std::max<std::size_t>(1, 3 * T));
+    m.areaDistortion /= double(std::max<std::size_t>(1, T));
+    return m;
+}
+
+// The mesh's triangles (fill-ins left out) and the border crossings of its islands.
+inline SLayoutMeasures Measure(CMultiMeshUV& mesh) {
+    SLayout l;
+    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
+        const CTriUV& tri = mesh.GetTri(t);
+        if (tri.HasFlags(MeshFlags::kTriFillIn))
+            continue;
+        for (unsigned k = 0; k < 3; ++k) {
+            l.xyz.push_back(tri.GetVert(k).GetXYZ());
+            l.uv.emplace_back(tri.GetVert(k).GetU(), tri.GetVert(k).GetV());
+        }
+    }
+    SLayoutMeasures m = MeasureLayout(l);
     for (unsigned i = 0; i < mesh.GetIslandNB(); ++i) {
         const CSubMesh& island = *mesh.GetUpdatedIsland(i);
         CFVector uv(2 * island.GetVertNB());
@@ -214,6 +271,8 @@ inline CRef UnfoldParams(int iterations, bool guards = true) {
     p->Add("TriangleFlips", CRef(guards, none));
     p->Add("BorderIntersections", CRef(guards, none));
     p->Add("Iterations", CRef(iterations, none));
+    // The overlap guard's margin is in UV units: small against the test meshes.
+    p->Add("RoomSpace", CRef(1e-4, none));
     return p;
 }
 
