@@ -138,14 +138,23 @@ int SegmentIntersection2D(const CVector2& a, const CVector2& b, const CVector2& 
     u = ((c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x)) * r;
     if (t > 1 || t < 0 || u > 1 || u < 0)
         return kSegApart;
-    if (t == 0)
-        return point = a, kSegAtA;
-    if (t == 1)
-        return point = b, kSegAtB;
-    if (u == 0)
-        return point = c, kSegAtC;
-    if (u == 1)
-        return point = d, kSegAtD;
+    // One statement each: the comma of two vectors is their dot product.
+    if (t == 0) {
+        point = a;
+        return kSegAtA;
+    }
+    if (t == 1) {
+        point = b;
+        return kSegAtB;
+    }
+    if (u == 0) {
+        point = c;
+        return kSegAtC;
+    }
+    if (u == 1) {
+        point = d;
+        return kSegAtD;
+    }
     point = a + (b - a) * t;
     return kSegCross;
 }
