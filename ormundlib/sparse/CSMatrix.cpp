@@ -249,7 +249,36 @@ int CSMatrix::SolveDirect(CFVector& x, const CFVector& b, bool symmetric) {
         x[1] = x1;
         return kSolved;
     }
-    return SolveSparse(x, b, symmetric);
+    std::vector<CFVector> xs{x};
+    const int result = SolveSparse(xs, {b}, symmetric);
+    x = std::move(xs[0]);
+    return result;
+}
+
+int CSMatrix::SolveSeveral(std::vector<CFVector>& xs, const std::vector<CFVector>& bs, bool symmetric) {
+    xs.resize(bs.size());
+    if (bs.empty())
+        return kSolved;
+    const unsigned n = bs[0].Size();
+    if (n < 3) {
+        for (std::size_t i = 0; i < bs.size(); ++i)
+            if (const int r = SolveDirect(xs[i], bs[i], symmetric); r != kSolved)
+                return r;
+        return kSolved;
+    }
+    for (std::size_t i = 0; i < bs.size(); ++i) {
+        if (xs[i].Size() != GetColumnCount())
+            xs[i].Reset(GetColumnCount());
+        if (bs[i].Size() != n || bs[i].HasNonFinite())
+            return kFailed;
+    }
+    for (unsigned j = 0; j < std::min(n, GetColumnCount()); ++j)
+        for (const SCoeff& c : columns[j])
+            if (!std::isfinite(c.value))
+                return kFailed;
+    if (n > GetColumnCount())
+        return kFailed;
+    return SolveSparse(xs, bs, symmetric);
 }
 
 } // namespace NOMD

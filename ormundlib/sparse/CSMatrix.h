@@ -146,10 +146,12 @@ public:
     // the columns end sorted by row.
     int Solve(CFVector& x, const CFVector& b, bool symmetric = false);
     int SolveDirect(CFVector& x, const CFVector& b, bool symmetric);
+    // The same for several right-hand sides of one order, factorising once.
+    int SolveSeveral(std::vector<CFVector>& xs, const std::vector<CFVector>& bs, bool symmetric);
 
 private:
     void SortColumns();
-    int SolveSparse(CFVector& x, const CFVector& b, bool symmetric);
+    int SolveSparse(std::vector<CFVector>& xs, const std::vector<CFVector>& bs, bool symmetric);
 
     unsigned rows = 0;
     std::vector<CSVector> columns;

@@ -95,8 +95,8 @@ int FromUmfpack(int status) {
 }
 
 // kSolved, kOutOfMemory, kFailed, or -1 when the matrix is not positive definite.
-int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>& values, const CFVector& b,
-                  std::vector<double>& out) {
+int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>& values,
+                  const std::vector<CFVector>& bs, std::vector<std::vector<double>>& outs) {
     cholmod_common& cc = cache.Common();
     cholmod_sparse A{};
     A.nrow = A.ncol = n;
@@ -119,25 +119,28 @@ int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>
         return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
     if (cc.status == CHOLMOD_NOT_POSDEF || cache.chol->minor < n)
         return -1;
-    cholmod_dense B{};
-    B.nrow = n;
-    B.ncol = 1;
-    B.nzmax = n;
-    B.d = n;
-    B.x = const_cast<double*>(b.Data());
-    B.xtype = CHOLMOD_REAL;
-    B.dtype = CHOLMOD_DOUBLE;
-    cholmod_dense* X = cholmod_solve(CHOLMOD_A, cache.chol, &B, &cc);
-    if (!X)
-        return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
-    const double* x = static_cast<const double*>(X->x);
-    out.assign(x, x + n);
-    cholmod_free_dense(&X, &cc);
+    outs.resize(bs.size());
+    for (std::size_t i = 0; i < bs.size(); ++i) {
+        cholmod_dense B{};
+        B.nrow = n;
+        B.ncol = 1;
+        B.nzmax = n;
+        B.d = n;
+        B.x = const_cast<double*>(bs[i].Data());
+        B.xtype = CHOLMOD_REAL;
+        B.dtype = CHOLMOD_DOUBLE;
+        cholmod_dense* X = cholmod_solve(CHOLMOD_A, cache.chol, &B, &cc);
+        if (!X)
+            return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
+        const double* x = static_cast<const double*>(X->x);
+        outs[i].assign(x, x + n);
+        cholmod_free_dense(&X, &cc);
+    }
     return CSMatrix::kSolved;
 }
 
-int SolveLU(CSMatrix::SSolverCache& cache, unsigned n, const std::vector<double>& values, const CFVector& b,
-            std::vector<double>& out) {
+int SolveLU(CSMatrix::SSolverCache& cache, unsigned n, const std::vector<double>& values,
+            const std::vector<CFVector>& bs, std::vector<std::vector<double>>& outs) {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
     if (!cache.lu) {
@@ -156,17 +159,20 @@ int SolveLU(CSMatrix::SSolverCache& cache, unsigned n, const std::vector<double>
             umfpack_di_free_numeric(&numeric);
         return FromUmfpack(status);
     }
-    out.assign(n, 0.0);
-    status = umfpack_di_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(), out.data(),
-                              b.Data(), numeric, control, info);
+    outs.resize(bs.size());
+    for (std::size_t i = 0; i < bs.size() && status == UMFPACK_OK; ++i) {
+        outs[i].assign(n, 0.0);
+        status = umfpack_di_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(), outs[i].data(),
+                                  bs[i].Data(), numeric, control, info);
+    }
     umfpack_di_free_numeric(&numeric);
     return FromUmfpack(status);
 }
 
 } // namespace
 
-int CSMatrix::SolveSparse(CFVector& x, const CFVector& b, bool symmetric) {
-    const unsigned n = b.Size();
+int CSMatrix::SolveSparse(std::vector<CFVector>& xs, const std::vector<CFVector>& bs, bool symmetric) {
+    const unsigned n = bs[0].Size();
     try {
         if (symmetric)
             SortColumns();
@@ -177,21 +183,23 @@ int CSMatrix::SolveSparse(CFVector& x, const CFVector& b, bool symmetric) {
             cache = std::make_shared<SSolverCache>();
         std::lock_guard<std::mutex> lock(cache->mutex);
         cache->Match(starts, rowIDs);
-        std::vector<double> out;
+        std::vector<std::vector<double>> outs;
         int result = -1;
         if (symmetric && !cache->notPositiveDefinite) {
-            result = SolveCholesky(*cache, n, values, b, out);
+            result = SolveCholesky(*cache, n, values, bs, outs);
             cache->notPositiveDefinite = result == -1;
         }
         if (result == -1)
-            result = SolveLU(*cache, n, values, b, out);
+            result = SolveLU(*cache, n, values, bs, outs);
         if (result != kSolved)
             return result;
-        for (const double v : out)
-            if (!std::isfinite(v))
-                return kFailed;
-        for (unsigned i = 0; i < n && i < x.Size(); ++i)
-            x.Set(i, out[i]);
+        for (const std::vector<double>& out : outs)
+            for (const double v : out)
+                if (!std::isfinite(v))
+                    return kFailed;
+        for (std::size_t k = 0; k < xs.size(); ++k)
+            for (unsigned i = 0; i < n && i < xs[k].Size(); ++i)
+                xs[k].Set(i, outs[k][i]);
         return kSolved;
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;

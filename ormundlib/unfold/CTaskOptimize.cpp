@@ -217,50 +217,55 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
         C.AppendRhs(b);
         C.AddDefectClusterRows(clusters, d, M, b);
         C.BlendMatrix(M);
-        CFVector full;
+        CFVector x;
+        double step = 0; // of lambda, taken as far as the layout's step goes
         if (areaOn) {
-            // A Newton step on the layout, the multipliers and the area multiplier lambda.
+            // A Newton step on the layout, the multipliers and the area multiplier lambda: the
+            // system bordered by the area row and the lambda column, solved through two solves of M
+            // (one factorisation) rather than with a dense row and column in the matrix.
             const unsigned n = M.GetColumnCount();
-            full.Reset(n + 1);
-            for (unsigned k = 0; k < V2; ++k)
-                full.Set(k, d[k]);
-            full.Set(n, lambda);
             CFVector cut(n), r;
             for (unsigned k = 0; k < V2; ++k)
                 cut.Set(k, d[k]);
             M.MultiplyVector(cut, r);
-            r.Resize(n + 1);
+            CFVector u(n), g(n);
+            const CFVector grad = CIsomap::ComputeSurfGrad(island, d);
             for (unsigned k = 0; k < c.Size(); ++k) {
                 const double wk = k < C.weights.size() ? C.weights[k] : 0.0;
                 const double tk = k < C.targets.size() ? C.targets[k] : 0.0;
                 r[k] -= (1 - wk) * lambda * c[k] + tk * wk;
+                u.Set(k, (wk - 1) * c[k]);
+                g.Set(k, grad[k]);
             }
             for (unsigned k = c.Size(); k < n; ++k)
                 r[k] -= b[k];
-            r[n] = area - wanted;
-            b.Reset(n + 1);
-            for (unsigned k = 0; k <= n; ++k)
-                b.Set(k, -r[k]);
-            const CFVector grad = CIsomap::ComputeSurfGrad(island, d);
-            M.SetSize(n + 1, n + 1);
-            for (unsigned k = 0; k < c.Size(); ++k) {
-                const double wk = k < C.weights.size() ? C.weights[k] : 0.0;
-                M.AddCoeff(k, n, (wk - 1) * c[k]);
-                M.AddCoeff(n, k, grad[k]);
-            }
+            CFVector top(n);
+            for (unsigned k = 0; k < n; ++k)
+                top.Set(k, -r[k]);
+            const double beta = -(area - wanted);
+            std::vector<CFVector> yz;
+            if (M.SolveSeveral(yz, {top, u}, false) != CSMatrix::kSolved)
+                break;
+            double gy = 0, gz = 0;
+            for (unsigned k = 0; k < n; ++k)
+                gy += g[k] * yz[0][k], gz += g[k] * yz[1][k];
+            const double delta = (gy - beta) / gz;
+            if (!std::isfinite(delta))
+                break;
+            x.Reset(n);
+            for (unsigned k = 0; k < n; ++k)
+                x.Set(k, yz[0][k] - delta * yz[1][k] + (k < V2 ? d[k] : 0.0));
+            if (x.HasNaN())
+                break;
+            step = delta;
         } else {
             C.BlendRhs(b);
-        }
-        CFVector x;
-        if (M.Solve(x, b, false) != CSMatrix::kSolved || x.HasNaN())
-            break;
-        if (areaOn) {
-            for (unsigned k = 0; k < x.Size() && k < full.Size(); ++k)
-                x.AddAt(k, full[k]);
-            lambda = x[x.Size() - 1];
+            if (M.Solve(x, b, false) != CSMatrix::kSolved || x.HasNaN())
+                break;
         }
         const CFVector prev = d;
         const double t = SearchSafeStep(island, d, x, prev, clusters, Q, F0, roomSpace, flags);
+        lambda += t * step;
         if (t >= 0.99)
             clusters.clear();
         w += t;
