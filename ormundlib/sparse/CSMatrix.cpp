@@ -186,6 +186,14 @@ void CSMatrix::ToCompressedArrays(double*& values, int*& starts, int*& indices, 
     starts[n] = base + int(nnz);
 }
 
+bool CSMatrix::HasNonFiniteCoeff(unsigned n) const {
+    for (unsigned j = 0; j < std::min(n, GetColumnCount()); ++j)
+        for (const SCoeff& c : columns[j])
+            if (!std::isfinite(c.value))
+                return true;
+    return false;
+}
+
 int CSMatrix::Solve(CFVector& x, const CFVector& b, bool symmetric) {
     return SolveDirect(x, b, symmetric);
 }
@@ -215,13 +223,7 @@ int CSMatrix::SolveDirect(CFVector& x, const CFVector& b, bool symmetric) {
         return kSolved;
     // A coefficient, right-hand side or solution that is not finite is a failure: the callers keep
     // their previous layout on failure, never a NaN one.
-    if (b.HasNonFinite())
-        return kFailed;
-    for (unsigned j = 0; j < std::min(n, GetColumnCount()); ++j)
-        for (const SCoeff& c : columns[j])
-            if (!std::isfinite(c.value))
-                return kFailed;
-    if (n > GetColumnCount())
+    if (b.HasNonFinite() || HasNonFiniteCoeff(n) || n > GetColumnCount())
         return kFailed;
     if (n == 1) {
         x.Reset(1);
@@ -272,11 +274,7 @@ int CSMatrix::SolveSeveral(std::vector<CFVector>& xs, const std::vector<CFVector
         if (bs[i].Size() != n || bs[i].HasNonFinite())
             return kFailed;
     }
-    for (unsigned j = 0; j < std::min(n, GetColumnCount()); ++j)
-        for (const SCoeff& c : columns[j])
-            if (!std::isfinite(c.value))
-                return kFailed;
-    if (n > GetColumnCount())
+    if (HasNonFiniteCoeff(n) || n > GetColumnCount())
         return kFailed;
     return SolveSparse(xs, bs, symmetric);
 }

@@ -151,6 +151,8 @@ public:
 
 private:
     void SortColumns();
+    // Some coefficient of the first n columns is not finite.
+    bool HasNonFiniteCoeff(unsigned n) const;
     int SolveSparse(std::vector<CFVector>& xs, const std::vector<CFVector>& bs, bool symmetric);
 
     unsigned rows = 0;

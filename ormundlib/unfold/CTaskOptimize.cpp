@@ -53,9 +53,7 @@ void ReportMapWarnings(CVal& result, const std::vector<int>& density, const std:
 
 CTaskOptimize::CTaskOptimize(const CRef& params) : CTask(kUndoUVW, "Optimize", true) {
     CRef p = MakeParams<CTaskOptimizeParams>(params);
-    CheckSolverParams(*p);
-    if (p->Enabled("BrushStroke"))
-        CheckBrushStrokes(p->Get("BrushStroke"));
+    CheckTaskParams(*p);
     SetParams(p);
 }
 
@@ -70,26 +68,16 @@ void CTaskOptimize::Do(COrmund& engine) {
     NewResultTable();
     densityRefused.clear(), pinMapRefused.clear();
     const CVal& params = GetParams();
-    if (params.Enabled("ProcessUsingBrushes")) {
-        const CTable& strokes = params.GetTable("BrushStroke");
-        for (std::size_t i = 0; i < strokes.Size(); ++i)
-            Task(engine, CBrush(*strokes.GetAt(i)));
-    } else {
-        Task(engine, CBrush(1, 1));
-    }
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(params, params.Exists("BrushStroke") ? params.Get("BrushStroke") : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
     ReportMapWarnings(*Result(), densityRefused, pinMapRefused);
     SaveAfter(engine);
 }
 
 void CTaskOptimize::Update(COrmund& engine, const CRef& strokes) {
-    if (GetParams().Enabled("ProcessUsingBrushes")) {
-        CheckBrushStrokes(*strokes);
-        const CTable& table = strokes->GetTable();
-        for (std::size_t i = 0; i < table.Size(); ++i)
-            Task(engine, CBrush(*table.GetAt(i)));
-    } else {
-        Task(engine, CBrush(1, 1));
-    }
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
     SaveAfter(engine);
 }
 

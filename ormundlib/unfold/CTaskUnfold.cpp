@@ -48,9 +48,7 @@ struct SSavedUVW {
 
 CTaskUnfold::CTaskUnfold(const CRef& params) : CTask(kUndoUVW | kUndoFlags, "Unfold", true) {
     CRef p = MakeParams<CTaskUnfoldParams>(params);
-    CheckSolverParams(*p);
-    if (p->Enabled("BrushStroke"))
-        CheckBrushStrokes(p->Get("BrushStroke"));
+    CheckTaskParams(*p);
     SetParams(p);
 }
 
@@ -69,13 +67,9 @@ void CTaskUnfold::Do(COrmund& engine) {
     NewResultTable();
     failedIslands.clear(), densityRefused.clear(), pinMapRefused.clear();
     const CVal& params = GetParams();
-    if (params.Enabled("ProcessUsingBrushes")) {
-        const CTable& strokes = params.GetTable("BrushStroke");
-        for (std::size_t i = 0; i < strokes.Size(); ++i)
-            Task(engine, CBrush(*strokes.GetAt(i)));
-    } else {
-        Task(engine, CBrush(1, 1));
-    }
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(params, params.Exists("BrushStroke") ? params.Get("BrushStroke") : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
     if (!failedIslands.empty())
         AddWarning(*Result(), "The unfold solve failed on island(s) " + IslandList(failedIslands) +
                                   ": left as they were.");
@@ -84,14 +78,8 @@ void CTaskUnfold::Do(COrmund& engine) {
 }
 
 void CTaskUnfold::Update(COrmund& engine, const CRef& strokes) {
-    if (GetParams().Enabled("ProcessUsingBrushes")) {
-        CheckBrushStrokes(*strokes);
-        const CTable& table = strokes->GetTable();
-        for (std::size_t i = 0; i < table.Size(); ++i)
-            Task(engine, CBrush(*table.GetAt(i)));
-    } else {
-        Task(engine, CBrush(1, 1));
-    }
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
     SaveAfter(engine);
 }
 
@@ -345,14 +333,14 @@ void CTaskUnfold::ConvexLayout(COrmund&, const CSubMesh& island, CFVector& out) 
         bu.Set(i, -std::sin(2 * kPi * along[k] / P));
         bv.Set(i, std::cos(2 * kPi * along[k] / P));
     }
-    CFVector xu, xv;
+    std::vector<CFVector> uv;
     out.Reset(0);
-    if (M.Solve(xu, bu) != CSMatrix::kSolved || M.Solve(xv, bv) != CSMatrix::kSolved)
+    if (M.SolveSeveral(uv, {bu, bv}, false) != CSMatrix::kSolved)
         return;
     out.Reset(2 * V);
     for (unsigned i = 0; i < V; ++i) {
-        out.Set(2 * i, xu[i]);
-        out.Set(2 * i + 1, xv[i]);
+        out.Set(2 * i, uv[0][i]);
+        out.Set(2 * i + 1, uv[1][i]);
     }
 }
 

@@ -172,6 +172,23 @@ void CheckBrushStrokes(const CVal& strokes) {
         CBrush(*table.GetAt(i)).CheckFinite();
 }
 
+void CheckTaskParams(const CVal& params) {
+    CheckSolverParams(params);
+    if (params.Enabled("BrushStroke"))
+        CheckBrushStrokes(params.Get("BrushStroke"));
+}
+
+void ForEachStroke(const CVal& params, const CVal& strokes, const std::function<void(const CBrush&)>& pass) {
+    if (!params.Enabled("ProcessUsingBrushes")) {
+        pass(CBrush(1, 1));
+        return;
+    }
+    CheckBrushStrokes(strokes);
+    const CTable& table = strokes.GetTable();
+    for (std::size_t i = 0; i < table.Size(); ++i)
+        pass(CBrush(*table.GetAt(i)));
+}
+
 void AddWarning(CVal& result, const std::string& msg) {
     if (result.Exists("Warning.Msg")) {
         result.SetString("Warning.Msg") += " " + msg;

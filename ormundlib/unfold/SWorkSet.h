@@ -5,6 +5,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal
 inline constexpr int kMaxIterations = 10000000;
 void CheckSolverParams(const CVal& params);
 void CheckBrushStrokes(const CVal& strokes);
+// Both checks, on a task's validated parameters.
+void CheckTaskParams(const CVal& params);
+
+// Calls pass(brush) for every brush of the strokes with "ProcessUsingBrushes" on, else once with the
+// default brush (radius 1, pressure 1).
+void ForEachStroke(const CVal& params, const CVal& strokes, const std::function<void(const CBrush&)>& pass);
 
 // Appends text to the result's "Warning" ("Code", "Msg").
 void AddWarning(CVal& result, const std::string& msg);
