@@ -1,5 +1,6 @@
 #include "ormundlib/util/TextIO.h"
 #include "ormundlib/value/CVal.h"
+#include "platform/zarnutil/fileutil.h"
 
 #include <fstream>
 #include <istream>
@@ -367,17 +368,13 @@ std::string CVal::ToString() const {
 }
 
 void CVal::Save(const std::string& path) const {
-    // The whole text is made first: a tree that cannot be written leaves the file untouched.
+    // The whole text is made first and replaces the file only once written: a tree that cannot be
+    // written, or a disk that fills up, leaves the old file as it was.
     std::ostringstream text;
     WriteTo(text);
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file)
-        throw CEx("Error saving value: cannot open '" + path + "' for writing.");
-    const std::string_view view = text.view();
-    file.write(view.data(), std::streamsize(view.size()));
-    file.close();
-    if (!file)
-        throw CEx("Error saving value: writing '" + path + "' failed.");
+    std::string error;
+    if (!ZarnSDK::Util::ReplaceFileContents(path, text.view(), &error))
+        throw CEx("Error saving value: writing '" + path + "' failed: " + error + ".");
 }
 
 void CVal::Load(const std::string& path) {
