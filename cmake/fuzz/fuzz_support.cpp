@@ -14,11 +14,6 @@ namespace zarn_fuzz {
 
 namespace {
 
-__attribute__((constructor(101))) void StartHost() {
-    if (ZarnStartCOREInterface)
-        ZarnStartCOREInterface();
-}
-
 struct ScratchFolder {
     ScratchFolder() : path(Base() / ("zarn_fuzz_" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(path);
@@ -36,6 +31,15 @@ struct ScratchFolder {
     }
     std::filesystem::path path;
 };
+
+// The host keeps its folders in the scratch folder, not in the user's own.
+__attribute__((constructor(101))) void StartHost() {
+    if (!ZarnStartCOREInterface)
+        return;
+    if (!std::getenv("ZARN_HOST_ROOT"))
+        ::setenv("ZARN_HOST_ROOT", (Scratch() / "host").c_str(), 1);
+    ZarnStartCOREInterface();
+}
 
 bool PlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
