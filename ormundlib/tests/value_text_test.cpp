@@ -362,7 +362,7 @@ TEST(ValueText, AFailedSaveLeavesTheOldFile) {
                   try {
                       big->Save(path.string());
                   } catch (const CEx& e) {
-                      return std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2;
+                      return std::string(e.what()).find("' failed") != std::string::npos ? 0 : 2;
                   }
                   return 1;
               }),
@@ -373,6 +373,10 @@ TEST(ValueText, AFailedSaveLeavesTheOldFile) {
     EXPECT_THROW(big->Save(path.string()), CEx);
     EXPECT_EQ(ReadFile(path), before);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    big->Save(path.string());
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write); // the mode is kept
+    old->Save(path.string());
 
     const auto link = TempPath("kept-link.txt");
     std::filesystem::remove(link);

@@ -4,29 +4,25 @@
 #include "cmake/fuzz/fuzz_support.h"
 #include "halvex/hub/src/link/wireFormat.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <regex>
 
 using namespace Corvane::wire;
 
 namespace {
 
-// The reading the wire format asks for: an optional sign, then one or more digits, in range.
-std::optional<int32_t> strictDecimal(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
-        digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+// The reading the wire format asks for, by other means: a sign and digits only, then the C library's
+// number, within 32 bits.
+std::optional<int32_t> strictDecimal(const std::string& text) {
+    static const std::regex form("[+-]?[0-9]+");
+    if (!std::regex_match(text, form))
         return std::nullopt;
-    const bool negative = text[0] == '-';
-    int64_t value = 0;
-    for (char c : digits) {
-        value = value * 10 + (c - '0');
-        if (value > int64_t{INT32_MAX} + 1)
-            return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX)
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;
     return static_cast<int32_t>(value);
 }

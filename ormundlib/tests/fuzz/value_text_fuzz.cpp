@@ -11,17 +11,12 @@
 
 using namespace NOMD;
 
-namespace {
-
-std::string FileForm(const CVal& value) {
-    std::ostringstream os;
-    value.WriteTo(os);
-    return os.str();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto fileForm = [](const CVal& value) {
+        std::ostringstream os;
+        value.WriteTo(os);
+        return os.str();
+    };
     std::istringstream in{std::string(zarn_fuzz::Text(data, size))};
     std::optional<CRef> read;
     try {
@@ -29,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const CEx&) {
         return 0;
     }
-    const std::string first = FileForm(**read);
+    const std::string first = fileForm(**read);
     std::istringstream again(first);
     std::optional<CRef> reread;
     try {
@@ -37,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const CEx& e) {
         ZARN_FUZZ_CHECK(false, std::string("the written text reads back: ") + e.what() + "\n" + first);
     }
-    ZARN_FUZZ_CHECK(FileForm(**reread) == first, "the value read back writes the same text:\n" + first);
+    ZARN_FUZZ_CHECK(fileForm(**reread) == first, "the value read back writes the same text:\n" + first);
     return 0;
 }
