@@ -77,14 +77,14 @@ function(zarn_embed_catalogues target)
     BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${ARGN})
 endfunction()
 
-# zarn_fuzz(<name> SOURCES ... LIBS ... [LABELS ...] [FLAGS ...])
+# zarn_fuzz(<name> SOURCES ... LIBS ... [LABELS ...] [FLAGS ...] [ENV VAR=VALUE ...])
 # A fuzz target over one reader of outside input: sources defining LLVMFuzzerTestOneInput, with a seed
 # corpus in tests/fuzz/corpus/<name>/ and the crashes ever found in tests/fuzz/crashes/<name>/. Under
 # the fuzz preset it is the libFuzzer program fuzz_<name> (FLAGS are its options for scripts/fuzz);
 # elsewhere the same program with a replay main. Either way the test fuzz_<name> runs it once over both
-# folders.
+# folders, with ENV in its environment (as scripts/fuzz runs it too).
 function(zarn_fuzz name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS;LABELS;FLAGS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;LABELS;FLAGS;ENV" ${ARGN})
   set(target fuzz_${name})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/crashes/${name})
@@ -93,13 +93,21 @@ function(zarn_fuzz name)
   endif()
   add_executable(${target} ${F_SOURCES})
   target_link_libraries(${target} PRIVATE ${F_LIBS} zarn_fuzz_support)
-  target_compile_definitions(${target} PRIVATE
-    ZARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZARN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set(replay ${corpus})
   if(ZARN_FUZZ)
     target_link_libraries(${target} PRIVATE ${ZARN_FUZZER_LIBRARY})
     add_dependencies(fuzz_all ${target})
-    set_property(GLOBAL APPEND PROPERTY ZARN_FUZZ_TARGETS "${name}\t${corpus}\t${crashes}\t${F_FLAGS}")
+    list(APPEND F_ENV ${ZARN_FUZZ_ENV})
+    # Empty fields as "-", since the reading shell joins adjacent tabs.
+    list(JOIN F_FLAGS " " flags)
+    list(JOIN F_ENV " " env)
+    if(flags STREQUAL "")
+      set(flags -)
+    endif()
+    if(env STREQUAL "")
+      set(env -)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZARN_FUZZ_TARGETS "${name}\t${corpus}\t${crashes}\t${flags}\t${env}")
     if(IS_DIRECTORY ${crashes})
       list(APPEND replay ${crashes})
     endif()
@@ -108,5 +116,6 @@ function(zarn_fuzz name)
     target_link_libraries(${target} PRIVATE zarn_fuzz_replay_main)
     add_test(NAME ${target} COMMAND ${target} ${corpus} ${crashes})
   endif()
-  set_tests_properties(${target} PROPERTIES LABELS "fuzz;${F_LABELS}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES LABELS "fuzz;${F_LABELS}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "${F_ENV}")
 endfunction()

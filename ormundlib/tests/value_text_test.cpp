@@ -296,6 +296,7 @@ TEST(ValueText, MalformedInputIsAnErrorAndChangesNothing) {
         "table a int 1 }",
         "table {a Ints 1 }",
         "table {a table {b int }}",
+        "table {a.}b int 1 }", // a name the writer could not write back
         deep,
         dotted,
     };

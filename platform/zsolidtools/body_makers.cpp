@@ -21,7 +21,9 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <Interface_CheckIterator.hxx>
 #include <STEPControl_Reader.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -249,6 +251,10 @@ std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::
             STEPControl_Reader reader;
             if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
                 Refuse("cannot be read as a STEP file");
+            // Entities that failed their load checks (a reference to the wrong kind of entity, say) are
+            // left empty, and the kernel's transfer does not look before it follows them.
+            if (!reader.WS()->ModelCheckList(Standard_False).IsEmpty(Standard_True))
+                Refuse("is a damaged STEP file: some of its entities do not hold what their type needs");
             reader.TransferRoots();
             shape = reader.OneShape();
             // The kernel reads STEP lengths in millimetres.

@@ -336,7 +336,11 @@ bool IsHdf5File(const std::string& iFileName) {
 
 void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
     Alembic::Storage::Hdf5QuietErrors quiet;
-    Hid file(H5Fopen(iFileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "the file " + iFileName);
+    // A damaged file can leave objects open inside the library on its error paths; closing the file
+    // closes them too, so that nothing of it outlives the read.
+    Hid access(H5Pcreate(H5P_FILE_ACCESS), "file access properties");
+    H5Pset_fclose_degree(access, H5F_CLOSE_STRONG);
+    Hid file(H5Fopen(iFileName.c_str(), H5F_ACC_RDONLY, access), "the file " + iFileName);
     Hid root(H5Gopen2(file, "/", H5P_DEFAULT), "the root group");
     if (!hasAttribute(root, "abc_version"))
         throw Error("HDF5 file without abc_version: not a complete archive");

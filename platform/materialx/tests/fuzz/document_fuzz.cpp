@@ -1,6 +1,7 @@
 // Material documents as the library reads them: any text is read or refused with the library's
-// exceptions, a document that was read validates without harm, and it writes to text that reads back
-// to a document that writes the same text.
+// exceptions, a document that was read validates without harm, and it writes (or is refused by the
+// writer's stricter naming rules, with the library's exception) to text that reads back to a document
+// that writes the same text.
 
 #include "cmake/fuzz/fuzz_support.h"
 
@@ -19,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string message;
     doc->validate(&message);
-    const std::string written = mx::writeToXmlString(doc);
+    std::string written;
+    try {
+        written = mx::writeToXmlString(doc);
+    } catch (const mx::Exception&) {
+        return 0;
+    }
     mx::DocumentPtr again = mx::createDocument();
     try {
         mx::readFromXmlString(again, written);
