@@ -2,6 +2,7 @@
 
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/mainthread.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -77,6 +78,16 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    // Main-thread tasks run from the event loop, those posted before it started first.
+    if (auto* tasks = IMainThreadTaskManager::GetInstance()) {
+        const auto run = [] {
+            QMetaObject::invokeMethod(
+                qApp, [] { IMainThreadTaskManager::GetInstance()->RunPendingTasks(); }, Qt::QueuedConnection);
+        };
+        tasks->SetWakeUp(run);
+        if (tasks->PendingTasks() > 0)
+            run();
+    }
 }
 
 bool QtHost::Started() {
@@ -130,6 +141,8 @@ void QtHost::DestroyWindows() {
 }
 
 void QtHost::Stop() {
+    if (auto* tasks = IMainThreadTaskManager::GetInstance())
+        tasks->SetWakeUp(nullptr);
     DestroyWindows();
     auto& state = TheState();
     if (state.answerer && QCoreApplication::instance())
