@@ -65,6 +65,7 @@ public:
     // Only the first call acts: the owner, its thread, and the notifications 80, 8, 6, 9 and 10.
     void Initialize(IscriptguardEx* owner);
     void UnregisterNotifications();
+    IscriptguardEx* Owner() const { return owner_; }
 
     bool ShowMessagesWindow() override;
     void ClearMessages() override;

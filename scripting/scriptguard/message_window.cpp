@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -44,6 +45,11 @@ constexpr int kMaxPlacement = 100000;
 QColor HostColour(int id) {
     const COLORREF c = GetColorManager()->GetColor(id, 0);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Texts of the widget, translated in the catalogue's context of its class name.
+QString WidgetText(const char* text) {
+    return QCoreApplication::translate("QMessageWidget", text);
 }
 
 QSafeScriptExecutionStatusBar* Panel(IscriptguardEx* owner) {
@@ -80,20 +86,21 @@ QMessageWidget::QMessageWidget(QWidget* parent, ISecurityMessageManager* manager
     auto* horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout->setSpacing(6);
-    openOnBlockedCommandsCheckBox_ = new QCheckBox(tr("Open on blocked commands"), this);
+    openOnBlockedCommandsCheckBox_ = new QCheckBox(WidgetText("Open on blocked commands"), this);
     openOnBlockedCommandsCheckBox_->setObjectName(QStringLiteral("openOnBlockedCommandsCheckBox"));
     horizontalLayout->addWidget(openOnBlockedCommandsCheckBox_);
-    autoScrollCheckBox_ = new QCheckBox(tr("Auto-Scroll"), this);
+    autoScrollCheckBox_ = new QCheckBox(WidgetText("Auto-Scroll"), this);
     autoScrollCheckBox_->setObjectName(QStringLiteral("autoScrollCheckBox"));
     autoScrollCheckBox_->setChecked(true);
     horizontalLayout->addWidget(autoScrollCheckBox_);
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    learnMoreLabel_ = new QLabel(tr("<a href=\"idh_safe_scene_script_execution\">Learn More</a>"), this);
+    learnMoreLabel_ =
+        new QLabel(WidgetText("<a href=\"idh_safe_scene_script_execution\">Learn More</a>"), this);
     learnMoreLabel_->setObjectName(QStringLiteral("learnMoreLabel"));
     horizontalLayout->addWidget(learnMoreLabel_);
-    clearPushButton_ = new QPushButton(tr("Clear"), this);
+    clearPushButton_ = new QPushButton(WidgetText("Clear"), this);
     clearPushButton_->setObjectName(QStringLiteral("clearPushButton"));
-    closePushButton_ = new QPushButton(tr("Close"), this);
+    closePushButton_ = new QPushButton(WidgetText("Close"), this);
     closePushButton_->setObjectName(QStringLiteral("closePushButton"));
     for (QPushButton* button : {clearPushButton_, closePushButton_}) {
         button->setDefault(false);
@@ -226,9 +233,9 @@ void QMessageWidget::showContextMenu(const QPoint& pos, QTextBrowser* source) {
     QMenu* menu = source ? source->createStandardContextMenu() : new QMenu(this);
     if (source)
         menu->addSeparator();
-    QAction* copyAll = menu->addAction(tr("Copy All to Clipboard"));
+    QAction* copyAll = menu->addAction(WidgetText("Copy All to Clipboard"));
     menu->addSeparator();
-    QAction* clear = menu->addAction(tr("Clear Messages"));
+    QAction* clear = menu->addAction(WidgetText("Clear Messages"));
     connect(copyAll, &QAction::triggered, this, [this] {
         QTextBrowser* b = messagesTextBrowser_;
         b->setUpdatesEnabled(false);
@@ -270,7 +277,7 @@ QMessageDialog::QMessageDialog(QMessageWidget* content, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       content_(content) {
     setObjectName(QStringLiteral("QMessageDialog"));
-    setWindowTitle(tr("Security Messages"));
+    setWindowTitle(QCoreApplication::translate("QMessageDialog", "Security Messages"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

@@ -2,6 +2,7 @@
 
 #include "platform/win/services/processenv.h"
 #include "platform/win/services/winreg.h"
+#include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/notify.h"
@@ -59,7 +60,7 @@ IscriptguardEx* IscriptguardEx::GetInstanceEx() {
     return g_instance;
 }
 
-scriptguard::scriptguard() {
+scriptguard::scriptguard() : previous_(g_instance) {
     g_instance = this;
     for (int code : kNotificationCodes)
         RegisterNotification(OnNotification, this, code);
@@ -69,8 +70,9 @@ scriptguard::scriptguard() {
 }
 
 scriptguard::~scriptguard() {
-    MessageManager::GetInstance()->UnregisterNotifications();
-    g_instance = nullptr;
+    if (MessageManager::GetInstance()->Owner() == this)
+        MessageManager::GetInstance()->UnregisterNotifications();
+    g_instance = previous_; // null for the process's one manager
 }
 
 BaseInterface* scriptguard::GetInterface(Interface_ID id) {
@@ -209,13 +211,13 @@ void scriptguard::ReadIni() {
     // A key that is missing, or holds anything but 0 or 1, keeps the setting as it is now.
     const auto read = [&](int bit) {
         bool value = Bit(SettingState::Current, bit);
-        int stored = 0;
-        if (config.getInt(kKeys[bit].ini, stored) && (stored == 0 || stored == 1)) {
-            value = stored == 1;
-        } else if (config.keyExists(kKeys[bit].ini)) {
-            WStr text;
-            config.getString(kKeys[bit].ini, text);
-            LogIgnored(u"ini", kKeys[bit].ini, text);
+        WStr text;
+        if (config.getString(kKeys[bit].ini, text)) {
+            const std::u16string_view word = Util::TrimBlanks(text.str());
+            if (word == u"0" || word == u"1")
+                value = word == u"1";
+            else
+                LogIgnored(u"ini", kKeys[bit].ini, text);
         }
         return value;
     };

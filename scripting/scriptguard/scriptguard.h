@@ -36,6 +36,8 @@ public:
     };
     static constexpr std::uint8_t kDefaults = 95; // every bit but the script editor's
 
+    // The process has one manager, the library's; one made besides it (a test's) stands in for it while
+    // it lives.
     scriptguard();
     ~scriptguard() override;
 
@@ -98,6 +100,7 @@ private:
     void ReportShutdown();
     static int FeatureBit(SecurityFeature feature);
 
+    scriptguard* previous_;
     std::uint8_t settings_[2] = {kDefaults, kDefaults};
     bool loading_ = false;
     bool iniRead_ = false;
@@ -127,7 +130,7 @@ SCRIPTGUARD_EXPORT WStr EscapeHtml(const WStr& text);
 // True when the format has exactly one placeholder, a plain %s (%% aside).
 SCRIPTGUARD_EXPORT bool HasOneStringPlaceholder(const WStr& format);
 // The library's own module handle, for its resources.
-HINSTANCE ModuleHandle();
+SCRIPTGUARD_EXPORT HINSTANCE ModuleHandle();
 // The library's translation catalogue "scriptguard"; its windows install it once an application exists.
 class QzarnTranslationLoader;
 SCRIPTGUARD_EXPORT QzarnTranslationLoader& Translations();

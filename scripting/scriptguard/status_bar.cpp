@@ -8,6 +8,7 @@
 #include "scripting/scriptguard/message_log.h"
 #include "scripting/scriptguard/scriptguard.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,11 @@ QColor HighlightColour() {
     IColorManager* colours = GetColorManager();
     const COLORREF c = colours ? colours->GetColor(COLOR_SECURITY_MESSAGE_WARNING, 0) : RGB(255, 170, 60);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Texts of the panel, translated in the catalogue's context of its class name.
+QString PanelText(const char* text) {
+    return QCoreApplication::translate("QSafeScriptExecutionStatusBar", text);
 }
 
 int ScaledSize(int pixels) {
@@ -57,8 +63,9 @@ void QToolButtonHighlight::paint(const QColor& colour) {
 }
 
 void QToolButtonHighlight::startHighlight(int milliseconds) {
+    if (!highlighted_)
+        paint(highlight_); // lit already: a burst of messages repaints nothing
     highlighted_ = true;
-    paint(highlight_);
     // A highlight that stays is not ended by the timer of an earlier one.
     if (milliseconds > 0)
         timer_->start(milliseconds);
@@ -98,7 +105,7 @@ QSafeScriptExecutionStatusBar::QSafeScriptExecutionStatusBar(QWidget* parent) : 
     setMaximumSize(1000000, 1000000);
     setBaseSize(0, 0);
     setAutoFillBackground(false);
-    setWindowTitle(tr("SafeScriptExecution"));
+    setWindowTitle(PanelText("SafeScriptExecution"));
     auto* layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout_2"));
     layout->setSpacing(0);
@@ -119,12 +126,12 @@ QSafeScriptExecutionStatusBar::QSafeScriptExecutionStatusBar(QWidget* parent) : 
         return button;
     };
     const QString statusTip =
-        tr("Indicates whether any part of the Safe Scene Script Execution feature is enabled.");
+        PanelText("Indicates whether any part of the Safe Scene Script Execution feature is enabled.");
     spacer();
-    iconButton_ = toolButton("iconButton", tr("Opens the Security Preferences dialog."));
+    iconButton_ = toolButton("iconButton", PanelText("Opens the Security Preferences dialog."));
     layout->addWidget(iconButton_);
     spacer();
-    statusLabel_ = new QLabel(tr("Enabled:"), this);
+    statusLabel_ = new QLabel(PanelText("Enabled:"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setToolTip(statusTip);
     statusLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -137,9 +144,9 @@ QSafeScriptExecutionStatusBar::QSafeScriptExecutionStatusBar(QWidget* parent) : 
     statusColor_->setToolTip(statusTip);
     layout->addWidget(statusColor_);
     spacer();
-    messagesButton_ =
-        toolButton("messagesButton", tr("Indicates the number of security nofications for the current "
-                                        "scene.  These include blocked commands and available updates."));
+    messagesButton_ = toolButton("messagesButton",
+                                 PanelText("Indicates the number of security nofications for the current "
+                                           "scene.  These include blocked commands and available updates."));
     layout->addWidget(messagesButton_);
 
     // Icons.
@@ -154,7 +161,7 @@ QSafeScriptExecutionStatusBar::QSafeScriptExecutionStatusBar(QWidget* parent) : 
     statusColor_->setStyleSheet(QString::fromLatin1(kDotStyle).arg(d).arg(d / 2));
     Iscriptguard* manager = Iscriptguard::GetInstance();
     const bool enabled = manager && manager->IsSafeSceneScriptExecutionEnabled(SettingState::Current);
-    statusLabel_->setText(enabled ? tr("Enabled:") : tr("Disabled:"));
+    statusLabel_->setText(enabled ? PanelText("Enabled:") : PanelText("Disabled:"));
     statusColor_->setProperty("enabled", enabled);
     statusColor_->style()->unpolish(statusColor_);
     statusColor_->style()->polish(statusColor_);

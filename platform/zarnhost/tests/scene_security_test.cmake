@@ -1,0 +1,38 @@
+# A scene's embedded callback starts a program and runs Python: with safe scene script execution (the
+# default) neither runs, both are logged and counted; with --secure-scene off both run.
+# -DHOST=zarnhost -DPLUGINS=empty plug-in folder -DSCENE=scene file -DOUT=folder to work in
+foreach(mode default off)
+  set(work ${OUT}/${mode})
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work})
+  set(args --plugins ${PLUGINS} --scene ${SCENE} --script "print (scriptguard.GetBlockedCommandCount())")
+  if(mode STREQUAL "off")
+    list(PREPEND args --secure-scene off)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ZARN_HOST_ROOT=${work}/root ${HOST} ${args}
+                  WORKING_DIRECTORY ${work} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(all "${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${mode}: zarnhost failed (${rc}):\n${all}")
+  endif()
+  if(NOT all MATCHES "callback done" OR NOT all MATCHES "<b>markup</b> & text")
+    message(FATAL_ERROR "${mode}: the scene's scripts did not run to their end:\n${all}")
+  endif()
+  if(mode STREQUAL "default")
+    if(EXISTS ${work}/program_ran.marker OR EXISTS ${work}/python_ran.marker)
+      message(FATAL_ERROR "safe scene: a blocked command ran:\n${all}")
+    endif()
+    if(NOT all MATCHES "blocked runProgram \"touch\" \"program_ran.marker\""
+       OR NOT all MATCHES "blocked python.Execute \"open\\('python_ran.marker', 'w'\\).close\\(\\)\""
+       OR NOT all MATCHES "\n2\n")
+      message(FATAL_ERROR "safe scene: both commands should be logged and counted:\n${all}")
+    endif()
+  else()
+    if(NOT EXISTS ${work}/program_ran.marker OR NOT EXISTS ${work}/python_ran.marker)
+      message(FATAL_ERROR "--secure-scene off: both commands should run:\n${all}")
+    endif()
+    if(all MATCHES "blocked" OR NOT all MATCHES "\n0\n")
+      message(FATAL_ERROR "--secure-scene off: nothing should be blocked:\n${all}")
+    endif()
+  endif()
+endforeach()
