@@ -59,11 +59,6 @@ const MCHAR* ResourceManager::getString(UINT id, HINSTANCE module) {
     return entry == table->second.end() ? nullptr : entry->second.data();
 }
 
-WStr GetResourceStringAsZSTR(UINT id, HINSTANCE module) {
-    const MCHAR* text = ResourceManager::getString(id, module);
-    return text ? WStr(text) : WStr();
-}
-
 HINSTANCE ModuleHandleOf(const void* address) {
     Dl_info info{};
     if (!address || dladdr(address, &info) == 0)

@@ -40,9 +40,6 @@ public:
     static const std::vector<DialogControl>* getDialog(UINT id, HINSTANCE module);
 };
 
-// The string as a host string; empty when the module's table does not hold the id.
-ZRESOURCES_EXPORT WStr GetResourceStringAsZSTR(UINT id, HINSTANCE module);
-
 // The module (shared object) that holds the address: the handle modules use for their own resources.
 ZRESOURCES_EXPORT HINSTANCE ModuleHandleOf(const void* address);
 

@@ -30,7 +30,7 @@ void MessageQueue::Push(std::uint32_t kind, std::u16string_view text) {
         }
     }
     if (!node)
-        node = nodes_.emplace_back(std::make_unique<MessageNode>()).get();
+        node = &nodes_.emplace_back();
     node->text.assign(text);
     node->kind = kind;
     node->next = nullptr;
@@ -154,22 +154,37 @@ int MessageManager::ColourIdOfKind(std::uint32_t kind) {
 }
 
 std::u16string MessageManager::Line(const MCHAR* text) {
-    static const bool zoneRead = (tzset(), true);
-    (void)zoneRead;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    const size_t n = std::strftime(stamp, sizeof stamp, "%d/%m/%Y %H:%M:%S", &local);
-    std::u16string line(stamp, stamp + n);
-    line += u" - ";
-    if (text)
-        line += text;
+    std::u16string line;
+    AppendLine(line, text);
     return line;
 }
 
+void MessageManager::AppendLine(std::u16string& out, const MCHAR* text) {
+    // A burst of messages shares the second it arrived in: the stamp is formatted once per second.
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
+    thread_local std::time_t stampSecond = -1;
+    thread_local std::u16string stamp;
+    const std::time_t now = std::time(nullptr);
+    if (now != stampSecond) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char buffer[32];
+        const size_t n = std::strftime(buffer, sizeof buffer, "%d/%m/%Y %H:%M:%S", &local);
+        stamp.assign(buffer, buffer + n);
+        stampSecond = now;
+    }
+    out += stamp;
+    out += u" - ";
+    if (text)
+        out += text;
+}
+
 void MessageManager::AddMessage(const std::uint32_t& kind, const MCHAR* text) {
-    queue_.Push(kind, Line(text));
+    thread_local std::u16string line;
+    line.clear();
+    AppendLine(line, text);
+    queue_.Push(kind, line);
     CountOnPanel();
     RequestOpenOnBlockedCommand();
 }

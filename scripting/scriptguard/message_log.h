@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +48,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<MessageNode>> nodes_; // owns every node
+    std::deque<MessageNode> nodes_; // owns every node
     MessageNode* pendingHead_ = nullptr;
     MessageNode* pendingTail_ = nullptr;
     MessageNode* takenHead_ = nullptr;
@@ -85,6 +86,7 @@ public:
     static int ColourIdOfKind(std::uint32_t kind);
     // The text of a message line: the local time, " - " and the text.
     static std::u16string Line(const MCHAR* text);
+    static void AppendLine(std::u16string& out, const MCHAR* text);
 
 private:
     MessageManager() = default;

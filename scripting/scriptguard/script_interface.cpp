@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <string_view>
+
 namespace ZarnSDK {
 
 namespace {
@@ -127,11 +130,17 @@ FPStatus scriptguard::Dispatch(FunctionID fid, TimeValue, FPValue& result, FPPar
 
 // --- Blocked commands ---
 
-WStr EscapeHtml(const WStr& text) {
-    std::u16string out;
-    out.reserve(static_cast<size_t>(text.Length()) + 16);
-    for (MCHAR c : text.str()) {
-        switch (c) {
+namespace {
+
+// The text as HTML shows it: & < > " ' escaped.
+void AppendEscaped(std::u16string& out, std::u16string_view text) {
+    static constexpr std::u16string_view special = u"&<>\"'";
+    for (size_t from = 0; from < text.size();) {
+        const size_t at = std::min(text.find_first_of(special, from), text.size());
+        out.append(text.data() + from, at - from);
+        if (at == text.size())
+            break;
+        switch (text[at]) {
         case u'&':
             out += u"&amp;";
             break;
@@ -144,46 +153,52 @@ WStr EscapeHtml(const WStr& text) {
         case u'"':
             out += u"&quot;";
             break;
-        case u'\'':
+        default:
             out += u"&#39;";
             break;
-        default:
-            out.push_back(c);
         }
+        from = at + 1;
     }
-    return WStr(std::move(out));
 }
 
-bool HasOneStringPlaceholder(const WStr& format) {
+// The format with its one plain %s replaced by the command, escaped, and %% by %; false, nothing
+// written, for a format with any other placeholder or with more or fewer than one %s.
+bool FormatBlocked(std::u16string_view format, std::u16string_view command, std::u16string& out) {
+    out.clear();
     int strings = 0;
-    const std::u16string& f = format.str();
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != u'%')
-            continue;
-        if (i + 1 < f.size() && f[i + 1] == u'%') {
-            ++i;
-            continue;
+    for (size_t from = 0; from < format.size();) {
+        const size_t at = std::min(format.find(u'%', from), format.size());
+        out.append(format.data() + from, at - from);
+        if (at == format.size())
+            break;
+        const MCHAR next = at + 1 < format.size() ? format[at + 1] : u'\0';
+        if (next == u'%') {
+            out.push_back(u'%');
+        } else if (next == u's' && ++strings == 1) {
+            AppendEscaped(out, command);
+        } else {
+            out.clear();
+            return false;
         }
-        if (i + 1 < f.size() && f[i + 1] == u's') {
-            ++strings;
-            ++i;
-            continue;
-        }
-        return false; // any other conversion, or a lone % at the end
+        from = at + 2;
     }
+    if (strings != 1)
+        out.clear();
     return strings == 1;
 }
+
+} // namespace
 
 WStr BlockedCommandText(const WStr& command, SecurityFeature feature) {
     const int index = static_cast<int>(feature);
     if (index < 0 || index > 2)
         return WStr();
-    WStr format = GetResourceStringAsZSTR(static_cast<UINT>(101 + index), ModuleHandle());
-    if (!HasOneStringPlaceholder(format))
-        format = WStr(kBlockedCommandFormats[index]);
-    WStr text;
-    text.printf(format.data(), EscapeHtml(command).data());
-    return text;
+    std::u16string text;
+    text.reserve(128);
+    const MCHAR* format = ResourceManager::getString(static_cast<UINT>(101 + index), ModuleHandle());
+    if (!format || !FormatBlocked(format, command.str(), text))
+        FormatBlocked(kBlockedCommandFormats[index], command.str(), text);
+    return WStr(std::move(text));
 }
 
 void scriptguard::ReportBlockedCommand(const WStr& command, SecurityFeature feature) {

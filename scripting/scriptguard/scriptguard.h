@@ -122,13 +122,10 @@ inline constexpr const MCHAR* kBlockedCommandFormats[3] = {
     u"Blocked an embedded ZarnScript system command: %s",
 };
 
-// The texts of blocked commands, per feature (string resources 101 to 103 of the library, each a format
-// with one string placeholder); a translation that does not hold exactly one is not used.
+// The text of a blocked command, per feature: string resource 101 to 103 of the library, a format whose
+// one placeholder (%s; %% stands for %) receives the command as text (& < > " ' escaped for HTML). A
+// translation with no, two or any other placeholders is not used: the English format is.
 SCRIPTGUARD_EXPORT WStr BlockedCommandText(const WStr& command, SecurityFeature feature);
-// Text as HTML shows it: & < > " ' escaped.
-SCRIPTGUARD_EXPORT WStr EscapeHtml(const WStr& text);
-// True when the format has exactly one placeholder, a plain %s (%% aside).
-SCRIPTGUARD_EXPORT bool HasOneStringPlaceholder(const WStr& format);
 // The library's own module handle, for its resources.
 SCRIPTGUARD_EXPORT HINSTANCE ModuleHandle();
 // The library's translation catalogue "scriptguard"; its windows install it once an application exists.

@@ -51,7 +51,7 @@ QToolButtonHighlight::QToolButtonHighlight(QToolButton* button)
       hoverHighlight_(HighlightColour()), timer_(std::make_unique<QTimer>()) {
     timer_->setSingleShot(true);
     button->installEventFilter(this);
-    connect(timer_.get(), &QTimer::timeout, this, &QToolButtonHighlight::restorePalette);
+    connect(timer_.get(), &QTimer::timeout, this, &QToolButtonHighlight::timedOut);
 }
 
 void QToolButtonHighlight::paint(const QColor& colour) {
@@ -66,11 +66,24 @@ void QToolButtonHighlight::startHighlight(int milliseconds) {
     if (!highlighted_)
         paint(highlight_); // lit already: a burst of messages repaints nothing
     highlighted_ = true;
-    // A highlight that stays is not ended by the timer of an earlier one.
-    if (milliseconds > 0)
-        timer_->start(milliseconds);
-    else
+    // A highlight that stays is not ended by the timer of an earlier one; a burst of timed ones moves the
+    // end on and leaves the running timer be.
+    if (milliseconds <= 0) {
         timer_->stop();
+        return;
+    }
+    lightUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    if (!timer_->isActive())
+        timer_->start(milliseconds);
+}
+
+void QToolButtonHighlight::timedOut() {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(lightUntil_ - std::chrono::steady_clock::now());
+    if (left.count() > 0)
+        timer_->start(static_cast<int>(left.count()));
+    else
+        restorePalette();
 }
 
 void QToolButtonHighlight::restorePalette() {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
 public Q_SLOTS:
     void restorePalette();
 
+private Q_SLOTS:
+    void timedOut();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,6 +52,8 @@ private:
     QColor highlight_;
     QColor hoverHighlight_;
     std::unique_ptr<QTimer> timer_;
+    // When a timed light ends: the latest start moves it on without restarting the timer.
+    std::chrono::steady_clock::time_point lightUntil_;
     bool highlighted_ = false;
 };
 
