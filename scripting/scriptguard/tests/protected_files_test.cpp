@@ -14,19 +14,9 @@
 
 using namespace ZarnSDK;
 using scriptguard_test::GuardFixture;
+using scriptguard_test::Shell;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::string Lower(std::string s) {
     for (char& c : s)

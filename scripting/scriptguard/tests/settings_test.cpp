@@ -53,14 +53,7 @@ protected:
             "c.optionxform = str; c.read(sys.argv[1]); "
             "print(';'.join(k + '=' + v for k, v in c['Security'].items()))\" '" +
             Ini().string() + "'";
-        std::string out;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[1024];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                out += buffer;
-            ::pclose(pipe);
-        }
-        return out;
+        return scriptguard_test::Shell(command);
     }
 };
 
