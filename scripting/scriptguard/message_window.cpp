@@ -284,11 +284,12 @@ QMessageDialog::QMessageDialog(QMessageWidget* content, QWidget* parent)
     connect(content, &QObject::destroyed, this, &QObject::deleteLater);
 
     ConfigManager& config = ConfigManager::GetInstance();
-    int values[4] = {0, 0, 0, 0};
+    // Exactly four values, the size positive: a fifth value is read to tell.
+    int values[5] = {0, 0, 0, 0, 0};
     int count = 0;
     const float scale = GetUIScaleFactor(-1);
     const bool placed = config.sectionExists(kPlacementSection) && config.setSection(kPlacementSection) &&
-                        config.getIntArray(kPlacementKey, &count, values, 4) && count == 4 && values[2] > 0 &&
+                        config.getIntArray(kPlacementKey, &count, values, 5) && count == 4 && values[2] > 0 &&
                         values[3] > 0 &&
                         std::all_of(values, values + 4, [](int v) { return std::abs(v) <= kMaxPlacement; });
     if (placed) {

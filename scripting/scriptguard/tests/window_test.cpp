@@ -347,11 +347,19 @@ TEST_F(Window, SavedPlacementsAreScaledAndFittedOthersCentred) {
     SetUIScaleFactor(2.0f);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
+        // The size a dialog takes with no placement saved.
+        WriteIni("");
+        QSize natural;
+        {
+            QMessageDialog plain(new QMessageWidget(nullptr, &Log(), &Owner()), nullptr);
+            plain.show();
+            natural = plain.size();
+        }
         WriteIni(std::string("[SecurityMessagesWindow]\nDimension=") + c.value + "\n");
         auto* content = new QMessageWidget(nullptr, &Log(), &Owner());
         QMessageDialog dialog(content, nullptr);
         dialog.show();
-        QRect expected = c.placed ? QRect() : dialog.geometry();
+        QRect expected(dialog.geometry().topLeft(), natural);
         if (c.placed) {
             int v[4];
             std::sscanf(c.value, "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]);
@@ -376,6 +384,25 @@ TEST_F(Window, MessagesFromAnotherThreadReachThePanelOnItsOwn) {
     QTRY_COMPARE_WITH_TIMEOUT(panel.messageCount(), 1, 2000);
     Shown();
     EXPECT_TRUE(Browser().toPlainText().contains(QStringLiteral("from a worker")));
+}
+
+TEST_F(Window, ADestroyedPanelIsNotMadeAgain) {
+    delete &Panel();
+    EXPECT_EQ(Owner().GetStatusBarWidget(), nullptr);
+    Add(1, u"no panel to count it");
+    EXPECT_TRUE(Log().ShowMessagesWindow());
+    QTest::mouseClick(Child<QPushButton>(*Log().Window(), "clearPushButton"), Qt::LeftButton);
+    EXPECT_EQ(Owner().GetStatusBarWidget(), nullptr);
+}
+
+TEST_F(Window, TheWindowsBoxHearsTheSettingEvenWhenNothingChanges) {
+    Owner().SetShowSecurityMessagesWindowOnBlockedCommandsEnabled(true);
+    const std::string saved = ReadIni();
+    QMessageWidget& widget = Shown();
+    widget.setOpenOnBlockedCommandsChecked(false);
+    Owner().SetShowSecurityMessagesWindowOnBlockedCommandsEnabled(true); // the value it has
+    EXPECT_TRUE(widget.isOpenOnBlockedCommandsChecked());
+    EXPECT_EQ(ReadIni(), saved); // nothing to save
 }
 
 TEST_F(Window, QuietHostsShowNoWindow) {
