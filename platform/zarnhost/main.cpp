@@ -19,6 +19,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,17 @@ void Usage() {
                "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
                "  security settings.\n",
                stderr);
+}
+
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -122,6 +134,8 @@ int main(int argc, char** argv) {
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.

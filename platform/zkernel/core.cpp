@@ -258,6 +258,7 @@ BOOL Interface::ProgressStart(const MCHAR* title, BOOL, ProgressFunction fn, voi
     progressTitle_ = WStr(title ? title : u"").ToUTF8();
     EchoProgress(0, false);
     cancel_ = FALSE;
+    progressRunning_ = true;
     // A worker function runs at once, on this thread: the headless host has no dialog to keep alive.
     if (fn)
         fn(arg);
@@ -270,8 +271,13 @@ void Interface::ProgressUpdate(int pct, BOOL, const MCHAR* title) {
 }
 
 void Interface::ProgressEnd() {
+    progressRunning_ = false;
     progress_.push_back({ProgressEvent::Kind::End, WStr(), 0});
     EchoProgress(progressShownPct_, true);
+}
+
+bool Interface::RequestCancel() {
+    return progressRunning_.load() && !cancel_.exchange(TRUE);
 }
 
 HWND Interface::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,

@@ -15,6 +15,7 @@
 #include "platform/zkernel/utility.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,8 +76,12 @@ public:
                        void* arg = nullptr);
     void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr);
     void ProgressEnd();
-    BOOL GetCancel() const { return cancel_; }
-    void SetCancel(BOOL cancel) { cancel_ = cancel; }
+    BOOL GetCancel() const { return cancel_.load(); }
+    void SetCancel(BOOL cancel) { cancel_.store(cancel); }
+    // The progress display's cancel, as its button gives it: asks the running display to cancel and
+    // answers true, or answers false when none is running or it was asked already. Safe to call from
+    // a signal handler.
+    bool RequestCancel();
     const std::vector<ProgressEvent>& ProgressHistory() const { return progress_; }
     void ClearProgressHistory() { progress_.clear(); }
     void SetProgressEcho(bool echo) { progressEcho_ = echo; }
@@ -164,7 +169,8 @@ private:
     bool progressShown_ = false; // a bar is on the console
     int progressShownPct_ = -1;
     std::string progressTitle_;
-    BOOL cancel_ = FALSE;
+    std::atomic<BOOL> cancel_{FALSE};
+    std::atomic<bool> progressRunning_{false};
     BOOL quiet_ = FALSE;
     LogSys log_;
     QMainWindow* mainWindow_ = nullptr;

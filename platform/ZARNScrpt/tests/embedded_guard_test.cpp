@@ -68,6 +68,10 @@ TEST_F(EmbeddedGuard, FunctionsDefinedByEmbeddedSourceStayEmbedded) {
         ExecuteZarnScriptScript(u"fn userHook = (ShellLaunch \"x\" \"y\")", ScriptSource::NonEmbedded));
     EXPECT_EQ(Printed(u"print (sceneHook())", ScriptSource::NonEmbedded), "undefined\n");
     EXPECT_EQ(Printed(u"print (userHook())", ScriptSource::NonEmbedded), "true\n");
+    // So do the member defaults of a structure it defined.
+    ASSERT_TRUE(ExecuteZarnScriptScript(u"struct SceneThing (x = (ShellLaunch \"x\" \"y\"))",
+                                        ScriptSource::Embedded));
+    EXPECT_EQ(Printed(u"t = SceneThing(); print t.x", ScriptSource::NonEmbedded), "undefined\n");
     // What embedded source calls runs under its rule too.
     EXPECT_EQ(Printed(u"print (userHook())", ScriptSource::Embedded), "undefined\n");
     EXPECT_FALSE(ZarnScript::RunningEmbeddedSource());
