@@ -203,6 +203,29 @@ void scriptguard::Save() {
     put(kShowScriptEditor);
 }
 
+void scriptguard::ApplyLockable(int bit, bool value) {
+    switch (bit) {
+    case kSafeScene:
+        SetSafeSceneScriptExecutionEnabled(value, SettingState::Current);
+        break;
+    case kSafeScriptAsset:
+        SetSafeScriptAssetExecutionEnabled(value);
+        break;
+    case kBlockZarnScriptCommands:
+        SetSceneScriptExecutionBlocked(SecurityFeature::ZarnScriptSystemCommands, value,
+                                       SettingState::Current);
+        break;
+    case kBlockPython:
+        SetSceneScriptExecutionBlocked(SecurityFeature::Python, value, SettingState::Current);
+        break;
+    case kBlockDotNet:
+        SetSceneScriptExecutionBlocked(SecurityFeature::DotNet, value, SettingState::Current);
+        break;
+    default:
+        break;
+    }
+}
+
 void scriptguard::ReadIni() {
     ConfigManager& config = ConfigManager::GetInstance();
     if (!config.sectionExists(kSection))
@@ -222,27 +245,8 @@ void scriptguard::ReadIni() {
         return value;
     };
     if (!locked_) {
-        for (int bit : kReadOrder) {
-            const bool value = read(bit);
-            switch (bit) {
-            case kSafeScene:
-                SetSafeSceneScriptExecutionEnabled(value, SettingState::Current);
-                break;
-            case kSafeScriptAsset:
-                SetSafeScriptAssetExecutionEnabled(value);
-                break;
-            case kBlockZarnScriptCommands:
-                SetSceneScriptExecutionBlocked(SecurityFeature::ZarnScriptSystemCommands, value,
-                                               SettingState::Current);
-                break;
-            case kBlockPython:
-                SetSceneScriptExecutionBlocked(SecurityFeature::Python, value, SettingState::Current);
-                break;
-            default:
-                SetSceneScriptExecutionBlocked(SecurityFeature::DotNet, value, SettingState::Current);
-                break;
-            }
-        }
+        for (int bit : kReadOrder)
+            ApplyLockable(bit, read(bit));
         iniRead_ = true;
     }
     SetShowSecurityMessagesWindowOnBlockedCommandsEnabled(read(kShowMessagesWindow));
@@ -264,24 +268,7 @@ void scriptguard::ReadPolicy() {
             LogIgnored(u"policy", kKeys[bit].policy, WStr::Format(u"%u", value));
             continue;
         }
-        switch (bit) {
-        case kSafeScene:
-            SetSafeSceneScriptExecutionEnabled(value == 1, SettingState::Current);
-            break;
-        case kSafeScriptAsset:
-            SetSafeScriptAssetExecutionEnabled(value == 1);
-            break;
-        case kBlockZarnScriptCommands:
-            SetSceneScriptExecutionBlocked(SecurityFeature::ZarnScriptSystemCommands, value == 1,
-                                           SettingState::Current);
-            break;
-        case kBlockPython:
-            SetSceneScriptExecutionBlocked(SecurityFeature::Python, value == 1, SettingState::Current);
-            break;
-        default:
-            SetSceneScriptExecutionBlocked(SecurityFeature::DotNet, value == 1, SettingState::Current);
-            break;
-        }
+        ApplyLockable(bit, value == 1);
     }
     // "Owner": a text of at least its terminator, read only when it is short enough to be the lock.
     DWORD size = 0;

@@ -93,6 +93,8 @@ private:
     void SetFlag(SettingState setting, int bit, bool value);
     // The lockable setters refuse while the administrator's policy holds the lock.
     bool PolicyLocked() const { return locked_ && lockCause_ == LockCause::Registry; }
+    // A lockable setting read from the policy or the ini file, through its setter.
+    void ApplyLockable(int bit, bool value);
     void ReadPolicy();
     void ReadIni();
     void Save();
