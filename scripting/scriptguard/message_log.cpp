@@ -1,9 +1,9 @@
 #include "scripting/scriptguard/message_log.h"
 
-#include "platform/zkernel/colormanager.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/mainthread.h"
 #include "platform/zkernel/notify.h"
+#include "scripting/scriptguard/host_colour.h"
 #include "scripting/scriptguard/message_window.h"
 #include "scripting/scriptguard/status_bar.h"
 
@@ -259,13 +259,8 @@ void MessageManager::UpdateMessagesWindow() {
         return;
     running = true;
     if (MessageNode* node = queue_.TakeAll()) {
-        IColorManager* colours = GetColorManager();
         for (; node; node = node->next) {
-            QColor colour(Qt::black);
-            if (colours) {
-                const COLORREF c = colours->GetColor(ColourIdOfKind(node->kind), 0);
-                colour = QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-            }
+            const QColor colour = HostColour(ColourIdOfKind(node->kind)).value_or(QColor(Qt::black));
             window_->appendMessage(
                 colour, QString::fromUtf16(node->text.data(), static_cast<qsizetype>(node->text.size())));
         }

@@ -2,10 +2,10 @@
 
 #include "platform/ZarnQtBridge/translation_loader.h"
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
-#include "platform/zkernel/colormanager.h"
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zsettings/configmanager.h"
+#include "scripting/scriptguard/host_colour.h"
 #include "scripting/scriptguard/iscriptguard.h"
 #include "scripting/scriptguard/isecurity_message_manager.h"
 #include "scripting/scriptguard/scriptguard.h"
@@ -41,11 +41,6 @@ const MCHAR* const kPlacementSection = u"SecurityMessagesWindow";
 const MCHAR* const kPlacementKey = u"Dimension";
 // Placements beyond this many unscaled pixels are not a window's.
 constexpr int kMaxPlacement = 100000;
-
-QColor HostColour(int id) {
-    const COLORREF c = GetColorManager()->GetColor(id, 0);
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 // Texts of the widget, translated in the catalogue's context of its class name.
 QString WidgetText(const char* text) {
@@ -149,10 +144,13 @@ void QMessageWidget::appendMessage(const QColor& colour, const QString& line) {
 }
 
 void QMessageWidget::markMessagesRead() {
-    static const QRegularExpression colourOf(QStringLiteral("(color:+)#[[:alnum:]]{6}"));
-    QString html = messagesTextBrowser_->toHtml();
-    html.replace(colourOf, QStringLiteral("\\1") + HostColour(COLOR_SECURITY_MESSAGE_READ).name());
-    messagesTextBrowser_->setHtml(html);
+    // Without a colour manager every message is black, read or not.
+    if (const auto read = HostColour(COLOR_SECURITY_MESSAGE_READ)) {
+        static const QRegularExpression colourOf(QStringLiteral("(color:+)#[[:alnum:]]{6}"));
+        QString html = messagesTextBrowser_->toHtml();
+        html.replace(colourOf, QStringLiteral("\\1") + read->name());
+        messagesTextBrowser_->setHtml(html);
+    }
     if (auto* panel = Panel(owner_))
         panel->stopHighlight();
 }
@@ -161,14 +159,12 @@ void QMessageWidget::showWindow() {
     syncCheckBoxes();
     QWidget* dialog = window();
     dialog->showNormal();
-    if (IColorManager* colours = GetColorManager()) {
-        if (auto* viewport =
-                messagesTextBrowser_->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"))) {
-            const COLORREF c = colours->GetColor(COLOR_SECURITY_MESSAGES_BACKGROUND, 0);
-            QPalette palette = viewport->palette();
-            palette.setBrush(QPalette::All, QPalette::Base, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-            viewport->setPalette(palette);
-        }
+    const auto background = HostColour(COLOR_SECURITY_MESSAGES_BACKGROUND);
+    auto* viewport = messagesTextBrowser_->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+    if (background && viewport) {
+        QPalette palette = viewport->palette();
+        palette.setBrush(QPalette::All, QPalette::Base, *background);
+        viewport->setPalette(palette);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
 #include "platform/zkernel/appinternal.h"
 #include "platform/zkernel/colormanager.h"
+#include "scripting/scriptguard/host_colour.h"
 #include "scripting/scriptguard/iscriptguard.h"
 #include "scripting/scriptguard/message_log.h"
 #include "scripting/scriptguard/scriptguard.h"
@@ -28,9 +29,7 @@ const char* const kDotStyle = "QLabel { max-height: %1px; min-width: %1px; borde
                               "QLabel[enabled=\"false\"] { background-color: #FF5656; }";
 
 QColor HighlightColour() {
-    IColorManager* colours = GetColorManager();
-    const COLORREF c = colours ? colours->GetColor(COLOR_SECURITY_MESSAGE_WARNING, 0) : RGB(255, 170, 60);
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    return HostColour(COLOR_SECURITY_MESSAGE_WARNING).value_or(ToQColor(RGB(255, 170, 60)));
 }
 
 // Texts of the panel, translated in the catalogue's context of its class name.

@@ -175,6 +175,9 @@ TEST_F(Window, WithoutColourManagerMessagesAreBlack) {
     Add(1, u"plain");
     Shown();
     EXPECT_EQ(Colours(), QStringList{QStringLiteral("#000000")});
+    // Closing marks what was seen as read: without colours it stays as it is.
+    Log().CloseMessagesWindow();
+    EXPECT_EQ(Colours(), QStringList{QStringLiteral("#000000")});
     SetColorManagerAvailable(true);
 }
 
