@@ -1,6 +1,8 @@
 # A scene's embedded callback starts a program and runs Python: with safe scene script execution (the
 # default) neither runs, both are logged and counted; with --secure-scene off both run.
-# -DHOST=zarnhost -DPLUGINS=empty plug-in folder -DSCENE=scene file -DOUT=folder to work in
+# With system commands allowed by the ini file, writes to protected files are still refused.
+# -DHOST=zarnhost -DPLUGINS=empty plug-in folder -DSCENE=scene file -DWRITES=scene that writes files
+# -DOUT=folder to work in
 foreach(mode default off)
   set(work ${OUT}/${mode})
   file(REMOVE_RECURSE ${work})
@@ -36,3 +38,23 @@ foreach(mode default off)
     endif()
   endif()
 endforeach()
+
+set(work ${OUT}/writes)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work}/sub ${work}/root/settings)
+file(WRITE ${work}/root/settings/zarnhost.ini "[Security]\nEmbeddedZarnScriptSystemCommandsExecutionBlocked=0\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ZARN_HOST_ROOT=${work}/root ${HOST} --plugins ${PLUGINS}
+                        --scene ${WRITES} --script "print (scriptguard.GetBlockedCommandCount())"
+                WORKING_DIRECTORY ${work} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(all "${out}${err}")
+if(NOT rc EQUAL 0 OR NOT all MATCHES "writes done")
+  message(FATAL_ERROR "writes: zarnhost failed (${rc}) or the script did not run to its end:\n${all}")
+endif()
+if(NOT EXISTS ${work}/notes.txt OR EXISTS ${work}/evil.py OR EXISTS ${work}/sub/Plugin.INI)
+  message(FATAL_ERROR "writes: only the ordinary file should be written:\n${all}")
+endif()
+if(NOT all MATCHES "refused to write a protected file: writeTextFile \"evil.py\""
+   OR NOT all MATCHES "refused to write a protected file: writeTextFile \"sub/Plugin.INI\""
+   OR NOT all MATCHES "\n2\n")
+  message(FATAL_ERROR "writes: both refusals should be logged and counted:\n${all}")
+endif()
