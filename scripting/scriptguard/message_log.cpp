@@ -72,7 +72,7 @@ std::size_t MessageQueue::Nodes() const {
 
 // --- MessageManager ---
 
-class MessageManager::OpenTask : public MainThreadTask {
+class MessageManager::DoOpenOnBlockedCommandMainThreadTask : public MainThreadTask {
 public:
     void Execute() override {
         MessageManager* log = MessageManager::GetInstance();
@@ -212,7 +212,7 @@ void MessageManager::RequestOpenOnBlockedCommand() {
     static IMainThreadTaskManager* const tasks = IMainThreadTaskManager::GetInstance();
     if (!tasks || openPosted_.exchange(true))
         return;
-    tasks->PostTask(new OpenTask);
+    tasks->PostTask(new DoOpenOnBlockedCommandMainThreadTask);
 }
 
 bool MessageManager::ShowMessagesWindow() {

@@ -90,7 +90,7 @@ public:
 
 private:
     MessageManager() = default;
-    class OpenTask;
+    class DoOpenOnBlockedCommandMainThreadTask;
     static void OnNotification(void* param, NotifyInfo* info);
     bool OnOwnerThread() const { return std::this_thread::get_id() == ownerThread_; }
     void CountOnPanel();

@@ -1,8 +1,10 @@
 # A scene's embedded callback starts a program and runs Python: with safe scene script execution (the
 # default) neither runs, both are logged and counted; with --secure-scene off both run.
+# A function the scene defined stays embedded source when the user's script calls it: handed a Python
+# object, its call into it is blocked with safe scene on and runs with it off.
 # With system commands allowed by the ini file, writes to protected files are still refused.
-# -DHOST=zarnhost -DPLUGINS=empty plug-in folder -DSCENE=scene file -DWRITES=scene that writes files
-# -DOUT=folder to work in
+# -DHOST=zarnhost -DPLUGINS=empty plug-in folder -DSCENE=scene file -DHOOK=scene defining a function
+# -DWRITES=scene that writes files -DOUT=folder to work in
 foreach(mode default off)
   set(work ${OUT}/${mode})
   file(REMOVE_RECURSE ${work})
@@ -36,6 +38,26 @@ foreach(mode default off)
     if(all MATCHES "blocked" OR NOT all MATCHES "\n0\n")
       message(FATAL_ERROR "--secure-scene off: nothing should be blocked:\n${all}")
     endif()
+  endif()
+
+  # (No semicolon in the Python text: it would split the CMake list.)
+  set(args --plugins ${PLUGINS} --scene ${HOOK}
+      --script "python.Execute \"setattr(__import__('pyzrs.scriptlink').scriptlink.runtime, 'pyos', __import__('os'))\""
+      --script "sceneHook pyos" --script "print (scriptguard.GetBlockedCommandCount())")
+  if(mode STREQUAL "off")
+    list(PREPEND args --secure-scene off)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ZARN_HOST_ROOT=${work}/root ${HOST} ${args}
+                  WORKING_DIRECTORY ${work} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(all "${out}${err}")
+  if(NOT rc EQUAL 0 OR NOT all MATCHES "hook done")
+    message(FATAL_ERROR "${mode} hook: zarnhost failed (${rc}) or the hook did not run to its end:\n${all}")
+  endif()
+  if(mode STREQUAL "default" AND (EXISTS ${work}/hook_ran.marker OR NOT all MATCHES "blocked <Python object>"
+                                  OR NOT all MATCHES "\n1\n"))
+    message(FATAL_ERROR "safe scene: the hook's call into Python should be blocked and counted:\n${all}")
+  elseif(mode STREQUAL "off" AND NOT EXISTS ${work}/hook_ran.marker)
+    message(FATAL_ERROR "--secure-scene off: the hook's call into Python should run:\n${all}")
   endif()
 endforeach()
 
