@@ -1,5 +1,6 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/mainthread.h"
@@ -18,6 +19,7 @@ namespace {
 
 struct State {
     std::unique_ptr<DialogAnswerer> answerer;
+    std::unique_ptr<CuiMenuManager> menus;
 };
 
 State& TheState() {
@@ -88,6 +90,12 @@ void QtHost::Start(bool interactive) {
         if (tasks->PendingTasks() > 0)
             run();
     }
+    state.menus = std::make_unique<CuiMenuManager>();
+    GetCOREInterface()->SetICuiMenuManager(state.menus.get());
+}
+
+CuiMenuManager* QtHost::MenuManager() {
+    return TheState().menus.get();
 }
 
 bool QtHost::Started() {
@@ -122,6 +130,16 @@ void QtHost::TurnEventLoop() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void QtHost::AnswerWaitingWindows() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    GetCOREInterface()->GetRollupPanel().AnswerPages();
+    state.answerer->takeUpOpenDialogs();
+    if (state.answerer->busy())
+        TurnEventLoop();
+}
+
 int QtHost::FailedAnswers() {
     return Started()
                ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
@@ -153,6 +171,9 @@ void QtHost::Stop() {
     if (state.answerer && QCoreApplication::instance())
         qApp->removeEventFilter(state.answerer.get());
     state.answerer.reset();
+    if (state.menus && GetCOREInterface()->GetICuiMenuManager() == state.menus.get())
+        GetCOREInterface()->SetICuiMenuManager(nullptr);
+    state.menus.reset();
     if (g_filtering)
         qInstallMessageHandler(g_previousHandler);
     g_filtering = false;

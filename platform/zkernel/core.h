@@ -23,6 +23,9 @@
 class INode;
 class Object;
 class QMainWindow;
+namespace ZarnSDK {
+class ICuiMenuManager;
+}
 using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
@@ -117,6 +120,9 @@ public:
     // The host's main window, made by its Qt side; null in a host without one.
     QMainWindow* GetZarnMainWindow() const { return mainWindow_; }
     void SetZarnMainWindow(QMainWindow* window) { mainWindow_ = window; }
+    // The menu manager (menu definitions by GUID), made by the host's Qt side; null without one.
+    ZarnSDK::ICuiMenuManager* GetICuiMenuManager() const { return menuManager_; }
+    void SetICuiMenuManager(ZarnSDK::ICuiMenuManager* manager) { menuManager_ = manager; }
     // Rollup pages of the command panel (see RollupPanel); `dialog` is a dialog template of the module.
     HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param = 0,
                        DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
@@ -176,6 +182,7 @@ private:
     QMainWindow* mainWindow_ = nullptr;
     std::vector<WStr> plugInDirs_;
     ScriptPreferences scriptPreferences_;
+    ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;
     std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
     std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;
     std::unique_ptr<ZarnSDK::CommandModeStack> modes_;
