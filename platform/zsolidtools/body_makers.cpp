@@ -22,6 +22,9 @@
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
 #include <Interface_CheckIterator.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
+#include <Interface_InterfaceModel.hxx>
 #include <STEPControl_Reader.hxx>
 #include <XSControl_WorkSession.hxx>
 #include <Standard_Failure.hxx>
@@ -35,6 +38,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zsolid {
 
@@ -237,6 +241,50 @@ std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degre
     });
 }
 
+namespace {
+
+// Whether some entity of the model refers to itself through its references. A sound file never does;
+// the kernel's transfer follows such a loop until the stack runs out.
+bool HasReferenceLoop(const Handle(Interface_InterfaceModel) & model) {
+    const Interface_Graph graph(model);
+    const int count = model->NbEntities();
+    // 0 not seen, 1 on the current path, 2 done; walked without recursion, since files are deep.
+    std::vector<char> state(static_cast<size_t>(count) + 1, 0);
+    std::vector<std::pair<int, std::vector<int>>> path;
+    const auto referenced = [&](int number) {
+        std::vector<int> numbers;
+        for (Interface_EntityIterator it = graph.Shareds(model->Value(number)); it.More(); it.Next())
+            if (const int n = graph.EntityNumber(it.Value()); n > 0)
+                numbers.push_back(n);
+        return numbers;
+    };
+    for (int start = 1; start <= count; ++start) {
+        if (state[start])
+            continue;
+        state[start] = 1;
+        path.emplace_back(start, referenced(start));
+        while (!path.empty()) {
+            auto& [number, next] = path.back();
+            if (next.empty()) {
+                state[number] = 2;
+                path.pop_back();
+                continue;
+            }
+            const int n = next.back();
+            next.pop_back();
+            if (state[n] == 1)
+                return true;
+            if (state[n] == 0) {
+                state[n] = 1;
+                path.emplace_back(n, referenced(n));
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::path& file,
                                      double metresPerUnit) {
     Positive(metresPerUnit, "the scene unit");
@@ -255,6 +303,8 @@ std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::
             // left empty, and the kernel's transfer does not look before it follows them.
             if (!reader.WS()->ModelCheckList(Standard_False).IsEmpty(Standard_True))
                 Refuse("is a damaged STEP file: some of its entities do not hold what their type needs");
+            if (HasReferenceLoop(reader.Model()))
+                Refuse("is a damaged STEP file: some of its entities refer to themselves");
             reader.TransferRoots();
             shape = reader.OneShape();
             // The kernel reads STEP lengths in millimetres.
