@@ -21,12 +21,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
-#include <Interface_CheckIterator.hxx>
-#include <Interface_EntityIterator.hxx>
-#include <Interface_Graph.hxx>
-#include <Interface_InterfaceModel.hxx>
 #include <STEPControl_Reader.hxx>
-#include <XSControl_WorkSession.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -35,10 +30,13 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace zsolid {
 
@@ -243,44 +241,42 @@ std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degre
 
 namespace {
 
-// Whether some entity of the model refers to itself through its references. A sound file never does;
-// the kernel's transfer follows such a loop until the stack runs out.
-bool HasReferenceLoop(const Handle(Interface_InterfaceModel) & model) {
-    const Interface_Graph graph(model);
-    const int count = model->NbEntities();
-    // 0 not seen, 1 on the current path, 2 done; walked without recursion, since files are deep.
-    std::vector<char> state(static_cast<size_t>(count) + 1, 0);
-    std::vector<std::pair<int, std::vector<int>>> path;
-    const auto referenced = [&](int number) {
-        std::vector<int> numbers;
-        for (Interface_EntityIterator it = graph.Shareds(model->Value(number)); it.More(); it.Next())
-            if (const int n = graph.EntityNumber(it.Value()); n > 0)
-                numbers.push_back(n);
-        return numbers;
-    };
-    for (int start = 1; start <= count; ++start) {
-        if (state[start])
-            continue;
-        state[start] = 1;
-        path.emplace_back(start, referenced(start));
-        while (!path.empty()) {
-            auto& [number, next] = path.back();
-            if (next.empty()) {
-                state[number] = 2;
-                path.pop_back();
-                continue;
-            }
-            const int n = next.back();
-            next.pop_back();
-            if (state[n] == 1)
-                return true;
-            if (state[n] == 0) {
-                state[n] = 1;
-                path.emplace_back(n, referenced(n));
-            }
-        }
+// The kernel's STEP reader trusts the file: a damaged one (a reference to a missing or wrong entity, a
+// loop of references) can crash it or recurse until the stack runs out. It reads in a child process
+// of its own, which hands the shape back as a kernel body file; a child that fails or dies refuses
+// the file instead of taking the host with it.
+TopoDS_Shape ReadStepApart(const std::string& name) {
+    std::string shapeFile = (std::filesystem::temp_directory_path() / "zsolid_step_XXXXXX").string();
+    const int fd = ::mkstemp(shapeFile.data());
+    if (fd < 0)
+        Refuse("cannot be read: no temporary file for the STEP reader");
+    ::close(fd);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        STEPControl_Reader reader;
+        if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
+            ::_exit(2);
+        reader.TransferRoots();
+        const TopoDS_Shape shape = reader.OneShape();
+        ::_exit(shape.IsNull() ? 3 : BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4);
     }
-    return false;
+    int status = 0;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    TopoDS_Shape shape;
+    BRep_Builder builder;
+    const bool read = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                      BRepTools::Read(shape, shapeFile.c_str(), builder);
+    ::unlink(shapeFile.c_str());
+    if (!waited)
+        Refuse("cannot be read: the STEP reader did not start");
+    if (WIFSIGNALED(status))
+        Refuse("is a damaged STEP file: the kernel's reader failed on it");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        Refuse("cannot be read as a STEP file");
+    if (!read && WIFEXITED(status) && WEXITSTATUS(status) != 3)
+        Refuse("cannot be read: the STEP reader's shape did not come back");
+    return shape; // null when the file holds no shape
 }
 
 } // namespace
@@ -296,17 +292,7 @@ std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::
     return Body(context, "body file", [&] {
         TopoDS_Shape shape;
         if (extension == ".step" || extension == ".stp") {
-            STEPControl_Reader reader;
-            if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
-                Refuse("cannot be read as a STEP file");
-            // Entities that failed their load checks (a reference to the wrong kind of entity, say) are
-            // left empty, and the kernel's transfer does not look before it follows them.
-            if (!reader.WS()->ModelCheckList(Standard_False).IsEmpty(Standard_True))
-                Refuse("is a damaged STEP file: some of its entities do not hold what their type needs");
-            if (HasReferenceLoop(reader.Model()))
-                Refuse("is a damaged STEP file: some of its entities refer to themselves");
-            reader.TransferRoots();
-            shape = reader.OneShape();
+            shape = ReadStepApart(name);
             // The kernel reads STEP lengths in millimetres.
             gp_Trsf toScene;
             toScene.SetScale(gp::Origin(), 0.001 / metresPerUnit);
