@@ -30,6 +30,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +255,9 @@ TopoDS_Shape ReadStepApart(const std::string& name) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        // A crash ends the child alone: none of the parent's handlers runs in it.
+        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            ::signal(crash, SIG_DFL);
         STEPControl_Reader reader;
         if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
             ::_exit(2);

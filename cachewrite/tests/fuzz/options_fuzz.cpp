@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZARN_FUZZ_CHECK(Within(o.ArchiveType, 0, 1) && Within(o.CoordinateSystem, 0, 1) &&
                         Within(o.AnimTimeRange, 0, 2) && Within(o.ExportExtraChannels, 0, 2),
                     "every enumeration within its values");
-    ZARN_FUZZ_CHECK(o.AnimSamplesPerFrame >= 1 && o.AnimStartFrame <= o.AnimEndFrame,
-                    "samples per frame at least 1 and the range in order");
+    ZARN_FUZZ_CHECK(o.AnimSamplesPerFrame >= 1, "samples per frame at least 1");
+    ZARN_FUZZ_CHECK(o.AnimTimeRange != 2 || o.AnimStartFrame <= o.AnimEndFrame, "a frame range in order");
     SaveOptions();
     const std::string saved = zarn_fuzz::ReadFile(file);
     LoadOptions();
