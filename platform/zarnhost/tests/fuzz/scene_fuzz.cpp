@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         "a refused description loads nothing");
     }
     GetCOREInterface()->ResetScene();
+    std::error_code ignored; // a name too long to make was never written
     for (const auto& file : written)
-        std::filesystem::remove(file);
+        std::filesystem::remove(file, ignored);
     return 0;
 }
