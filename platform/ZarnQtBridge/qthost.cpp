@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -58,6 +60,9 @@ bool QtHost::PrepareApplication(bool gui) {
     if (!gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_offscreen = !gui;
+    // The web engine's sandbox cannot run as the superuser; it is turned off only then.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Qt's own file dialogs, so that they are widgets the answers can reach on every platform.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     InstallFilter();
