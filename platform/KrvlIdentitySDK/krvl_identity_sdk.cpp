@@ -67,12 +67,17 @@ struct Library {
         }
     }
 
-    ~Library() { WaitEvents(); }
 };
 
+// Never destroyed: clients take their callbacks out from their own static destructors, which may run
+// after this library's would. Its threads are joined when the library itself is unloaded.
 Library& TheLibrary() {
-    static Library library;
-    return library;
+    static Library* library = new Library;
+    return *library;
+}
+
+__attribute__((destructor)) void Unloaded() {
+    TheLibrary().WaitEvents();
 }
 
 } // namespace
@@ -109,6 +114,17 @@ std::int32_t idsdk_remove_event_callback(idsdk_event_callback callback) {
     if (state.contains("afterRemove"))
         library.Keep(library.Send(callback, state["afterRemove"], true));
     return 0;
+}
+
+void idsdk_standin_send_event(std::int32_t event, std::int32_t status) {
+    Library& library = TheLibrary();
+    std::vector<idsdk_event_callback> callbacks;
+    {
+        std::lock_guard lock(library.mutex);
+        callbacks = library.callbacks;
+    }
+    for (idsdk_event_callback callback : callbacks)
+        library.Keep(library.Send(callback, nlohmann::json::array({{{"event", event}, {"status", status}}}), false));
 }
 
 void idsdk_standin_wait_events() {

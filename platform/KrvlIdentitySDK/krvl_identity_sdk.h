@@ -19,7 +19,10 @@ KRVLIDENTITYSDK_EXPORT std::int32_t idsdk_add_event_callback(idsdk_event_callbac
 // 0 on success, 1 for a callback that is not registered.
 KRVLIDENTITYSDK_EXPORT std::int32_t idsdk_remove_event_callback(idsdk_event_callback callback);
 
-// The stand-in's own: waits until every event it has started sending has been delivered.
+// The stand-in's own, for tests: sends one event to every registered callback from a thread of the
+// library, as a sign-in or sign-out would; and waits until every event it has started sending has been
+// delivered.
+KRVLIDENTITYSDK_EXPORT void idsdk_standin_send_event(std::int32_t event, std::int32_t status);
 KRVLIDENTITYSDK_EXPORT void idsdk_standin_wait_events();
 
 } // extern "C"
