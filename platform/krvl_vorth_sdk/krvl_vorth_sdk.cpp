@@ -1,5 +1,5 @@
 // Stand-in of the engine-management library. What it answers comes from its state file (see
-// platform/zarnutil/testing/stand_in_state.h; variable KRVL_VORTH_SDK_STATE):
+// platform/zarnutil/testing/stand_in_state.h; variable KRVL_VORTH_SDK_STATE), read when it is loaded:
 //   "version": [major, minor, micro]                       ([1, 2, 0])
 //   "fail": {"getenginemanager": code, ...}                a call (its name without the prefix) refused
 //   "manager": handle, "engine": {"handle", "type", "version", "status", "location"},
@@ -8,7 +8,8 @@
 //   "locationSizes" / "lastErrorSizes": [n, m]             the needed sizes reported without a buffer
 //                                                          and with one (default: the text's size + 1)
 //   "terminated": false                                    texts are written without their terminator
-// Every call, each release and the library's load and unload are appended to the call log.
+// Every call, each release and the library's load and unload are appended to the call log, unless
+// "record" is false.
 // KRVL_VORTH_WITHOUT_GETENGINEMANAGER builds it short of its last entry point.
 
 #include "platform/krvl_vorth_sdk/krvl_vorth_sdk_api.h"
@@ -29,17 +30,28 @@ zarn_testing::StandInState& State() {
     return state;
 }
 
-__attribute__((constructor)) void Loaded() {
-    State().Record("load");
+// The state as it was when the library was loaded: a client loads it for each request.
+const json& Loaded() {
+    static const json loaded = State().Read();
+    return loaded;
 }
 
-__attribute__((destructor)) void Unloaded() {
-    State().Record("unload");
+void Record(const std::string& call) {
+    if (Loaded().value("record", true))
+        State().Record(call);
+}
+
+__attribute__((constructor)) void OnLoad() {
+    Record("load");
+}
+
+__attribute__((destructor)) void OnUnload() {
+    Record("unload");
 }
 
 // The call's status: 0, or its code from "fail".
 std::int32_t Call(const json& state, const char* name, const std::string& arguments = std::string()) {
-    State().Record(std::string(name) + (arguments.empty() ? "" : " " + arguments));
+    Record(std::string(name) + (arguments.empty() ? "" : " " + arguments));
     const json fail = state.value("fail", json::object());
     return fail.is_object() && fail.contains(name) ? fail[name].get<std::int32_t>() : 0;
 }
@@ -71,7 +83,7 @@ void WriteText(const json& state, const std::string& text, const char* sizesKey,
 } // namespace
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querytype(KrvlVorthHandle info, std::int32_t* type) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "engineinformation_querytype", std::to_string(info));
     if (status == 0 && type)
         *type = Engine(state).value("type", 0);
@@ -80,7 +92,7 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querytype(KrvlVort
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_queryversion(KrvlVorthHandle info,
                                                                            std::int32_t* version) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "engineinformation_queryversion", std::to_string(info));
     if (status == 0 && version)
         *version = Engine(state).value("version", 0);
@@ -89,7 +101,7 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_queryversion(KrvlV
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querystatus(KrvlVorthHandle info,
                                                                           std::int32_t* engineStatus) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "engineinformation_querystatus", std::to_string(info));
     if (status == 0 && engineStatus)
         *engineStatus = Engine(state).value("status", 0);
@@ -99,7 +111,7 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querystatus(KrvlVo
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querylocation(KrvlVorthHandle info,
                                                                             std::uint32_t size,
                                                                             std::uint32_t* needed, char* buffer) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "engineinformation_querylocation",
                                      std::to_string(info) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
     if (status == 0)
@@ -110,20 +122,20 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querylocation(Krvl
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformationcollection_count(KrvlVorthHandle, std::uint32_t* count) {
     if (count)
         *count = 0;
-    return Call(State().Read(), "engineinformationcollection_count");
+    return Call(Loaded(), "engineinformationcollection_count");
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformationcollection_at(KrvlVorthHandle, std::uint32_t,
                                                                            KrvlVorthHandle* info) {
     if (info)
         *info = 0;
-    return Call(State().Read(), "engineinformationcollection_at");
+    return Call(Loaded(), "engineinformationcollection_at");
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_queryrequiredengine(KrvlVorthHandle manager,
                                                                               const char* engine,
                                                                               KrvlVorthHandle* info) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "enginemanager_queryrequiredengine",
                                      std::to_string(manager) + " " + (engine ? engine : "(null)"));
     if (status == 0 && info)
@@ -135,7 +147,7 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_constructrequiredengin
                                                                                   std::int32_t type,
                                                                                   std::int32_t version,
                                                                                   KrvlVorthHandle* info) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status =
         Call(state, "enginemanager_constructrequiredengine",
              std::to_string(manager) + " " + std::to_string(type) + " " + std::to_string(version));
@@ -146,19 +158,19 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_constructrequiredengin
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_installengine(KrvlVorthHandle manager, KrvlVorthHandle info,
                                                                         const char* displayName) {
-    return Call(State().Read(), "enginemanager_installengine",
+    return Call(Loaded(), "enginemanager_installengine",
                 std::to_string(manager) + " " + std::to_string(info) + " " + (displayName ? displayName : "(null)"));
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_queryengines(KrvlVorthHandle, KrvlVorthHandle* collection) {
     if (collection)
         *collection = 0;
-    return Call(State().Read(), "enginemanager_queryengines");
+    return Call(Loaded(), "enginemanager_queryengines");
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getversion(std::uint32_t* major, std::uint32_t* minor,
                                                        std::uint32_t* micro) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status = Call(state, "getversion");
     const json version = state.value("version", json::array({1, 2, 0}));
     if (status == 0 && version.is_array() && version.size() == 3) {
@@ -174,7 +186,7 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getversion(std::uint32_t* major, std
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getlasterror(KrvlVorthHandle object, std::uint32_t size,
                                                          std::uint32_t* needed, char* buffer, std::uint8_t* truncated) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status =
         Call(state, "getlasterror", std::to_string(object) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
     if (status == 0) {
@@ -187,17 +199,17 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getlasterror(KrvlVorthHandle object,
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_acquireinstance(KrvlVorthHandle object) {
-    return Call(State().Read(), "acquireinstance", std::to_string(object));
+    return Call(Loaded(), "acquireinstance", std::to_string(object));
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_releaseinstance(KrvlVorthHandle object) {
-    return Call(State().Read(), "releaseinstance", std::to_string(object));
+    return Call(Loaded(), "releaseinstance", std::to_string(object));
 }
 
 #ifndef KRVL_VORTH_WITHOUT_GETENGINEMANAGER
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getenginemanager(const char* hostText, const char* hostDetail,
                                                              const char* language, KrvlVorthHandle* manager) {
-    const json state = State().Read();
+    const json& state = Loaded();
     const std::int32_t status =
         Call(state, "getenginemanager", std::string(hostText ? hostText : "(null)") + " | " +
                                             (hostDetail ? hostDetail : "(null)") + " | " + (language ? language : "(null)"));
