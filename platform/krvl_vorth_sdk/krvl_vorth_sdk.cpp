@@ -80,32 +80,29 @@ void WriteText(const json& state, const std::string& text, const char* sizesKey,
         buffer[n] = '\0';
 }
 
+// One number of the engine's information.
+std::int32_t QueryNumber(const char* call, const char* key, KrvlVorthHandle info, std::int32_t* out) {
+    const json& state = Loaded();
+    const std::int32_t status = Call(state, call, std::to_string(info));
+    if (status == 0 && out)
+        *out = Engine(state).value(key, 0);
+    return status;
+}
+
 } // namespace
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querytype(KrvlVorthHandle info, std::int32_t* type) {
-    const json& state = Loaded();
-    const std::int32_t status = Call(state, "engineinformation_querytype", std::to_string(info));
-    if (status == 0 && type)
-        *type = Engine(state).value("type", 0);
-    return status;
+    return QueryNumber("engineinformation_querytype", "type", info, type);
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_queryversion(KrvlVorthHandle info,
                                                                            std::int32_t* version) {
-    const json& state = Loaded();
-    const std::int32_t status = Call(state, "engineinformation_queryversion", std::to_string(info));
-    if (status == 0 && version)
-        *version = Engine(state).value("version", 0);
-    return status;
+    return QueryNumber("engineinformation_queryversion", "version", info, version);
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querystatus(KrvlVorthHandle info,
                                                                           std::int32_t* engineStatus) {
-    const json& state = Loaded();
-    const std::int32_t status = Call(state, "engineinformation_querystatus", std::to_string(info));
-    if (status == 0 && engineStatus)
-        *engineStatus = Engine(state).value("status", 0);
-    return status;
+    return QueryNumber("engineinformation_querystatus", "status", info, engineStatus);
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querylocation(KrvlVorthHandle info,

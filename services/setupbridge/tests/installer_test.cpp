@@ -2,6 +2,7 @@
 // process of its own), its dialog answered headless, the registry of the test's own.
 
 #include "platform/ZarnQtBridge/tests/qt_test_app.h"
+#include "platform/ZarnQtBridge/translation_loader.h"
 #include "platform/ZarnQtBridge/zarnqtbridge.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/prompts.h"
@@ -177,6 +178,15 @@ TEST_F(InstallerBridge, TheDialogAtAScaleOfOneAndAHalf) {
     dialog.show();
     dialog.findChild<QPushButton*>("closeButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(InstallerBridge, TheCataloguesTranslateTheDialog) {
+    ZarnSDK::QzarnTranslationLoader german(QStringLiteral("setupbridge"));
+    ASSERT_TRUE(german.Install(QStringLiteral("de-DE")));
+    InstallerDialog dialog("m", "t", "d", true, true);
+    EXPECT_EQ(dialog.findChild<QPushButton*>("closeButton")->text(), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("openInstallerButton")->text(), "Installationsprogramm öffnen");
+    EXPECT_EQ(dialog.findChild<QCheckBox*>("dontDisplayCheckBox")->text(), "Diese Meldung nicht mehr anzeigen");
 }
 
 TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
