@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <system_error>
+#include <vector>
 
 namespace zarnhost {
 
@@ -65,18 +66,20 @@ bool CloudHostObject::mkdir(QString path) {
     };
     if (text.empty() || text.front() == '/')
         return refuse("not a path below the panel's folder");
+    // Every part is checked before anything is made, so that a refused path leaves nothing behind.
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('/', start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const auto& part : parts)
+        if (!PlainPart(part))
+            return refuse("\"" + part + "\" is not a folder name");
     std::error_code ec;
     fs::path at = Folder();
     fs::create_directories(at, ec);
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('/', start), text.size());
-        const std::string part = text.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() && end == text.size())
-            break; // a trailing '/'
-        if (!PlainPart(part))
-            return refuse("\"" + part + "\" is not a folder name");
+    for (const auto& part : parts) {
         at /= part;
         const fs::file_status status = fs::symlink_status(at, ec);
         if (fs::is_symlink(status))
