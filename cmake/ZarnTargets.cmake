@@ -69,16 +69,10 @@ function(zarn_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# zarn_catalogues(<name> TS_FILES ... TARGETS ...)
-# A module's Qt translation catalogues: the .ts files compiled (as part of the first target) and the
-# .qm files embedded in every target under ":/__qzarn_translations", where the host's translation loader
-# finds them.
-function(zarn_catalogues name)
-  cmake_parse_arguments(C "" "" "TS_FILES;TARGETS" ${ARGN})
-  list(GET C_TARGETS 0 first)
-  qt_add_lrelease(${first} TS_FILES ${C_TS_FILES} QM_FILES_OUTPUT_VARIABLE qm_files)
-  foreach(target IN LISTS C_TARGETS)
-    qt_add_resources(${target} "${target}_${name}_catalogues" PREFIX "/__qzarn_translations"
-      BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${qm_files})
-  endforeach()
+# zarn_embed_catalogues(<target> <compiled catalogues (.qm)>...)
+# Embeds a module's Qt translation catalogues under ":/__qzarn_translations", where the host's
+# translation loader finds them.
+function(zarn_embed_catalogues target)
+  qt_add_resources(${target} "${target}_catalogues" PREFIX "/__qzarn_translations"
+    BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${ARGN})
 endfunction()
