@@ -130,3 +130,16 @@ void idsdk_standin_send_event(std::int32_t event, std::int32_t status) {
 void idsdk_standin_wait_events() {
     TheLibrary().WaitEvents();
 }
+
+void idsdk_standin_send_event_here(std::int32_t event, std::int32_t status) {
+    Library& library = TheLibrary();
+    std::vector<idsdk_event_callback> callbacks;
+    {
+        std::lock_guard lock(library.mutex);
+        callbacks = library.callbacks;
+    }
+    for (idsdk_event_callback callback : callbacks) {
+        callback(event, status);
+        library.state.Record("delivered " + std::to_string(event) + " " + std::to_string(status));
+    }
+}

@@ -24,5 +24,8 @@ KRVLIDENTITYSDK_EXPORT std::int32_t idsdk_remove_event_callback(idsdk_event_call
 // delivered.
 KRVLIDENTITYSDK_EXPORT void idsdk_standin_send_event(std::int32_t event, std::int32_t status);
 KRVLIDENTITYSDK_EXPORT void idsdk_standin_wait_events();
+// Sends one event to every registered callback on the calling thread, before it returns, as a sign-in
+// that the library completes inside the caller's own call would.
+KRVLIDENTITYSDK_EXPORT void idsdk_standin_send_event_here(std::int32_t event, std::int32_t status);
 
 } // extern "C"

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace Korvell::Installer {
 
@@ -64,10 +66,15 @@ std::int32_t InstallerAPIWrapperImpl::Load() {
         ResolveLibraryPath(libraryPath_);
     if (libraryPath_.empty())
         return kStatusMissing;
+    // The file checked is the file loaded: a link changed after the check changes nothing.
+    std::error_code gone;
+    const std::string file = std::filesystem::canonical(libraryPath_, gone).string();
+    if (gone)
+        return kStatusMissing;
     if (pathCheck_)
-        if (const std::int32_t status = pathCheck_(libraryPath_); status != 0)
+        if (const std::int32_t status = pathCheck_(file); status != 0)
             return status;
-    libraryHandle_ = ::dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    libraryHandle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     return libraryHandle_ ? 0 : kStatusNotLoadable;
 }
 

@@ -15,9 +15,11 @@ namespace {
 
 // The instance: made and deleted under `creation` (the host's main thread), read by identity events
 // under `events`, which are never held while the instance is made, so that an event arriving meanwhile
-// waits for nothing and makes nothing.
+// waits for nothing and makes nothing. An event may come on the thread that asks for the instance (a
+// sign-in the library completes at once), and its receivers ask for it again: `events` is taken again
+// by the same thread, and an instance that is there is had without `creation`.
 std::mutex g_creation;
-std::mutex g_events;
+std::recursive_mutex g_events;
 CloudWebServiceHelper* g_instance = nullptr;
 
 HINSTANCE g_module = nullptr;
@@ -65,6 +67,11 @@ CloudWebServiceHelper::~CloudWebServiceHelper() {
 }
 
 CloudWebServiceHelper& CloudWebServiceHelper::getInstance() {
+    {
+        std::lock_guard lock(g_events);
+        if (g_instance)
+            return *g_instance;
+    }
     std::lock_guard creation(g_creation);
     {
         std::lock_guard lock(g_events);

@@ -114,6 +114,26 @@ TEST_F(Wrapper, LoadsOnlyAFileNoOtherUserCouldHaveChanged) {
     }
 }
 
+TEST_F(Wrapper, TheFileCheckedIsTheFileLoaded) {
+    // The library's path a link to a sound build; while the check runs, the link turns to something else.
+    namespace fs = std::filesystem;
+    programs_.Install();
+    const fs::path sound = programs_.SetupFolder() / "Quillset.sound.so";
+    fs::rename(programs_.Library(), sound);
+    fs::create_symlink(sound, programs_.Library());
+    std::ofstream(programs_.SetupFolder() / "Quillset.text.so") << "not code";
+    std::string checked;
+    wrapper_.SetPathCheck([&](const std::string& path) {
+        checked = path;
+        fs::remove(programs_.Library());
+        fs::create_symlink(programs_.SetupFolder() / "Quillset.text.so", programs_.Library());
+        return 0;
+    });
+    EXPECT_EQ(Start(), 0);
+    EXPECT_EQ(checked, fs::canonical(sound).string());
+    EXPECT_TRUE(wrapper_.Uninitialize());
+}
+
 TEST_F(Wrapper, AFailedStartTakesTheReactorTableBackAtOnce) {
     programs_.Install();
     programs_.WriteState({{"initialize", 42}});

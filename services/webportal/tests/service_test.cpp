@@ -12,8 +12,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -158,6 +163,32 @@ TEST_F(AccountService, IdentityEventsBecomeSignals) {
     }
     EXPECT_EQ(seen.in.load(), 2);
     EXPECT_EQ(seen.out.load(), 1);
+}
+
+TEST_F(AccountService, AnEventOnTheAskingThreadReachesReceiversThatAskAgain) {
+    // The library completes a sign-in inside the caller's call: the event comes on that thread, and its
+    // receiver (a panel reloading) asks for the instance and its account again.
+    IdentityState identity("{}");
+    CloudWebServiceHelper& service = CloudWebServiceHelper::getInstance();
+    std::atomic<int> asked{0};
+    QObject::connect(
+        &service, &CloudWebServiceHelper::onLoggedIn, &service,
+        [&] {
+            CloudWebServiceHelper::getInstance().getServerType();
+            ++asked;
+        },
+        Qt::DirectConnection);
+    std::promise<void> sent;
+    std::thread caller([&] {
+        idsdk_standin_send_event_here(IDSDK_EVENT_LOGIN, IDSDK_STATUS_SUCCESS);
+        sent.set_value();
+    });
+    if (sent.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the event's receiver waits for the instance forever";
+        std::_Exit(1); // the stuck thread holds the instance's lock: nothing further can end
+    }
+    caller.join();
+    EXPECT_EQ(asked.load(), 1);
 }
 
 TEST_F(AccountService, EventsNeverMakeTheInstance) {
