@@ -167,10 +167,15 @@ TEST_F(Panel, IdentityEventsFromAThreadReload) {
 
 TEST_F(Panel, ReloadSynchronous) {
     HttpServer server;
+    // The page asks for the user id, which signs in when it can: here it cannot, so the login stays
+    // invalid however the page's script and the end of its load interleave.
+    KorvellSkyway::Account account = HostKorvellSkyway().GetAccount();
+    account.logInSucceeds = false;
+    HostKorvellSkyway().SetAccount(account);
     TestPanel& panel = Make(server.Url("panel.html"));
     EXPECT_TRUE(panel.reloadSynchronous(20000)) << "loaded, the login not valid: at once";
 
-    KorvellSkyway::Account account = HostKorvellSkyway().GetAccount();
+    account.logInSucceeds = true;
     account.valid = true;
     HostKorvellSkyway().SetAccount(account);
     panel.panelUrl = server.Url("signin.html");
