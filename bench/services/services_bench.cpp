@@ -32,15 +32,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<const char*, 15> kEntryPoints = {
-    "krvlvorthsdk_engineinformation_querytype",          "krvlvorthsdk_engineinformation_queryversion",
-    "krvlvorthsdk_engineinformation_querystatus",        "krvlvorthsdk_engineinformation_querylocation",
-    "krvlvorthsdk_engineinformationcollection_count",    "krvlvorthsdk_engineinformationcollection_at",
-    "krvlvorthsdk_enginemanager_queryrequiredengine",    "krvlvorthsdk_enginemanager_constructrequiredengine",
-    "krvlvorthsdk_enginemanager_installengine",          "krvlvorthsdk_enginemanager_queryengines",
-    "krvlvorthsdk_getversion",                           "krvlvorthsdk_getlasterror",
-    "krvlvorthsdk_acquireinstance",                      "krvlvorthsdk_releaseinstance",
-    "krvlvorthsdk_getenginemanager"};
+constexpr std::array<const char*, 15> kEntryPoints = {"krvlvorthsdk_engineinformation_querytype",
+                                                      "krvlvorthsdk_engineinformation_queryversion",
+                                                      "krvlvorthsdk_engineinformation_querystatus",
+                                                      "krvlvorthsdk_engineinformation_querylocation",
+                                                      "krvlvorthsdk_engineinformationcollection_count",
+                                                      "krvlvorthsdk_engineinformationcollection_at",
+                                                      "krvlvorthsdk_enginemanager_queryrequiredengine",
+                                                      "krvlvorthsdk_enginemanager_constructrequiredengine",
+                                                      "krvlvorthsdk_enginemanager_installengine",
+                                                      "krvlvorthsdk_enginemanager_queryengines",
+                                                      "krvlvorthsdk_getversion",
+                                                      "krvlvorthsdk_getlasterror",
+                                                      "krvlvorthsdk_acquireinstance",
+                                                      "krvlvorthsdk_releaseinstance",
+                                                      "krvlvorthsdk_getenginemanager"};
 
 // The host's program folder with the library's stand-in in it, below the working folder (the system's
 // temporary folder is writable by others, which the wrapper refuses).
@@ -53,7 +59,8 @@ struct ProgramFolder {
         fs::copy_file(KRVL_VORTH_LIBRARY, library, fs::copy_options::overwrite_existing);
         std::ofstream(folder / "state.json") << R"({"record": false})";
         ::setenv("KRVL_VORTH_SDK_STATE", (folder / "state.json").c_str(), 1);
-        IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR, WStr::FromUTF8(folder.string() + "/").data());
+        IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR,
+                                                   WStr::FromUTF8(folder.string() + "/").data());
     }
     ~ProgramFolder() { fs::remove_all(folder); }
 };
@@ -61,7 +68,8 @@ ProgramFolder* g_program = nullptr;
 
 void BM_GetInteropInstall(benchmark::State& state) {
     for (auto _ : state) {
-        const vorthshim::EngineInfo info = vorthshim::Vorth::GetInteropInstall(u"vorth-render", u"Bench", true, u"");
+        const vorthshim::EngineInfo info =
+            vorthshim::Vorth::GetInteropInstall(u"vorth-render", u"Bench", true, u"");
         if (info.status != vorthshim::kEnginePresent)
             state.SkipWithError("the engine was not found");
         benchmark::DoNotOptimize(info);
@@ -167,7 +175,8 @@ int main(int argc, char** argv) {
     account.token = u"eyJhbGciOiJSUzI1NiJ9.bench-token";
     HostKorvellSkyway().SetAccount(account);
     {
-        BenchPanel panel(QUrl::fromLocalFile(QString::fromStdString((program.folder / "bench.html").string())).toString());
+        BenchPanel panel(
+            QUrl::fromLocalFile(QString::fromStdString((program.folder / "bench.html").string())).toString());
         g_panel = &panel;
         panel.initializeWebPanel(QStringLiteral("bench"), 0);
         bool loaded = false;
@@ -183,9 +192,9 @@ int main(int argc, char** argv) {
         }
         if (!channel)
             std::fprintf(stderr, "services_bench: the page's channel did not come up\n");
-        const int status = bench::RunWithRatios(argc, argv,
-                                                {{"BM_GetInteropInstall", "BM_DlopenDlsymDlclose"},
-                                                 {"BM_PageTokenRequest", "BM_PageEmptyCall"}});
+        const int status = bench::RunWithRatios(
+            argc, argv,
+            {{"BM_GetInteropInstall", "BM_DlopenDlsymDlclose"}, {"BM_PageTokenRequest", "BM_PageEmptyCall"}});
         g_panel = nullptr;
         return status;
     }

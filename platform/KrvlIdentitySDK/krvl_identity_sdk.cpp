@@ -24,7 +24,8 @@ namespace {
 using nlohmann::json;
 
 struct Library {
-    zarn_testing::StandInState state{"KRVL_IDENTITY_STATE", reinterpret_cast<const void*>(&idsdk_add_event_callback)};
+    zarn_testing::StandInState state{"KRVL_IDENTITY_STATE",
+                                     reinterpret_cast<const void*>(&idsdk_add_event_callback)};
     std::mutex mutex;
     std::vector<idsdk_event_callback> callbacks;
     std::vector<std::thread> senders;
@@ -66,7 +67,6 @@ struct Library {
                 t.join();
         }
     }
-
 };
 
 // Never destroyed: clients take their callbacks out from their own static destructors, which may run
@@ -88,7 +88,8 @@ std::int32_t idsdk_add_event_callback(idsdk_event_callback callback, void*) {
         return 1;
     {
         std::lock_guard lock(library.mutex);
-        if (std::find(library.callbacks.begin(), library.callbacks.end(), callback) == library.callbacks.end())
+        if (std::find(library.callbacks.begin(), library.callbacks.end(), callback) ==
+            library.callbacks.end())
             library.callbacks.push_back(callback);
     }
     library.state.Record("add");
@@ -124,7 +125,8 @@ void idsdk_standin_send_event(std::int32_t event, std::int32_t status) {
         callbacks = library.callbacks;
     }
     for (idsdk_event_callback callback : callbacks)
-        library.Keep(library.Send(callback, nlohmann::json::array({{{"event", event}, {"status", status}}}), false));
+        library.Keep(
+            library.Send(callback, nlohmann::json::array({{{"event", event}, {"status", status}}}), false));
 }
 
 void idsdk_standin_wait_events() {

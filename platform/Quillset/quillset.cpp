@@ -148,8 +148,9 @@ QUILLSET_EXPORT std::int32_t Initialize(const char* guid, const char* product, c
                                         const char* language) {
     Service& service = TheService();
     const json settings = service.state.Read();
-    service.state.Record(std::string("Initialize ") + (guid ? guid : "(null)") + " " + (product ? product : "(null)") +
-                         " " + (year ? year : "(null)") + " " + (language ? language : "(null)"));
+    service.state.Record(std::string("Initialize ") + (guid ? guid : "(null)") + " " +
+                         (product ? product : "(null)") + " " + (year ? year : "(null)") + " " +
+                         (language ? language : "(null)"));
     if (service.logger)
         for (const auto& entry : settings.value("log", json::array()))
             if (entry.is_array() && entry.size() == 2)
@@ -181,7 +182,8 @@ QUILLSET_EXPORT bool Uninitialize() {
 #ifndef QUILLSET_WITHOUT_REMOVEREACTOR
 QUILLSET_EXPORT void RemoveReactor(const QuillsetReactorTable* table) {
     Service& service = TheService();
-    service.state.Record(service.table.load() == table ? "RemoveReactor" : "RemoveReactor of an unknown table");
+    service.state.Record(service.table.load() == table ? "RemoveReactor"
+                                                       : "RemoveReactor of an unknown table");
     if (service.table.load() == table) {
         service.table = nullptr;
         service.StopSender(); // no callback runs once it returns

@@ -11,7 +11,7 @@ using QuillsetLogCallback = void (*)(const char* category, const char* message);
 
 // The service's progress: 32 bytes.
 struct QuillsetProgressRecord {
-    const char* text;    // 8-bit text
+    const char* text; // 8-bit text
     std::uint64_t unused;
     const char* message; // UTF-8
     std::int32_t current;

@@ -57,7 +57,10 @@ std::int32_t Call(const json& state, const char* name, const std::string& argume
 }
 
 json Engine(const json& state) {
-    return state.value("engine", json{{"handle", 33}, {"type", 1}, {"version", 1}, {"status", 2},
+    return state.value("engine", json{{"handle", 33},
+                                      {"type", 1},
+                                      {"version", 1},
+                                      {"status", 2},
                                       {"location", "/opt/engines/default"}});
 }
 
@@ -68,9 +71,10 @@ void WriteText(const json& state, const std::string& text, const char* sizesKey,
     const json sizes = state.value(sizesKey, json::array());
     const int index = buffer ? 1 : 0; // the size question first, then the text
     if (needed) {
-        *needed = sizes.is_array() && !sizes.empty()
-                      ? sizes[std::min<size_t>(static_cast<size_t>(index), sizes.size() - 1)].get<std::uint32_t>()
-                      : static_cast<std::uint32_t>(text.size() + 1);
+        *needed =
+            sizes.is_array() && !sizes.empty()
+                ? sizes[std::min<size_t>(static_cast<size_t>(index), sizes.size() - 1)].get<std::uint32_t>()
+                : static_cast<std::uint32_t>(text.size() + 1);
     }
     if (!buffer || size == 0)
         return;
@@ -91,7 +95,8 @@ std::int32_t QueryNumber(const char* call, const char* key, KrvlVorthHandle info
 
 } // namespace
 
-KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querytype(KrvlVorthHandle info, std::int32_t* type) {
+KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querytype(KrvlVorthHandle info,
+                                                                        std::int32_t* type) {
     return QueryNumber("engineinformation_querytype", "type", info, type);
 }
 
@@ -107,16 +112,19 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querystatus(KrvlVo
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformation_querylocation(KrvlVorthHandle info,
                                                                             std::uint32_t size,
-                                                                            std::uint32_t* needed, char* buffer) {
+                                                                            std::uint32_t* needed,
+                                                                            char* buffer) {
     const json& state = Loaded();
-    const std::int32_t status = Call(state, "engineinformation_querylocation",
-                                     std::to_string(info) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
+    const std::int32_t status =
+        Call(state, "engineinformation_querylocation",
+             std::to_string(info) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
     if (status == 0)
         WriteText(state, Engine(state).value("location", ""), "locationSizes", size, needed, buffer);
     return status;
 }
 
-KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformationcollection_count(KrvlVorthHandle, std::uint32_t* count) {
+KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_engineinformationcollection_count(KrvlVorthHandle,
+                                                                              std::uint32_t* count) {
     if (count)
         *count = 0;
     return Call(Loaded(), "engineinformationcollection_count");
@@ -153,13 +161,16 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_constructrequiredengin
     return status;
 }
 
-KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_installengine(KrvlVorthHandle manager, KrvlVorthHandle info,
+KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_installengine(KrvlVorthHandle manager,
+                                                                        KrvlVorthHandle info,
                                                                         const char* displayName) {
     return Call(Loaded(), "enginemanager_installengine",
-                std::to_string(manager) + " " + std::to_string(info) + " " + (displayName ? displayName : "(null)"));
+                std::to_string(manager) + " " + std::to_string(info) + " " +
+                    (displayName ? displayName : "(null)"));
 }
 
-KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_queryengines(KrvlVorthHandle, KrvlVorthHandle* collection) {
+KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_enginemanager_queryengines(KrvlVorthHandle,
+                                                                       KrvlVorthHandle* collection) {
     if (collection)
         *collection = 0;
     return Call(Loaded(), "enginemanager_queryengines");
@@ -182,10 +193,12 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getversion(std::uint32_t* major, std
 }
 
 KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getlasterror(KrvlVorthHandle object, std::uint32_t size,
-                                                         std::uint32_t* needed, char* buffer, std::uint8_t* truncated) {
+                                                         std::uint32_t* needed, char* buffer,
+                                                         std::uint8_t* truncated) {
     const json& state = Loaded();
     const std::int32_t status =
-        Call(state, "getlasterror", std::to_string(object) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
+        Call(state, "getlasterror",
+             std::to_string(object) + " " + std::to_string(size) + (buffer ? " buffer" : ""));
     if (status == 0) {
         const std::string text = state.value("lastError", "");
         WriteText(state, text, "lastErrorSizes", size, needed, buffer);
@@ -208,8 +221,9 @@ KRVL_VORTH_EXPORT std::int32_t krvlvorthsdk_getenginemanager(const char* hostTex
                                                              const char* language, KrvlVorthHandle* manager) {
     const json& state = Loaded();
     const std::int32_t status =
-        Call(state, "getenginemanager", std::string(hostText ? hostText : "(null)") + " | " +
-                                            (hostDetail ? hostDetail : "(null)") + " | " + (language ? language : "(null)"));
+        Call(state, "getenginemanager",
+             std::string(hostText ? hostText : "(null)") + " | " + (hostDetail ? hostDetail : "(null)") +
+                 " | " + (language ? language : "(null)"));
     if (status == 0 && manager)
         *manager = state.value("manager", 17ull);
     return status;

@@ -33,13 +33,15 @@ void Log(DWORD type, const std::string& text) {
 QString Setting(const char* key) {
     ConfigManager settings(ConfigManager::GetInstance().getIniFile(), u"CloudPanel", 0);
     WStr value;
-    return settings.getString(WStr::FromUTF8(key), value) ? QString::fromStdU16String(value.str()) : QString();
+    return settings.getString(WStr::FromUTF8(key), value) ? QString::fromStdU16String(value.str())
+                                                          : QString();
 }
 
 QString HostPage() {
     Interface* core = GetCOREInterface();
     const std::string program = core ? WStr(core->GetDir(APP_MAIN_DIR)).ToUTF8() : std::string();
-    return QUrl::fromLocalFile(QString::fromStdString(program + "webportal/Html/Panel/Panel.html")).toString();
+    return QUrl::fromLocalFile(QString::fromStdString(program + "webportal/Html/Panel/Panel.html"))
+        .toString();
 }
 
 // One part of a page's folder path: a name, not a way up or round.
@@ -141,11 +143,13 @@ bool ShowPanel() {
     panel->host()->pageDone = false;
     int mainResult = -1, errorResult = -1;
     QObject context;
-    QObject::connect(panel->mainPage(), &QWebEnginePage::loadFinished, &context, [&](bool ok) { mainResult = ok; });
-    QObject::connect(panel->errorPage(), &QWebEnginePage::loadFinished, &context, [&](bool ok) { errorResult = ok; });
+    QObject::connect(panel->mainPage(), &QWebEnginePage::loadFinished, &context,
+                     [&](bool ok) { mainResult = ok; });
+    QObject::connect(panel->errorPage(), &QWebEnginePage::loadFinished, &context,
+                     [&](bool ok) { errorResult = ok; });
     panel->doShow();
-    const bool settled = TurnUntil(
-        [&] { return !g_panel || mainResult == 1 || (mainResult == 0 && errorResult != -1); }, 60);
+    const bool settled =
+        TurnUntil([&] { return !g_panel || mainResult == 1 || (mainResult == 0 && errorResult != -1); }, 60);
     const std::string address = g_panel ? g_panel->buildLocalizedPanelURL().toString().toStdString() : "";
     if (!settled || !g_panel) {
         Say(address + " did not finish loading");

@@ -20,12 +20,13 @@ namespace {
 
 void WantStrings(Value** args, int count, int wanted, const char* name) {
     if (positional_count(args, count) != wanted)
-        throw ZarnScriptException(WStr::FromUTF8(std::string("-- Argument count error: ") + name + " wanted " +
-                                                 std::to_string(wanted)));
+        throw ZarnScriptException(WStr::FromUTF8(std::string("-- Argument count error: ") + name +
+                                                 " wanted " + std::to_string(wanted)));
     for (int i = 0; i < wanted; ++i)
         if (args[i]->tag != &String_class)
-            throw ZarnScriptException(WStr::FromUTF8(std::string("-- ") + name + ": argument " + std::to_string(i + 1) +
-                                                     " wants a string, got " + args[i]->Format().ToUTF8()));
+            throw ZarnScriptException(WStr::FromUTF8(std::string("-- ") + name + ": argument " +
+                                                     std::to_string(i + 1) + " wants a string, got " +
+                                                     args[i]->Format().ToUTF8()));
 }
 
 WStr StringKey(const MCHAR* key, Value** args, int count) {
@@ -44,7 +45,8 @@ Value* InstallerMessageBox(Value** args, int count) {
         args[0]->to_string(), args[1]->to_string(), StringKey(u"detail", args, count),
         BoolKey(u"showDontDisplay", args, count, false));
     the_listener.puts(WStr::Format(u"installerMessageBox: openInstaller=%hs dontDisplay=%hs\n",
-                                   result.openInstaller ? "true" : "false", result.dontDisplay ? "true" : "false"));
+                                   result.openInstaller ? "true" : "false",
+                                   result.dontDisplay ? "true" : "false"));
     auto* answer = new Array(2);
     answer->append(bool_result(result.openInstaller));
     answer->append(bool_result(result.dontDisplay));
@@ -56,8 +58,8 @@ Value* GetInteropInstall(Value** args, int count) {
     const vorthshim::EngineInfo info = vorthshim::Vorth::GetInteropInstall(
         args[0]->to_string(), args[1]->to_string(), BoolKey(u"silent", args, count, false),
         StringKey(u"displayName", args, count));
-    the_listener.puts(WStr::Format(u"getInteropInstall: type=%d version=%d status=%d location=%s\n", info.type,
-                                   info.version, info.status, info.location.data()));
+    the_listener.puts(WStr::Format(u"getInteropInstall: type=%d version=%d status=%d location=%s\n",
+                                   info.type, info.version, info.status, info.location.data()));
     auto* answer = new Array(4);
     answer->append(Integer::intern(info.type));
     answer->append(Integer::intern(info.version));

@@ -22,7 +22,8 @@ constexpr const char* kProductYear = "2025";
 constexpr const char* kProductKey = "ZARN";
 constexpr const char* kInstallerGuid = SETUPBRIDGE_INSTALLER_GUID;
 constexpr const MCHAR* kMaterialLibraryProduct = u"" SETUPBRIDGE_MATERIAL_LIBRARY_PRODUCT;
-constexpr const MCHAR* kUninstallKey = u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr const MCHAR* kUninstallKey =
+    u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 bool IsHex(MCHAR c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -69,30 +70,33 @@ bool Installer::IsTharnAvailable() const {
     return InstallerAPIWrapperImpl::Get().Available();
 }
 
-InstallerMessageBoxResult Installer::InstallerMessageBox(const WStr& message, const WStr& title, const WStr& detail,
-                                                         bool showDontDisplay) const {
+InstallerMessageBoxResult Installer::InstallerMessageBox(const WStr& message, const WStr& title,
+                                                         const WStr& detail, bool showDontDisplay) const {
     Interface* core = GetCOREInterface();
     if (core && core->GetQuietMode(TRUE)) {
         core->Log()->LogEntry(SYSLOG_INFO, 0, u"", u"%s", message.data());
         return {};
     }
-    const QString second = detail.isNull()
-                               ? QCoreApplication::translate(
-                                     "InstallerDialog", "Please install the required component using the Zarn installer.")
-                               : QString::fromStdU16String(detail.str());
-    InstallerDialog dialog(QString::fromStdU16String(message.str()), QString::fromStdU16String(title.str()), second,
-                           IsTharnAvailable(), showDontDisplay, nullptr);
+    const QString second =
+        detail.isNull()
+            ? QCoreApplication::translate("InstallerDialog",
+                                          "Please install the required component using the Zarn installer.")
+            : QString::fromStdU16String(detail.str());
+    InstallerDialog dialog(QString::fromStdU16String(message.str()), QString::fromStdU16String(title.str()),
+                           second, IsTharnAvailable(), showDontDisplay, nullptr);
     InstallerMessageBoxResult result;
     result.openInstaller = dialog.exec() == QDialog::Accepted;
     result.dontDisplay = dialog.IsDontDisplayChecked();
     if (result.openInstaller)
-        if (auto launch = reinterpret_cast<QuillsetLaunch>(InstallerAPIWrapperImpl::Get().GetEntryPoint("Launch")))
+        if (auto launch =
+                reinterpret_cast<QuillsetLaunch>(InstallerAPIWrapperImpl::Get().GetEntryPoint("Launch")))
             launch();
     return result;
 }
 
-InstallerMessageBoxResult Installer::MaterialInstallerMessageBox(const NameTab& names, const WStr& messageFormat,
-                                                                 const WStr& title, const WStr& detail,
+InstallerMessageBoxResult Installer::MaterialInstallerMessageBox(const NameTab& names,
+                                                                 const WStr& messageFormat, const WStr& title,
+                                                                 const WStr& detail,
                                                                  bool showDontDisplay) const {
     int count = 0;
     for (int i = 0; i < names.Count(); ++i) {
@@ -104,7 +108,8 @@ InstallerMessageBoxResult Installer::MaterialInstallerMessageBox(const NameTab& 
         return {};
     if (CheckMSIInstalled(kUninstallKey, WStr(kMaterialLibraryProduct) + u" " + WStr::FromUTF8(kProductYear)))
         return {};
-    return InstallerMessageBox(Korvell::Installer::FormatCount(messageFormat, count), title, detail, showDontDisplay);
+    return InstallerMessageBox(Korvell::Installer::FormatCount(messageFormat, count), title, detail,
+                               showDontDisplay);
 }
 
 bool Installer::CheckMSIInstalled(const WStr& keyPath, const WStr& product) const {

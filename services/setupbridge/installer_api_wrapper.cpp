@@ -47,7 +47,8 @@ void InstallerAPIWrapperImpl::ResolveLibraryPath(std::string& path) {
         path = libraryPath_;
         return;
     }
-    path = (ZarnSDK::Win::ProgramFilesFolder() / "Korvell" / "KvTharn" / "V1" / "Setup" / "Quillset.so").string();
+    path = (ZarnSDK::Win::ProgramFilesFolder() / "Korvell" / "KvTharn" / "V1" / "Setup" / "Quillset.so")
+               .string();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         path.clear();
@@ -198,7 +199,8 @@ void InstallerAPIWrapperImpl::OnFinished(const QuillsetResultRecord* record) {
     try {
         const WStr message = ServiceText(copy.message);
         const std::vector<WStr> installed = ServiceList(copy.installed), failed = ServiceList(copy.failed);
-        ToReactors([&](InstallerReactor& r) { r.OnFinished(copy.succeeded != 0, message, installed, failed); });
+        ToReactors(
+            [&](InstallerReactor& r) { r.OnFinished(copy.succeeded != 0, message, installed, failed); });
     } catch (...) {
     }
 }

@@ -10,8 +10,8 @@ class QCheckBox;
 class InstallerDialog : public QDialog {
     Q_OBJECT
 public:
-    InstallerDialog(const QString& message, const QString& title, const QString& detail, bool showOpenInstaller,
-                    bool showDontDisplay, QWidget* parent = nullptr);
+    InstallerDialog(const QString& message, const QString& title, const QString& detail,
+                    bool showOpenInstaller, bool showDontDisplay, QWidget* parent = nullptr);
 
     // True when the box exists and is ticked.
     bool IsDontDisplayChecked() const;

@@ -1,9 +1,9 @@
 #include "services/vorthshim/engine_request.h"
 
 #include "platform/zarnutil/fileutil.h"
+#include "platform/zarnutil/utf.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/pathconfig.h"
-#include "platform/zarnutil/utf.h"
 #include "services/vorthshim/module_resources.h"
 
 namespace vorthshim {
@@ -29,7 +29,8 @@ std::int32_t EngineRequest::Start() {
         const std::string language = ZarnSDK::Util::GetLanguagePackDirName().ToUTF8();
         const std::string host = HostText(8700), detail = HostText(8702);
         KrvlVorthHandle manager = 0;
-        wrapper_->Check(wrapper_->entry.getEngineManager(host.c_str(), detail.c_str(), language.c_str(), &manager), 0);
+        wrapper_->Check(
+            wrapper_->entry.getEngineManager(host.c_str(), detail.c_str(), language.c_str(), &manager), 0);
         if (manager == 0)
             wrapper_->Check(KrvlVorthSDK::kNoObject, 0);
         manager_ = std::make_shared<KrvlVorthSDK::CEngineManager>(wrapper_.get(), manager);

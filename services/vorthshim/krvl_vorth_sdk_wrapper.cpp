@@ -27,21 +27,22 @@ CWrapper::CWrapper(const std::filesystem::path& path) {
     handle = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw EKrvlVorthSDKException(kNotLoadable, "");
-    const bool bound = Bind(handle, "krvlvorthsdk_engineinformation_querytype", entry.queryType) &&
-                       Bind(handle, "krvlvorthsdk_engineinformation_queryversion", entry.queryVersion) &&
-                       Bind(handle, "krvlvorthsdk_engineinformation_querystatus", entry.queryStatus) &&
-                       Bind(handle, "krvlvorthsdk_engineinformation_querylocation", entry.queryLocation) &&
-                       Bind(handle, "krvlvorthsdk_engineinformationcollection_count", entry.collectionCount) &&
-                       Bind(handle, "krvlvorthsdk_engineinformationcollection_at", entry.collectionAt) &&
-                       Bind(handle, "krvlvorthsdk_enginemanager_queryrequiredengine", entry.queryRequiredEngine) &&
-                       Bind(handle, "krvlvorthsdk_enginemanager_constructrequiredengine", entry.constructRequiredEngine) &&
-                       Bind(handle, "krvlvorthsdk_enginemanager_installengine", entry.installEngine) &&
-                       Bind(handle, "krvlvorthsdk_enginemanager_queryengines", entry.queryEngines) &&
-                       Bind(handle, "krvlvorthsdk_getversion", entry.getVersion) &&
-                       Bind(handle, "krvlvorthsdk_getlasterror", entry.getLastError) &&
-                       Bind(handle, "krvlvorthsdk_acquireinstance", entry.acquireInstance) &&
-                       Bind(handle, "krvlvorthsdk_releaseinstance", entry.releaseInstance) &&
-                       Bind(handle, "krvlvorthsdk_getenginemanager", entry.getEngineManager);
+    const bool bound =
+        Bind(handle, "krvlvorthsdk_engineinformation_querytype", entry.queryType) &&
+        Bind(handle, "krvlvorthsdk_engineinformation_queryversion", entry.queryVersion) &&
+        Bind(handle, "krvlvorthsdk_engineinformation_querystatus", entry.queryStatus) &&
+        Bind(handle, "krvlvorthsdk_engineinformation_querylocation", entry.queryLocation) &&
+        Bind(handle, "krvlvorthsdk_engineinformationcollection_count", entry.collectionCount) &&
+        Bind(handle, "krvlvorthsdk_engineinformationcollection_at", entry.collectionAt) &&
+        Bind(handle, "krvlvorthsdk_enginemanager_queryrequiredengine", entry.queryRequiredEngine) &&
+        Bind(handle, "krvlvorthsdk_enginemanager_constructrequiredengine", entry.constructRequiredEngine) &&
+        Bind(handle, "krvlvorthsdk_enginemanager_installengine", entry.installEngine) &&
+        Bind(handle, "krvlvorthsdk_enginemanager_queryengines", entry.queryEngines) &&
+        Bind(handle, "krvlvorthsdk_getversion", entry.getVersion) &&
+        Bind(handle, "krvlvorthsdk_getlasterror", entry.getLastError) &&
+        Bind(handle, "krvlvorthsdk_acquireinstance", entry.acquireInstance) &&
+        Bind(handle, "krvlvorthsdk_releaseinstance", entry.releaseInstance) &&
+        Bind(handle, "krvlvorthsdk_getenginemanager", entry.getEngineManager);
     if (!bound) {
         Release();
         throw EKrvlVorthSDKException(kMissingEntryPoint, "");
@@ -140,7 +141,7 @@ std::shared_ptr<CEngineInformation> CEngineManager::QueryRequiredEngine(const st
 }
 
 std::shared_ptr<CEngineInformation> CEngineManager::ConstructRequiredEngine(std::int32_t type,
-                                                                           std::int32_t version) const {
+                                                                            std::int32_t version) const {
     KrvlVorthHandle info = 0;
     wrapper_->Check(wrapper_->entry.constructRequiredEngine(handle_, type, version, &info), handle_);
     return Information(wrapper_, handle_, info);

@@ -13,8 +13,8 @@
 namespace KrvlVorthSDK {
 
 // Codes this library raises itself.
-inline constexpr std::int32_t kNoObject = 2;          // a call answered success but no object
-inline constexpr std::int32_t kNotLoadable = 6;       // missing, refused or not a library
+inline constexpr std::int32_t kNoObject = 2;    // a call answered success but no object
+inline constexpr std::int32_t kNotLoadable = 6; // missing, refused or not a library
 inline constexpr std::int32_t kMissingEntryPoint = 7;
 inline constexpr std::int32_t kUnsupportedVersion = 8;
 // The most of a text taken from the library, whatever size it reports.
@@ -96,7 +96,8 @@ class CEngineManager : public CBase {
 public:
     using CBase::CBase;
     std::shared_ptr<CEngineInformation> QueryRequiredEngine(const std::string& engine) const;
-    std::shared_ptr<CEngineInformation> ConstructRequiredEngine(std::int32_t type, std::int32_t version) const;
+    std::shared_ptr<CEngineInformation> ConstructRequiredEngine(std::int32_t type,
+                                                                std::int32_t version) const;
 };
 
 template <typename Call>

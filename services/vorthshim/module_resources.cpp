@@ -108,7 +108,8 @@ WStr ErrorText(std::int32_t code, const WStr& displayName, const WStr& engine) {
     const WStr& name = f.namesEngine ? engine : displayName;
     const WStr format = ModuleText(f.id);
     if (format.isNull())
-        return f.codeOnly ? WStr::Format(u"Engine error %d", code) : WStr::Format(u"%s: engine error %d", name.data(), code);
+        return f.codeOnly ? WStr::Format(u"Engine error %d", code)
+                          : WStr::Format(u"%s: engine error %d", name.data(), code);
     return f.codeOnly ? WStr::Format(format.data(), code) : WStr::Format(format.data(), name.data(), code);
 }
 

@@ -7,9 +7,9 @@
 
 namespace vorthshim {
 
-inline constexpr unsigned kInfoTitle = 105;       // feature
-inline constexpr unsigned kInfoText = 106;        // display name
-inline constexpr unsigned kErrorTitle = 107;      // feature
+inline constexpr unsigned kInfoTitle = 105;          // feature
+inline constexpr unsigned kInfoText = 106;           // display name
+inline constexpr unsigned kErrorTitle = 107;         // feature
 inline constexpr unsigned kDefaultDisplayName = 108; // feature
 
 // The resource text of the id, or empty when the module has none.

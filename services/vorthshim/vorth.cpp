@@ -73,7 +73,8 @@ EngineInfo Request(const WStr& engine, const WStr& feature, bool silent, const W
 
 } // namespace
 
-EngineInfo Vorth::GetInteropInstall(const WStr& engine, const WStr& feature, bool silent, const WStr& displayName) {
+EngineInfo Vorth::GetInteropInstall(const WStr& engine, const WStr& feature, bool silent,
+                                    const WStr& displayName) {
     try {
         return Request(engine, feature, silent, displayName);
     } catch (...) {

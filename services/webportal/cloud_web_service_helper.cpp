@@ -151,7 +151,8 @@ QString CloudWebServiceHelper::GetResourceString(int id) {
     if (!g_module || id < 0)
         return QString();
     std::array<MCHAR, 1024> buffer{};
-    const int length = LoadStringW(g_module, static_cast<UINT>(id), buffer.data(), static_cast<int>(buffer.size()));
+    const int length =
+        LoadStringW(g_module, static_cast<UINT>(id), buffer.data(), static_cast<int>(buffer.size()));
     return QString::fromUtf16(buffer.data(), length);
 }
 

@@ -12,8 +12,10 @@ namespace webportal {
 
 FrameworkHostObject::FrameworkHostObject(QObject* parent)
     : QObject(parent), service_(&CloudWebServiceHelper::getInstance()) {
-    connect(service_.data(), &CloudWebServiceHelper::onLoggedIn, this, &FrameworkHostObject::loginStatusChanged);
-    connect(service_.data(), &CloudWebServiceHelper::onLoggedOut, this, &FrameworkHostObject::loginStatusChanged);
+    connect(service_.data(), &CloudWebServiceHelper::onLoggedIn, this,
+            &FrameworkHostObject::loginStatusChanged);
+    connect(service_.data(), &CloudWebServiceHelper::onLoggedOut, this,
+            &FrameworkHostObject::loginStatusChanged);
 }
 
 FrameworkHostObject::~FrameworkHostObject() = default;
@@ -51,7 +53,8 @@ void FrameworkHostObject::launchBrowser(QString url, bool) {
         return;
     }
     if (Interface* core = GetCOREInterface())
-        core->Log()->LogEntry(SYSLOG_WARN, 0, u"Cloud panel", u"not opened in the browser, not a web address: %s",
+        core->Log()->LogEntry(SYSLOG_WARN, 0, u"Cloud panel",
+                              u"not opened in the browser, not a web address: %s",
                               url.toStdU16String().c_str());
 }
 

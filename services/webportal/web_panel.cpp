@@ -56,7 +56,8 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 }
 
 bool SameLocalFile(const QUrl& a, const QUrl& b) {
-    return a.isLocalFile() && b.isLocalFile() && QDir::cleanPath(a.toLocalFile()) == QDir::cleanPath(b.toLocalFile());
+    return a.isLocalFile() && b.isLocalFile() &&
+           QDir::cleanPath(a.toLocalFile()) == QDir::cleanPath(b.toLocalFile());
 }
 
 } // namespace
@@ -178,7 +179,8 @@ QString WebPanel::appendUrlParameters(QString url, QString scheme, QString lang)
     return address.toString(QUrl::FullyEncoded);
 }
 
-QUrl WebPanel::localPageUrl(const QString& path, const QString& scheme, const QString& lang, const QString& err) {
+QUrl WebPanel::localPageUrl(const QString& path, const QString& scheme, const QString& lang,
+                            const QString& err) {
     QUrl address = QUrl::fromLocalFile(path);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("scheme"), QString::fromLatin1(QUrl::toPercentEncoding(scheme)));
@@ -275,7 +277,8 @@ void WebPanel::mainPageLoadFinished(bool success) {
         ui_->webEngineView->setPage(mainPage_);
         return;
     }
-    const QString code = isOffline() ? QStringLiteral("InternetDisconnected") : QStringLiteral("ServerNotAvailable");
+    const QString code =
+        isOffline() ? QStringLiteral("InternetDisconnected") : QStringLiteral("ServerNotAvailable");
     ui_->webEngineView->setPage(errorPage_);
     errorPage_->load(localPageUrl(errorPagePath(), themeScheme(), LanguageFolder(), code));
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zarn_testing {
 
@@ -50,5 +51,14 @@ private:
     std::filesystem::path path_;
     std::mutex mutex_;
 };
+
+// The test's side: the calls a stand-in recorded for the state file `state`, one per line of its log.
+inline std::vector<std::string> RecordedCalls(const std::filesystem::path& state) {
+    std::vector<std::string> calls;
+    std::ifstream in(state.string() + ".calls");
+    for (std::string line; std::getline(in, line);)
+        calls.push_back(line);
+    return calls;
+}
 
 } // namespace zarn_testing

@@ -49,9 +49,11 @@ TEST_F(TrustedFile, RefusesWhatAnotherUserCouldChange) {
     };
     const Case cases[] = {
         {"missing file", [](const fs::path& r) { fs::remove(r / "dir/lib.so"); }, "No such file", false},
-        {"folder", [](const fs::path& r) { fs::remove(r / "dir/lib.so"), fs::create_directory(r / "dir/lib.so"); },
+        {"folder",
+         [](const fs::path& r) { fs::remove(r / "dir/lib.so"), fs::create_directory(r / "dir/lib.so"); },
          "not a regular file", false},
-        {"fifo", [](const fs::path& r) { fs::remove(r / "dir/lib.so"), ::mkfifo((r / "dir/lib.so").c_str(), 0644); },
+        {"fifo",
+         [](const fs::path& r) { fs::remove(r / "dir/lib.so"), ::mkfifo((r / "dir/lib.so").c_str(), 0644); },
          "not a regular file", false},
         {"file writable by others", [](const fs::path& r) { ::chmod((r / "dir/lib.so").c_str(), 0646); },
          "lib.so: writable by others", false},
@@ -65,7 +67,8 @@ TEST_F(TrustedFile, RefusesWhatAnotherUserCouldChange) {
              fs::create_symlink(r / "open/lib.so", r / "dir/lib.so");
          },
          "open: writable by others", false},
-        {"file of another user", [](const fs::path& r) { (void)::chown((r / "dir/lib.so").c_str(), 4321, 4321); },
+        {"file of another user",
+         [](const fs::path& r) { (void)::chown((r / "dir/lib.so").c_str(), 4321, 4321); },
          "owned by another user (uid 4321)", true},
         {"folder of another user", [](const fs::path& r) { (void)::chown((r / "dir").c_str(), 4321, 4321); },
          "dir: owned by another user", true},

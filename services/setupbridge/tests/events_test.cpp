@@ -36,10 +36,13 @@ TEST(ServiceEvents, BarListsKeepEmptyItemsButNotATrailingOne) {
 TEST(ServiceEvents, TextsThatAreNotUtf8BecomeReplacementCharacters) {
     EXPECT_EQ(ServiceText(nullptr).str(), u"");
     EXPECT_EQ(ServiceText("\xF0\x9F\x98\x80").str(), u"\U0001F600"); // a surrogate pair
-    EXPECT_EQ(ServiceText("a\xFF" "b").str(), u"a\uFFFDb");
+    EXPECT_EQ(ServiceText("a\xFF"
+                          "b")
+                  .str(),
+              u"a\uFFFDb");
     EXPECT_EQ(ServiceText("\xED\xA0\x80").str(), u"\uFFFD\uFFFD\uFFFD"); // an encoded surrogate
-    EXPECT_EQ(ServiceText("\xC0\xAF").str(), u"\uFFFD\uFFFD");         // overlong
-    EXPECT_EQ(ServiceText("end\xE2\x82").str(), u"end\uFFFD");          // cut short
+    EXPECT_EQ(ServiceText("\xC0\xAF").str(), u"\uFFFD\uFFFD");           // overlong
+    EXPECT_EQ(ServiceText("end\xE2\x82").str(), u"end\uFFFD");           // cut short
     EXPECT_EQ(Items("ok|\xFE|"), (std::vector<std::u16string>{u"ok", u"\uFFFD"}));
 }
 

@@ -23,10 +23,10 @@
 
 namespace {
 
-using ::testing::Contains;
-using ::testing::ElementsAre;
 using nlohmann::json;
 using setupbridge_test::ProgramFiles;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 
 // What an installer dialog showed, taken when it appears.
 struct Shown {
@@ -71,7 +71,9 @@ protected:
         GetCOREInterface()->Log()->Clear();
     }
     void TearDown() override { EXPECT_TRUE(ZarnSDK::PromptService::Get().PendingDialogAnswers().empty()); }
-    static void Answer(const char16_t* text) { ASSERT_TRUE(ZarnSDK::PromptService::Get().QueueDialogAnswer(text)); }
+    static void Answer(const char16_t* text) {
+        ASSERT_TRUE(ZarnSDK::PromptService::Get().QueueDialogAnswer(text));
+    }
     static const QString kDefaultDetail;
     ProgramFiles programs_;
     DialogWatch watch_;
@@ -84,13 +86,13 @@ TEST_F(InstallerBridge, WithoutTheServiceOnlyCloseIsOffered) {
     EXPECT_FALSE(installer.IsTharnAvailable());
 
     Answer(u"InstallerDialog: set dontDisplayCheckBox true; click Close");
-    auto result = installer.InstallerMessageBox(u"<b>Arnold</b> is missing", u"Renderer", u"", true);
+    auto result = installer.InstallerMessageBox(u"<b>The renderer</b> is missing", u"Renderer", u"", true);
     EXPECT_FALSE(result.openInstaller);
     EXPECT_TRUE(result.dontDisplay);
     ASSERT_EQ(watch_.shown.size(), 1u);
     const Shown& s = watch_.shown[0];
     EXPECT_EQ(s.title, "Renderer");
-    EXPECT_EQ(s.message, "<b>Arnold</b> is missing");
+    EXPECT_EQ(s.message, "<b>The renderer</b> is missing");
     EXPECT_EQ(s.format, Qt::RichText);
     EXPECT_EQ(s.detail, kDefaultDetail);
     EXPECT_FALSE(s.openInstaller);
@@ -186,7 +188,8 @@ TEST_F(InstallerBridge, TheCataloguesTranslateTheDialog) {
     InstallerDialog dialog("m", "t", "d", true, true);
     EXPECT_EQ(dialog.findChild<QPushButton*>("closeButton")->text(), QString::fromUtf8("Schließen"));
     EXPECT_EQ(dialog.findChild<QPushButton*>("openInstallerButton")->text(), "Installationsprogramm öffnen");
-    EXPECT_EQ(dialog.findChild<QCheckBox*>("dontDisplayCheckBox")->text(), "Diese Meldung nicht mehr anzeigen");
+    EXPECT_EQ(dialog.findChild<QCheckBox*>("dontDisplayCheckBox")->text(),
+              "Diese Meldung nicht mehr anzeigen");
 }
 
 TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
@@ -200,8 +203,8 @@ TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
         if (!code.is_null())
             uninstall["keys"][productKey]["values"]["KrvlProductCode"] = code;
         json software;
-        software["WOW6432Node"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["keys"]["Uninstall"] =
-            uninstall;
+        software["WOW6432Node"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["keys"]
+                ["Uninstall"] = uninstall;
         return software;
     };
     NameTab two;
@@ -215,7 +218,8 @@ TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
     const Case cases[] = {
         {"no uninstall entry", nullptr, true},
         {"installed", guid, false},
-        {"installed, the code in lower case", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", false}, // keys match so
+        {"installed, the code in lower case", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}",
+         false}, // keys match so
         {"a code naming no entry", "{11111111-2222-3333-4444-555555555555}", true},
         {"a code that is a number", 7, true},
         {"a code as bytes", {{"type", "REG_BINARY"}, {"data", "7b00"}}, true},
@@ -230,8 +234,8 @@ TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
         SCOPED_TRACE(c.name);
         programs_.WriteRegistry(registry(c.code));
         watch_.shown.clear();
-        const auto result = installer.MaterialInstallerMessageBox(two, u"%d materials need the library", u"Materials",
-                                                                  u"", true);
+        const auto result = installer.MaterialInstallerMessageBox(two, u"%d materials need the library",
+                                                                  u"Materials", u"", true);
         EXPECT_FALSE(result.openInstaller);
         EXPECT_FALSE(result.dontDisplay);
         ASSERT_EQ(watch_.shown.size(), c.asks ? 1u : 0u);
@@ -243,8 +247,8 @@ TEST_F(InstallerBridge, MaterialNamesAskOnlyWhenTheImageLibraryIsMissing) {
     // Only the three prefixes, exactly: other digits, other letter case, other separators do not count.
     programs_.WriteRegistry(registry(nullptr));
     NameTab none;
-    for (const char16_t* name : {u"4\\Mats\\a", u"0\\Mats\\a", u"1\\mats\\a", u"1\\MATS\\a", u"1/Mats/a", u"11\\Mats\\a",
-                                 u"Mats\\a", u"1\\Mats", u""})
+    for (const char16_t* name : {u"4\\Mats\\a", u"0\\Mats\\a", u"1\\mats\\a", u"1\\MATS\\a", u"1/Mats/a",
+                                 u"11\\Mats\\a", u"Mats\\a", u"1\\Mats", u""})
         none.AddName(name);
     watch_.shown.clear();
     EXPECT_FALSE(installer.MaterialInstallerMessageBox(none, u"%d", u"t", u"", false).openInstaller);

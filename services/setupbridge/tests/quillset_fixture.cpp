@@ -1,6 +1,7 @@
 #include "services/setupbridge/tests/quillset_fixture.h"
 
 #include "platform/win/services/winreg.h"
+#include "platform/zarnutil/testing/stand_in_state.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ ProgramFiles::~ProgramFiles() {
 }
 
 void ProgramFiles::Install(const std::string& variant) {
-    fs::copy_file(fs::path(QUILLSET_BUILDS) / variant / "Quillset.so", Library(), fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(QUILLSET_BUILDS) / variant / "Quillset.so", Library(),
+                  fs::copy_options::overwrite_existing);
     ::chmod(Library().c_str(), 0755);
 }
 
@@ -41,16 +43,13 @@ void ProgramFiles::WriteState(const nlohmann::json& state) {
 }
 
 std::vector<std::string> ProgramFiles::Calls() const {
-    std::vector<std::string> calls;
-    std::ifstream in(root_ / "state.json.calls");
-    for (std::string line; std::getline(in, line);)
-        calls.push_back(line);
-    return calls;
+    return zarn_testing::RecordedCalls(root_ / "state.json");
 }
 
 void ProgramFiles::WriteRegistry(const nlohmann::json& software) {
     nlohmann::json keys = software;
-    keys["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["values"]["ProgramFilesDir"] = root_.string();
+    keys["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["values"]["ProgramFilesDir"] =
+        root_.string();
     const fs::path hive = root_ / "registry/HKEY_LOCAL_MACHINE.json";
     std::ofstream(hive, std::ios::trunc) << nlohmann::json{{"keys", {{"SOFTWARE", {{"keys", keys}}}}}}.dump();
     // The registry notices edits by their time and size; make sure the stamp moves.

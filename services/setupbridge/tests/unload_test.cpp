@@ -15,9 +15,9 @@
 
 namespace {
 
+using nlohmann::json;
 using ::testing::Contains;
 using ::testing::Not;
-using nlohmann::json;
 
 // Loads the bridge, starts it (Installer::GetInterface) and unloads it again, with the service sending
 // events all the while; true when the bridge was unloaded.
@@ -36,7 +36,8 @@ bool LoadStartUnload() {
     void* still = ::dlopen(SETUPBRIDGE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     if (still)
         ::dlclose(still);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a service still holding the table would call now
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(20)); // a service still holding the table would call now
     return still == nullptr;
 }
 

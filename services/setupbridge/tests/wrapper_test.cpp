@@ -11,26 +11,28 @@
 
 namespace {
 
-using ::testing::Contains;
-using ::testing::ElementsAre;
-using ::testing::Not;
 using Korvell::Installer::InstallerAPIWrapperImpl;
 using Korvell::Installer::InstallerReactor;
 using nlohmann::json;
 using setupbridge_test::ProgramFiles;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
 
 // Writes down every event it gets, one line each.
 class Recorder : public InstallerReactor {
 public:
     std::vector<std::string> events;
     void OnStateChanged(std::uint32_t state) override { events.push_back("state " + std::to_string(state)); }
-    void OnProgress(const std::string& text, const WStr& message, std::int32_t current, std::int32_t total) override {
+    void OnProgress(const std::string& text, const WStr& message, std::int32_t current,
+                    std::int32_t total) override {
         events.push_back("progress " + text + " " + message.ToUTF8() + " " + std::to_string(current) + "/" +
                          std::to_string(total));
     }
     void OnFinished(bool succeeded, const WStr& message, const std::vector<WStr>& installed,
                     const std::vector<WStr>& failed) override {
-        std::string line = std::string("finished ") + (succeeded ? "true " : "false ") + message.ToUTF8() + " [";
+        std::string line =
+            std::string("finished ") + (succeeded ? "true " : "false ") + message.ToUTF8() + " [";
         for (const auto& i : installed)
             line += "<" + i.ToUTF8() + ">";
         line += "] [";
@@ -86,11 +88,13 @@ TEST_F(Wrapper, LoadsOnlyAFileNoOtherUserCouldHaveChanged) {
     const Case cases[] = {
         {"absent", [](const ProgramFiles& p) { std::filesystem::remove(p.Library()); },
          Korvell::Installer::kStatusMissing},
-        {"not a shared object", [](const ProgramFiles& p) { std::ofstream(p.Library(), std::ios::trunc) << "text"; },
+        {"not a shared object",
+         [](const ProgramFiles& p) { std::ofstream(p.Library(), std::ios::trunc) << "text"; },
          Korvell::Installer::kStatusNotLoadable},
         {"writable by others", [](const ProgramFiles& p) { ::chmod(p.Library().c_str(), 0757); },
          Korvell::Installer::kStatusUntrusted},
-        {"in a folder writable by others", [](const ProgramFiles& p) { ::chmod(p.SetupFolder().c_str(), 0777); },
+        {"in a folder writable by others",
+         [](const ProgramFiles& p) { ::chmod(p.SetupFolder().c_str(), 0777); },
          Korvell::Installer::kStatusUntrusted},
         {"a link to a library elsewhere",
          [](const ProgramFiles& p) {
@@ -163,8 +167,9 @@ TEST_F(Wrapper, MissingEntryPoints) {
         EXPECT_TRUE(wrapper.Available());
         wrapper.Shutdown();
         EXPECT_FALSE(wrapper.ReactorTableRegistered());
-        EXPECT_THAT(programs.Calls(), ElementsAre("SetLogger", "AddReactor", "Initialize {GUID} ZARN 2025 en-US",
-                                                  "events sent", "RemoveReactor"));
+        EXPECT_THAT(programs.Calls(),
+                    ElementsAre("SetLogger", "AddReactor", "Initialize {GUID} ZARN 2025 en-US", "events sent",
+                                "RemoveReactor"));
     }
     {
         ProgramFiles programs;
@@ -180,7 +185,11 @@ TEST_F(Wrapper, EventsReachEveryReactorConverted) {
     programs_.Install();
     const json events = json::array({
         {{"entry", 1}, {"state", 3}},
-        {{"entry", 2}, {"text", "download"}, {"message", "\xF0\x9F\x93\xA6 caf\xC3\xA9"}, {"current", 5}, {"total", 9}},
+        {{"entry", 2},
+         {"text", "download"},
+         {"message", "\xF0\x9F\x93\xA6 caf\xC3\xA9"},
+         {"current", 5},
+         {"total", 9}},
         {{"entry", 2}, {"record", nullptr}},
         {{"entry", 2}, {"text", nullptr}, {"message", {{"hex", "41ff42"}}}, {"current", -1}, {"total", 0}},
         {{"entry", 3}, {"succeeded", 7}, {"message", "done"}, {"installed", "a|b|"}, {"failed", "|"}},
@@ -203,7 +212,8 @@ TEST_F(Wrapper, EventsReachEveryReactorConverted) {
         const std::vector<std::string> expected = {
             "state 3",
             "progress download \xF0\x9F\x93\xA6 caf\xC3\xA9 5/9",
-            "progress  A\xEF\xBF\xBD" "B -1/0",
+            "progress  A\xEF\xBF\xBD"
+            "B -1/0",
             "finished true done [<a><b>] [<>]",
             "finished false  [] [<x><><y>]",
             "cancelled",

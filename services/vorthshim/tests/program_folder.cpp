@@ -1,5 +1,6 @@
 #include "services/vorthshim/tests/program_folder.h"
 
+#include "platform/zarnutil/testing/stand_in_state.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/pathconfig.h"
 
@@ -40,11 +41,7 @@ void ProgramFolder::WriteState(const nlohmann::json& state) {
 }
 
 std::vector<std::string> ProgramFolder::Calls() const {
-    std::vector<std::string> calls;
-    std::ifstream in(folder_ / "state.json.calls");
-    for (std::string line; std::getline(in, line);)
-        calls.push_back(line);
-    return calls;
+    return zarn_testing::RecordedCalls(folder_ / "state.json");
 }
 
 void ProgramFolder::ClearCalls() {

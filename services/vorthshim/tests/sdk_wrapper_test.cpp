@@ -6,12 +6,12 @@
 
 namespace {
 
-using ::testing::Contains;
-using ::testing::Not;
 using KrvlVorthSDK::CEngineInformation;
 using KrvlVorthSDK::CWrapper;
 using KrvlVorthSDK::EKrvlVorthSDKException;
 using nlohmann::json;
+using ::testing::Contains;
+using ::testing::Not;
 
 TEST(SdkWrapper, TextsOfHostileSizesAreCutNeverOverrun) {
     vorthshim_test::ProgramFolder program;

@@ -14,12 +14,12 @@
 
 namespace {
 
+using nlohmann::json;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using nlohmann::json;
 using vorthshim::EngineInfo;
 using vorthshim::Vorth;
 using ZarnSDK::PromptService;
@@ -76,15 +76,23 @@ TEST_F(Engines, EachStatusAsTheFeatureSeesIt) {
         size_t boxes;
     };
     const Case cases[] = {
-        {2, false, 2, "/opt/engines/vr", 0}, {3, false, 4, "", 0}, {4, false, 4, "", 1},
-        {4, true, 4, "", 0},                 {1, false, 1, "", 0}, {7, false, 7, "", 0},
+        {2, false, 2, "/opt/engines/vr", 0},
+        {3, false, 4, "", 0},
+        {4, false, 4, "", 1},
+        {4, true, 4, "", 0},
+        {1, false, 1, "", 0},
+        {7, false, 7, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("status " + std::to_string(c.status) + (c.silent ? ", silent" : ""));
         PromptService::Get().Reset();
         program_.ClearCalls();
-        program_.WriteState({{"engine", {{"handle", 33}, {"type", 5}, {"version", 12}, {"status", c.status},
-                                         {"location", "/opt/engines/vr"}}}});
+        program_.WriteState({{"engine",
+                              {{"handle", 33},
+                               {"type", 5},
+                               {"version", 12},
+                               {"status", c.status},
+                               {"location", "/opt/engines/vr"}}}});
         const EngineInfo info = Ask(c.silent);
         EXPECT_EQ(info.type, 5);
         EXPECT_EQ(info.version, 12);
@@ -94,7 +102,8 @@ TEST_F(Engines, EachStatusAsTheFeatureSeesIt) {
         ASSERT_EQ(boxes.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(boxes[0].caption, "Baking: Engine Installation");
-            EXPECT_EQ(boxes[0].text, "The installation of Vorth Render has been requested. It goes on in the background.");
+            EXPECT_EQ(boxes[0].text,
+                      "The installation of Vorth Render has been requested. It goes on in the background.");
             EXPECT_EQ(boxes[0].style, MB_ICONINFORMATION | MB_OK);
         }
         const auto calls = program_.Calls();
@@ -120,10 +129,11 @@ TEST_F(Engines, OneLoadPerCallWithEveryObjectReleasedBeforeIt) {
         if (call == "load" || call == "unload" || call.rfind("releaseinstance", 0) == 0 ||
             call.rfind("enginemanager_installengine", 0) == 0)
             lifecycle.push_back(call);
-    EXPECT_THAT(lifecycle, ElementsAre("load", "releaseinstance 33", "enginemanager_installengine 17 44 Vorth Render",
-                                       "releaseinstance 44", "releaseinstance 17", "unload", "load",
-                                       "releaseinstance 33", "enginemanager_installengine 17 44 Baking Engine",
-                                       "releaseinstance 44", "releaseinstance 17", "unload"));
+    EXPECT_THAT(lifecycle,
+                ElementsAre("load", "releaseinstance 33", "enginemanager_installengine 17 44 Vorth Render",
+                            "releaseinstance 44", "releaseinstance 17", "unload", "load",
+                            "releaseinstance 33", "enginemanager_installengine 17 44 Baking Engine",
+                            "releaseinstance 44", "releaseinstance 17", "unload"));
 }
 
 TEST_F(Engines, VersionsOfTheLibrary) {
@@ -224,8 +234,10 @@ TEST_F(Engines, SilentAndQuietShowNoBoxes) {
     program_.WriteState({{"engine", {{"handle", 33}, {"type", 2}, {"version", 3}, {"status", 4}}}});
     EXPECT_EQ(Ask().status, 4);
     EXPECT_THAT(Boxes(), IsEmpty());
-    EXPECT_THAT(Logged(), ElementsAre("Vorth Render could not be installed (error -1).",
-                                      "The installation of Vorth Render has been requested. It goes on in the background."));
+    EXPECT_THAT(
+        Logged(),
+        ElementsAre("Vorth Render could not be installed (error -1).",
+                    "The installation of Vorth Render has been requested. It goes on in the background."));
     EXPECT_THAT(program_.Calls(), Not(Contains(HasSubstr("constructrequiredengine"))));
 }
 
@@ -238,14 +250,21 @@ TEST_F(Engines, LibrariesThatAreNotFitToLoad) {
     const Case cases[] = {
         {"absent", [](const vorthshim_test::ProgramFolder& p) { std::filesystem::remove(p.Library()); }, 6},
         {"not a shared object",
-         [](const vorthshim_test::ProgramFolder& p) { std::ofstream(p.Library(), std::ios::trunc) << "MZ\x90"; }, 6},
-        {"empty", [](const vorthshim_test::ProgramFolder& p) { std::ofstream(p.Library(), std::ios::trunc); }, 6},
-        {"writable by others", [](const vorthshim_test::ProgramFolder& p) { ::chmod(p.Library().c_str(), 0777); }, 6},
+         [](const vorthshim_test::ProgramFolder& p) {
+             std::ofstream(p.Library(), std::ios::trunc) << "MZ\x90";
+         },
+         6},
+        {"empty", [](const vorthshim_test::ProgramFolder& p) { std::ofstream(p.Library(), std::ios::trunc); },
+         6},
+        {"writable by others",
+         [](const vorthshim_test::ProgramFolder& p) { ::chmod(p.Library().c_str(), 0777); }, 6},
         {"in a folder writable by others",
          [](const vorthshim_test::ProgramFolder& p) { ::chmod(p.Folder().c_str(), 0777); }, 6},
-        {"short of an entry point", [](const vorthshim_test::ProgramFolder& p) {
+        {"short of an entry point",
+         [](const vorthshim_test::ProgramFolder& p) {
              const_cast<vorthshim_test::ProgramFolder&>(p).Install("krvl_vorth_sdk_short");
-         }, 7},
+         },
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +274,8 @@ TEST_F(Engines, LibrariesThatAreNotFitToLoad) {
         PromptService::Get().Reset();
         ExpectNeutral(Ask());
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, "Vorth Render could not be installed (error " + std::to_string(c.code) + ").");
+        EXPECT_EQ(Boxes()[0].text,
+                  "Vorth Render could not be installed (error " + std::to_string(c.code) + ").");
         if (c.code == 7) {
             EXPECT_THAT(program.Calls(), ElementsAre("load", "unload")); // released again
         }

@@ -21,9 +21,9 @@ TestPanel::TestPanel(QWidget* parent) : WebPanel(new TestHostObject, parent) {}
 HttpServer::HttpServer() {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                    QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-                    QStringLiteral(ZARN_TEST_DATA)});
+                   {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                    QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("--directory"), QStringLiteral(ZARN_TEST_DATA)});
     const QRegularExpression serving(QStringLiteral("port (\\d+)"));
     QByteArray output;
     QElapsedTimer clock;

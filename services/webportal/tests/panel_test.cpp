@@ -83,8 +83,9 @@ TEST_F(Panel, PagesFromAFileAndFromAServerGetTheToken) {
     panel.reload();
     EXPECT_EQ(panel.shownPage(), panel.progressPage());
     ASSERT_TRUE(WaitForReports(panel, 1));
-    EXPECT_EQ(Reports()[0], "local " + QUrl::fromLocalFile(QString::fromStdString(file.string())).path(QUrl::FullyEncoded) +
-                                " token=tok user=u-1");
+    EXPECT_EQ(Reports()[0],
+              "local " + QUrl::fromLocalFile(QString::fromStdString(file.string())).path(QUrl::FullyEncoded) +
+                  " token=tok user=u-1");
     EXPECT_TRUE(WaitFor([&] { return panel.shownPage() == panel.mainPage(); }));
 
     HttpServer server;
@@ -125,7 +126,8 @@ TEST_F(Panel, ASecondOriginGetsNoToken) {
 }
 
 TEST_F(Panel, ErrorPageNamesTheCause) {
-    TestPanel& panel = Make(QStringLiteral("http://127.0.0.1:%1/panel.html").arg(webportal_test::ClosedPort()));
+    TestPanel& panel =
+        Make(QStringLiteral("http://127.0.0.1:%1/panel.html").arg(webportal_test::ClosedPort()));
     panel.reload();
     ASSERT_TRUE(WaitForReports(panel, 1));
     EXPECT_EQ(Reports()[0], "error ?scheme=dark&lang=en-US&err=ServerNotAvailable token=tok user=u-1");
@@ -139,7 +141,8 @@ TEST_F(Panel, ErrorPageNamesTheCause) {
     EXPECT_EQ(Reports()[1], "error ?scheme=light&lang=en-US&err=InternetDisconnected token=tok user=u-1");
 
     // A local panel file that is not there fails the same way.
-    panel.panelUrl = QUrl::fromLocalFile(QString::fromStdString((host_.Path() / "no such.html").string())).toString();
+    panel.panelUrl =
+        QUrl::fromLocalFile(QString::fromStdString((host_.Path() / "no such.html").string())).toString();
     panel.reload();
     ASSERT_TRUE(WaitForReports(panel, 3));
     EXPECT_THAT(Reports()[2].toStdString(), HasSubstr("err=InternetDisconnected"));
@@ -209,9 +212,9 @@ TEST_F(Panel, OnlyWebAddressesReachTheBrowser) {
 
     opened.urls.clear();
     auto* host = panel.host();
-    for (const char* url : {"http://example.org/", "HTTPS://Example.org/x", "https:relative", "http:///nohost",
-                            "mailto:a@example.org", "ftp://example.org/", "file:///etc/passwd", "data:text/html,x",
-                            "javascript:alert(1)", ""})
+    for (const char* url : {"http://example.org/", "HTTPS://Example.org/x", "https:relative",
+                            "http:///nohost", "mailto:a@example.org", "ftp://example.org/",
+                            "file:///etc/passwd", "data:text/html,x", "javascript:alert(1)", ""})
         host->launchBrowser(QString::fromLatin1(url), false);
     EXPECT_EQ(opened.urls, (QStringList{"http://example.org/", "https://example.org/x"}));
     for (const char* scheme : {"http", "https", "file", "javascript", "mailto", "ftp", "data"})
@@ -254,15 +257,18 @@ TEST_F(Panel, Addresses) {
         const char* result;
     };
     const Case cases[] = {
-        {"https://cloud.example.org/panel", "dark", "en-US", "https://cloud.example.org/panel?scheme=dark&lang=en-US"},
+        {"https://cloud.example.org/panel", "dark", "en-US",
+         "https://cloud.example.org/panel?scheme=dark&lang=en-US"},
         {"https://cloud.example.org/panel?a=1", "light", "en-US",
          "https://cloud.example.org/panel?a=1&scheme=light&lang=en-US"},
         {"https://cloud.example.org/panel#start", "dark", "en-US",
          "https://cloud.example.org/panel?scheme=dark&lang=en-US#start"},
         {"https://cloud.example.org/my panel?q=a b", "dark", "en-US",
          "https://cloud.example.org/my%20panel?q=a%20b&scheme=dark&lang=en-US"},
-        {"https://cloud.example.org/p?x=%41%26", "dark", "en-US", "https://cloud.example.org/p?x=A%26&scheme=dark&lang=en-US"},
-        {"https://cloud.example.org/p", "dark&evil=1", "en#US", "https://cloud.example.org/p?scheme=dark%26evil%3D1&lang=en%23US"},
+        {"https://cloud.example.org/p?x=%41%26", "dark", "en-US",
+         "https://cloud.example.org/p?x=A%26&scheme=dark&lang=en-US"},
+        {"https://cloud.example.org/p", "dark&evil=1", "en#US",
+         "https://cloud.example.org/p?scheme=dark%26evil%3D1&lang=en%23US"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -272,11 +278,11 @@ TEST_F(Panel, Addresses) {
     // The server type picks the address; a local address stays as it is.
     panel.panelUrl = "https://cloud.example.org/panel";
     panel.alternateUrl = "https://staging.example.org/panel";
-    for (const auto& [environment, base] : std::initializer_list<std::pair<int, const char*>>{
-             {0, "https://cloud.example.org/panel"},
-             {1, "https://staging.example.org/panel"},
-             {2, "https://cloud.example.org/panel"},
-             {7, "https://cloud.example.org/panel"}}) {
+    for (const auto& [environment, base] :
+         std::initializer_list<std::pair<int, const char*>>{{0, "https://cloud.example.org/panel"},
+                                                            {1, "https://staging.example.org/panel"},
+                                                            {2, "https://cloud.example.org/panel"},
+                                                            {7, "https://cloud.example.org/panel"}}) {
         KorvellSkyway::Account account;
         account.serverEnvironment = environment;
         HostKorvellSkyway().SetAccount(account);

@@ -2,6 +2,7 @@
 
 #include "platform/KrvlIdentitySDK/krvl_identity_sdk.h"
 #include "platform/win/services/wininet.h"
+#include "platform/zarnutil/testing/stand_in_state.h"
 #include "platform/zkernel/skyway.h"
 #include "services/webportal/cloud_web_service_helper.h"
 
@@ -41,13 +42,7 @@ public:
         std::filesystem::remove(path_);
         std::filesystem::remove(path_.string() + ".calls");
     }
-    std::vector<std::string> Calls() const {
-        std::vector<std::string> calls;
-        std::ifstream in(path_.string() + ".calls");
-        for (std::string line; std::getline(in, line);)
-            calls.push_back(line);
-        return calls;
-    }
+    std::vector<std::string> Calls() const { return zarn_testing::RecordedCalls(path_); }
 
 private:
     std::filesystem::path path_;
@@ -98,8 +93,9 @@ TEST_F(AccountService, ForwardsToTheHostsAccount) {
 TEST_F(AccountService, ServerTypesAndOtherAccountObjects) {
     CloudWebServiceHelper& service = CloudWebServiceHelper::getInstance();
     const std::pair<int, IWebServiceHelper::Server_Type> cases[] = {
-        {0, IWebServiceHelper::Production}, {1, IWebServiceHelper::Alternate}, {2, IWebServiceHelper::Staging},
-        {3, IWebServiceHelper::Other},      {7, IWebServiceHelper::Other},     {-1, IWebServiceHelper::Other},
+        {0, IWebServiceHelper::Production}, {1, IWebServiceHelper::Alternate},
+        {2, IWebServiceHelper::Staging},    {3, IWebServiceHelper::Other},
+        {7, IWebServiceHelper::Other},      {-1, IWebServiceHelper::Other},
     };
     for (const auto& [environment, type] : cases) {
         KorvellSkyway::Account account;
