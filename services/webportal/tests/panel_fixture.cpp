@@ -9,8 +9,17 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+
+// The web engine frees some of its own objects through a base of another size, which the address
+// sanitizer would report as its first finding in every test; only read when it is built in.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
 
 namespace webportal_test {
 
@@ -20,6 +29,8 @@ TestPanel::TestPanel(QWidget* parent) : WebPanel(new TestHostObject, parent) {}
 
 HttpServer::HttpServer() {
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that aborts (a sanitizer's finding) leaves no server behind holding the test runner's output.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
                     QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
