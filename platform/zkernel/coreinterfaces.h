@@ -8,9 +8,11 @@
 #include "platform/zkernel/fpinterface.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <unordered_map>
 #include <vector>
 
 class INode;
+class Object;
 using INodeTab = Tab<INode*>;
 
 inline constexpr Interface_ID INSTANCE_MGR_INTERFACE(0x5ECD70B5, 0x59092257);
@@ -24,6 +26,12 @@ public:
     // The nodes that show the same object as `node`, the node itself among them, in tree order; answers
     // their number (1 for a node that shares nothing, 0 for a node without an object).
     unsigned int GetInstances(INode& node, INodeTab& instances) const;
+
+private:
+    // The scene's nodes by the object they show, in tree order, as of one revision of the tree.
+    mutable std::unordered_map<const Object*, std::vector<INode*>> byObject_;
+    mutable unsigned revision_ = 0;
+    mutable bool indexed_ = false;
 };
 
 class ZKERNEL_EXPORT INamedSelectionSetManager : public FPStaticInterface {

@@ -116,7 +116,7 @@ public:
     Mtl* GetMtl() const { return mtl_.get(); }
     void SetMtl(Mtl* mtl);
     Object* GetObjectRef() const { return object_.get(); }
-    void SetObjectRef(Object* obj) { object_ = obj; }
+    void SetObjectRef(Object* obj);
     // The reference that includes world-space modifiers; the same object in the stand-in.
     Object* GetObjOrWSMRef() const { return object_.get(); }
     // The object evaluated at `t`, modifiers applied.
