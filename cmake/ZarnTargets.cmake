@@ -33,11 +33,16 @@ function(zarn_plugin name)
 endfunction()
 
 # zarn_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
-# A GoogleTest program registered with CTest, one CTest entry per test case.
+# A GoogleTest program registered with CTest, one CTest entry per test case. Its main starts the host's
+# core when the program links the kernel.
 function(zarn_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT TARGET zarn_test_main)
+    add_library(zarn_test_main STATIC ${CMAKE_SOURCE_DIR}/cmake/test_main.cpp)
+    target_link_libraries(zarn_test_main PUBLIC GTest::gtest)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock zarn_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZARN_BINARY_DIR="${CMAKE_BINARY_DIR}"

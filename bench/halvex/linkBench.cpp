@@ -39,12 +39,16 @@ using Clock = std::chrono::steady_clock;
 
 // Callbacks run on the hub's I/O thread (no dispatcher notification), the lowest-latency setup.
 std::atomic<uint32_t> g_messages{0};
+// When the last message reached its callback: a round trip ends with the echo's delivery, as a raw
+// one ends when its read returns, not when the waiting thread has been woken after it.
+std::atomic<Clock::rep> g_delivered{0};
 std::atomic<uint32_t> g_feedback{0};
 std::atomic<uint32_t> g_started{0};
 std::mutex g_startedMutex;
 std::vector<HalvexLinkId> g_startedLinks;
 
 void onMessage(void*, HalvexLinkId, const void*, uint64_t) {
+    g_delivered.store(Clock::now().time_since_epoch().count());
     g_messages.fetch_add(1);
     g_messages.notify_all();
 }
@@ -146,35 +150,56 @@ std::vector<char> rawFrame(int32_t type, size_t size) {
     return frame;
 }
 
-// Seconds per operation (a round trip, or one message of a batch), the figure the ratios compare.
-void note(benchmark::State& state, double seconds, double ops) {
-    state.counters["s_per_op"] = seconds / ops;
+double median(std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
-void BM_HubRoundTrip(benchmark::State& state) {
+// The hub and raw TCP are measured in the same iterations, one after the other in turns, so that a
+// machine busy with other work slows both alike. Their microseconds per operation go to the counters
+// "<run> hub_us" and "<run> raw_us", which the shared reporter holds against each other.
+void report(benchmark::State& state, double hubSeconds, double rawSeconds) {
+    state.counters["hub_us"] = hubSeconds * 1e6;
+    state.counters["raw_us"] = rawSeconds * 1e6;
+}
+
+// One message there and back. A hub round trip ends when the echo reaches its callback, as a raw
+// one ends when its read returns; the waiting thread's wake-up after that belongs to neither. The
+// medians are compared: a loaded machine stretches single round trips far more than it shortens them.
+void BM_RoundTrip(benchmark::State& state) {
     const HalvexLinkId link = echoLink();
+    static const int fd = rawPeer("raw-echo");
     const std::string payload(static_cast<size_t>(state.range(0)), 'p');
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    std::vector<char> frame = rawFrame(1, payload.size());
+    std::vector<char> echoed(frame.size());
+    auto hubTrip = [&] {
+        const auto start = Clock::now();
         const uint32_t seen = g_messages.load();
         Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
         waitAbove(g_messages, seen);
-    }
-    note(state, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
-    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-}
-
-void BM_RawRoundTrip(benchmark::State& state) {
-    static const int fd = rawPeer("raw-echo");
-    std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
-    std::vector<char> echoed(frame.size());
-    const auto start = Clock::now();
-    for (auto _ : state) {
+        return std::chrono::duration<double>(Clock::time_point(Clock::duration(g_delivered.load())) - start)
+            .count();
+    };
+    auto rawTrip = [&] {
+        const auto start = Clock::now();
         if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
             state.SkipWithError("raw peer ended");
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> hub, raw;
+    bool hubFirst = true;
+    for (auto _ : state) {
+        if (hubFirst) {
+            hub.push_back(hubTrip());
+            raw.push_back(rawTrip());
+        } else {
+            raw.push_back(rawTrip());
+            hub.push_back(hubTrip());
+        }
+        hubFirst = !hubFirst;
     }
-    note(state, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
-    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
+    report(state, median(hub), median(raw));
 }
 
 // About 32 MiB per batch, in whole messages.
@@ -182,42 +207,36 @@ int64_t batchOf(int64_t size) {
     return std::clamp<int64_t>((int64_t{32} << 20) / std::max<int64_t>(size, 1), 16, 20000);
 }
 
-void BM_HubThroughput(benchmark::State& state) {
+// One-way batches, each ended by a feedback that the peer answers once everything before it arrived.
+void BM_Throughput(benchmark::State& state) {
     const HalvexLinkId link = sinkLink();
-    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
-    const int64_t batch = batchOf(state.range(0));
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        for (int64_t k = 0; k < batch; ++k)
-            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
-        const uint32_t seen = g_feedback.load();
-        Halvex_AppLink_sendFeedback(link, "sync"); // answered once everything before it arrived
-        waitAbove(g_feedback, seen);
-    }
-    note(state, std::chrono::duration<double>(Clock::now() - start).count(),
-         static_cast<double>(state.iterations() * batch));
-    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
-    state.SetItemsProcessed(state.iterations() * batch);
-}
-
-void BM_RawThroughput(benchmark::State& state) {
     static const int fd = rawPeer("raw-sink");
-    const std::vector<char> frame = rawFrame(1, static_cast<size_t>(state.range(0)));
+    const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+    const std::vector<char> frame = rawFrame(1, payload.size());
     const std::vector<char> sync = rawFrame(3, 1);
     std::vector<char> answer(sync.size());
     const int64_t batch = batchOf(state.range(0));
-    const auto start = Clock::now();
+    double hubSeconds = 0, rawSeconds = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
+        for (int64_t k = 0; k < batch; ++k)
+            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
+        const uint32_t seen = g_feedback.load();
+        Halvex_AppLink_sendFeedback(link, "sync");
+        waitAbove(g_feedback, seen);
+        hubSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+        start = Clock::now();
         bool written = true;
         for (int64_t k = 0; k < batch; ++k)
             written = written && writeAll(fd, frame.data(), frame.size());
         if (!written || !writeAll(fd, sync.data(), sync.size()) || !readAll(fd, answer.data(), answer.size()))
             state.SkipWithError("raw peer ended");
+        rawSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    note(state, std::chrono::duration<double>(Clock::now() - start).count(),
-         static_cast<double>(state.iterations() * batch));
-    state.SetBytesProcessed(state.iterations() * batch * state.range(0));
-    state.SetItemsProcessed(state.iterations() * batch);
+    const double messages = static_cast<double>(state.iterations() * batch);
+    state.SetBytesProcessed(state.iterations() * batch * state.range(0) * 2);
+    report(state, hubSeconds / messages, rawSeconds / messages);
 }
 
 // Peers connect to this process's server, then all send at once on "go".
@@ -265,10 +284,8 @@ void BM_HubFanIn(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * peers * kMessages * kSize);
 }
 
-BENCHMARK(BM_HubRoundTrip)->RangeMultiplier(16)->Range(0, 1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawRoundTrip)->RangeMultiplier(16)->Range(0, 1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HubThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawThroughput)->RangeMultiplier(16)->Range(64, 1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrip)->Arg(0)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Throughput)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -277,8 +294,8 @@ int main(int argc, char** argv) {
     ::setenv("HALVEX_CONFIG_PATH", "NO_DEFAULT", 1); // this process and its peers know no descriptions
     Corvane::bindHubLayers(&Corvane::realHubLayers());
     const int status = bench::RunWithRatios(argc, argv,
-                                            {{"BM_HubRoundTrip/* s_per_op", "BM_RawRoundTrip/* s_per_op"},
-                                             {"BM_HubThroughput/* s_per_op", "BM_RawThroughput/* s_per_op"}});
+                                            {{"BM_RoundTrip/* hub_us", "BM_RoundTrip/* raw_us"},
+                                             {"BM_Throughput/* hub_us", "BM_Throughput/* raw_us"}});
     Corvane::AppLink::finalize();
     return status;
 }

@@ -192,6 +192,7 @@ BENCHMARK(BM_AssimpExportToGlb)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 } // namespace
 
 int main(int argc, char** argv) {
+    StartCOREInterface();
     QCoreApplication application(argc, argv);
     IPathConfigMgr::GetPathConfigMgr()->SetRoot(WStr::FromUTF8(Folder().string() + "/host"));
     IPathConfigMgr::GetPathConfigMgr()->SetDir(APP_MAIN_DIR, WStr::FromUTF8(ZARN_PROGRAM_DIR).data());

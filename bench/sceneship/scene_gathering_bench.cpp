@@ -97,6 +97,7 @@ BENCHMARK(BM_NameSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    StartCOREInterface();
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_Gather/instances:0/nodes:100000", "BM_Gather/instances:0/nodes:10000"},
                                  {"BM_Gather/instances:1/nodes:100000", "BM_Gather/instances:1/nodes:10000"},

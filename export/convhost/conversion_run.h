@@ -2,6 +2,7 @@
 // One conversion: picks the consumer by format code and runs the translation between the
 // producer over the received scene and that consumer, logging beside the output.
 
+#include "export/convhost/messages.h"
 #include "export/records/block_types.h"
 #include "platform/qvx/api/consumer.h"
 #include "platform/qvx/api/producer.h"
@@ -51,8 +52,11 @@ public:
 // The output path with ".log" appended, its own extension kept.
 QVX::UTF16String LogPathFor(const QVX::UTF16String& outputPath);
 
-// Exceptions from making the producer or a consumer pass to the caller.
+// Runs the translation and says why it failed, and what the file had to do without, through
+// `messages`. The IGES file is written beside the output and moved into place when it is complete
+// (the glTF writer does so itself for all its files). Exceptions from making the producer or a
+// consumer pass to the caller.
 ConversionResult RunConversion(const QVX::UTF16String& outputPath, const ConversionRequest& request,
-                               ConversionParts& parts);
+                               ConversionParts& parts, const MessageSink& messages = StandardErrorSink());
 
 } // namespace Convhost

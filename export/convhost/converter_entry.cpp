@@ -29,7 +29,7 @@ int Convert(const std::vector<std::u16string>& args, const PartsFactory& makePar
             std::string problem;
             auto brep = LoadShippedBodyFile(body.path, exportFolder, problem);
             if (!brep) {
-                std::fprintf(stderr, "%s\n", problem.c_str());
+                EmitError(StandardErrorSink(), problem);
                 scene.problems.push_back(problem);
             }
             return brep;
@@ -57,11 +57,11 @@ int ConverterMain(const std::vector<std::u16string>& args, const PartsFactory& m
     try {
         return Convert(args, makeParts, openWait);
     } catch (const QVX::Exception& error) {
-        std::fprintf(stderr, "conversion failed: %s\n", error.Describe().c_str());
+        EmitError(StandardErrorSink(), "conversion failed: " + error.Message().ToStdString());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "conversion failed: %s\n", error.what());
+        EmitError(StandardErrorSink(), std::string("conversion failed: ") + error.what());
     } catch (...) {
-        std::fputs("conversion failed: unknown exception\n", stderr);
+        EmitError(StandardErrorSink(), "conversion failed: unknown exception");
     }
     return -1;
 }

@@ -29,4 +29,9 @@ void PostConsumerException(const EventManager* events, const Exception& exceptio
     events->NotifyEvent(event);
 }
 
+bool ChangesOutput(const Event& warning) {
+    const std::u16string& text = warning.Message().ToStdString();
+    return text.rfind(kMissingInputWarning, 0) != 0 && text != kNormalsCalculatedWarning;
+}
+
 } // namespace QVX

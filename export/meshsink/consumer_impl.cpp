@@ -19,6 +19,7 @@ GLTFConsumerImpl::GLTFConsumerImpl(const UTF16String& path, const GLTFConsumerOp
         error.SetFileName(path);
         throw error;
     }
+    document.files.SetMainFile(path.ToUTF8Std());
     // Bodies arrive tessellated whatever the options say; only the settings are theirs.
     services.SetWantSolidTessellation(true);
     if (const EditableSolidTessellationSettings* settings = options.TessellationSettings())

@@ -3,6 +3,7 @@
 // conversion: the objects recorded as they arrive and the document being built.
 
 #include "export/meshsink/gltf_document.h"
+#include "export/meshsink/node_placement.h"
 #include "platform/qvx/api/events.h"
 #include "platform/qvx/api/model.h"
 #include "platform/qvx/api/net_attributes.h"
@@ -42,8 +43,9 @@ public:
     void ConsumePolygonMesh(const IPolygonMesh* mesh);
 
     // The glTF mesh of one occurrence of a consumed polygon mesh, built on first use of its
-    // material list; -1 when there is none.
-    int BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath);
+    // material list; -1 when there is none. With a remainder, the occurrence gets a mesh of its own
+    // whose vertices carry it.
+    int BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath, const LinearMap& remainder = {});
     // The glTF material of a render style, its double-sidedness set from the mesh; -1 for none.
     int MaterialForStyle(const UTF8String& styleId, bool doubleSided, MeshRecord& record);
     // The glTF material of a render style, converted on first use; -1 for none.
@@ -72,8 +74,14 @@ private:
     int AddGeometricSetNode(IGeometricSet* set, IdSet& path);
     int AddInstanceNode(IInstance* instance, IdSet& path);
     void AddMeshChildNode(const UTF8String& meshId, std::vector<int>& nodes, IdSet& path);
-    int AddNode(const IObject& object, const Matrix3d* transform, const std::vector<int>& children);
-    int AddMeshNode(const UTF8String& meshId, int mesh);
+    // The node's TRS placement below the current remainder, which then becomes the node's own for the
+    // walk of its children.
+    NodePlacement PlaceObject(const IObject& object, const Matrix3d* transform) const;
+    int AddNode(const IObject& object, const std::vector<double>& matrix, const std::vector<int>& children);
+    int AddMeshNode(const UTF8String& meshId, int mesh, const std::vector<double>& matrix);
+
+    // What the nodes above the one being walked could not carry, for the geometry below it.
+    LinearMap m_remainder;
 };
 
 // The material library's name of a framework length unit; "centimeter" for codes it has none for.

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
 namespace QVX {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -168,10 +171,13 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Writes the pieces one after another into a new file at `path`.
+// Writes the pieces one after another into a new file at `path`; errors name the file as `shownAs`.
 class OutputFile {
 public:
-    OutputFile(const std::string& path, std::string& error) : m_path(path), m_error(error) {
+    OutputFile(const fs::path& path, const std::string& shownAs, std::string& error)
+        : m_path(shownAs), m_error(error) {
+        if (path.empty())
+            return; // no place to write to; `error` says why
         m_file.reset(std::fopen(path.c_str(), "wb"));
         if (!m_file)
             Fail();
@@ -217,7 +223,9 @@ private:
     std::unique_ptr<std::FILE, FileCloser> m_file;
 };
 
-bool WriteGlb(const std::string& path, const std::string& json, const BinaryBuffer& bin, std::string& error) {
+// Writes the file's bytes into the place the export's staging gives for `path`.
+bool WriteGlb(OutputFiles& files, const std::string& path, const std::string& json, const BinaryBuffer& bin,
+              std::string& error) {
     const std::size_t jsonPadding = (4 - json.size() % 4) % 4;
     const std::size_t binPadding = (4 - bin.Size() % 4) % 4;
     const uint64_t total =
@@ -226,7 +234,7 @@ bool WriteGlb(const std::string& path, const std::string& json, const BinaryBuff
         error = "cannot write " + path + ": a .glb file holds at most 4 GiB";
         return false;
     }
-    OutputFile file(path, error);
+    OutputFile file(files.Stage(path, error), path, error);
     file.Write("glTF", 4);
     file.WriteU32(2);
     file.WriteU32(static_cast<uint32_t>(total));
@@ -243,14 +251,14 @@ bool WriteGlb(const std::string& path, const std::string& json, const BinaryBuff
     return file.Close();
 }
 
-bool WriteBin(const std::string& path, const BinaryBuffer& bin, std::string& error) {
-    OutputFile file(path, error);
+bool WriteBin(OutputFiles& files, const std::string& path, const BinaryBuffer& bin, std::string& error) {
+    OutputFile file(files.Stage(path, error), path, error);
     bin.WriteTo([&](const void* bytes, std::size_t size) { return file.Write(bytes, size); });
     return file.Close();
 }
 
-bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-    OutputFile file(path, error);
+bool WriteText(OutputFiles& files, const std::string& path, const std::string& text, std::string& error) {
+    OutputFile file(files.Stage(path, error), path, error);
     file.Write(text);
     return file.Close();
 }
@@ -283,14 +291,25 @@ bool WriteDocument(const UTF16String& outputPath, GltfDocument& document, bool b
     const std::string binName =
         StringUtil::ExtractFileNameNoExtension(UTF8String(path)).ToStdString() + ".bin";
     const std::string json = SerializeModel(document.model, document.buffer, binName, binary);
-    if (binary)
-        return WriteGlb(path, json, document.buffer, error);
-    if (!document.buffer.IsEmpty()) {
+    OutputFiles& files = document.files;
+    if (files.MainFile().empty())
+        files.SetMainFile(path);
+    bool written = false;
+    if (binary) {
+        written = WriteGlb(files, path, json, document.buffer, error);
+    } else {
         const std::string folder = StringUtil::ExtractBranchPath(UTF8String(path)).ToStdString();
-        if (!WriteBin(folder.empty() ? binName : folder + "/" + binName, document.buffer, error))
-            return false;
+        written =
+            (document.buffer.IsEmpty() ||
+             WriteBin(files, folder.empty() ? binName : folder + "/" + binName, document.buffer, error)) &&
+            WriteText(files, path, json, error);
     }
-    return WriteText(path, json, error);
+    // Nothing reaches the output folder unless every file of the export is complete.
+    if (!written || !files.Commit(error)) {
+        files.Discard();
+        return false;
+    }
+    return true;
 }
 
 } // namespace QVX

@@ -10,7 +10,9 @@
 namespace QVX {
 
 // Writes the output file (and for .gltf the buffer's side file, named after the output with
-// ".bin") and answers whether every byte reached the disk; `error` says why not. Before writing,
+// ".bin") through the document's staging, which then moves them into place with the images staged
+// before them, and answers whether every file is in place; `error` says why not, and then nothing
+// of the export has replaced what the output folder held. Before writing,
 // names are made valid UTF-8, URIs are percent-encoded and images that are neither referenced by
 // URI nor placed in the buffer are left out with a warning, with the textures made from them.
 bool WriteDocument(const UTF16String& outputPath, GltfDocument& document, bool binary,

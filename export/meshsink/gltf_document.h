@@ -6,6 +6,7 @@
 #include "export/meshsink/binary_buffer.h"
 #include "export/meshsink/materials/texture_outputs.h"
 #include "export/meshsink/mesh_record.h"
+#include "export/meshsink/output_files.h"
 #include "platform/qvx/api/utf_strings.h"
 
 #include <tiny_gltf.h>
@@ -26,6 +27,8 @@ struct GltfDocument {
     std::map<UTF8String, std::shared_ptr<MeshRecord>> meshRecords;
     std::map<UTF8String, int> materialsByStyle; // glTF material by render-style id
     TextureOutputs textures;
+    // Every file of the export goes through here: staged, and moved into place only when all are done.
+    OutputFiles files;
     // The buffer view of each embedded image already placed, by image name.
     std::map<std::string, int> embeddedImageViews;
 };

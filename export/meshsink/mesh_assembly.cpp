@@ -184,12 +184,14 @@ void EmbedPendingImages(GltfDocument& document, std::vector<EmbeddedImage>& pend
     pending.clear();
 }
 
-int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath) {
+int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occurrencePath,
+                                    const LinearMap& remainder) {
     const auto found = document.meshRecords.find(meshId);
     // A record without triangles makes no mesh, and converts no material that nothing would show.
     if (found == document.meshRecords.end() || !found->second || found->second->Whole().indices.empty())
         return -1;
-    const RecordPtr& shared = found->second;
+    // The buffer keeps a baked copy alive while it refers to it.
+    const RecordPtr shared = remainder.IsIdentity() ? found->second : BakeIntoCopy(*found->second, remainder);
     MeshRecord& record = *shared;
 
     const NetStylesInfo info = NetAttributeUtil::ComputeNetStyles(topContainer, occurrencePath,

@@ -17,8 +17,6 @@ namespace QVX {
 std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const EventManager* events);
 
 // Texts of the intake's warnings.
-inline constexpr const char16_t* kNormalsCalculatedWarning =
-    u"Warning: Vertex normals are calculated in glTFConsumer!";
 inline constexpr const char16_t* kNotFiniteMeshWarning =
     u"Warning: A mesh whose coordinates are not all finite numbers was left out.";
 inline constexpr const char16_t* kBadPolygonWarning =

@@ -8,7 +8,28 @@
 #include "export/meshsink/transform_values.h"
 #include "platform/qvx/api/string_util.h"
 
+#include <utility>
+
 namespace QVX {
+
+namespace {
+
+// Holds a remainder for the walk of one node's children.
+class RemainderScope {
+public:
+    RemainderScope(LinearMap& current, const LinearMap& own) : m_current(current), m_saved(current) {
+        current = own;
+    }
+    ~RemainderScope() { m_current = m_saved; }
+    RemainderScope(const RemainderScope&) = delete;
+    RemainderScope& operator=(const RemainderScope&) = delete;
+
+private:
+    LinearMap& m_current;
+    LinearMap m_saved;
+};
+
+} // namespace
 
 bool GLTFConsumerImpl::WalkRootFile(IFile* file) {
     if (!file)
@@ -116,18 +137,24 @@ std::vector<int> GLTFConsumerImpl::CollectPartNodes(IPart* part, IdSet& path) {
 int GLTFConsumerImpl::AddGeometricSetNode(IGeometricSet* set, IdSet& path) {
     if (!set)
         return -1;
+    const NodePlacement placement = PlaceObject(*set, set->Transform());
     std::vector<int> children;
-    for (unsigned int i = 0; i < set->ChildCount(); ++i)
-        ResolveChild(set->ChildId(i).Id(), Context::GeometricSet, path, children);
+    {
+        const RemainderScope below(m_remainder, placement.remainder);
+        for (unsigned int i = 0; i < set->ChildCount(); ++i)
+            ResolveChild(set->ChildId(i).Id(), Context::GeometricSet, path, children);
+    }
     if (children.empty())
         return -1;
-    return AddNode(*set, set->Transform(), children);
+    return AddNode(*set, placement.matrix, children);
 }
 
 int GLTFConsumerImpl::AddInstanceNode(IInstance* instance, IdSet& path) {
     if (!instance)
         return -1;
     const DynamicPath occurrence(path, instance->Id());
+    const NodePlacement placement = PlaceObject(*instance, instance->Transform());
+    const RemainderScope below(m_remainder, placement.remainder);
     std::vector<int> children;
     auto collect = [&](IObject* placed) {
         if (auto* assembly = dynamic_cast<IAssembly*>(placed))
@@ -146,36 +173,45 @@ int GLTFConsumerImpl::AddInstanceNode(IInstance* instance, IdSet& path) {
                 collect(child->second);
         }
     }
-    return AddNode(*instance, instance->Transform(), children);
+    return AddNode(*instance, placement.matrix, children);
 }
 
 void GLTFConsumerImpl::AddMeshChildNode(const UTF8String& meshId, std::vector<int>& nodes, IdSet& path) {
     if (!meshIds.contains(meshId))
         return;
     const DynamicPath occurrence(path, meshId);
-    const int node = AddMeshNode(meshId, BuildGltfMesh(meshId, path));
+    const auto found = document.meshRecords.find(meshId);
+    if (found == document.meshRecords.end() || !found->second)
+        return;
+    const NodePlacement placement = PlaceNode(found->second->transformValues, m_remainder);
+    const int node = AddMeshNode(meshId, BuildGltfMesh(meshId, path, placement.remainder), placement.matrix);
     if (node != -1)
         nodes.push_back(node);
 }
 
-int GLTFConsumerImpl::AddNode(const IObject& object, const Matrix3d* transform,
+NodePlacement GLTFConsumerImpl::PlaceObject(const IObject& object, const Matrix3d* transform) const {
+    std::vector<double> values;
+    if (ReadTransformValues(transform, values) == TransformKind::NotFinite)
+        PostConsumerWarning(events, kNotFiniteTransformWarning, object.Id());
+    return PlaceNode(values, m_remainder);
+}
+
+int GLTFConsumerImpl::AddNode(const IObject& object, const std::vector<double>& matrix,
                               const std::vector<int>& children) {
     tinygltf::Node node;
     node.name = object.Label().ToUTF8Std();
-    if (ReadTransformValues(transform, node.matrix) == TransformKind::NotFinite)
-        PostConsumerWarning(events, kNotFiniteTransformWarning, object.Id());
+    node.matrix = matrix;
     node.children = children;
     document.model.nodes.push_back(std::move(node));
     return NumericConverter::SizeToInt(document.model.nodes.size() - 1);
 }
 
-int GLTFConsumerImpl::AddMeshNode(const UTF8String& meshId, int mesh) {
-    const auto found = document.meshRecords.find(meshId);
-    if (found == document.meshRecords.end() || !found->second)
+int GLTFConsumerImpl::AddMeshNode(const UTF8String& meshId, int mesh, const std::vector<double>& matrix) {
+    if (!document.meshRecords.count(meshId))
         return -1;
+    // Unnamed: the node above it carries the name of what the mesh shows, and the mesh its own.
     tinygltf::Node node;
-    node.name = found->second->name;
-    node.matrix = found->second->transformValues;
+    node.matrix = matrix;
     node.mesh = mesh;
     document.model.nodes.push_back(std::move(node));
     return NumericConverter::SizeToInt(document.model.nodes.size() - 1);

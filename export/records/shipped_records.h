@@ -27,7 +27,7 @@ enum UVOriginEnum : std::int32_t {
 
 struct ZarnNodeData {
     WString name;
-    WString reservedName;        // a second name; left empty by the plug-in
+    WString reservedName;        // the node's display name: the plug-in gives its unique name
     WString objectKey;           // name of the mesh record or key of the solid body the node shows
     Matrix3 transform;           // shipped as its four rows without the flag word
     std::int32_t visibility = 0; // 1 visible, 2 hidden

@@ -1,8 +1,8 @@
 #include "export/sceneship/converter_launch.h"
 
 #include "export/records/block_sender.h"
+#include "export/sceneship/module_translations.h"
 #include "export/sceneship/service_locator.h"
-#include "export/sceneship/translation_loader.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/zkernel/core.h"
 
@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -47,6 +48,19 @@ void LogFailure(Interface* core, const WStr& text) {
         core->Log()->LogEntry(SYSLOG_ERROR, 0, kLogTitle, u"%s", text.data());
 }
 
+// One line of the converter: "warning: " lines are warnings, all else says why it failed.
+void LogConverterLine(Interface* core, QByteArray line) {
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (!core || line.trimmed().isEmpty())
+        return;
+    const bool warning = line.startsWith("warning: ");
+    if (warning || line.startsWith("error: "))
+        line.remove(0, line.indexOf(' ') + 1);
+    core->Log()->LogEntry(warning ? SYSLOG_WARN : SYSLOG_ERROR, 0, kLogTitle, u"%s",
+                          WStr::FromUTF8(line.toStdString()).data());
+}
+
 // The application folder, unless the output file lies in it: then the host's export folder.
 QString WorkingDirectoryFor(const WStr& outputPath) {
     const QString application = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
@@ -76,7 +90,10 @@ float ProgressAfterTick(float& elapsedMs, float intervalMs) {
 QVXCommuChannel::QVXCommuChannel() = default;
 
 QVXCommuChannel::~QVXCommuChannel() {
-    KillConverter();
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        KillConverter();
+        RemoveConverterTemporaries();
+    }
     CloseChannel();
     OnConverterFinished();
 }
@@ -157,11 +174,14 @@ bool LaunchConverter(QVXCommuChannel& channel, const WStr& relativePath, const W
 
     channel.process_ = std::make_unique<QProcess>();
     QProcess& process = *channel.process_;
-    // What the converter writes reaches the host's console.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // What the converter says reaches the host log.
+    process.setProcessChannelMode(QProcess::MergedChannels);
     if (QCoreApplication::instance())
         process.setWorkingDirectory(WorkingDirectoryFor(outputPath));
     QObject::connect(&process, &QProcess::finished, &process, [&channel] { channel.OnConverterFinished(); });
+    const std::filesystem::path output(outputPath.ToUTF8());
+    channel.outputBefore_ = IdentifyFile(output);
+    channel.startedAt_ = std::filesystem::file_time_type::clock::now();
     process.start(QString::fromStdString(program.string()),
                   {ToQString(channel.name_), ToQString(outputPath), ToQString(channel.folder_)},
                   QIODevice::ReadWrite);
@@ -172,6 +192,7 @@ bool LaunchConverter(QVXCommuChannel& channel, const WStr& relativePath, const W
         return false;
     }
 
+    channel.converterPid_ = process.processId();
     channel.StartProgress();
     channel.handle_ = CreateCommunicationChannel(
         channel.name_.str(), 7, static_cast<std::uint32_t>(process.processId()), channel.peerWait);
@@ -180,6 +201,82 @@ bool LaunchConverter(QVXCommuChannel& channel, const WStr& relativePath, const W
                    WStr(u"no channel to the converter could be made: ") + WStr::FromUTF8(FerrowLastError()));
         channel.KillConverter();
         channel.OnConverterFinished();
+        return false;
+    }
+    return true;
+}
+
+QVXCommuChannel::Ending QVXCommuChannel::AwaitConverter() {
+    ConverterActivity activity(static_cast<pid_t>(converterPid_), ConverterStallLimit());
+    while (process_->state() != QProcess::NotRunning) {
+        if (process_->waitForFinished(kWaitSliceMs))
+            break;
+        ForwardConverterOutput(false);
+        if (core_ && core_->GetCancel()) {
+            KillConverter();
+            return Ending::Cancelled;
+        }
+        if (activity.Stalled()) {
+            KillConverter();
+            return Ending::Stalled;
+        }
+        QCoreApplication::processEvents();
+    }
+    return Ending::Exited;
+}
+
+void QVXCommuChannel::ForwardConverterOutput(bool all) {
+    if (!process_)
+        return;
+    while (process_->canReadLine())
+        LogConverterLine(core_, process_->readLine());
+    if (all)
+        LogConverterLine(core_, process_->readAll());
+}
+
+void QVXCommuChannel::RemoveConverterTemporaries() {
+    if (converterPid_ <= 0)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(
+        ConverterStagingFolder(std::filesystem::path(outputPath_.ToUTF8()), converterPid_), ignored);
+}
+
+bool QVXCommuChannel::ReportEnding(Ending ending, bool shipped) {
+    const WStr output = outputPath_;
+    if (ending == Ending::Cancelled) {
+        LogFailure(core_, WStr(u"the export to ") + output + u" was cancelled; the converter was ended");
+        return false;
+    }
+    if (ending == Ending::Stalled) {
+        const auto limit = std::chrono::duration<double>(ConverterStallLimit()).count();
+        LogFailure(core_,
+                   WStr::Format(u"the converter did nothing for %g s and was ended; nothing was written "
+                                u"to %s",
+                                limit, output.data()));
+        return false;
+    }
+    if (!shipped)
+        return false; // the reason is logged already
+    if (process_->exitStatus() != QProcess::NormalExit) {
+        // Killed or crashed: Qt gives the signal as the exit code then.
+        const int signal = process_->exitCode();
+        LogFailure(core_, WStr::Format(u"the converter ended abnormally (signal %d, %hs)", signal,
+                                       strsignal(signal)));
+        return false;
+    }
+    const std::filesystem::path log = std::filesystem::path(output.ToUTF8() + ".log");
+    std::error_code ec;
+    const bool logWritten =
+        std::filesystem::exists(log, ec) && std::filesystem::last_write_time(log, ec) >= startedAt_;
+    const WStr logNote = logWritten ? WStr(u"; its log is ") + WStr::FromUTF8(log.string()) : WStr();
+    if (const int code = process_->exitCode(); code != 0) {
+        LogFailure(core_, WStr::Format(u"the converter failed with exit code %d", code) + logNote);
+        return false;
+    }
+    const std::optional<FileIdentity> now = IdentifyFile(std::filesystem::path(output.ToUTF8()));
+    if (!now || now == outputBefore_) {
+        LogFailure(core_, WStr(u"the converter ended without writing ") + output + logNote);
         return false;
     }
     return true;
@@ -196,24 +293,15 @@ void FinishShipping(QVXCommuChannel& channel, bool shipped) {
         channel.KillConverter();
     channel.CloseChannel();
 
-    bool exited = false;
-    int exitCode = -1;
-    if (QProcess* process = channel.process_.get()) {
-        while (process->state() != QProcess::NotRunning) {
-            if (!process->waitForFinished(kWaitSliceMs))
-                QCoreApplication::processEvents();
-        }
-        exited = process->exitStatus() == QProcess::NormalExit;
-        exitCode = process->exitCode();
-        if (shipped && !exited)
-            LogFailure(channel.core_, u"the converter ended abnormally");
-        else if (shipped && exitCode != 0)
-            LogFailure(channel.core_,
-                       WStr::Format(u"the converter failed with exit code %d; its log is %s.log", exitCode,
-                                    channel.outputPath_.data()));
+    bool written = false;
+    if (channel.process_) {
+        const QVXCommuChannel::Ending ending = channel.AwaitConverter();
+        channel.ForwardConverterOutput(true);
+        written = channel.ReportEnding(ending, shipped);
+        channel.RemoveConverterTemporaries();
     }
     channel.OnConverterFinished();
-    channel.succeeded_ = channel.process_ && shipped && exited && exitCode == 0;
+    channel.succeeded_ = written;
     channel.process_.reset();
 }
 

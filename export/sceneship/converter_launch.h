@@ -2,13 +2,16 @@
 // The plug-in's side of the converter program: starting it with its channel, the host progress display
 // while it runs, the end of shipping, the wait for its exit and the clean-up once it has ended.
 
+#include "export/sceneship/converter_watch.h"
 #include "export/sceneship/usage_record.h"
 #include "platform/ferrow/ferrow.h"
 #include "platform/zarnutil/wstr.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 class Interface;
 class Primitive;
@@ -51,12 +54,24 @@ private:
                                 std::unique_ptr<ExportUsageRecord>);
     friend void FinishShipping(QVXCommuChannel&, bool);
 
+    // How the wait for the converter ended.
+    enum class Ending { Exited, Cancelled, Stalled };
+
     void StartProgress();
     void OnProgressTick();
     // Runs once, when the converter has ended or could not be started.
     void OnConverterFinished();
     void KillConverter();
     void CloseChannel();
+    // Waits for the converter's end, forwarding what it says, until it ends, the user cancels or it
+    // stops doing anything.
+    Ending AwaitConverter();
+    // Puts the converter's complete lines into the host log; with `all`, the rest too.
+    void ForwardConverterOutput(bool all);
+    // Judges how the converter ended, says so in the host log and answers whether the file was written.
+    bool ReportEnding(Ending ending, bool shipped);
+    // Removes what a converter that was ended left of its output's files.
+    void RemoveConverterTemporaries();
 
     FerrowHandle handle_ = 0;
     WStr name_;
@@ -67,6 +82,9 @@ private:
     std::unique_ptr<QTimer> timer_;
     std::unique_ptr<ExportUsageRecord> usage_;
     Interface* core_ = nullptr;
+    std::int64_t converterPid_ = 0;
+    std::optional<FileIdentity> outputBefore_; // what the output path held when the converter started
+    std::filesystem::file_time_type startedAt_;
     float elapsed_ = 0;
     bool progressShown_ = false;
     bool finished_ = false;
@@ -81,8 +99,11 @@ bool LaunchConverter(QVXCommuChannel& channel, const WStr& relativePath, const W
                      std::unique_ptr<ExportUsageRecord> usage);
 
 // Ends shipping: with the whole scene shipped, sends the end block, closes the channel and waits for
-// the converter, processing host events meanwhile; otherwise the converter is killed. Records success:
-// the whole scene shipped and the converter exited normally with 0. Failures go to the host log.
+// the converter, processing host events and carrying the converter's errors and warnings into the host
+// log meanwhile; otherwise the converter is killed. A converter that the user cancels through the
+// progress display, or that does nothing for ConverterStallLimit(), is ended. Whatever ends it, the
+// temporaries of its output are removed. Records success: the whole scene shipped, the converter
+// exited normally with 0 and the output file is a new one. Failures go to the host log with the reason.
 void FinishShipping(QVXCommuChannel& channel, bool shipped);
 
 } // namespace sceneship

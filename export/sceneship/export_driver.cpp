@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace sceneship {
 
 namespace {
@@ -36,6 +38,12 @@ struct DocumentFolderScope {
 };
 
 } // namespace
+
+WStr AbsoluteExportPath(const WStr& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path.ToUTF8(), ec);
+    return ec ? path : WStr::FromUTF8(absolute.lexically_normal().string());
+}
 
 FRW::ShippedExportSettings ExportSettingsFor(unsigned format) {
     int unit = 0;
@@ -59,7 +67,9 @@ GatherOptions GatherOptionsFor(unsigned format, DWORD options) {
     return gather;
 }
 
-int ExportScene(const WStr& path, ExpInterface* ei, Interface* ip, unsigned format, DWORD options) {
+int ExportScene(const WStr& givenPath, ExpInterface* ei, Interface* ip, unsigned format, DWORD options) {
+    // The converter runs in another folder: it is told where the user means.
+    const WStr path = AbsoluteExportPath(givenPath);
     ServiceLocator::RegisterService(ip);
     ServiceLocator::RegisterService(ei);
     Interface* core = ServiceLocator::GetCoreInterface();

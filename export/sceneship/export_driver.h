@@ -17,6 +17,9 @@ FRW::ShippedExportSettings ExportSettingsFor(unsigned format);
 // What the gathering does for that format and exporter options word.
 GatherOptions GatherOptionsFor(unsigned format, DWORD options);
 
+// The path made absolute against the host's working folder.
+WStr AbsoluteExportPath(const WStr& path);
+
 // 1 when the converter wrote the file, else 0; the reason for a failure is in the host log. Only bit 0
 // (selected only) of the options is read.
 int ExportScene(const WStr& path, ExpInterface* ei, Interface* ip, unsigned format, DWORD options);

@@ -5,7 +5,7 @@
 #include "export/sceneship/converter_launch.h"
 #include "export/sceneship/exporters.h"
 #include "export/sceneship/gltf_export_options.h"
-#include "export/sceneship/translation_loader.h"
+#include "export/sceneship/module_translations.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/plugapi.h"
 #include "platform/zresources/resources.h"

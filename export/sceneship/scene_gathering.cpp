@@ -11,6 +11,9 @@
 #include "platform/zsolidtools/brep_object.h"
 #include "platform/ztrimesh/triobject.h"
 
+#include <algorithm>
+#include <map>
+
 namespace sceneship {
 
 namespace {
@@ -29,6 +32,21 @@ int DoubleSidedParameter(Mtl* material) {
 }
 
 } // namespace
+
+void PointFacesAtSlots(const IMultiMtl& multi, FRW::ZarnMeshData& mesh) {
+    std::map<std::uint16_t, std::vector<std::uint32_t>> bySlot;
+    for (FRW::MaterialFaceGroup& group : mesh.materialFaceGroups) {
+        const int slot = multi.SlotOfMaterialID(group.materialId);
+        std::vector<std::uint32_t>& faces =
+            bySlot[slot < 0 ? group.materialId : static_cast<std::uint16_t>(slot)];
+        faces.insert(faces.end(), group.faces.begin(), group.faces.end());
+    }
+    mesh.materialFaceGroups.clear();
+    for (auto& [slot, faces] : bySlot) {
+        std::sort(faces.begin(), faces.end());
+        mesh.materialFaceGroups.push_back({std::move(faces), slot});
+    }
+}
 
 Object* EffectiveObjectRef(INode* node) {
     Object* object = node ? node->GetObjectRef() : nullptr;
@@ -73,6 +91,8 @@ int SceneEnumProc::callback(INode* node) {
     if (rawName == WStr(u"1") || rawName == WStr(u"2"))
         rawName = WStr(u"_") + rawName;
     record->name = nodeNames_.MakeUnique(rawName.isNull() ? WStr(u"Node") : rawName).str();
+    // What the file shows as the node's name: its unique name.
+    record->reservedName = record->name;
 
     RegisterInstances(CollectInstances(node), node, record);
     record->transform = node->GetObjTMAfterWSM(time_, nullptr);
@@ -191,6 +211,10 @@ void SceneEnumProc::GatherMaterials(INode* node, FRW::ZarnNodeData& record, FRW:
         return; // the chosen shell slot is empty: no material at all
     if (material->ClassID() == MULTI_MATERIAL_CLASS_ID) {
         GatherMultiMaterial(material, node, record, mesh);
+        // The node's own mesh record; an instance's was pointed at the slots by its first node.
+        auto* slots = static_cast<IMultiMtl*>(material->GetInterface(I_MULTIMTL));
+        if (slots && mesh && !record.isInstance)
+            PointFacesAtSlots(*slots, *mesh);
         return;
     }
     record.materialNames.push_back(MaterialRecordName(material, mesh));

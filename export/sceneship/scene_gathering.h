@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+class IMultiMtl;
 class INode;
 class Mtl;
 
@@ -95,6 +96,12 @@ private:
     std::unordered_map<FRW::WString, std::shared_ptr<FRW::ZarnMeshData>> meshesByKey_; // by object key
     std::unordered_set<INode*> selected_;
 };
+
+// Faces pick a multi-material's sub-material by the id its slot carries, as the host does (falling
+// back to the id modulo the slot count when no slot has it); the converter takes a face's id as a
+// position in the node's list, which holds one entry per slot. So each face group gets the position
+// of the slot its id picks; groups that land on one slot merge.
+void PointFacesAtSlots(const IMultiMtl& multi, FRW::ZarnMeshData& mesh);
 
 // The object a node's geometry comes from: its object reference, through derived objects that hold no
 // modifiers; null for a node without an object.

@@ -1,32 +1,12 @@
 // Allocation failures inside the library: this program replaces the global allocator so that a chosen
 // allocation throws.
 #include "geometry/bitarray.h"
+#include "platform/zarnutil/testing/failing_allocator.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 namespace {
-int failAfter = -1; // allocations left before one throws; -1 never throws
-}
-
-void* operator new(std::size_t n) {
-    if (failAfter == 0) {
-        failAfter = -1;
-        throw std::bad_alloc();
-    }
-    if (failAfter > 0)
-        --failAfter;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+std::atomic<long>& failAfter = zarn_testing::allocationsBeforeFailure;
 }
 
 TEST(BitArrayAllocation, FailedGrowthLeavesTheArrayAsItWas) {

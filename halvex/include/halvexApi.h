@@ -88,6 +88,9 @@ HALVEX_API uint64_t Halvex_AppLink_getRemoteAddress(HalvexLinkId link, char* buf
 HALVEX_API uint64_t Halvex_AppLink_getRemoteAppName(HalvexLinkId link, char* buffer, uint64_t size);
 HALVEX_API HalvexAppInfoId Halvex_AppLink_getRemoteAppInfo(HalvexLinkId link);
 HALVEX_API int32_t Halvex_AppLink_getRemoteAppProcessId(HalvexLinkId link);
+/* Sending returns 1 once the frame is taken (not yet read by the peer) and 0 when the link is not
+ * started, or when it already holds 32 MiB that its peer has not read yet; the client's log says so
+ * once until the peer catches up. A frame is always taken while nothing waits, whatever its size. */
 HALVEX_API int32_t Halvex_AppLink_sendEvent(HalvexLinkId link, Halvex_AppLink_Event event);
 HALVEX_API int32_t Halvex_AppLink_sendMessage(HalvexLinkId link, const void* data, uint64_t size);
 HALVEX_API int32_t Halvex_AppLink_sendFeedback(HalvexLinkId link, const char* text);

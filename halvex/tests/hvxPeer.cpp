@@ -2,7 +2,9 @@
 // the shared library (or, in the raw modes, plain TCP with the same framing).
 //
 //   hvxPeer serve [args...]   link server; obeys feedback commands from the linking parent:
-//                             "exchange <seed> <count>", "pid", "args", "echo", "sink", "sync", "quit"
+//                             "exchange <seed> <count>", "pid", "args", "echo", "sink", "sync", "log",
+//                             "quit"; "echo" answers on the hub's I/O thread unless the variable
+//                             HVX_PEER_DISPATCHED is set, "log" answers with the hub's log lines
 //   hvxPeer connect <address> <port> <count> <size>
 //                             links to a server by address; on the feedback "go" sends count messages
 //                             of size bytes, then the feedback "done"
@@ -23,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -46,14 +49,21 @@ struct Peer {
     std::condition_variable wake;
     bool pending = false;
     HalvexLinkId link = -1;
-    bool quit = false;
+    std::atomic<bool> quit{false};
     bool echo = false;
     bool sink = false;
     uint64_t sunk = 0;
     bool verifying = false;
     SequenceCheck verifier;
     std::vector<std::string> args;
+    std::mutex logMutex;
+    std::string log;
 } g_peer;
+
+void keepLog(void*, Halvex_Log_MessageType, const char* text) {
+    std::lock_guard lock(g_peer.logMutex);
+    g_peer.log += text;
+}
 
 void notify(void*) {
     std::lock_guard lock(g_peer.mutex);
@@ -146,11 +156,21 @@ void command(HalvexLinkId link, const std::string& text) {
             joined.append(arg).push_back('\0');
         Halvex_AppLink_sendMessage(link, joined.data(), joined.size());
     } else if (verb == "echo") {
+        // Answered where each message is read, on the hub's I/O thread, the quickest way back.
         g_peer.echo = true;
+        if (!std::getenv("HVX_PEER_DISPATCHED"))
+            Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
     } else if (verb == "sink") {
         g_peer.sink = true;
     } else if (verb == "sync") {
         Halvex_AppLink_sendFeedback(link, ("synced " + std::to_string(g_peer.sunk)).c_str());
+    } else if (verb == "log") {
+        std::string log;
+        {
+            std::lock_guard lock(g_peer.logMutex);
+            log = g_peer.log;
+        }
+        Halvex_AppLink_sendFeedback(link, ("log " + log).c_str());
     } else if (verb == "quit") {
         g_peer.quit = true;
     }
@@ -178,6 +198,7 @@ void onLinkStarted(void*, HalvexLinkId link) {
 }
 
 int serve() {
+    Halvex_Log_setLoggingCallback(nullptr, keepLog);
     const HalvexInitToken token = Halvex_Init_initialize("hvxPeer");
     Halvex_Dispatcher_setNotificationCallback(nullptr, notify);
     Halvex_AppLink_addLinkStartedCallback(nullptr, onLinkStarted);

@@ -7,6 +7,7 @@
 #include "halvex/hub/src/link/appLinkServer.h"
 #include "halvex/hub/src/link/ioService.h"
 #include "halvex/hub/src/link/linkSettings.h"
+#include "halvex/hub/src/link/socketOwner.h"
 #include "halvex/tests/linkTestSupport.h"
 #include "halvex/tests/testSupport.h"
 
@@ -17,11 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -59,6 +63,7 @@ protected:
     void TearDown() override {
         AppLink::finalize();
         Halvex_Dispatcher_dispatch();
+        holders.clear();
     }
 
     struct Pair {
@@ -81,12 +86,32 @@ protected:
         return pair;
     }
 
-    // A raw peer that has introduced itself as a running local process; returns its link.
-    HalvexLinkId rawPeer(RawSocket& raw, const std::string& pid = runningPeerPid()) {
+    // A process that holds these sockets too, until the test ends, so a raw peer may claim it.
+    int32_t holderOf(std::vector<int> fds) {
+        holders.push_back(std::make_unique<SocketHolder>(std::move(fds)));
+        return holders.back()->pid();
+    }
+
+    // A raw peer that has introduced itself as the local process holding its socket; its link.
+    HalvexLinkId rawPeer(RawSocket& raw) { return rawPeer(raw, holderOf({raw.fd()})); }
+    HalvexLinkId rawPeer(RawSocket& raw, int32_t pid) {
         const size_t before = recorder.started.size();
-        raw.send(handshakeBytes("Raw", pid));
+        raw.send(handshakeBytes("Raw", std::to_string(pid)));
         EXPECT_TRUE(queue.waitFor([&] { return recorder.started.size() > before; }));
         return recorder.started.empty() ? -1 : recorder.started.back();
+    }
+
+    // A started link to a raw peer that listens, watched; the peer's end, its handshake still unread.
+    RawSocket linkToListener(RawListener& listener, const char* name, HalvexLinkId& link) {
+        link = Halvex_AppLink_getRemoteAppLink(name, "127.0.0.1", listener.port());
+        recorder.watch(link);
+        EXPECT_EQ(Halvex_AppLink_start(link, 5000), 1);
+        std::optional<RawSocket> peer = listener.accept();
+        if (!peer)
+            throw std::runtime_error("the link did not connect");
+        EXPECT_TRUE(
+            queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
+        return std::move(*peer);
     }
 
     bool waitForLog(const std::string& line) {
@@ -97,6 +122,7 @@ protected:
     ClientQueue queue;
     LinkRecorder recorder;
     LogCapture log;
+    std::vector<std::unique_ptr<SocketHolder>> holders;
 };
 
 TEST_F(LinkTest, LinksByAddressAreNewEveryTimeAndNeedANameAndAnAddress) {
@@ -201,14 +227,10 @@ TEST_F(LinkTest, StoppingOneSideStopsTheOtherAndARestartFindsTheSameLink) {
 
 TEST_F(LinkTest, InitiatorWritesTheHandshakeAndFramesByteForByte) {
     RawListener listener;
-    const HalvexLinkId link = Halvex_AppLink_getRemoteAppLink("Raw", "127.0.0.1", listener.port());
-    recorder.watch(link);
-    ASSERT_EQ(Halvex_AppLink_start(link, 5000), 1);
-    std::optional<RawSocket> peer = listener.accept();
-    ASSERT_TRUE(peer);
+    HalvexLinkId link;
+    std::optional<RawSocket> peer(linkToListener(listener, "Raw", link));
     const std::string handshake = handshakeBytes(localName(), std::to_string(::getpid()));
     EXPECT_EQ(hexBytes(peer->receive(handshake.size())), hexBytes(handshake));
-    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STARTED_LINK_STATE; }));
 
     EXPECT_EQ(Halvex_AppLink_sendEvent(link, HALVEX_CLOSE_LINK_EVENT), 1);
     EXPECT_EQ(Halvex_AppLink_sendMessage(link, "", 0), 1);
@@ -302,26 +324,56 @@ TEST_F(LinkTest, EventCodesAboveThreeFromAPeerAreSkipped) {
 
 TEST_F(LinkTest, RejectedHandshakesCloseTheConnectionAndMakeNoLink) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
-    const std::string pid = runningPeerPid();
     const std::string ended = std::to_string(endedProcessId());
-    const std::pair<std::string, std::string> cases[] = {
-        {"HvxProto/2.0\tX\t" + pid + "\n" + std::string(1, '\0'),
-         "Received connection for unsupported protocol version HvxProto/2.0 from application \"X\"."},
-        {"HvxProto/1.0\tX\n" + std::string(1, '\0'), "Port number malformed in handshake: "},
-        {handshakeBytes("X", "2147483648"), "Port number malformed in handshake: 2147483648"},
-        {handshakeBytes("X", " 12"), "Port number malformed in handshake:  12"},
-        {handshakeBytes("X", "0"), "Received connection from unknown pid 0 for application \"X\"."},
-        {handshakeBytes("X", "-2"), "Received connection from unknown pid -2 for application \"X\"."},
-        {handshakeBytes("X", ended),
-         "Received connection from unknown pid " + ended + " for application \"X\"."},
-        {"HvxProto/1.0\tX\t" + pid + "\nZ", "Missing trailing null in handshake."},
-        {std::string(5000, 'a'), "Handshake aborted.  Details: no end of line within the first 4096 bytes."},
-    };
+    const std::string running = runningPeerPid(); // runs, but holds none of these sockets
+    // Each case is given the id of a process that holds its socket.
+    const std::pair<std::function<std::string(const std::string&)>,
+                    std::function<std::string(const std::string&)>>
+        cases[] = {
+            {[](auto pid) { return "HvxProto/2.0\tX\t" + pid + "\n" + std::string(1, '\0'); },
+             [](auto) {
+                 return "Received connection for unsupported protocol version HvxProto/2.0 from application "
+                        "\"X\".";
+             }},
+            {[](auto) { return "HvxProto/1.0\tX\n" + std::string(1, '\0'); },
+             [](auto) { return "Port number malformed in handshake: "; }},
+            {[](auto) { return handshakeBytes("X", "2147483648"); },
+             [](auto) { return "Port number malformed in handshake: 2147483648"; }},
+            {[](auto) { return handshakeBytes("X", " 12"); },
+             [](auto) { return "Port number malformed in handshake:  12"; }},
+            {[](auto) { return handshakeBytes("X", "0"); },
+             [](auto) { return "Received connection from unknown pid 0 for application \"X\"."; }},
+            {[](auto) { return handshakeBytes("X", "-2"); },
+             [](auto) { return "Received connection from unknown pid -2 for application \"X\"."; }},
+            {[&](auto) { return handshakeBytes("X", ended); },
+             [&](auto) {
+                 return "Received connection from unknown pid " + ended + " for application \"X\".";
+             }},
+            {[&](auto) { return handshakeBytes("X", running); },
+             [&](auto) {
+                 return "Received connection claiming pid " + running +
+                        " for application \"X\", but that process does not hold the connecting socket.";
+             }},
+            {[](auto pid) { return "HvxProto/1.0\tX\t" + pid + "\nZ"; },
+             [](auto) { return "Missing trailing null in handshake."; }},
+            {[](auto) { return std::string(5000, 'a'); },
+             [](auto) { return "Handshake aborted.  Details: no end of line within the first 4096 bytes."; }},
+        };
     for (const auto& [bytes, line] : cases) {
         RawSocket raw = RawSocket::connectTo("::1", publishedServerPort());
-        raw.send(bytes);
-        EXPECT_TRUE(raw.closedByPeer()) << line;
-        EXPECT_TRUE(waitForLog(line)) << line;
+        const SocketHolder holder({raw.fd()});
+        const std::string pid = std::to_string(holder.pid());
+        raw.send(bytes(pid));
+        EXPECT_TRUE(raw.closedByPeer()) << line(pid);
+        EXPECT_TRUE(waitForLog(line(pid))) << line(pid);
+    }
+    if (::geteuid() == 0) { // a process of another user is refused even when it holds the socket
+        RawSocket raw = RawSocket::connectTo("::1", publishedServerPort());
+        const SocketHolder other({raw.fd()}, 4321);
+        raw.send(handshakeBytes("X", std::to_string(other.pid())));
+        EXPECT_TRUE(raw.closedByPeer());
+        EXPECT_TRUE(waitForLog("Received connection claiming pid " + std::to_string(other.pid()) +
+                               " for application \"X\", but that process belongs to another user."));
     }
     EXPECT_TRUE(recorder.started.empty());
 }
@@ -330,8 +382,10 @@ TEST_F(LinkTest, HandshakeVariantsThatAreAccepted) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
     // Handshake, NUL and the first frames in one segment; a leading '+' on the process id.
     RawSocket oneWrite = RawSocket::connectTo("::1", publishedServerPort());
+    RawSocket late = RawSocket::connectTo("::1", publishedServerPort());
+    const std::string pid = std::to_string(holderOf({oneWrite.fd(), late.fd()}));
     const size_t before = recorder.started.size();
-    oneWrite.send(handshakeBytes("One", "+" + runningPeerPid()) + frameBytes(1, "a") + eventBytes(0) +
+    oneWrite.send(handshakeBytes("One", "+" + pid) + frameBytes(1, "a") + eventBytes(0) +
                   frameBytes(3, std::string("b\0", 2)));
     ASSERT_TRUE(queue.waitFor([&] { return recorder.started.size() > before; }));
     const HalvexLinkId one = recorder.started.back();
@@ -341,8 +395,7 @@ TEST_F(LinkTest, HandshakeVariantsThatAreAccepted) {
                                                                 {ItemKind::Feedback, 0, "b"}}));
 
     // A fourth token, and the NUL in a later segment.
-    RawSocket late = RawSocket::connectTo("::1", publishedServerPort());
-    late.send("HvxProto/1.0\tLate\t" + runningPeerPid() + "\textra\n");
+    late.send("HvxProto/1.0\tLate\t" + pid + "\textra\n");
     std::this_thread::sleep_for(100ms);
     late.send(std::string(1, '\0') + frameBytes(1, "late"));
     // The same process, so the same link.
@@ -357,7 +410,7 @@ TEST_F(LinkTest, SlowHandshakesAreCutOffWhileOtherLinksGoOn) {
     RawSocket slow = RawSocket::connectTo("::1", publishedServerPort());
     slow.send("HvxPr");
     RawSocket noNul = RawSocket::connectTo("::1", publishedServerPort());
-    noNul.send("HvxProto/1.0\tX\t" + runningPeerPid() + "\n");
+    noNul.send("HvxProto/1.0\tX\t" + std::to_string(holderOf({noNul.fd()})) + "\n");
     EXPECT_EQ(Halvex_AppLink_sendMessage(pair.outgoing, "during", 6), 1);
     EXPECT_TRUE(slow.closedByPeer());
     EXPECT_TRUE(noNul.closedByPeer());
@@ -370,9 +423,10 @@ TEST_F(LinkTest, SlowHandshakesAreCutOffWhileOtherLinksGoOn) {
 TEST_F(LinkTest, ANewConnectionFromTheSameProcessReplacesTheOldOne) {
     ASSERT_EQ(Halvex_AppLink_startServer(), 1);
     RawSocket old = RawSocket::connectTo("::1", publishedServerPort());
-    const HalvexLinkId link = rawPeer(old);
     RawSocket replacing = RawSocket::connectTo("::1", publishedServerPort());
-    EXPECT_EQ(rawPeer(replacing), link);
+    const int32_t pid = holderOf({old.fd(), replacing.fd()});
+    const HalvexLinkId link = rawPeer(old, pid);
+    EXPECT_EQ(rawPeer(replacing, pid), link);
     EXPECT_TRUE(old.closedByPeer());
     // The end of the old connection leaves the link with its new one.
     replacing.send(frameBytes(1, "new"));
@@ -380,6 +434,115 @@ TEST_F(LinkTest, ANewConnectionFromTheSameProcessReplacesTheOldOne) {
     EXPECT_EQ(Halvex_AppLink_getState(link), HALVEX_STARTED_LINK_STATE);
     EXPECT_EQ(Halvex_AppLink_sendMessage(link, "to new", 6), 1);
     EXPECT_EQ(replacing.receive(14), frameBytes(1, "to new"));
+}
+
+TEST_F(LinkTest, APeerThatNeverReadsMakesSendingFailAtTheBoundAndLosesNothingTaken) {
+    const Pair pair = connectToSelf();
+    RawListener listener;
+    HalvexLinkId link;
+    RawSocket peer = linkToListener(listener, "Slow", link);
+    peer.receive(handshakeBytes(localName(), std::to_string(::getpid())).size());
+
+    const size_t before = residentBytes();
+    constexpr size_t kMessage = 1 << 20;
+    std::string payload(kMessage, 'x');
+    std::vector<int32_t> taken;
+    for (int32_t k = 0; k < 300; ++k) {
+        std::memcpy(payload.data(), &k, sizeof k);
+        if (Halvex_AppLink_sendMessage(link, payload.data(), payload.size()) == 1)
+            taken.push_back(k);
+    }
+    const size_t bound = static_cast<size_t>(Corvane::LinkSettings::maxUnsentBytes.load());
+    EXPECT_GE(taken.size() * kMessage, bound);
+    EXPECT_LT(taken.size(), 300u);
+    if (kMemoryIsMeasurable) {
+        EXPECT_LT(static_cast<double>(residentBytes()) - static_cast<double>(before), bound + (32 << 20));
+    }
+    const std::string refusal = "Link " + std::to_string(link) + " to \"Slow\" refuses to send: ";
+    const std::vector<std::string> lines = log.texts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }),
+              1);
+
+    // Other links go on meanwhile.
+    ASSERT_EQ(Halvex_AppLink_sendFeedback(pair.outgoing, "meanwhile"), 1);
+    ASSERT_TRUE(queue.waitFor([&] { return !recorder.feedbackOf(pair.incoming).empty(); }));
+
+    // What was taken arrives whole and in order once the peer reads; then sending works again.
+    for (const int32_t k : taken) {
+        const std::string frame = peer.receive(8 + kMessage);
+        ASSERT_EQ(frame.size(), 8 + kMessage) << k;
+        ASSERT_EQ(frame.substr(0, 8), int32Bytes(1) + int32Bytes(kMessage)) << k;
+        int32_t index;
+        std::memcpy(&index, frame.data() + 8, sizeof index);
+        ASSERT_EQ(index, k);
+    }
+    EXPECT_EQ(Halvex_AppLink_sendMessage(link, "y", 1), 1);
+    EXPECT_EQ(peer.receive(9), frameBytes(1, "y"));
+}
+
+// Memory the allocator has handed out and not had back.
+size_t allocatedBytes() {
+    return ::mallinfo2().uordblks;
+}
+
+TEST_F(LinkTest, APeerThatGoesAwayWithMessagesUnsentIsReported) {
+    RawListener listener;
+    HalvexLinkId link;
+    std::optional<RawSocket> peer(linkToListener(listener, "Gone", link));
+    const std::string payload(1 << 20, 'x');
+    for (int k = 0; k < 24; ++k) // more than the sockets between the two can hold
+        ASSERT_EQ(Halvex_AppLink_sendMessage(link, payload.data(), payload.size()), 1);
+    peer.reset(); // closed unread
+    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(link) == HALVEX_STOPPED_LINK_STATE; }));
+    const std::string report =
+        "Link " + std::to_string(link) + " to \"Gone\": the peer went away while a message was being sent; ";
+    ASSERT_TRUE(queue.waitFor([&] {
+        const std::vector<std::string> lines = log.texts();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(report, 0) == 0; });
+    })) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
+}
+
+TEST_F(LinkTest, IdleConnectionsCostLittleMemoryAndGiveItBack) {
+    constexpr size_t kConnections = 1000;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 3 * kConnections) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 3 * kConnections);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur < 3 * kConnections)
+        GTEST_SKIP() << "too few descriptors";
+    ASSERT_EQ(Halvex_AppLink_startServer(), 1);
+    const uint16_t port = publishedServerPort();
+    const size_t descriptors = openDescriptors();
+    std::vector<RawSocket> idle;
+    idle.reserve(kConnections);
+    // Connections that never send a handshake, until the hub has accepted them all; then closed.
+    auto openAndClose = [&](size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            idle.push_back(RawSocket::connectTo("::1", port));
+        EXPECT_TRUE(queue.waitFor([&] { return openDescriptors() >= descriptors + 2 * count; }));
+        const size_t held = residentBytes();
+        idle.clear();
+        EXPECT_TRUE(queue.waitFor([&] { return openDescriptors() <= descriptors; }));
+        log.clear();
+        return held;
+    };
+    openAndClose(kConnections / 10); // every step once, so that only the connections are measured
+    const size_t before = residentBytes(), allocatedBefore = allocatedBytes();
+    const size_t held = openAndClose(kConnections);
+    const size_t heldAgain = openAndClose(kConnections);
+    std::printf("resident: %zu KiB before, %zu KiB with %zu idle connections, %zu KiB with as many again\n",
+                before >> 10, held >> 10, kConnections, heldAgain >> 10);
+    if (!kMemoryIsMeasurable)
+        return;
+    EXPECT_LT(static_cast<double>(held) - static_cast<double>(before), 4 << 20);
+    // What the first ones took came back: the allocator has it again, and the second ones reuse it.
+    EXPECT_LT(static_cast<double>(allocatedBytes()) - static_cast<double>(allocatedBefore), 512 << 10);
+    EXPECT_LT(static_cast<double>(heldAgain) - static_cast<double>(held), 512 << 10);
 }
 
 TEST_F(LinkTest, IPv4PeersOfAnAllInterfacesServerAreLocal) {
@@ -396,8 +559,9 @@ TEST_F(LinkTest, IPv4PeersOfAnAllInterfacesServerAreLocal) {
     }
     ASSERT_EQ(Halvex_AppLink_startServerOnPort(port), 1);
     RawSocket mapped = RawSocket::connectTo("127.0.0.1", port); // arrives as ::ffff:127.0.0.1
-    const HalvexLinkId link = rawPeer(mapped);
-    EXPECT_EQ(Halvex_AppLink_getRemoteAppProcessId(link), ::getppid()); // not taken for another computer
+    const int32_t pid = holderOf({mapped.fd()});
+    const HalvexLinkId link = rawPeer(mapped, pid);
+    EXPECT_EQ(Halvex_AppLink_getRemoteAppProcessId(link), pid); // not taken for another computer
     RawSocket claimsZero = RawSocket::connectTo("127.0.0.1", port);
     claimsZero.send(handshakeBytes("Zero", "0"));
     EXPECT_TRUE(claimsZero.closedByPeer());
@@ -507,9 +671,19 @@ TEST_F(LinkTest, PublishedPortsAreTakenOnlyWhenCompleteAndOwnedByThePeersUser) {
     EXPECT_EQ(lookUp("LookupTest", ended, "", 0, first, second), 2);
     std::filesystem::remove(shmPath(Corvane::makePortSharedMemoryName("LookupTest", ended)));
 
-    if (::geteuid() == 0) { // an object someone else made must not redirect the link
+    // Nobody else may have written the port: an object open to other users is refused, as is one
+    // that another user made; the client's log says why.
+    ::chmod(shmPath(name).c_str(), 0620);
+    EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 2);
+    EXPECT_TRUE(waitForLog("Port object \"" + name +
+                           "\" of application \"LookupTest\" refused: it is open to other users."));
+    ::chmod(shmPath(name).c_str(), 0600);
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(shmPath(name).c_str(), 4321, 4321), 0);
         EXPECT_EQ(lookUp("LookupTest", ::getpid(), "", 0, first, second), 2);
+        EXPECT_TRUE(waitForLog("Port object \"" + name +
+                               "\" of application \"LookupTest\" refused: it does not belong to the user "
+                               "of the remote process."));
     }
     std::filesystem::remove(shmPath(name));
 
@@ -534,6 +708,36 @@ TEST_F(LinkTest, TheServerPublishesItsPortWhileItRuns) {
     Halvex_AppLink_stopServer();
     EXPECT_EQ(Halvex_AppLink_isServerRunning(), 0);
     EXPECT_FALSE(std::filesystem::exists(shmPath(name)));
+}
+
+TEST(SocketOwner, TheProcessesHoldingTheConnectingSocketOfEitherFamily) {
+    using boost::asio::ip::make_address;
+    using boost::asio::ip::tcp;
+    using Corvane::SocketOwner;
+    struct Case {
+        const char* listenOn;
+        const char* connectTo;
+    };
+    const Case cases[] = {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"::", "127.0.0.1"}};
+    for (const Case& c : cases) {
+        boost::asio::io_context io;
+        tcp::acceptor acceptor(io, tcp::endpoint(make_address(c.listenOn), 0));
+        tcp::socket client(io);
+        client.connect(tcp::endpoint(make_address(c.connectTo), acceptor.local_endpoint().port()));
+        tcp::socket accepted = acceptor.accept();
+        const tcp::endpoint peerEnd = accepted.remote_endpoint(), ourEnd = accepted.local_endpoint();
+        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::Holder) << c.listenOn;
+        EXPECT_EQ(Corvane::checkSocketOwner(::getppid(), peerEnd, ourEnd), SocketOwner::NotHolder)
+            << c.listenOn;
+        {
+            const SocketHolder holder({client.native_handle()});
+            EXPECT_EQ(Corvane::checkSocketOwner(holder.pid(), peerEnd, ourEnd), SocketOwner::Holder)
+                << c.listenOn;
+        }
+        client.close(); // gone, or left to the kernel with no holder
+        EXPECT_EQ(Corvane::checkSocketOwner(::getpid(), peerEnd, ourEnd), SocketOwner::NotHolder)
+            << c.listenOn;
+    }
 }
 
 } // namespace

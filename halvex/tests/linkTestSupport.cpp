@@ -10,7 +10,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <stdexcept>
 #include <thread>
@@ -153,6 +159,22 @@ void killProcess(int32_t pid) {
     ::kill(pid, SIGKILL);
 }
 
+size_t residentBytes(int32_t pid) {
+    std::ifstream in(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoull(line.substr(8)) * 1024;
+    return 0;
+}
+
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 uint16_t publishedServerPort() {
     boost::asio::ip::tcp::endpoint first, second;
     const int found = Corvane::AppLinkServer::getRemoteAppEndPointInfo(
@@ -161,6 +183,48 @@ uint16_t publishedServerPort() {
     if (found != Corvane::AppLinkServer::kFound)
         throw std::runtime_error("no published port");
     return first.port();
+}
+
+SocketHolder::SocketHolder(std::vector<int> fds, std::optional<uint32_t> uid) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    m_pid = ::fork();
+    if (m_pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (m_pid > 0) {
+        ::close(ready[1]);
+        char done = 0;
+        const bool started = ::read(ready[0], &done, 1) == 1;
+        ::close(ready[0]);
+        if (!started)
+            throw std::runtime_error("the socket holder did not start");
+        return;
+    }
+    // Only what is safe after a fork: keep the sockets and the pipe, drop every other descriptor,
+    // tell the parent, then wait.
+    fds.push_back(ready[1]);
+    std::sort(fds.begin(), fds.end());
+    unsigned next = 0;
+    for (const int fd : fds) {
+        if (static_cast<unsigned>(fd) > next)
+            ::close_range(next, static_cast<unsigned>(fd) - 1, 0);
+        next = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(next, ~0U, 0);
+    if (uid && ::syscall(SYS_setuid, *uid) != 0)
+        ::_exit(1);
+    const char done = 1;
+    if (::write(ready[1], &done, 1) != 1)
+        ::_exit(1);
+    ::close(ready[1]);
+    for (;;)
+        ::pause();
+}
+
+SocketHolder::~SocketHolder() {
+    killProcess(m_pid);
+    ::waitpid(m_pid, nullptr, 0);
 }
 
 RawSocket RawSocket::connectTo(const std::string& address, uint16_t port) {

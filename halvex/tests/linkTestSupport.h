@@ -83,13 +83,39 @@ public:
 // process) are refused.
 void killProcess(int32_t pid);
 
+// The memory of its own (not of files) that a process has resident, in bytes; 0 when it cannot be read.
+size_t residentBytes(int32_t pid = 0);
+// The descriptors this process has open.
+size_t openDescriptors();
+// Sanitizers hold freed memory back and add their own, so resident memory says little under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 // The loopback port this process's link server published.
 uint16_t publishedServerPort();
+
+// A process other than this one that holds sockets of this one (and nothing else), so that a raw
+// peer can claim its id truthfully; ended at destruction. With a user id it runs as that user.
+class SocketHolder {
+public:
+    explicit SocketHolder(std::vector<int> fds, std::optional<uint32_t> uid = std::nullopt);
+    ~SocketHolder();
+    SocketHolder(const SocketHolder&) = delete;
+    SocketHolder& operator=(const SocketHolder&) = delete;
+    int32_t pid() const { return m_pid; }
+
+private:
+    int32_t m_pid;
+};
 
 // A blocking TCP socket with bounded waits.
 class RawSocket {
 public:
     explicit RawSocket(int fd) : m_fd(fd) {}
+    int fd() const { return m_fd; }
     static RawSocket connectTo(const std::string& address, uint16_t port);
     ~RawSocket();
     RawSocket(RawSocket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}

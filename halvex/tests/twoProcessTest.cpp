@@ -9,8 +9,12 @@
 #include "halvex/tests/linkTestSupport.h"
 #include "halvex/tests/testSupport.h"
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -72,11 +76,18 @@ const TempDir& descriptions() {
 
 class TwoProcessTest : public ::testing::Test {
 protected:
+    // What the "limited" peer may open, a few dozen beyond its own.
+    static constexpr int kPeerDescriptors = 48;
+
     TwoProcessTest() : dir(descriptions()) {
         const std::string wrapper = (dir / "start peer.sh").string();
         // Not exec: the wrapper stays a process of its own, so its id is not the application's.
         std::ofstream(wrapper) << "#!/bin/sh\n\"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
         ::chmod(wrapper.c_str(), 0755);
+        const std::string limited = (dir / "start limited peer.sh").string();
+        std::ofstream(limited) << "#!/bin/sh\nprlimit --nofile=" << kPeerDescriptors << ":"
+                               << kPeerDescriptors << " \"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
+        ::chmod(limited.c_str(), 0755);
         std::ofstream(dir / "peer.hvxcfg")
             << "<HalvexConfig SchemaVersion=\"1\">"
             << "<Application Name=\"EchoPeer\" StringVersion=\"direct\" NumericVersion=\"1\" "
@@ -85,7 +96,10 @@ protected:
             << HVX_PEER << "\"/>"
             << "<Application Name=\"EchoPeer\" StringVersion=\"wrapped\" NumericVersion=\"1\" "
                "Architecture=\"x86_64\" ExecutablePath=\""
-            << HVX_PEER << "\" StartWrapperPath=\"" << wrapper << "\"/></HalvexConfig>";
+            << HVX_PEER << "\" StartWrapperPath=\"" << wrapper << "\"/>"
+            << "<Application Name=\"EchoPeer\" StringVersion=\"limited\" NumericVersion=\"1\" "
+               "Architecture=\"x86_64\" ExecutablePath=\""
+            << HVX_PEER << "\" StartWrapperPath=\"" << limited << "\"/></HalvexConfig>";
         ::setenv("HALVEX_CONFIG_PATH", (dir.path().string() + ";NO_DEFAULT").c_str(), 1);
     }
     ~TwoProcessTest() override { ::unsetenv("HALVEX_CONFIG_PATH"); }
@@ -124,6 +138,15 @@ protected:
         m_started.push_back(Halvex_AppLink_getRemoteAppProcessId(link));
         Halvex_AppLink_addFeedbackCallback(link, &answers, answerOrCheck);
         return link;
+    }
+
+    // The port the started peer's server published.
+    uint16_t peerPort(HalvexLinkId link) {
+        boost::asio::ip::tcp::endpoint first, second;
+        EXPECT_EQ(Corvane::AppLinkServer::getRemoteAppEndPointInfo(
+                      "EchoPeer", Halvex_AppLink_getRemoteAppProcessId(link), "", 0, first, second),
+                  0);
+        return first.port();
     }
 
     std::string ask(HalvexLinkId link, const std::string& question) {
@@ -208,17 +231,86 @@ TEST_F(TwoProcessTest, ChildrenStartedDirectlyOrThroughAWrapperReportTheirOwnId)
 
 TEST_F(TwoProcessTest, BadPeersOfTheChildEndOnlyTheirOwnConnection) {
     const HalvexLinkId link = startPeer("direct");
-    boost::asio::ip::tcp::endpoint first, second;
-    ASSERT_EQ(Corvane::AppLinkServer::getRemoteAppEndPointInfo(
-                  "EchoPeer", Halvex_AppLink_getRemoteAppProcessId(link), "", 0, first, second),
-              0);
-    RawSocket badHandshake = RawSocket::connectTo("::1", first.port());
+    const uint16_t port = peerPort(link);
+    RawSocket badHandshake = RawSocket::connectTo("::1", port);
     badHandshake.send("HvxProto/9.9\tX\t1\n" + std::string(1, '\0'));
-    RawSocket badFrame = RawSocket::connectTo("::1", first.port());
-    badFrame.send(handshakeBytes("Raw", std::to_string(::getppid())) + int32Bytes(1) + int32Bytes(-7));
+    RawSocket badFrame = RawSocket::connectTo("::1", port);
+    const SocketHolder holder({badFrame.fd()});
+    badFrame.send(handshakeBytes("Raw", std::to_string(holder.pid())) + int32Bytes(1) + int32Bytes(-7));
     EXPECT_TRUE(badHandshake.closedByPeer());
     EXPECT_TRUE(badFrame.closedByPeer());
     EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(Halvex_AppLink_getRemoteAppProcessId(link)) + " -");
+}
+
+// Connects to the port from a process of its own, claims another process's id, and ends with 0
+// when the server closed the connection within the limit.
+pid_t claimFromAnotherProcess(uint16_t port, int32_t claimedPid) {
+    const std::string handshake = handshakeBytes("Impostor", std::to_string(claimedPid));
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(port);
+    to.sin6_addr = in6addr_loopback;
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Only what is safe after a fork.
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        ::send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(handshake.size()))
+        ::_exit(2);
+    pollfd readable{fd, POLLIN, 0};
+    char byte;
+    ::_exit(::poll(&readable, 1, 10000) == 1 && ::recv(fd, &byte, 1, 0) == 0 ? 0 : 1);
+}
+
+TEST_F(TwoProcessTest, AnotherProcessClaimingALinkedProcessIdIsRefused) {
+    const HalvexLinkId link = startPeer("direct");
+    const pid_t impostor = claimFromAnotherProcess(peerPort(link), ::getpid());
+    int status = -1;
+    ASSERT_EQ(::waitpid(impostor, &status, 0), impostor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The child still talks to this process over its link, and says why it refused the other.
+    EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(Halvex_AppLink_getRemoteAppProcessId(link)) + " -");
+    EXPECT_NE(ask(link, "log")
+                  .find("Received connection claiming pid " + std::to_string(::getpid()) +
+                        " for application \"Impostor\", but that process does not hold the "
+                        "connecting socket.\n"),
+              std::string::npos);
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The child started through a wrapper that lowers its descriptor limit; its id still comes back.
+TEST_F(TwoProcessTest, AcceptingGoesOnAfterRunningOutOfDescriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checks built in with it probe memory through a pipe, which a child
+    // out of descriptors cannot make: they would fail there for that alone.
+    GTEST_SKIP() << "the sanitizers' own probes need descriptors";
+#endif
+    const HalvexLinkId link = startPeer("limited");
+    const uint16_t port = peerPort(link);
+    const std::string failure =
+        "The link server could not accept a connection and tries again: system:24, Too many open files\n";
+    std::vector<RawSocket> flood;
+    for (int k = 0; k < 2 * kPeerDescriptors; ++k)
+        flood.push_back(RawSocket::connectTo("::1", port));
+    ASSERT_TRUE(queue.waitFor([&] { return ask(link, "log").find(failure) != std::string::npos; }));
+    std::this_thread::sleep_for(500ms); // more attempts fail meanwhile
+    flood.clear();
+
+    const HalvexLinkId again = Halvex_AppLink_getRemoteAppLink("EchoPeer", "::1", port);
+    Halvex_AppLink_addFeedbackCallback(again, &answers, answerOrCheck);
+    ASSERT_EQ(Halvex_AppLink_start(again, 30000), 1);
+    ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(again) == HALVEX_STARTED_LINK_STATE; }));
+    const std::string log = ask(again, "log"); // answered over the new link: it was accepted
+    EXPECT_EQ(countOf(log, failure), 1u) << log;
+    EXPECT_EQ(countOf(log, "stopped accepting"), 0u) << log;
 }
 
 } // namespace

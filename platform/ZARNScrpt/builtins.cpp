@@ -1,5 +1,6 @@
 // The host's own script functions.
 
+#include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnutil/textcase.h"
@@ -13,8 +14,9 @@ namespace {
 Value* Print(Value** args, int count) {
     if (positional_count(args, count) != 1)
         throw ZarnScriptException(u"-- Argument count error: print wanted 1");
-    the_listener.puts(
-        (args[0]->is_kind_of(ValueKind::String) ? WStr(args[0]->to_string()) : args[0]->Format()) + u"\n");
+    CharStream* out = thread_output_stream();
+    args[0]->print(out);
+    out->puts(u"\n");
     return args[0];
 }
 
@@ -25,8 +27,7 @@ Value* ExportFile(Value** args, int count) {
         throw ZarnScriptException(u"-- Argument count error: exportFile wanted 1 or 2");
     BOOL noPrompt = FALSE;
     if (positional == 2) {
-        if (!args[1]->is_kind_of(ValueKind::Name) ||
-            !ZarnSDK::Util::EqualsNoCase(args[1]->to_string(), u"noPrompt"))
+        if (args[1]->tag != &Name_class || !ZarnSDK::Util::EqualsNoCase(args[1]->to_string(), u"noPrompt"))
             throw ZarnScriptException(u"-- exportFile takes #noPrompt after the file name");
         noPrompt = TRUE;
     }
@@ -42,10 +43,25 @@ Value* ExportFile(Value** args, int count) {
         exporter = cd->ClassID();
         chosen = &exporter;
     }
-    return bool_result(GetCOREInterface()->ExportToFile(args[0]->to_string(), noPrompt, options, chosen) > 0);
+    return bool_result(ScriptHostCore()->ExportToFile(args[0]->to_string(), noPrompt, options, chosen) > 0);
+}
+
+// gc(): a collection now; the number of values freed.
+Value* CollectGarbage(Value**, int count) {
+    if (count != 0)
+        throw ArgCountError(u"gc", 0, count);
+    return integer_result(static_cast<std::int64_t>(gc()));
 }
 
 Primitive g_print(u"print", Print);
 Primitive g_exportFile(u"exportFile", ExportFile);
+Primitive g_gc(u"gc", CollectGarbage);
 
 } // namespace
+
+Interface* ScriptHostCore() {
+    Interface* core = GetCOREInterface();
+    if (!core)
+        throw RuntimeError(u"No host is running");
+    return core;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// Script functions written in C++: a Primitive registers its name (without regard to case) while it
-// lives. Arguments arrive as the positional values, then keyarg_marker_value, then name and value pairs.
+// Script functions written in C++: a Primitive is the global of its name (without regard to case)
+// while it lives. Arguments arrive as the positional values, then keyarg_marker_value, then name and
+// value pairs. Primitives are made in static storage, when their module loads.
 
 #include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value.h"
@@ -12,14 +13,15 @@ public:
     Primitive(const MCHAR* name, PrimitiveFn fn, short flags = 0);
     ~Primitive() override;
 
-    ValueKind Kind() const override { return ValueKind::Function; }
-    Value* apply(Value** args, int count) override;
-    WStr Format() const override { return name_; }
+    BOOL _is_function() override { return TRUE; }
+    Value* apply(Value** args, int count, void* call_context = nullptr) override;
+    void sprin1(CharStream* s) override;
     const WStr& GetName() const { return name_; }
     short GetFlags() const { return flags_; }
 
 private:
     WStr name_;
+    Value* key_;
     PrimitiveFn fn_;
     short flags_;
 };
@@ -27,6 +29,7 @@ private:
 // The primitive of that name, or null.
 ZARNSCRPT_EXPORT Primitive* FindPrimitive(const MCHAR* name);
 
-// Global variables scripts can read by name; the value is made permanent. Null removes the variable.
+// Global variables by name (a global thunk each); null removes the variable.
 ZARNSCRPT_EXPORT void SetGlobalValue(const MCHAR* name, Value* value);
+// The current value of a global of that name, or null.
 ZARNSCRPT_EXPORT Value* GetGlobalValue(const MCHAR* name);

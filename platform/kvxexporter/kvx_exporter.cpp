@@ -99,7 +99,7 @@ public:
 
 // The setting named by the call's first argument, a #name.
 WStr SettingOf(Value** args, int positional, const char16_t* function, SettingType* type) {
-    if (positional < 1 || !args[0]->is_kind_of(ValueKind::Name))
+    if (positional < 1 || args[0]->tag != &Name_class)
         Fail(WStr(function) + u" takes the setting as its first argument, a #name");
     const WStr name(args[0]->to_string());
     WStr canonical;
@@ -109,18 +109,15 @@ WStr SettingOf(Value** args, int positional, const char16_t* function, SettingTy
 }
 
 FPValue FromScript(Value* value) {
-    switch (value->Kind()) {
-    case ValueKind::Boolean:
+    if (value->tag == &Boolean_class)
         return FPValue::Bool(value->to_bool() != FALSE);
-    case ValueKind::Integer:
+    if (value->tag == &Integer_class)
         return FPValue::Int(value->to_int());
-    case ValueKind::Float:
+    if (value->tag == &Float_class || value->tag == &Double_class)
         return FPValue::Float(value->to_float());
-    case ValueKind::String:
+    if (value->tag == &String_class)
         return FPValue::String(value->to_string());
-    default:
-        return FPValue();
-    }
+    return FPValue();
 }
 
 Value* SetParam(Value** args, int count) {
@@ -129,13 +126,13 @@ Value* SetParam(Value** args, int count) {
     const WStr name = SettingOf(args, positional, u"KvxExporterSetParam", &type);
     KvxSettings& settings = KvxSettings::Get();
     if (type == SettingType::Takes) {
-        if (positional == 2 && args[1]->is_kind_of(ValueKind::String) &&
+        if (positional == 2 && args[1]->tag == &String_class &&
             WStr(args[1]->to_string()).str() == u"-clear") {
             settings.ClearTakes();
             return &true_value;
         }
-        if (positional == 4 && args[1]->is_kind_of(ValueKind::Name) &&
-            args[2]->is_kind_of(ValueKind::Integer) && args[3]->is_kind_of(ValueKind::Integer)) {
+        if (positional == 4 && args[1]->tag == &Name_class && args[2]->tag == &Integer_class &&
+            args[3]->tag == &Integer_class) {
             settings.AddTake({WStr(args[1]->to_string()), args[2]->to_int(), args[3]->to_int()});
             return &true_value;
         }

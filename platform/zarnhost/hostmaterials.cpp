@@ -268,6 +268,10 @@ ReferenceTarget* MultiMtl::Clone() {
     return copy;
 }
 
+void* MultiMtl::GetInterface(ULONG id) {
+    return id == I_MULTIMTL ? static_cast<IMultiMtl*>(this) : Mtl::GetInterface(id);
+}
+
 WStr MultiMtl::GetSubMtlSlotName(int i, bool localized) {
     if (i >= 0 && i < static_cast<int>(names_.size()) && !names_[static_cast<size_t>(i)].isNull())
         return names_[static_cast<size_t>(i)];

@@ -138,19 +138,19 @@ public:
 };
 
 // Sub-materials with an id and a name each.
-class ZARNHOST_SCENE_EXPORT MultiMtl : public Mtl {
+class ZARNHOST_SCENE_EXPORT MultiMtl : public Mtl, public IMultiMtl {
 public:
     Class_ID ClassID() override { return MULTI_MATERIAL_CLASS_ID; }
+    void* GetInterface(ULONG id) override;
+    using Mtl::GetInterface;
     ReferenceTarget* Clone() override;
     WStr GetSubMtlSlotName(int i, bool localized = true) override;
     // Sets the number of slots; new slots are empty, with their index as id.
     void SetNumSubs(int n);
     void SetSubMtlAndName(int i, Mtl* m, const WStr& name);
-    int GetSubMtlID(int i) const;
+    int GetSubMtlID(int i) const override;
     void SetSubMtlID(int i, int id);
-    // The slot whose id the face material id selects (ids are taken modulo the number of slots when
-    // none matches, as faces with larger ids expect); -1 for no slots.
-    int SlotOfMaterialID(int matID) const;
+    int SlotOfMaterialID(int matID) const override;
 
 private:
     std::vector<int> ids_;

@@ -2,19 +2,24 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
+#include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
+#include "platform/zkernel/prompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +27,25 @@ namespace {
 
 void Usage() {
     std::fputs("usage: zarnhost [--plugins DIR]... [--scene FILE] [--script TEXT]... [--export FILE]\n"
+               "                [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
                "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
                "  with neither, the host uses the plugins folder beside its own bin folder.\n"
                "  --scene builds the scene of a scene description file and prints a summary of it;\n"
-               "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n",
+               "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n"
+               "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
+               "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
                stderr);
+}
+
+Interface* g_core = nullptr;
+
+// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
+// again, it ends the host as it would have.
+void OnInterrupt(int signal) {
+    if (g_core && g_core->RequestCancel())
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -43,15 +62,21 @@ std::filesystem::path DefaultPluginFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The host is a Qt application: plug-ins run child processes and timers on its event loop.
-    QCoreApplication application(argc, argv);
+    // This process is the host: its core exists from the start.
+    Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
     std::vector<std::string> scripts;
+    std::vector<std::string> answers;
     std::string exportTo;
+    bool gui = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--plugins") == 0 && hasValue) {
+        if (std::strcmp(argv[i], "--gui") == 0) {
+            gui = true;
+        } else if (std::strcmp(argv[i], "--answer") == 0 && hasValue) {
+            answers.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--plugins") == 0 && hasValue) {
             folders.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
             scene = argv[++i];
@@ -79,10 +104,25 @@ int main(int argc, char** argv) {
     }
     if (folders.empty())
         folders.push_back(DefaultPluginFolder());
+    auto& prompts = ZarnSDK::PromptService::Get();
+    for (const auto& text : answers) {
+        WStr error;
+        if (!prompts.QueueDialogAnswer(WStr::FromUTF8(text), &error)) {
+            std::fprintf(stderr, "zarnhost: --answer '%s': %s\n", text.c_str(), error.ToUTF8().c_str());
+            return 2;
+        }
+    }
+
+    // The host is a Qt application: plug-ins show dialogs and run child processes and timers on its
+    // event loop. Without --gui (or without a display) it runs offscreen and answers dialogs itself.
+    gui = ZarnSDK::QtHost::PrepareApplication(gui);
+    QApplication application(argc, argv);
+    ZarnSDK::QtHost::Start(gui);
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Interface* core = GetCOREInterface();
+    g_core = core;
+    std::signal(SIGINT, OnInterrupt);
     core->Log()->SetEcho(true);
     core->SetProgressEcho(true);
     // The host's program folder holds the programs that come with it.
@@ -93,7 +133,11 @@ int main(int argc, char** argv) {
     kvx::InstallKvxExporter();
     int status = 0;
     {
+        // Python runs on this thread; its Python folder lies beside the program.
+        std::optional<zarnhost::PythonHost> python(std::in_place, zarnhost::HostPythonFolder());
         zarnhost::PluginManager plugins;
+        // The modules' windows go before the modules whose code they run.
+        plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
         for (const auto& folder : folders)
             plugins.LoadFolder(folder);
 
@@ -122,16 +166,24 @@ int main(int argc, char** argv) {
         for (const auto& text : scripts) {
             if (!ExecuteZarnScriptScript(WStr::FromUTF8(text).data(), ZarnScript::ScriptSource::NonEmbedded))
                 status = 1;
+            ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
         }
         if (!exportTo.empty()) {
             const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);
             std::printf("export to %s: %s\n", exportTo.c_str(), result > 0 ? "done" : "failed");
             if (result <= 0)
                 status = 1;
+            ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
         }
+        for (const auto& unused : prompts.PendingDialogAnswers())
+            std::fprintf(stderr, "zarnhost: no dialog took the answer '%s'\n", unused.text.ToUTF8().c_str());
+        if (ZarnSDK::QtHost::FailedAnswers() > 0)
+            status = 1;
+        python.reset(); // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();
     }
+    ZarnSDK::QtHost::Stop();
     return status;
 }

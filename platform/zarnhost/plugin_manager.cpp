@@ -2,6 +2,8 @@
 
 #include "platform/zarnutil/utf.h"
 #include "platform/zkernel/classdir.h"
+#include "platform/zkernel/modulehooks.h"
+#include "platform/zresources/resources.h"
 
 #include <dlfcn.h>
 
@@ -36,6 +38,8 @@ bool IsPluginModuleFile(const std::filesystem::path& path) {
 }
 
 PluginManager::~PluginManager() {
+    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
+        ZarnSDK::CloseModuleUI(it->base);
     // The host forgets a module's classes before the module goes.
     for (size_t i = 0; i < handles_.size(); ++i)
         ClassDirectory::Get().RemoveModule(static_cast<int>(i));
@@ -44,6 +48,11 @@ PluginManager::~PluginManager() {
             it->shutdown();
     }
     modules_.clear();
+    if (beforeUnload_)
+        beforeUnload_();
+    // Code of an unloaded module must never be called: whatever still points into one goes first.
+    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
+        ZarnSDK::ReleaseModuleHooks(it->base);
     for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
         dlclose(it->dl);
 }
@@ -135,7 +144,7 @@ bool PluginManager::LoadModule(const std::filesystem::path& path) {
     for (const auto& c : module.classes)
         ClassDirectory::Get().AddClass(c.desc, static_cast<int>(handles_.size()));
     modules_.push_back(std::move(module));
-    handles_.push_back({dl, shutdown});
+    handles_.push_back({dl, ZarnSDK::ModuleHandleOf(reinterpret_cast<const void*>(version)), shutdown});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/zkernel/plugapi.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,14 @@ public:
     PluginManager() = default;
     PluginManager(const PluginManager&) = delete;
     PluginManager& operator=(const PluginManager&) = delete;
-    // Runs LibShutdown of every initialised module, last loaded first, then unloads them.
+    // Closes what the modules show (their utility, their command modes), runs LibShutdown of every
+    // initialised module, last loaded first, runs the before-unload step, takes back every callback into
+    // a module still registered with the host, and then unloads them.
     ~PluginManager();
+
+    // What the host does once the modules are shut down and before it unloads them: destroy the windows
+    // their code runs.
+    void SetBeforeUnload(std::function<void()> step) { beforeUnload_ = std::move(step); }
 
     // Loads every plug-in module file of the folder, in name order. Returns the number loaded.
     int LoadFolder(const std::filesystem::path& folder);
@@ -57,6 +64,7 @@ public:
 private:
     struct Handle {
         void* dl = nullptr;
+        HINSTANCE base = nullptr; // the module's load address: what ModuleHandleOf answers for its code
         LibShutdownFn shutdown = nullptr;
     };
     bool Fail(const std::filesystem::path& path, std::string reason, void* dl);
@@ -64,6 +72,7 @@ private:
     std::vector<PluginModule> modules_;
     std::vector<Handle> handles_;
     std::vector<PluginFailure> failures_;
+    std::function<void()> beforeUnload_;
 };
 
 } // namespace zarnhost

@@ -3,6 +3,8 @@
 #include "platform/zarnhost/hostmaterials.h"
 #include "platform/zarnhost/meshdesc.h"
 #include "platform/zarnhost/objreader.h"
+#include "platform/zarnhost/scene_json.h"
+#include "platform/zarnhost/scene_modifiers.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
 #include "platform/zkernel/animate.h"
@@ -32,131 +34,12 @@ namespace zarnhost {
 
 namespace {
 
-using json = nlohmann::json;
+using namespace scenejson;
 
 constexpr int kMaxDepth = 1000;
 
-struct LoadError {
-    std::string place;
-    std::string problem;
-};
-
-[[noreturn]] void Fail(const std::string& place, const std::string& problem) {
-    throw LoadError{place, problem};
-}
-
-std::string Key(const std::string& place, const std::string& key) {
-    return place.empty() ? key : place + "." + key;
-}
-std::string Item(const std::string& place, size_t i) {
-    return place + "[" + std::to_string(i) + "]";
-}
 WStr Text(const std::string& utf8) {
     return WStr::FromUTF8(utf8);
-}
-
-void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed) {
-    if (!j.is_object())
-        Fail(place, "must be an object");
-    for (const auto& [key, value] : j.items()) {
-        bool known = false;
-        for (const char* a : allowed)
-            known = known || key == a;
-        if (!known)
-            Fail(Key(place, key), "is not a known key");
-    }
-}
-
-float Number(const json& j, const std::string& place) {
-    if (!j.is_number())
-        Fail(place, "must be a number");
-    const double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
-        Fail(place, "must be a finite number within float range");
-    return static_cast<float>(d);
-}
-
-int Integer(const json& j, const std::string& place, long long low, long long high) {
-    if (!j.is_number_integer())
-        Fail(place, "must be an integer");
-    const long long v = j.get<long long>();
-    if (v < low || v > high)
-        Fail(place, "must lie in " + std::to_string(low) + " to " + std::to_string(high));
-    return static_cast<int>(v);
-}
-
-bool Boolean(const json& j, const std::string& place) {
-    if (!j.is_boolean())
-        Fail(place, "must be true or false");
-    return j.get<bool>();
-}
-
-std::string String(const json& j, const std::string& place) {
-    if (!j.is_string())
-        Fail(place, "must be a string");
-    return j.get<std::string>();
-}
-
-const json& Array(const json& j, const std::string& place) {
-    if (!j.is_array())
-        Fail(place, "must be an array");
-    return j;
-}
-
-// The member, which must be there.
-const json& Member(const json& j, const char* key, const std::string& place) {
-    if (!j.contains(key))
-        Fail(Key(place, key), "is missing");
-    return j[key];
-}
-
-// The array, which must hold `low` to `high` values.
-const json& Sized(const json& j, const std::string& place, size_t low, size_t high) {
-    Array(j, place);
-    if (j.size() < low || j.size() > high)
-        Fail(place, low == high
-                        ? "must hold " + std::to_string(low) + " numbers"
-                        : "must hold " + std::to_string(low) + " to " + std::to_string(high) + " numbers");
-    return j;
-}
-
-std::vector<float> Numbers(const json& j, const std::string& place, size_t low, size_t high) {
-    Sized(j, place, low, high);
-    std::vector<float> out;
-    for (size_t i = 0; i < j.size(); ++i)
-        out.push_back(Number(j[i], Item(place, i)));
-    return out;
-}
-
-// A finite number kept in double precision, for solid-body sizes.
-double Real(const json& j, const std::string& place) {
-    if (!j.is_number())
-        Fail(place, "must be a number");
-    const double d = j.get<double>();
-    if (!std::isfinite(d))
-        Fail(place, "must be a finite number");
-    return d;
-}
-
-std::vector<double> Reals(const json& j, const std::string& place, size_t count) {
-    Sized(j, place, count, count);
-    std::vector<double> out;
-    for (size_t i = 0; i < j.size(); ++i)
-        out.push_back(Real(j[i], Item(place, i)));
-    return out;
-}
-
-Point3 Vec3(const json& j, const std::string& place) {
-    const auto v = Numbers(j, place, 3, 3);
-    return Point3(v[0], v[1], v[2]);
-}
-
-std::vector<int> Indices(const json& j, const std::string& place) {
-    Array(j, place);
-    std::vector<int> out;
-    for (size_t i = 0; i < j.size(); ++i)
-        out.push_back(Integer(j[i], Item(place, i), 0, 0x7FFFFFFF));
-    return out;
 }
 
 Quat Rotation(const json& j, const std::string& place) {
@@ -187,6 +70,72 @@ struct PendingNode {
     std::vector<std::pair<TimeValue, float>> visibility;
     WStr userProps;
     std::vector<PendingNode> children;
+    // Modifier keys as read, then what their readers made of them.
+    std::vector<std::pair<std::string, const json*>> modifierKeys;
+    std::vector<std::shared_ptr<PendingModifier>> modifiers;
+    INode* created = nullptr;
+};
+
+// The local transform at `t`, worked out by a node of its own outside the scene.
+Matrix3 LocalAt(const PendingNode& p, TimeValue t) {
+    INode scratch;
+    scratch.SetLocalTM(0, p.local);
+    for (const auto& [at, prs] : p.keys)
+        scratch.SetLocalKey(at, prs);
+    return scratch.GetLocalTM(t);
+}
+
+// The file's nodes for the modifier keys' readers, before they are in the scene.
+class Draft : public SceneDraft {
+public:
+    Draft(std::filesystem::path folder, TimeValue rest, std::vector<PendingNode>& roots,
+          const std::set<std::string>& duplicates)
+        : folder_(std::move(folder)), rest_(rest), duplicates_(duplicates) {
+        for (auto& p : roots)
+            Index(p, nullptr);
+    }
+    const std::filesystem::path& Folder() const override { return folder_; }
+    TimeValue RestTime() const override { return rest_; }
+    bool NamesOneNode(const std::string& name) const override {
+        return nodes_.count(name) && !duplicates_.count(name);
+    }
+    Matrix3 NodeTM(const std::string& name, TimeValue t) const override {
+        const auto& [node, parent] = nodes_.at(name);
+        const Matrix3 local = LocalAt(*node, t);
+        return parent ? local * NodeTM(parent->name.ToUTF8(), t) : local;
+    }
+    Matrix3 ObjectTM(const std::string& name, TimeValue t) const override {
+        const PendingNode& p = *nodes_.at(name).first;
+        INode scratch;
+        scratch.SetObjOffsetPos(p.offset.pos);
+        scratch.SetObjOffsetRot(p.offset.rot);
+        scratch.SetObjOffsetScale(p.offsetScale);
+        return scratch.GetObjectOffsetTM() * NodeTM(name, t);
+    }
+    std::string ParentName(const std::string& name) const override {
+        const PendingNode* parent = nodes_.at(name).second;
+        return parent ? parent->name.ToUTF8() : std::string();
+    }
+    // Every node in file order, with the nodes above it.
+    template <typename Visit>
+    static void Walk(std::vector<PendingNode>& nodes, Visit visit) {
+        for (auto& p : nodes) {
+            visit(p);
+            Walk(p.children, visit);
+        }
+    }
+
+private:
+    void Index(PendingNode& p, const PendingNode* parent) {
+        nodes_.emplace(p.name.ToUTF8(), std::make_pair(&p, parent));
+        for (auto& child : p.children)
+            Index(child, &p);
+    }
+
+    std::filesystem::path folder_;
+    TimeValue rest_;
+    const std::set<std::string>& duplicates_;
+    std::map<std::string, std::pair<const PendingNode*, const PendingNode*>> nodes_;
 };
 
 class Loader {
@@ -233,6 +182,7 @@ public:
         }
         if (root_.contains("selectionSets"))
             SelectionSets(root_["selectionSets"], "selectionSets");
+        Modifiers();
     }
 
     // Puts the built scene into the host; nothing here can fail.
@@ -249,6 +199,7 @@ public:
         SceneSummary counts;
         for (auto& pending : roots_)
             Create(pending, core->GetRootNode(), byName, seen, counts);
+        Draft::Walk(roots_, [&](PendingNode& p) { Stack(p, byName); });
         for (const auto& [setName, members] : sets_) {
             INodeTab tab;
             for (const auto& member : members)
@@ -755,11 +706,17 @@ private:
     PendingNode Node(const json& j, const std::string& place, int depth) {
         if (depth > kMaxDepth)
             Fail(place, "nodes nest deeper than 1000 levels");
+        const auto& modifierKeys = NodeModifierKeys();
         Keys(j, place,
              {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
-              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children"});
+              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children"},
+             [&](const std::string& key) { return modifierKeys.count(key) != 0; });
         PendingNode n;
         n.place = place;
+        for (const auto& [key, reader] : modifierKeys) {
+            if (j.contains(key))
+                n.modifierKeys.emplace_back(key, &j[key]);
+        }
         if (!j.contains("name"))
             Fail(place, "a node needs a \"name\"");
         n.name = Text(String(j["name"], Key(place, "name")));
@@ -901,10 +858,34 @@ private:
         }
     }
 
+    // The readers of the modifier keys, once every node is read.
+    void Modifiers() {
+        Draft draft(file_.parent_path(), start_ * Tpf(), roots_, duplicates_);
+        const auto& readers = NodeModifierKeys();
+        Draft::Walk(roots_, [&](PendingNode& p) {
+            for (const auto& [key, value] : p.modifierKeys) {
+                const KeyedNode keyed{Key(p.place, key), p.name.ToUTF8(), p.object.get()};
+                p.modifiers.push_back(readers.at(key)(*value, keyed, draft));
+            }
+        });
+    }
+
+    // The node's modifiers on a stack of its own over what it shows, which other nodes may share.
+    void Stack(PendingNode& p, const std::map<std::string, INode*>& byName) {
+        if (p.modifiers.empty())
+            return;
+        IDerivedObject* stack = CreateDerivedObject(p.object.get());
+        for (auto& modifier : p.modifiers)
+            stack->AddModifier(
+                modifier->Create(p.created, [&](const std::string& name) { return byName.at(name); }));
+        p.created->SetObjectRef(stack);
+    }
+
     void Create(PendingNode& p, INode* parent, std::map<std::string, INode*>& byName, std::set<Object*>& seen,
                 SceneSummary& counts) {
         Interface* core = GetCOREInterface();
         INode* node = core->CreateObjectNode(p.object.get());
+        p.created = node;
         node->SetName(p.name.data());
         if (parent != core->GetRootNode())
             parent->AttachChild(node, 0);

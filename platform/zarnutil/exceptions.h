@@ -23,8 +23,7 @@ private:
 class ZARNUTIL_EXPORT OutOfRangeException : public ZarnException {
 public:
     OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
-
-protected:
+    // Libraries that take index lists say which index is out of range.
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}
 };
 

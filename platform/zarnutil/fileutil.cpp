@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,16 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
     if (ec)
         return fail(ec.message());
     return true;
+}
+
+std::filesystem::path DefaultHostRoot() {
+    if (const char* root = std::getenv("ZARN_HOST_ROOT"); root && *root)
+        return root;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "zarnhost";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/zarnhost";
+    return std::filesystem::temp_directory_path() / "zarnhost";
 }
 
 void UseLanguagePackLocale(HINSTANCE) {}

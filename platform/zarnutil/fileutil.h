@@ -44,6 +44,10 @@ ZARNUTIL_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
 ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
                                          std::string* error = nullptr);
 
+// The folder below which the host keeps its own folders and files: ZARN_HOST_ROOT when set, else
+// "zarnhost" in the user's data folder (XDG_DATA_HOME, or ~/.local/share).
+ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();
+
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.
 ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);

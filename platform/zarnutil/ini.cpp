@@ -16,16 +16,8 @@ namespace {
 
 constexpr std::uintmax_t kMaxIniBytes = 64u << 20;
 
-bool IsBlank(MCHAR c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v';
-}
-
 std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return TrimBlanks(s);
 }
 
 // The section name of a "[name]" line, or nothing.

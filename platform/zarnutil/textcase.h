@@ -12,4 +12,7 @@ namespace ZarnSDK::Util {
 ZARNUTIL_EXPORT MCHAR FoldCase(MCHAR c);
 ZARNUTIL_EXPORT bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
+// The text without the blanks (spaces, tabs, line ends, form and line feeds) around it.
+ZARNUTIL_EXPORT std::u16string_view TrimBlanks(std::u16string_view s);
+
 } // namespace ZarnSDK::Util

@@ -23,6 +23,7 @@ using BlockID = short;
 inline constexpr ULONG I_CONTROLLER = 0x1010;
 inline constexpr ULONG I_PARTICLEOBJ = 0x10D0;
 inline constexpr ULONG I_SCRIPTEDPLUGIN = 0x11D0;
+inline constexpr ULONG I_MULTIMTL = 0x11E0;
 
 class ZKERNEL_EXPORT Animatable : public ZarnHeapOperators {
 public:

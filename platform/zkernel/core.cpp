@@ -1,5 +1,9 @@
 #include "platform/zkernel/core.h"
 
+#include "platform/zkernel/core_instance.h"
+
+#include <atomic>
+
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/hold.h"
@@ -60,7 +64,7 @@ BOOL SceneExport::SupportsOptions(int, DWORD) {
 int IScene::EnumTree(ITreeEnumProc* proc, bool, bool) {
     if (!proc)
         return 0;
-    return EnumNode(GetCOREInterface()->GetRootNode(), proc) == TREE_ABORT ? 1 : 0;
+    return EnumNode(TheCore().GetRootNode(), proc) == TREE_ABORT ? 1 : 0;
 }
 
 void GetSystemUnitInfo(int* type, float* scale) {
@@ -78,12 +82,29 @@ bool SetSystemUnitInfo(int type, float scale) {
     return true;
 }
 
-Interface* GetCOREInterface() {
+namespace {
+std::atomic<Interface*> g_started{nullptr};
+} // namespace
+
+Interface& TheCore() {
     static Interface core;
-    return &core;
+    return core;
 }
 
-Interface::Interface() : root_(std::make_unique<INode>()) {
+Interface* StartCOREInterface() {
+    Interface* core = &TheCore();
+    g_started.store(core, std::memory_order_release);
+    return core;
+}
+
+Interface* GetCOREInterface() {
+    return g_started.load(std::memory_order_acquire);
+}
+
+Interface::Interface()
+    : root_(std::make_unique<INode>()), rollups_(std::make_unique<ZarnSDK::RollupPanel>()),
+      utilities_(std::make_unique<ZarnSDK::UtilityPanel>(this)),
+      modes_(std::make_unique<ZarnSDK::CommandModeStack>(this)) {
     root_->SetName(u"Scene Root");
     exp_.theScene = &scene_;
     animRange_ = Interval(0, 100 * GetTicksPerFrame());
@@ -238,6 +259,7 @@ BOOL Interface::ProgressStart(const MCHAR* title, BOOL, ProgressFunction fn, voi
     progressTitle_ = WStr(title ? title : u"").ToUTF8();
     EchoProgress(0, false);
     cancel_ = FALSE;
+    progressRunning_ = true;
     // A worker function runs at once, on this thread: the headless host has no dialog to keep alive.
     if (fn)
         fn(arg);
@@ -250,8 +272,26 @@ void Interface::ProgressUpdate(int pct, BOOL, const MCHAR* title) {
 }
 
 void Interface::ProgressEnd() {
+    progressRunning_ = false;
     progress_.push_back({ProgressEvent::Kind::End, WStr(), 0});
     EchoProgress(progressShownPct_, true);
+}
+
+bool Interface::RequestCancel() {
+    return progressRunning_.load() && !cancel_.exchange(TRUE);
+}
+
+HWND Interface::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                              DWORD flags, int category) {
+    return rollups_->Add(module, dialog, proc, title, param, flags, category);
+}
+
+void Interface::DeleteRollupPage(HWND page) {
+    rollups_->Delete(page);
+}
+
+void Interface::RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    rollups_->MouseMessage(page, message, wParam, lParam);
 }
 
 const MCHAR* Interface::GetDir(int which) {
@@ -287,4 +327,8 @@ int Interface::ExportToFile(const MCHAR* name, BOOL suppressPrompts, DWORD optio
     }
     log_.LogEntry(SYSLOG_ERROR, 0, u"Export", u"no loaded exporter writes \"%s\"", name);
     return 0;
+}
+
+void ZarnStartCOREInterface() {
+    StartCOREInterface();
 }

@@ -1,22 +1,28 @@
 #pragma once
 // The core interface of the headless host: one scene with one node tree, the animation time, the
-// selection, progress, the host log, folders and the export command. GetCOREInterface() gives it.
+// selection, progress, the host log, folders and the export command. GetCOREInterface() gives it once
+// the host has started.
 
 #include "platform/win/wintypes.h"
+#include "platform/win/winuser.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/hostlog.h"
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/impexp.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/utility.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 class INode;
 class Object;
+class QMainWindow;
 using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
@@ -74,8 +80,12 @@ public:
                        void* arg = nullptr);
     void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr);
     void ProgressEnd();
-    BOOL GetCancel() const { return cancel_; }
-    void SetCancel(BOOL cancel) { cancel_ = cancel; }
+    BOOL GetCancel() const { return cancel_.load(); }
+    void SetCancel(BOOL cancel) { cancel_.store(cancel); }
+    // The progress display's cancel, as its button gives it: asks the running display to cancel and
+    // answers true, or answers false when none is running or it was asked already. Safe to call from
+    // a signal handler.
+    bool RequestCancel();
     const std::vector<ProgressEvent>& ProgressHistory() const { return progress_; }
     void ClearProgressHistory() { progress_.clear(); }
     void SetProgressEcho(bool echo) { progressEcho_ = echo; }
@@ -90,6 +100,37 @@ public:
     BOOL GetQuietMode(BOOL checkServerMode = TRUE) const;
     void SetQuietMode(BOOL quiet) { quiet_ = quiet; }
     void RedrawViews(TimeValue, DWORD = 0) {}
+
+    // --- User interface ---
+    // The host's main window, made by its Qt side; null in a host without one.
+    QMainWindow* GetZarnMainWindow() const { return mainWindow_; }
+    void SetZarnMainWindow(QMainWindow* window) { mainWindow_ = window; }
+    // Rollup pages of the command panel (see RollupPanel); `dialog` is a dialog template of the module.
+    HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param = 0,
+                       DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+    void DeleteRollupPage(HWND page);
+    // Pages pass their mouse messages on, so that dragging them scrolls the panel.
+    void RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    ZarnSDK::RollupPanel& GetRollupPanel() { return *rollups_; }
+    ZarnSDK::UtilityPanel& GetUtilityPanel() { return *utilities_; }
+
+    // --- Command modes (see CommandModeStack) ---
+    void PushCommandMode(CommandMode* mode) { modes_->Push(mode); }
+    void SetCommandMode(CommandMode* mode) { modes_->Set(mode); }
+    void PopCommandMode() { modes_->Pop(); }
+    CommandMode* GetCommandMode() { return modes_->Current(); }
+    int GetCommandStackSize() { return modes_->Size(); }
+    CommandMode* GetCommandStackEntry(int entry) { return modes_->Entry(entry); }
+    // The host's standard modes by id; an unknown id changes nothing.
+    void SetStdCommandMode(int cid) { modes_->Set(modes_->Standard(cid)); }
+    void PushStdCommandMode(int cid) { modes_->Push(modes_->Standard(cid)); }
+    void DeleteMode(CommandMode* mode) { modes_->Remove(mode); }
+    void RegisterCommandModeChangedCallback(CommandModeChangedCallback* cb) { modes_->Register(cb); }
+    void UnRegisterCommandModeChangedCallback(CommandModeChangedCallback* cb) { modes_->Unregister(cb); }
+    void SetPickMode(PickModeCallback* pick, int /*flags*/ = 0) { modes_->SetPickMode(pick); }
+    void ClearPickMode() { modes_->ClearPickMode(); }
+    PickModeCallback* GetCurPickMode() { return modes_->CurrentPickMode(); }
+    ZarnSDK::CommandModeStack& GetCommandModeStack() { return *modes_; }
 
     // Exports the scene to a file: the scene-export class given by id, or else the first loaded
     // scene-export class with the file's extension (without regard to case), runs its DoExport. Returns
@@ -117,9 +158,20 @@ private:
     bool progressShown_ = false; // a bar is on the console
     int progressShownPct_ = -1;
     std::string progressTitle_;
-    BOOL cancel_ = FALSE;
+    std::atomic<BOOL> cancel_{FALSE};
+    std::atomic<bool> progressRunning_{false};
     BOOL quiet_ = FALSE;
     LogSys log_;
+    QMainWindow* mainWindow_ = nullptr;
+    std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
+    std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;
+    std::unique_ptr<ZarnSDK::CommandModeStack> modes_;
 };
 
+// The host's core interface, or null in a process where no host started (a Python interpreter of its
+// own, a converter program). The host program, and the main of every test program, start it first.
 ZKERNEL_EXPORT Interface* GetCOREInterface();
+ZKERNEL_EXPORT Interface* StartCOREInterface();
+
+// For test mains: starts the core when the program links the kernel.
+extern "C" ZKERNEL_EXPORT void ZarnStartCOREInterface();

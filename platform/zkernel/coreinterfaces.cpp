@@ -1,4 +1,5 @@
 #include "platform/zkernel/coreinterfaces.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
@@ -39,7 +40,7 @@ unsigned int IInstanceMgr::GetInstances(INode& node, INodeTab& instances) const 
         return 0;
     // One walk of the tree answers every node until the tree changes, as the host's own dependency
     // records would.
-    Interface* core = ::GetCOREInterface();
+    Interface* core = &TheCore();
     if (!indexed_ || revision_ != core->SceneTreeRevision()) {
         byObject_.clear();
         IndexByObject(core->GetRootNode(), byObject_);

@@ -4,6 +4,7 @@
 #include "platform/zkernel/classdesc.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -11,6 +12,8 @@ std::vector<FPInterfaceDesc*>& Published() {
     static std::vector<FPInterfaceDesc*> interfaces;
     return interfaces;
 }
+
+std::atomic<unsigned> g_generation{0};
 
 std::vector<FPInterface*>& CoreInterfaces() {
     static std::vector<FPInterface*> interfaces;
@@ -68,8 +71,10 @@ FPStatus FPInterface::Dispatch(FunctionID, TimeValue, FPValue&, FPParams*) {
 }
 
 FPInterfaceDesc::~FPInterfaceDesc() {
-    if (registered_)
+    if (registered_) {
         Erase(Published(), this);
+        ++g_generation;
+    }
     UnregisterCOREInterface(this);
 }
 
@@ -87,6 +92,7 @@ void FPInterfaceDesc::load_descriptor(FPInterfaceDeclaration declaration) {
     if (!(flags & FP_MIXIN) && !registered_) {
         Published().push_back(this);
         registered_ = true;
+        ++g_generation;
     }
     if (flags & FP_CORE)
         RegisterCOREInterface(this);
@@ -128,6 +134,10 @@ FPInterface* FindPublishedInterface(const MCHAR* name) {
 
 std::vector<FPInterfaceDesc*> PublishedInterfaces() {
     return Published();
+}
+
+unsigned PublishedInterfacesGeneration() {
+    return g_generation.load(std::memory_order_relaxed);
 }
 
 void RegisterCOREInterface(FPInterface* fpi) {

@@ -150,6 +150,8 @@ class ZKERNEL_EXPORT FPMixinInterface : public FPInterface {};
 // Static and core interfaces by internal name (without regard to case); null when none.
 ZKERNEL_EXPORT FPInterface* FindPublishedInterface(const MCHAR* name);
 ZKERNEL_EXPORT std::vector<FPInterfaceDesc*> PublishedInterfaces();
+// Changes whenever an interface is published or withdrawn.
+ZKERNEL_EXPORT unsigned PublishedInterfacesGeneration();
 
 // Core interfaces by id: the host's own and those registered by plug-ins.
 ZKERNEL_EXPORT void RegisterCOREInterface(FPInterface* fpi);

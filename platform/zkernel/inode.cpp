@@ -1,4 +1,5 @@
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/core_instance.h"
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/animate.h"
@@ -81,19 +82,19 @@ std::unique_ptr<INode> INode::Release(INode* child) {
     std::unique_ptr<INode> owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;
-    GetCOREInterface()->NoteSceneTreeChange();
+    TheCore().NoteSceneTreeChange();
     return owned;
 }
 
 bool INode::AttachChild(INode* child, int keepTM) {
     if (!child || child->IsRootNode() || child->IsAncestorOf(this))
         return false;
-    const TimeValue t = GetCOREInterface()->GetTime();
+    const TimeValue t = TheCore().GetTime();
     const Matrix3 world = child->GetNodeTM(t);
     std::unique_ptr<INode> owned = child->parent_->Release(child);
     owned->parent_ = this;
     children_.push_back(std::move(owned));
-    GetCOREInterface()->NoteSceneTreeChange();
+    TheCore().NoteSceneTreeChange();
     // A node with keys keeps its keys, now relative to the new parent.
     if (keepTM && child->keys_.NumKeys() == 0)
         child->localTM_ = world * Inverse(GetNodeTM(t));
@@ -102,11 +103,11 @@ bool INode::AttachChild(INode* child, int keepTM) {
 
 void INode::SetObjectRef(Object* obj) {
     object_ = obj;
-    GetCOREInterface()->NoteSceneTreeChange();
+    TheCore().NoteSceneTreeChange();
 }
 
 void INode::Detach(TimeValue, int keepTM) {
-    INode* root = GetCOREInterface()->GetRootNode();
+    INode* root = TheCore().GetRootNode();
     if (parent_ && parent_ != root)
         root->AttachChild(this, keepTM);
 }

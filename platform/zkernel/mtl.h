@@ -58,6 +58,17 @@ private:
     std::vector<RefHolder<Mtl>> subs_;
 };
 
+// What a multi-material answers to Animatable::GetInterface(I_MULTIMTL): the id each sub-material slot
+// carries, and the slot a face's material id picks.
+class ZKERNEL_EXPORT IMultiMtl {
+public:
+    virtual ~IMultiMtl() = default;
+    virtual int GetSubMtlID(int slot) const = 0;
+    // The slot whose id the face carries; when no slot has it, the id modulo the number of slots (as
+    // faces with larger ids expect); -1 for no slots.
+    virtual int SlotOfMaterialID(int materialId) const = 0;
+};
+
 class ZKERNEL_EXPORT Texmap : public MtlBase {
 public:
     SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }

@@ -1,5 +1,7 @@
 #include "platform/zkernel/notify.h"
 
+#include "platform/zresources/resources.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,7 @@ Registry& TheRegistry() {
     return registry;
 }
 
+// The number of registrations removed.
 template <typename Match>
 int Remove(Match match) {
     auto& registry = TheRegistry();
@@ -36,7 +39,7 @@ int Remove(Match match) {
     for (auto& r : registry.entries) {
         if (!r.removed && match(r)) {
             r.removed = true;
-            removed = 1;
+            ++removed;
         }
     }
     registry.Compact();
@@ -58,12 +61,19 @@ int RegisterNotification(NOTIFYPROC proc, void* param, int code) {
 }
 
 int UnRegisterNotification(NOTIFYPROC proc, void* param, int code) {
-    return Remove(
-        [&](const Registration& r) { return r.proc == proc && r.param == param && r.code == code; });
+    return Remove([&](const Registration& r) {
+               return r.proc == proc && r.param == param && r.code == code;
+           }) > 0;
 }
 
 int UnRegisterNotification(NOTIFYPROC proc, void* param) {
-    return Remove([&](const Registration& r) { return r.proc == proc && r.param == param; });
+    return Remove([&](const Registration& r) { return r.proc == proc && r.param == param; }) > 0;
+}
+
+int UnRegisterNotificationsOf(HINSTANCE module) {
+    return Remove([&](const Registration& r) {
+        return ZarnSDK::ModuleHandleOf(reinterpret_cast<const void*>(r.proc)) == module;
+    });
 }
 
 void BroadcastNotification(int code, void* callParam) {

@@ -1,6 +1,7 @@
 #pragma once
 // Host notifications: callbacks registered per code and called when the host broadcasts that code.
 
+#include "platform/win/wintypes.h"
 #include "platform/zkernel/zkernel_export.h"
 
 // Codes the stand-in host broadcasts itself.
@@ -9,6 +10,7 @@ inline constexpr int NOTIFY_SYSTEM_POST_NEW = 6;       // a new scene replaced t
 inline constexpr int NOTIFY_FILE_POST_OPEN = 8;        // a scene description was loaded
 inline constexpr int NOTIFY_SELECTIONSET_CHANGED = 18; // the node selection changed
 inline constexpr int NOTIFY_SYSTEM_SHUTDOWN = 73;      // the host is about to end
+inline constexpr int NOTIFY_PYTHON_SHUTDOWN = 167;     // the host's Python is about to end
 
 struct NotifyInfo {
     int intcode = 0;
@@ -23,6 +25,9 @@ ZKERNEL_EXPORT int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 // Removes the callback with this parameter for every code.
 ZKERNEL_EXPORT int UnRegisterNotification(NOTIFYPROC proc, void* param);
+
+// Removes every callback whose code lies in the module (about to be unloaded); returns how many.
+ZKERNEL_EXPORT int UnRegisterNotificationsOf(HINSTANCE module);
 
 // Calls every callback of the code in registration order. A callback removed during the broadcast is
 // not called any more; one added during it is called from the next broadcast on.

@@ -1,5 +1,7 @@
 #include "platform/zkernel/pathconfig.h"
 
+#include "platform/win/services/winreg.h"
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
 
 #include <cstdlib>
@@ -9,13 +11,7 @@
 namespace {
 
 WStr DefaultRoot() {
-    if (const char* root = std::getenv("ZARN_HOST_ROOT"); root && *root)
-        return WStr::FromUTF8(root);
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return WStr::FromUTF8(std::string(data) + "/zarnhost");
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return WStr::FromUTF8(std::string(home) + "/.local/share/zarnhost");
-    return WStr::FromUTF8((std::filesystem::temp_directory_path() / "zarnhost").string());
+    return WStr::FromUTF8(ZarnSDK::Util::DefaultHostRoot().string());
 }
 
 WStr SubFolder(int which) {
@@ -53,6 +49,8 @@ const WStr& IPathConfigMgr::GetRoot() {
 void IPathConfigMgr::SetRoot(const WStr& root) {
     root_ = root;
     cache_.clear();
+    // The registry's files lie below the host root too.
+    ZarnSDK::Win::SetRegistryFolder(ZarnSDK::Util::ToFsPath(root.str()) / "registry");
 }
 
 const MCHAR* IPathConfigMgr::GetDir(int which) {

@@ -25,7 +25,7 @@ public:
     const MCHAR* GetDir(int which);
     // Sets one folder; the text is kept as given.
     void SetDir(int which, const MCHAR* folder);
-    // Moves every folder not set explicitly below `root`.
+    // Moves every folder not set explicitly, and the registry's files, below `root`.
     void SetRoot(const WStr& root);
     const WStr& GetRoot();
     // Appends '/' to the NUL-terminated text unless it ends with one; the buffer holds ZARN_MAX_PATH units

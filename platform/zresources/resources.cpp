@@ -16,7 +16,29 @@ std::map<HINSTANCE, std::map<UINT, WStr>>& Tables() {
     return tables;
 }
 
+std::map<HINSTANCE, std::map<UINT, std::vector<DialogControl>>>& Dialogs() {
+    static std::map<HINSTANCE, std::map<UINT, std::vector<DialogControl>>> dialogs;
+    return dialogs;
+}
+
 } // namespace
+
+void ResourceManager::RegisterDialog(HINSTANCE module, UINT id,
+                                     std::initializer_list<DialogControl> controls) {
+    Dialogs()[module][id] = std::vector<DialogControl>(controls);
+}
+
+void ResourceManager::UnregisterDialogs(HINSTANCE module) {
+    Dialogs().erase(module);
+}
+
+const std::vector<DialogControl>* ResourceManager::getDialog(UINT id, HINSTANCE module) {
+    const auto table = Dialogs().find(module);
+    if (table == Dialogs().end())
+        return nullptr;
+    const auto entry = table->second.find(id);
+    return entry == table->second.end() ? nullptr : &entry->second;
+}
 
 void ResourceManager::RegisterStrings(HINSTANCE module,
                                       std::initializer_list<std::pair<UINT, const MCHAR*>> strings) {

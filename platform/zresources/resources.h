@@ -6,10 +6,20 @@
 #include "platform/zarnutil/strbasic.h"
 #include "platform/zresources/zresources_export.h"
 
+#include "platform/zarnutil/wstr.h"
+
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace ZarnSDK {
+
+// One control of a dialog template: the host builds rollup pages from a module's templates.
+struct DialogControl {
+    enum class Kind { PushButton, CheckBox, Label, Edit } kind = Kind::PushButton;
+    UINT id = 0;
+    WStr text;
+};
 
 class ZRESOURCES_EXPORT ResourceManager {
 public:
@@ -21,6 +31,13 @@ public:
     // The string, or null when the module's table does not hold the id. The text stays valid until
     // the module's table changes.
     static const MCHAR* getString(UINT id, HINSTANCE module = nullptr);
+
+    // Adds or replaces a dialog template of the module.
+    static void RegisterDialog(HINSTANCE module, UINT id, std::initializer_list<DialogControl> controls);
+    static void UnregisterDialogs(HINSTANCE module);
+    // The template's controls, or null when the module has no template of that id. Valid until the
+    // module's templates change.
+    static const std::vector<DialogControl>* getDialog(UINT id, HINSTANCE module);
 };
 
 // The module (shared object) that holds the address: the handle modules use for their own resources.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 using namespace Convhost;
 using namespace QVX;
@@ -61,7 +62,15 @@ public:
         }
         return Made("gltf");
     }
-    std::unique_ptr<IConsumer> MakeIgesConsumer(const UTF16String&) override { return Made("iges"); }
+    std::unique_ptr<IConsumer> MakeIgesConsumer(const UTF16String& path) override {
+        igesPath = path.ToUTF8Std();
+        auto made = Made("iges");
+        if (!igesWritesNothing)
+            consumer->fileToWrite = path;
+        return made;
+    }
+    std::string igesPath; // where the IGES consumer was told to write
+    bool igesWritesNothing = false;
 
 private:
     class FilterRecordingProducer : public SimpleProducer {
@@ -128,28 +137,82 @@ TEST(ConversionRun, ResultsByFormatAndScene) {
         ConversionResult result;
         const char* consumer; // which consumer was made
         bool logWritten;
+        std::vector<std::string> messages; // what the plug-in is told
     };
     const Case cases[] = {
-        {"glTF", Request(kFormatGltf, 5), ConversionResult::Translated, "gltf", true},
-        {"IGES", Request(kFormatIges, 5), ConversionResult::Translated, "iges", true},
-        {"bodies only", Request(kFormatGltf, 0, false, true), ConversionResult::Translated, "gltf", true},
-        {"nothing to export", Request(kFormatGltf, 5, false, false), ConversionResult::NothingToExport, "",
-         false},
-        {"format 14", Request(14), ConversionResult::NoConsumer, "", false},
-        {"no settings block", Request(0), ConversionResult::NoConsumer, "", false},
+        {"glTF", Request(kFormatGltf, 5), ConversionResult::Translated, "gltf", true, {}},
+        {"IGES", Request(kFormatIges, 5), ConversionResult::Translated, "iges", true, {}},
+        {"bodies only", Request(kFormatGltf, 0, false, true), ConversionResult::Translated, "gltf", true, {}},
+        {"nothing to export",
+         Request(kFormatGltf, 5, false, false),
+         ConversionResult::NothingToExport,
+         "",
+         false,
+         {"error: nothing to export: the scene shows no mesh and no solid body"}},
+        {"format 14",
+         Request(14),
+         ConversionResult::NoConsumer,
+         "",
+         false,
+         {"error: no writer for the export format 14"}},
+        {"no settings block",
+         Request(0),
+         ConversionResult::NoConsumer,
+         "",
+         false,
+         {"error: no writer for the export format 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto output = TempFolder() / "model.gltf";
+        const auto output = TempFolder() / (c.request.formatCode == kFormatIges ? "model.igs" : "model.gltf");
         std::filesystem::remove(output.string() + ".log");
         TestParts parts;
-        EXPECT_EQ(RunConversion(UTF16String::FromUTF8(output.string()), c.request, parts), c.result);
+        std::vector<std::string> messages;
+        EXPECT_EQ(RunConversion(UTF16String::FromUTF8(output.string()), c.request, parts,
+                                [&](const std::string& line) { messages.push_back(line); }),
+                  c.result);
         EXPECT_EQ(parts.consumerMade, c.consumer);
         EXPECT_EQ(parts.consumer, nullptr) << "the consumer is gone when the run returns";
         EXPECT_EQ(std::filesystem::exists(output.string() + ".log"), c.logWritten);
+        EXPECT_EQ(messages, c.messages);
         if (c.result == ConversionResult::NothingToExport) {
             EXPECT_FALSE(parts.producerSettings) << "nothing is made for an empty scene";
         }
+    }
+}
+
+// The IGES writer writes beside the output; only a complete file takes the output's place.
+TEST(ConversionRun, TheIgesFileIsMovedIntoPlaceWhenComplete) {
+    const auto folder = TempFolder() / "iges";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto output = folder / "part.igs";
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes);
+        std::ofstream(output) << "the old file\n";
+        TestParts parts;
+        parts.igesWritesNothing = !writes;
+        std::vector<std::string> messages;
+        const ConversionResult result =
+            RunConversion(UTF16String::FromUTF8(output.string()), Request(kFormatIges), parts,
+                          [&](const std::string& line) { messages.push_back(line); });
+        EXPECT_EQ(std::filesystem::path(parts.igesPath).parent_path().filename(),
+                  "." + output.filename().string() + "." + std::to_string(getpid()) + ".partial");
+        std::ifstream in(output);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (writes) {
+            EXPECT_EQ(result, ConversionResult::Translated);
+            EXPECT_EQ(text, "written by the recording consumer\n");
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(result, ConversionResult::Failed);
+            EXPECT_EQ(text, "the old file\n");
+            EXPECT_EQ(messages, std::vector<std::string>{"error: the IGES writer wrote no file"});
+        }
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"part.igs", "part.igs.log"}));
     }
 }
 
@@ -225,4 +288,24 @@ TEST(ConversionRun, TheLogIsNamedAfterTheWholeOutputPath) {
     EXPECT_EQ(LogPathFor(u"/out/model.gltf"), UTF16String(u"/out/model.gltf.log"));
     EXPECT_EQ(LogPathFor(u"/out/scene.glb"), UTF16String(u"/out/scene.glb.log"));
     EXPECT_EQ(LogPathFor(u"/out/part.igs"), UTF16String(u"/out/part.igs.log"));
+}
+
+// Errors always reach the plug-in; of the warnings only those that change the file, not the notices.
+TEST(ConversionRun, TheErrorsAndTheWarningsThatChangeTheFileAreForwarded) {
+    std::vector<std::string> lines;
+    MessageForwarder forwarder([&](const std::string& line) { lines.push_back(line); });
+    GeneralWarningEvent dropped(kRoleConsumer, u"Warning: there was a problem loading the image data");
+    dropped.SetEventSeverity(Event::kSeverityWarning);
+    GeneralWarningEvent missingInput(kRoleConsumer, u"Warning: Invalid shader node:sheen");
+    GeneralWarningEvent normals(kRoleConsumer, u"Warning: Vertex normals are calculated in glTFConsumer!");
+    GeneralWarningEvent upgrade(kRoleConsumer, u"got document version: 1.37, upgrading to 1.38...");
+    upgrade.SetEventSeverity(Event::kSeverityInformation);
+    GeneralInformationEvent consumed(kRoleFramework, u"Consumed IFile.");
+    const ExceptionEvent failed(Event::kEventError, FileException("cannot write /out/a.glb: File too large"));
+    for (const Event* event :
+         std::initializer_list<const Event*>{&dropped, &missingInput, &normals, &upgrade, &consumed, &failed})
+        forwarder.OnEvent(*event);
+    EXPECT_EQ(lines, (std::vector<std::string>{"warning: Warning: there was a problem loading the image data",
+                                               "error: cannot write /out/a.glb: File too large"}));
+    EXPECT_TRUE(forwarder.ErrorsSent());
 }

@@ -78,8 +78,10 @@ public:
         }
         return std::make_unique<Recorder>(m_outcome);
     }
-    std::unique_ptr<QVX::IConsumer> MakeIgesConsumer(const QVX::UTF16String&) override {
-        return std::make_unique<Recorder>(m_outcome);
+    std::unique_ptr<QVX::IConsumer> MakeIgesConsumer(const QVX::UTF16String& path) override {
+        auto recorder = std::make_unique<Recorder>(m_outcome);
+        recorder->fileToWrite = path;
+        return recorder;
     }
 
 private:

@@ -98,6 +98,8 @@ int AddFallbackMaterial(Color color, tinygltf::Model& model) {
     material.pbrMetallicRoughness.baseColorFactor = {
         fraction(color.FractionRed()), fraction(color.FractionGreen()), fraction(color.FractionBlue()),
         fraction(color.FractionAlpha())};
+    // The colour is a diffuse one: shown as glTF's default metal, it would show as almost black.
+    material.pbrMetallicRoughness.metallicFactor = 0;
     model.materials.push_back(std::move(material));
     return NumericConverter::SizeToInt(model.materials.size() - 1);
 }

@@ -17,7 +17,7 @@ int ConvertMaterialXDocument(const EventManager* events, const std::string& docu
                              const std::string& outputFolder, GltfDocument& document, int lengthUnit,
                              MeshRecord& record, bool binary, int uvOriginType);
 
-// A plain material of the colour, named "fallback Material"; answers its index.
+// A plain material of the colour, not a metal, named "fallback Material"; answers its index.
 int AddFallbackMaterial(Color color, tinygltf::Model& model);
 
 } // namespace QVX

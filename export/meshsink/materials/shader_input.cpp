@@ -60,7 +60,7 @@ ShaderInputInfo<T> ReadShaderInput(const InputReadContext& context, const mx::No
     info.value = defaultValue;
     const mx::InputPtr input = shaderNode ? shaderNode->getInput(inputName) : nullptr;
     if (!input) {
-        Warn(context, u"Warning: Invalid shader node:", inputName);
+        Warn(context, kMissingInputWarning, inputName);
         return info;
     }
     info.hasInput = true;

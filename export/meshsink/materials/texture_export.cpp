@@ -33,32 +33,37 @@ std::shared_ptr<const std::string> ReadBack(const fs::path& path) {
     return std::make_shared<const std::string>(std::move(scratch.encodedBytes));
 }
 
-// Writes the content into `folder` under a name of its own; the file name, or empty when it
-// could not be written.
+// Writes the content for `folder` under a name of its own: staged for a .gltf, in scratch space to be
+// read back for a .glb. The file name, or empty when it could not be written.
 std::string WriteContent(MaterialContext& context, const std::string& wanted, const fs::path& folder,
                          bool copy, const TextureImage* source, const ImageMaker& make,
                          std::shared_ptr<const std::string>& bytes) {
     TextureOutputs& outputs = context.gltf.textures;
-    const std::string name = outputs.ClaimName(wanted, folder);
-    const fs::path target = folder / name;
+    OutputFiles& files = context.gltf.files;
+    // A .glb's images are placed nowhere, so they cannot cover a source.
+    const std::string name = outputs.ClaimName(wanted, context.binary ? fs::path() : folder);
     if (copy && context.binary) {
         bytes = ReadBack(fs::path(source->sourcePath.ToUTF8Std()));
         return bytes ? name : std::string();
     }
-    if (copy)
-        return IOUtil::CopySingleFile(source->sourcePath, UTF16String::FromUTF8(target.string()))
-                   ? name
-                   : std::string();
-    const fs::path written =
-        WriteTextureImage(make(), UTF16String::FromUTF8(target.string()), context.uvOriginType != 2);
-    if (written.empty())
+    std::string problem;
+    const fs::path target = context.binary ? files.Scratch(fs::path(name).extension().string(), problem)
+                                           : files.Stage(folder / name, problem);
+    if (target.empty())
         return {};
+    const bool written =
+        copy ? IOUtil::CopySingleFile(source->sourcePath, UTF16String::FromUTF8(target.string()))
+             : !WriteTextureImage(make(), UTF16String::FromUTF8(target.string()), context.uvOriginType != 2)
+                    .empty();
     if (context.binary) {
-        bytes = ReadBack(written);
+        bytes = written ? ReadBack(target) : nullptr;
         std::error_code ec;
-        fs::remove(written, ec); // staged only to be read back
-        if (!bytes)
-            return {};
+        fs::remove(target, ec); // staged only to be read back
+        return bytes ? name : std::string();
+    }
+    if (!written) {
+        files.Unstage(folder / name);
+        return {};
     }
     return name;
 }
@@ -83,11 +88,9 @@ int Export(MaterialContext& context, const std::string& fileName, const TextureS
     if (const TextureOutputs::Written* written = outputs.Find(key))
         return RegisterTexture(context.gltf, written->fileName, written->bytes, settings.Sampler(),
                                context.record, context.binary);
-    const fs::path folder = context.binary ? outputs.StagingFolder() : fs::path(context.outputFolder);
     std::shared_ptr<const std::string> bytes;
-    const std::string name = context.binary && folder.empty()
-                                 ? std::string()
-                                 : WriteContent(context, wanted, folder, copy, source, make, bytes);
+    const std::string name =
+        WriteContent(context, wanted, fs::path(context.outputFolder), copy, source, make, bytes);
     if (name.empty()) {
         Warn(context, u"Warning: The texture image could not be written: ", wanted);
         return -1;

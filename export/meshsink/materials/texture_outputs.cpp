@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <system_error>
 
 namespace QVX {
@@ -25,13 +24,6 @@ fs::path Canonical(const fs::path& path) {
 
 } // namespace
 
-TextureOutputs::~TextureOutputs() {
-    if (m_staging && !m_staging->empty()) {
-        std::error_code ec;
-        fs::remove(*m_staging, ec); // only an empty folder goes
-    }
-}
-
 const TextureOutputs::Written* TextureOutputs::Find(const std::string& contentKey) const {
     const auto found = m_written.find(contentKey);
     return found == m_written.end() ? nullptr : &found->second;
@@ -47,21 +39,11 @@ std::string TextureOutputs::ClaimName(const std::string& wanted, const fs::path&
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();
     std::string candidate = wanted;
-    for (int n = 1; m_takenNames.count(Lower(candidate)) || IsSource(folder / candidate); ++n)
+    for (int n = 1; m_takenNames.count(Lower(candidate)) || (!folder.empty() && IsSource(folder / candidate));
+         ++n)
         candidate = stem + "_" + std::to_string(n) + extension;
     m_takenNames.insert(Lower(candidate));
     return candidate;
-}
-
-const fs::path& TextureOutputs::StagingFolder() {
-    if (!m_staging) {
-        m_staging.emplace();
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "meshsink_textures_XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data()))
-            *m_staging = pattern;
-    }
-    return *m_staging;
 }
 
 void TextureOutputs::NoteSource(const fs::path& path) {

@@ -1,13 +1,12 @@
 #pragma once
-// What the texture export keeps for one glTF export: the decoded texture files, the image files
-// written so far under the names they took, and a folder of its own for the images of a .glb.
+// What the texture export keeps for one glTF export: the decoded texture files and the image files
+// written so far under the names they took.
 
 #include "export/meshsink/materials/texture_image.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -18,8 +17,6 @@ public:
     TextureOutputs() = default;
     TextureOutputs(const TextureOutputs&) = delete;
     TextureOutputs& operator=(const TextureOutputs&) = delete;
-    // Removes the staging folder, which holds nothing once every image was read back.
-    ~TextureOutputs();
 
     DecodeCache decodes;
 
@@ -33,11 +30,8 @@ public:
 
     // The file name for new content in `folder`: `wanted`, or with "_1", "_2", ... before its
     // extension while another content of this export took the name (letter case aside) or the file
-    // is one that this export reads textures from.
+    // is one that this export reads textures from (no folder: the file is placed nowhere).
     std::string ClaimName(const std::string& wanted, const std::filesystem::path& folder);
-
-    // A new, empty folder of this export's own, made on first use; empty when it cannot be made.
-    const std::filesystem::path& StagingFolder();
 
     // Files read as texture sources; no image is ever written over one.
     void NoteSource(const std::filesystem::path& path);
@@ -48,7 +42,6 @@ private:
     std::map<std::string, Written> m_written;
     std::set<std::string> m_takenNames; // lower case
     std::set<std::filesystem::path> m_sources;
-    std::optional<std::filesystem::path> m_staging;
 };
 
 } // namespace QVX

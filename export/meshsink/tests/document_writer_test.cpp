@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
+#include <map>
+#include <sys/resource.h>
 
 using namespace meshsink_test;
 using Testing::SimpleFile;
@@ -16,11 +19,6 @@ using Testing::SimpleGeometricSet;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 uint32_t U32At(const std::string& bytes, std::size_t offset) {
     uint32_t value = 0;
@@ -44,7 +42,7 @@ TEST(DocumentWriter, GltfKeepsItsBufferInABinFileNamedAfterTheOutput) {
     ASSERT_TRUE(Translate(producer, output).ok);
     ASSERT_TRUE(fs::exists(folder / "my scene.bin"));
     EXPECT_EQ(fs::file_size(folder / "my scene.bin"), 4u * 24 + 6 * 4);
-    const std::string text = ReadFile(output);
+    const std::string text = ReadFileBytes(output);
     EXPECT_NE(text.find("\n  \"asset\""), std::string::npos); // pretty-printed
     const auto json = nlohmann::json::parse(text);
     EXPECT_EQ(json["buffers"][0]["uri"], "my%20scene.bin");
@@ -60,7 +58,7 @@ TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
     AddSquareScene(producer);
     ASSERT_TRUE(Translate(producer, folder / "scene.glb").ok);
     EXPECT_FALSE(fs::exists(folder / "scene.bin"));
-    const std::string bytes = ReadFile(folder / "scene.glb");
+    const std::string bytes = ReadFileBytes(folder / "scene.glb");
     ASSERT_GE(bytes.size(), 28u);
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
     EXPECT_EQ(U32At(bytes, 4), 2u);
@@ -76,19 +74,66 @@ TEST(DocumentWriter, GlbHoldsJsonAndBufferInAlignedChunks) {
     ExpectValid(folder / "scene.glb");
 }
 
-TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslation) {
+// Files no larger than `bytes` while it lives: a write past the limit fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_ignored(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_ignored);
+    }
+
+private:
+    void (*m_ignored)(int);
+    rlimit m_old{};
+};
+
+TEST(DocumentWriter, AFileThatCannotBeWrittenFailsTheTranslationAndLeavesTheOldFiles) {
     TempFolder folder("unwritable");
-    fs::create_symlink("/dev/full", folder / "full.glb");
-    fs::create_symlink("/dev/full", folder / "full.bin");
+    std::ofstream(folder / "not-a-folder") << "a file where a folder would be";
     fs::create_directories(folder / "folder.gltf");
-    for (const fs::path& output : {folder / "missing" / "scene.glb", folder / "missing" / "scene.gltf",
-                                   folder / "full.glb", folder / "full.gltf", folder / "folder.gltf"}) {
+    const struct {
+        fs::path output;
+        const char* reason;
+    } cases[] = {
+        {folder / "missing" / "scene.glb", "does not exist"},
+        {folder / "not-a-folder" / "scene.gltf", "is not a folder"},
+        {folder / "folder.gltf", "a folder of that name is in the way"},
+    };
+    for (const auto& c : cases) {
         TestProducer producer;
         AddSquareScene(producer);
-        const RunResult run = Translate(producer, output);
-        EXPECT_FALSE(run.ok) << output;
-        ASSERT_FALSE(run.errors.empty()) << output;
-        EXPECT_NE(run.errors.back().find("cannot write"), std::string::npos) << run.errors.back();
+        const RunResult run = Translate(producer, c.output);
+        EXPECT_FALSE(run.ok) << c.output;
+        ASSERT_FALSE(run.errors.empty()) << c.output;
+        EXPECT_NE(run.errors.back().find(c.reason), std::string::npos) << run.errors.back();
+    }
+
+    // A full disk in the middle of an export over an earlier one: the .gltf does not fit after its
+    // .bin was written; both old files stay as they were and nothing else is left.
+    for (const char* name : {"full.gltf", "full.glb"}) {
+        SCOPED_TRACE(name);
+        TempFolder out("full");
+        std::ofstream(out / name) << "the old file";
+        std::ofstream(out / "full.bin") << "the old buffer";
+        const auto before = FolderContents(out.path);
+        TestProducer producer;
+        AddSquareScene(producer);
+        RunResult run;
+        {
+            const FileSizeLimit limit(200); // the buffer's 120 bytes fit, the JSON does not
+            run = Translate(producer, out / name);
+        }
+        EXPECT_FALSE(run.ok);
+        ASSERT_FALSE(run.errors.empty());
+        EXPECT_NE(run.errors.back().find("cannot write " + (out / name).string() + ": File too large"),
+                  std::string::npos)
+            << run.errors.back();
+        EXPECT_EQ(FolderContents(out.path), before);
     }
 }
 
@@ -101,7 +146,7 @@ TEST(DocumentWriter, ImagesBesideTheFileAreReferencedByUriAlone) {
     std::string error;
     ASSERT_TRUE(WriteDocument(UTF16String::FromUTF8((folder / "uris.gltf").string()), document, false,
                               nullptr, error));
-    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder / "uris.gltf"))["images"],
+    EXPECT_EQ(nlohmann::json::parse(ReadFileBytes(folder / "uris.gltf"))["images"],
               nlohmann::json::parse(R"([{"uri": "a.png"}, {"uri": "b.png"}])"));
 }
 
@@ -134,7 +179,7 @@ TEST(DocumentWriter, ImagesNothingCanLoadLeaveWithTheirTextures) {
         << error;
     ASSERT_EQ(events.EventCount(), 1u);
     EXPECT_EQ(events.EventAt(0)->Message(), UTF16String(kUnplacedImageWarning));
-    const auto json = nlohmann::json::parse(ReadFile(folder / "images.gltf"));
+    const auto json = nlohmann::json::parse(ReadFileBytes(folder / "images.gltf"));
     EXPECT_EQ(json["images"].size(), 2u);
     EXPECT_EQ(json["images"][0], nlohmann::json::parse(R"({"uri": "wood%20grain.png"})"));
     EXPECT_EQ(json["textures"], nlohmann::json::parse(R"([{"source": 1}, {"source": 0}])"));

@@ -70,13 +70,19 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 Conversion::Conversion(fs::path folder, bool binaryOutput, int origin)
-    : outputFolder(std::move(folder)), binary(binaryOutput), uvOrigin(origin) {}
+    : outputFolder(std::move(folder)), binary(binaryOutput), uvOrigin(origin) {
+    gltf.files.SetMainFile(outputFolder / (binary ? "out.glb" : "out.gltf"));
+}
 
 Conversion::~Conversion() = default;
 
 int Conversion::Convert(const fs::path& document) {
-    return ConvertMaterialXDocument(&events, document.string(), outputFolder.string(), gltf, lengthUnit,
-                                    record, binary, uvOrigin);
+    const int material = ConvertMaterialXDocument(&events, document.string(), outputFolder.string(), gltf,
+                                                  lengthUnit, record, binary, uvOrigin);
+    // The images go where the tests look for them, as the written file would take them there.
+    std::string problem;
+    EXPECT_TRUE(gltf.files.Commit(problem)) << problem;
+    return material;
 }
 
 std::vector<std::string> Conversion::Warnings() const {

@@ -120,6 +120,7 @@ TEST(MaterialIntake, StylesWithoutAUsableDocumentGetTheirColour) {
         EXPECT_EQ(intake.model().materials[0].name, "fallback Material");
         EXPECT_EQ(intake.model().materials[0].pbrMetallicRoughness.baseColorFactor,
                   (std::vector<double>{1, 0.5, 0, 1}));
+        EXPECT_EQ(intake.model().materials[0].pbrMetallicRoughness.metallicFactor, 0.0) << "not a metal";
         EXPECT_TRUE(intake.model().textures.empty());
         EXPECT_TRUE(intake.model().images.empty());
         EXPECT_TRUE(intake.model().samplers.empty());

@@ -68,7 +68,9 @@ TEST(ModelWalk, SetsWithSomethingBelowThemBecomeNodesPartsAndFilesDoNot) {
     EXPECT_TRUE(one.matrix.empty());
     ASSERT_EQ(one.children.size(), 1u);
     const tinygltf::Node& meshOne = model.nodes[std::size_t(one.children[0])];
-    EXPECT_EQ(meshOne.name, "Mesh One");
+    // The set names what it shows, the mesh keeps its own name; the node between is unnamed, so that
+    // no two nodes share a name for one thing.
+    EXPECT_TRUE(meshOne.name.empty());
     EXPECT_EQ(meshOne.mesh, 0);
     EXPECT_TRUE(two.name.empty());
     ASSERT_EQ(two.children.size(), 1u);

@@ -5,11 +5,25 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <unistd.h>
 
 namespace meshsink_test {
 
 namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+    return contents;
+}
 
 TempFolder::TempFolder(const std::string& name)
     : path(fs::temp_directory_path() / ("meshsink_" + name + "_" + std::to_string(getpid()))) {

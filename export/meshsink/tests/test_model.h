@@ -12,6 +12,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,11 @@ public:
     const IUniverse* LoadUniverse() override { return &universe; }
     TestUniverse universe;
 };
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Every entry of the folder by name, with a file's bytes ("<folder>" for a folder).
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder);
 
 // Removed when the test ends.
 struct TempFolder {

@@ -63,7 +63,8 @@ void BuildDocument(const MaterialRecordContext& gathering, Mtl* material, const 
         LogDocumentProblem(name, report);
 }
 
-void FillClassicValues(Mtl* material, FRW::ZarnMaterialData& record, FRW::TextureLibrary& maps) {
+// The classic colours and values, which a material without a translation shows by in either format.
+void FillClassicValues(Mtl* material, FRW::ZarnMaterialData& record) {
     SetColor(record.diffuseColor, material->GetDiffuse(0, FALSE));
     SetColor(record.ambientColor, material->GetAmbient(0, FALSE));
     if (material->GetSelfIllumColorOn(0, FALSE)) {
@@ -73,6 +74,9 @@ void FillClassicValues(Mtl* material, FRW::ZarnMaterialData& record, FRW::Textur
     SetColor(record.specularColor, material->GetSpecular(0, FALSE));
     record.shininess = material->GetShininess(0, FALSE);
     record.transparency = material->GetXParency(0, FALSE);
+}
+
+void FillClassicMaps(Mtl* material, FRW::ZarnMaterialData& record, FRW::TextureLibrary& maps) {
     ResolveTextureMap(0, material, record.ambientMap, maps);
     ResolveTextureMap(8, material, record.bumpMap, maps);
     ResolveTextureMap(6, material, record.opacityMap, maps);
@@ -93,10 +97,11 @@ void BuildMaterialRecord(MaterialRecordContext& gathering, Mtl* material, FRW::Z
     if (gathering.materialNames)
         (*gathering.materialNames)[material] = name;
     record.descriptiveName = material->GetFullName(true).str();
+    FillClassicValues(material, record);
     if (gathering.forGltf)
         BuildDocument(gathering, material, hostName, name, record);
     else if (gathering.textureMaps)
-        FillClassicValues(material, record, *gathering.textureMaps);
+        FillClassicMaps(material, record, *gathering.textureMaps);
 }
 
 bool WriteMaterialDocument(const QString& path, Mtl* material, const std::vector<int>& channels) {

@@ -1,5 +1,6 @@
 #pragma once
-// Material records of an export: material documents for glTF, classic values and map records for IGES.
+// Material records of an export: classic values for both formats, with material documents for glTF
+// and map records for IGES.
 
 #include "export/records/shipped_records.h"
 #include "platform/zarnutil/wstr.h"

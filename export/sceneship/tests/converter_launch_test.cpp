@@ -5,8 +5,11 @@
 #include "export/sceneship/tests/export_host.h"
 #include "platform/ZARNScrpt/primitive.h"
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 using namespace sceneship;
 using namespace sceneship_test;
@@ -88,9 +91,10 @@ TEST_F(ConverterLaunch, OnlyANormalExitWithZeroIsSuccess) {
         const char* logged;
     } cases[] = {
         {"exit=0", true, nullptr},
-        {"exit=5", false, "exit code 5"},
-        {"exit=-1", false, "exit code 255"},
+        {"exit=5", false, "exit code 5; its log is "},
+        {"exit=-1", false, "exit code 255; its log is "},
         {"crash=1", false, nullptr}, // an abnormal end, or a channel whose reader went away
+        {"silent", false, "the converter ended without writing "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -101,6 +105,56 @@ TEST_F(ConverterLaunch, OnlyANormalExitWithZeroIsSuccess) {
         if (c.logged) {
             EXPECT_TRUE(LoggedError(c.logged));
         }
+        EXPECT_TRUE(ProgressEnded());
+        EXPECT_TRUE(TemporaryLeftovers().empty());
+    }
+}
+
+// A converter that exits 0 without a new file has not written it; a log is named only when it was
+// written, and what the converter says reaches the host log.
+TEST_F(ConverterLaunch, TheHostLogSaysWhatTheConverterDid) {
+    ConverterMode("silent");
+    std::ofstream(Output().string() + ".log") << "an earlier export's log";
+    std::filesystem::last_write_time(Output().string() + ".log",
+                                     std::filesystem::file_time_type::clock::now() - 1h);
+    {
+        QVXCommuChannel channel;
+        EXPECT_FALSE(Run(channel, Output()));
+    }
+    EXPECT_TRUE(LoggedError("the converter ended without writing " + Output().string()));
+    EXPECT_FALSE(LoggedError("its log is"));
+
+    ConverterMode("warn");
+    GetCOREInterface()->Log()->Clear();
+    QVXCommuChannel channel;
+    EXPECT_TRUE(Run(channel, Output()));
+    bool warned = false;
+    for (const auto& entry : GetCOREInterface()->Log()->Entries())
+        warned |= entry.type == SYSLOG_WARN && entry.text == WStr(u"a texture was left out");
+    EXPECT_TRUE(warned);
+}
+
+// A converter that stops (a hung disk, SIGSTOP) is ended after the limit, or when the user cancels,
+// and what it staged of the output is removed.
+TEST_F(ConverterLaunch, AStoppedConverterIsEndedAndItsTemporariesRemoved) {
+    ConverterMode("stop");
+    std::ofstream(Output()) << "the old file";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        GetCOREInterface()->Log()->Clear();
+        ::setenv("SCENESHIP_CONVERTER_STALL_LIMIT", cancel ? "60" : "0.5", 1);
+        if (cancel)
+            QTimer::singleShot(500ms, [] { GetCOREInterface()->RequestCancel(); });
+        QVXCommuChannel channel;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Run(channel, Output()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        ::unsetenv("SCENESHIP_CONVERTER_STALL_LIMIT");
+        EXPECT_TRUE(LoggedError(cancel ? "was cancelled; the converter was ended"
+                                       : "the converter did nothing for 0.5 s and was ended"));
+        EXPECT_EQ(ReadText(Output()), "the old file");
+        for (const auto& entry : fs::directory_iterator(root / "out"))
+            EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
         EXPECT_TRUE(ProgressEnded());
         EXPECT_TRUE(TemporaryLeftovers().empty());
     }

@@ -3,8 +3,7 @@
 // file; the Khronos validator checks it.
 
 #include "export/sceneship/tests/document_checks.h"
-#include "export/sceneship/tests/export_host.h"
-#include "export/sceneship/tests/host_process.h"
+#include "export/sceneship/tests/end_to_end.h"
 #include "platform/qvx/testing/iges_contents.h"
 
 #include <array>
@@ -15,83 +14,30 @@ using namespace sceneship_test;
 
 namespace {
 
-const std::string kHost = ZARN_BINARY_DIR "/bin/zarnhost";
-const std::string kPlugins = ZARN_PLUGIN_DIR;
-const std::string kExampleScene = ZARN_SOURCE_DIR "/examples/scene.json";
-const std::string kSolidsScene = ZARN_SOURCE_DIR "/examples/solids.json";
-
-// The writer turns every shipped node into a node with the node's world placement and a child that
-// shows its mesh, named after the mesh: the mesh nodes' names are the shipped object keys.
+// The writer turns every shipped node into a node with the node's world placement and name, and a
+// child that shows its mesh: the names of the nodes that place a mesh.
 std::multiset<std::string> MeshNodeNames(const nlohmann::json& gltf) {
     std::multiset<std::string> names;
-    for (const auto& node : gltf.value("nodes", nlohmann::json::array()))
-        if (node.contains("mesh"))
-            names.insert(node.value("name", ""));
+    const auto& nodes = gltf.value("nodes", nlohmann::json::array());
+    for (const auto& node : nodes)
+        for (const auto& child : node.value("children", nlohmann::json::array()))
+            if (nodes[child.get<size_t>()].contains("mesh"))
+                names.insert(node.value("name", ""));
     return names;
 }
 
-// The translation of the placement node above the first mesh node of that name.
-std::array<double, 3> PlacementOf(const nlohmann::json& gltf, const std::string& meshNode, int which = 0) {
-    const auto& nodes = gltf["nodes"];
-    for (const auto& node : nodes) {
-        for (const auto& child : node.value("children", nlohmann::json::array())) {
-            if (nodes[child.get<size_t>()].value("name", "") != meshNode || which-- > 0)
-                continue;
-            const auto m = node.value("matrix", std::vector<double>(16, 0.0));
-            return {m[12], m[13], m[14]};
-        }
+// The translation of the node of that name.
+std::array<double, 3> PlacementOf(const nlohmann::json& gltf, const std::string& name) {
+    for (const auto& node : gltf["nodes"]) {
+        if (node.value("name", "") != name)
+            continue;
+        const auto m =
+            node.value("matrix", std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        return {m[12], m[13], m[14]};
     }
-    ADD_FAILURE() << "no placement of " << meshNode;
+    ADD_FAILURE() << "no node " << name;
     return {};
 }
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               (std::string("sceneship_e2e_") + info->name() + "_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "out");
-        ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("ZARN_HOST_ROOT");
-        ::unsetenv("SCENESHIP_FAKE_CONVERTER");
-        fs::remove_all(root);
-    }
-
-    ProgramRun Host(const std::string& scene, std::vector<std::string> more,
-                    const std::string& host = kHost) {
-        std::vector<std::string> args = {host, "--plugins", kPlugins, "--scene", scene};
-        args.insert(args.end(), more.begin(), more.end());
-        return RunProgram(args);
-    }
-    // Nothing of the exports is left in the host's temporary and export folders.
-    bool NothingLeftBehind() const {
-        for (const fs::path& folder : {root / "host" / "temp", root / "host" / "export"})
-            if (fs::exists(folder) && !fs::is_empty(folder))
-                return false;
-        return true;
-    }
-    void ExpectValid(const fs::path& file) const {
-        const ValidatorVerdict verdict = Validate(file);
-        EXPECT_EQ(verdict.errors, 0) << file << "\n" << verdict.messages;
-        EXPECT_EQ(verdict.warnings, 0) << file << "\n" << verdict.messages;
-    }
-    // A copy of the host program in a program folder of its own, with `converter` as its converter (none
-    // when empty): the host finds its converter beside itself.
-    std::string HostWithConverter(const fs::path& converter) const {
-        const fs::path program = root / "program";
-        fs::create_directories(program / "qvx_converter");
-        fs::copy_file(kHost, program / "zarnhost", fs::copy_options::overwrite_existing);
-        if (!converter.empty())
-            fs::create_symlink(converter, program / "qvx_converter" / "convhost");
-        return (program / "zarnhost").string();
-    }
-
-    fs::path root;
-};
 
 TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
     for (const char* name : {"scene.glb", "scene.gltf"}) {
@@ -105,11 +51,11 @@ TEST_F(EndToEnd, TheExampleSceneExportsToValidGlbAndGltf) {
         ExpectValid(output);
 
         const nlohmann::json gltf = ReadGltfJson(output);
-        // The hidden helper is left out; the crate instance shows the first crate's mesh.
+        // The hidden helper is left out; every node keeps its host name.
         EXPECT_EQ(MeshNodeNames(gltf),
-                  (std::multiset<std::string>{"Crate_A", "Crate_A", "Column", "Spinner"}));
+                  (std::multiset<std::string>{"Crate_A", "Crate_B", "Column", "Spinner"}));
         // The instance in its parent's frame, at the host's (0, 0, 2), which is the file's (0, 2, 0).
-        const auto instance = PlacementOf(gltf, "Crate_A", 1);
+        const auto instance = PlacementOf(gltf, "Crate_B");
         EXPECT_NEAR(instance[0], 0.0, 1e-6);
         EXPECT_NEAR(instance[1], 2.0, 1e-6);
         EXPECT_NEAR(instance[2], 0.0, 1e-6);
@@ -302,20 +248,40 @@ TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
     std::ofstream(blocker) << "a file where the output's folder would be";
     const fs::path empty = root / "empty.json";
     std::ofstream(empty) << "{}";
+    ::setenv("SCENESHIP_CONVERTER_STALL_LIMIT", "1", 1);
     const struct {
         const char* what;
         fs::path scene;
         fs::path converter; // empty: the host's own
         const char* mode;
         fs::path output;
-        const char* reported;
+        std::string reported;
+        bool logNamed; // the log is named exactly when the converter wrote one
     } cases[] = {
         {"converter missing", kExampleScene, "/nonexistent/convhost", "", root / "out" / "a.glb",
-         "could not be started"},
+         "could not be started", false},
         {"converter crashing mid-stream", kExampleScene, TestConverter(), "crash=3", root / "out" / "b.glb",
-         "Scene export"},
-        {"unwritable output", kExampleScene, {}, "", blocker / "c.glb", "exit code 255"},
-        {"nothing to export", empty, {}, "", root / "out" / "d.glb", "exit code 255"},
+         "Scene export", false},
+        {"unwritable output",
+         kExampleScene,
+         {},
+         "",
+         blocker / "c.glb",
+         blocker.string() + " is not a folder",
+         false},
+        {"nothing to export",
+         empty,
+         {},
+         "",
+         root / "out" / "d.glb",
+         "nothing to export: the scene shows no mesh and no solid body",
+         false},
+        {"converter stopping", kExampleScene, TestConverter(), "stop", root / "out" / "e.glb",
+         "the converter did nothing for 1 s and was ended", false},
+        {"converter writing nothing", kExampleScene, TestConverter(), "silent", root / "out" / "f.glb",
+         "the converter ended without writing " + (root / "out" / "f.glb").string(), false},
+        {"converter failing", kExampleScene, TestConverter(), "exit=-1", root / "out" / "g.glb",
+         "exit code 255; its log is " + (root / "out" / "g.glb.log").string(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,11 +293,17 @@ TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("false"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("its log is") != std::string::npos, c.logNamed) << run.output;
         EXPECT_NE(run.output.find("still running"), std::string::npos) << run.output;
-        EXPECT_FALSE(fs::exists(c.output));
+        if (c.mode != std::string("exit=-1")) {
+            EXPECT_FALSE(fs::exists(c.output));
+        }
+        for (const auto& entry : fs::directory_iterator(root / "out"))
+            EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
         EXPECT_TRUE(NothingLeftBehind());
         fs::remove_all(root / "program");
     }
+    ::unsetenv("SCENESHIP_CONVERTER_STALL_LIMIT");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "export/sceneship/exporters.h"
 #include "export/sceneship/module.h"
+#include "export/sceneship/module_translations.h"
 #include "export/sceneship/tests/export_host.h"
-#include "export/sceneship/translation_loader.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zkernel/plugapi.h"
@@ -149,7 +149,7 @@ TEST(ExportModule, TheProgressTitleIsTranslatedForEachCatalogue) {
         {"ko-KR", "glTF 내보내기"},
         {"zh-CN", "glTF 导出"},
     };
-    QzarnTranslationLoader loader(QStringLiteral("sceneship"));
+    ZarnSDK::QzarnTranslationLoader loader(QStringLiteral("sceneship"));
     for (const auto& c : cases) {
         QTranslator translator;
         ASSERT_TRUE(translator.load(loader.CataloguePath(QString::fromLatin1(c.language)))) << c.language;

@@ -5,11 +5,15 @@
 // arguments and working directory to <output path>.args, and the key and file size of every solid body
 // to <output path>.bodies (removing the body file, as the converter does). SCENESHIP_FAKE_CONVERTER chooses
 // what it does besides:
-//   exit=N        receive everything, write, exit with N (default 0)
+//   exit=N        receive everything, write (with a log, <output path>.log), exit with N (default 0)
 //   crash=K       take K blocks, then abort
 //   stall         open the channel and never take a block
 //   absent        never open the channel
-// Every mode but absent ends after at most a minute on its own.
+//   stop          receive everything, start staging the output as the converter does, then stop
+//                 (SIGSTOP) as a converter on a hung disk would
+//   silent        receive everything and exit with 0 without writing anything
+//   warn          as exit=0, saying "warning: a texture was left out" on standard error first
+// Every mode but absent and stop ends after at most a minute on its own.
 
 #include "export/records/block_encoding.h"
 #include "export/records/shipped_scene.h"
@@ -93,6 +97,22 @@ int main(int argc, char** argv) {
     if (mode.rfind("crash=", 0) == 0)
         CrashAfter(name, std::atoi(mode.c_str() + 6));
 
+    if (mode == "stop") {
+        FRW::ShippedScene scene(name);
+        FRW::ReceiveShippedScene(scene,
+                                 [](const FRW::ShippedSolidBody&) { return std::make_shared<IwBrep>(); });
+        const std::filesystem::path output(argv[2]);
+        const std::filesystem::path staging = output.parent_path() / ("." + output.filename().string() + "." +
+                                                                      std::to_string(getpid()) + ".partial");
+        std::filesystem::create_directories(staging);
+        if (std::FILE* part = std::fopen((staging / output.filename()).c_str(), "w")) {
+            std::fputs("a part of the file", part);
+            std::fclose(part);
+        }
+        std::raise(SIGSTOP);
+        return 3;
+    }
+
     FRW::ShippedScene scene(name);
     std::string bodies;
     FRW::ReceiveShippedScene(scene, [&](const FRW::ShippedSolidBody& body) {
@@ -107,6 +127,10 @@ int main(int argc, char** argv) {
         std::fputs(bodies.c_str(), list);
         std::fclose(list);
     }
+    if (mode == "silent")
+        return 0;
+    if (mode == "warn")
+        std::fputs("warning: a texture was left out\n", stderr);
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out)
         return 4;
@@ -120,6 +144,10 @@ int main(int argc, char** argv) {
     for (const auto& map : scene.textureMaps)
         Write(out, *map);
     std::fclose(out);
+    if (std::FILE* log = std::fopen((std::string(argv[2]) + ".log").c_str(), "w")) {
+        std::fputs("the fake converter's log\n", log);
+        std::fclose(log);
+    }
     if (!scene.complete || !scene.problems.empty())
         return 5;
     return mode.rfind("exit=", 0) == 0 ? std::atoi(mode.c_str() + 5) : 0;

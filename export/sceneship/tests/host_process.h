@@ -26,8 +26,8 @@ struct ProgramRun {
     std::string output; // standard output and error together
 };
 
-// Runs the program to its end with this process's environment.
-inline ProgramRun RunProgram(std::vector<std::string> args) {
+// Runs the program to its end with this process's environment, in `folder` when one is given.
+inline ProgramRun RunProgram(std::vector<std::string> args, const std::string& folder = {}) {
     ProgramRun run;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -36,6 +36,8 @@ inline ProgramRun RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

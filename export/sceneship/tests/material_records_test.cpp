@@ -72,7 +72,9 @@ TEST_F(MaterialRecords, GltfMaterialsGetDocumentsAndKeepTheirNames) {
         EXPECT_EQ(Utf8(record.materialDocumentPath),
                   (ExportDocumentFolder() + expected[i] + ".mtlx").toStdString());
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdU16String(record.materialDocumentPath)));
-        EXPECT_EQ(record.diffuseColor, (std::array<float, 4>{}));
+        // The classic colours too, for a reader that finds no material in the document.
+        const Color diffuse = materials[i]->GetDiffuse();
+        EXPECT_EQ(record.diffuseColor, (std::array<float, 4>{diffuse.r, diffuse.g, diffuse.b, 0}));
         EXPECT_TRUE(record.diffuseMap.empty());
     }
     // The documents name their elements after the records; the host names are back.

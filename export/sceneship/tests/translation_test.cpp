@@ -578,3 +578,72 @@ TEST_F(Translation, ValuesThatAreNoNumbersMakeAnInvalidDocument) {
         << Report();
     EXPECT_FALSE(doc->validate());
 }
+
+// A scene file sets a material's parameters by their names in the class's blocks: every parameter the
+// translation tables read is one of them, so every row can be reached from a scene file.
+TEST(TranslationTables, EveryParameterTheyReadIsTheHostMaterials) {
+    const std::vector<const char16_t*> physical = {
+        u"base_weight", u"base_weight_map", u"base_color", u"base_color_map", u"diff_roughness",
+        u"diff_rough_map", u"reflectivity", u"reflectivity_map", u"refl_color", u"refl_color_map",
+        u"roughness", u"roughness_map", u"trans_ior", u"trans_ior_map", u"anisotropy", u"anisotropy_map",
+        u"anisoangle", u"aniso_angle_map", u"metalness", u"metalness_map", u"transparency",
+        u"transparency_map", u"trans_color", u"trans_color_map", u"trans_depth", u"thin_walled",
+        u"scattering", u"scattering_map", u"sss_color", u"sss_color_map", u"sss_scatter_color", u"sss_scale",
+        u"sss_scale_map", u"emission", u"emission_map", u"emit_color", u"emit_color_map", u"cutout_map",
+        u"coating", u"coat_map", u"coat_color", u"coat_color_map", u"coat_roughness", u"coat_rough_map",
+        u"coat_ior", u"coat_affect_color", u"coat_affect_roughness", u"bump_map", u"bump_map_amt",
+        u"coat_bump_map", u"clearcoat_bump_map_amt", u"displacement_map", u"displacement_map_amt",
+        // read on a glTF material's delegate
+        u"sheen"};
+    const std::vector<const char16_t*> gltf = {u"baseColor",
+                                               u"baseColorMap",
+                                               u"metalness",
+                                               u"metalnessMap",
+                                               u"roughness",
+                                               u"roughnessMap",
+                                               u"emissionColor",
+                                               u"emissionMap",
+                                               u"alphaMode",
+                                               u"alphaMap",
+                                               u"alphaCutoff",
+                                               u"doubleSided",
+                                               u"ambientOcclusion",
+                                               u"ambientOcclusionMap",
+                                               u"unlit",
+                                               u"enableClearcoat",
+                                               u"clearcoat",
+                                               u"clearcoatMap",
+                                               u"clearcoatRoughness",
+                                               u"clearcoatRoughnessMap",
+                                               u"enableTransmission",
+                                               u"transmission",
+                                               u"transmissionMap",
+                                               u"enableVolume",
+                                               u"volumeColor",
+                                               u"volumeDistance",
+                                               u"volumeThickness",
+                                               u"volumeThicknessMap",
+                                               u"enableIndexOfRefraction",
+                                               u"indexOfRefraction",
+                                               u"enableSheen",
+                                               u"sheenColor",
+                                               u"sheenColorMap",
+                                               u"sheenRoughness",
+                                               u"sheenRoughnessMap",
+                                               u"enableSpecular",
+                                               u"specular",
+                                               u"specularMap",
+                                               u"specularColor",
+                                               u"specularColorMap"};
+    RefHolder<Mtl> physicalMaterial(CreateHostMaterial(u"physical"));
+    RefHolder<Mtl> gltfMaterial(CreateHostMaterial(u"gltf"));
+    auto* delegate = dynamic_cast<Mtl*>(
+        static_cast<IScriptedPlugin*>(gltfMaterial->GetInterface(I_SCRIPTEDPLUGIN))->GetDelegate());
+    ASSERT_TRUE(delegate);
+    for (const char16_t* name : physical) {
+        EXPECT_TRUE(FindHostParameter(physicalMaterial.get(), name).first) << WStr(name).ToUTF8();
+        EXPECT_TRUE(FindHostParameter(delegate, name).first) << WStr(name).ToUTF8();
+    }
+    for (const char16_t* name : gltf)
+        EXPECT_TRUE(FindHostParameter(gltfMaterial.get(), name).first) << WStr(name).ToUTF8();
+}

@@ -207,22 +207,6 @@ TEST_F(ScriptTest, QuotedTextCannotEscapeItsLiteral) {
 
 namespace {
 
-int g_liveValues = 0;
-class Counted : public Value {
-public:
-    Counted() { ++g_liveValues; }
-    ~Counted() override { --g_liveValues; }
-    ValueKind Kind() const override { return ValueKind::Ok; }
-    WStr Format() const override { return u"counted"; }
-};
-Value* g_kept = nullptr;
-Value* MakeValues(Value**, int) {
-    new Counted;
-    g_kept = (new Counted)->make_heap_permanent();
-    return &ok;
-}
-Primitive g_makeValues(u"MakeValues", MakeValues);
-
 int g_exports = 0;
 class TestExport : public StubSceneExport {
 public:
@@ -237,18 +221,6 @@ HostClassDesc g_export(u"Test Exporter", u"TSTEXP", u"", SCENE_EXPORT_CLASS_ID, 
                        [] { return static_cast<void*>(static_cast<SceneExport*>(new TestExport)); });
 
 } // namespace
-
-TEST_F(ScriptTest, ValuesLiveAsLongAsTheirScopeUnlessPermanent) {
-    ASSERT_TRUE(Run(u"MakeValues()"));
-    EXPECT_EQ(g_liveValues, 1);
-    EXPECT_EQ(g_kept->Format(), WStr(u"counted"));
-    {
-        ScopedZarnScriptEvaluationContext context;
-        new Counted;
-        EXPECT_EQ(g_liveValues, 2);
-    }
-    EXPECT_EQ(g_liveValues, 1);
-}
 
 TEST_F(ScriptTest, ExportFileRunsTheHostsExport) {
     FPValue result;

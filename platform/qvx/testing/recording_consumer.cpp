@@ -2,6 +2,8 @@
 
 #include "platform/qvx/api/brep_data.h"
 
+#include <fstream>
+
 namespace QVX::Testing {
 
 RecordingConsumer::RecordingConsumer(bool wantMetres, bool childFirst, bool wantMeshes) {
@@ -26,6 +28,12 @@ void RecordingConsumer::BeginProcess(const EventManager* eventManager, const IUn
     ++beginCalls;
     events = eventManager;
     universe = u;
+}
+
+void RecordingConsumer::EndProcess() {
+    ++endCalls;
+    if (!fileToWrite.IsEmpty())
+        std::ofstream(fileToWrite.ToUTF8Std()) << "written by the recording consumer\n";
 }
 
 ConsumedObject& RecordingConsumer::Record(const char* kind, IObject* object) {

@@ -30,7 +30,8 @@ public:
     ~RecordingConsumer() override;
 
     void BeginProcess(const EventManager* events, const IUniverse* universe, IParameterUtility*) override;
-    void EndProcess() override { ++endCalls; }
+    // Writes `fileToWrite`, when set, as a writer writes its file when the translation ends.
+    void EndProcess() override;
     ModelingServiceSettings* CustomizedServices() const override { return &m_services; }
     void EndContainerObjectConsume(const UTF8String& id) const override { endedContainers.push_back(id); }
 
@@ -40,6 +41,7 @@ public:
 
     // Throw a FileException when the object of that id arrives.
     UTF8String throwAtId;
+    UTF16String fileToWrite;
 
     std::vector<ConsumedObject> consumed;
     // Pointers as handed over, to check they stay valid until EndProcess.

@@ -148,9 +148,14 @@ TEST(Services, PromptsTakeQueuedOrSafeAnswers) {
 TEST(Services, ProgressHelpAndUnits) {
     Interface* core = GetCOREInterface();
     core->ClearProgressHistory();
+    EXPECT_FALSE(core->RequestCancel()) << "no display to cancel";
     core->ProgressStart(u"glTF export", TRUE);
     core->ProgressUpdate(59);
+    EXPECT_TRUE(core->RequestCancel());
+    EXPECT_TRUE(core->GetCancel());
+    EXPECT_FALSE(core->RequestCancel()) << "asked already";
     core->ProgressEnd();
+    EXPECT_FALSE(core->RequestCancel());
     ASSERT_EQ(core->ProgressHistory().size(), 3u);
     EXPECT_EQ(core->ProgressHistory()[0].title, WStr(u"glTF export"));
     EXPECT_EQ(core->ProgressHistory()[1].percent, 59);

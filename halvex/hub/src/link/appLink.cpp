@@ -168,37 +168,49 @@ std::shared_ptr<AppLink::Connection> AppLink::startedConnection() const {
 
 bool AppLink::sendEvent(Halvex_AppLink_Event event) {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::sendEvent");
-    const std::shared_ptr<Connection> current = startedConnection();
-    if (!current)
-        return false;
-    boost::asio::post(current->executor(), [current, event] { current->sendEvent(event); });
-    return true;
+    return sendFrame(wire::makeEventFrame(event), nullptr, 0);
 }
 
-bool AppLink::sendFrame(int32_t type, const void* payload, uint64_t size) {
-    if (size > INT32_MAX) { // the size field is a signed 32-bit integer
-        traceLine(kLinkLevel, "Message too large for one frame: ", size, " bytes.");
-        return false;
-    }
+bool AppLink::sendFrame(const std::array<uint8_t, wire::kHeaderSize>& header, const void* payload,
+                        size_t size) {
     const std::shared_ptr<Connection> current = startedConnection();
     if (!current)
         return false;
-    // Copied here, so the caller may reuse its buffer at once.
-    auto frame = wire::makeFrame(type, payload, static_cast<size_t>(size));
-    boost::asio::post(current->executor(), [current, frame = std::move(frame)]() mutable {
-        current->sendDataMessage(std::move(frame));
-    });
-    return true;
+    const Connection::SendOutcome outcome = current->send(header, payload, size);
+    switch (outcome.result) {
+    case Connection::SendResult::Sent:
+        return true;
+    case Connection::SendResult::Closed:
+        traceLine(kLinkLevel, "Not connected.");
+        return false;
+    case Connection::SendResult::Refused:
+        if (outcome.firstRefusal)
+            LgLog::log(LgLog::Error, "Link " + std::to_string(_linkId) + " to \"" + getRemoteAppName() +
+                                         "\" refuses to send: " + std::to_string(outcome.unsent) +
+                                         " bytes are still waiting for the peer to read them.");
+        return false;
+    }
+    return false;
 }
 
 bool AppLink::sendMessage(const void* data, uint64_t size) {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::sendMessage");
-    return sendFrame(wire::kDataFrame, data, size);
+    if (size > INT32_MAX) { // the size field is a signed 32-bit integer
+        traceLine(kLinkLevel, "Message too large for one frame: ", size, " bytes.");
+        return false;
+    }
+    return sendFrame(wire::makeHeader(wire::kDataFrame, static_cast<int32_t>(size)), data,
+                     static_cast<size_t>(size));
 }
 
 bool AppLink::sendFeedback(const char* text) {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::sendFeedback");
-    return sendFrame(wire::kFeedbackFrame, text, std::strlen(text) + 1); // the NUL travels too
+    const size_t size = std::strlen(text) + 1; // the NUL travels too
+    if (size > INT32_MAX) {
+        traceLine(kLinkLevel, "Message too large for one frame: ", size, " bytes.");
+        return false;
+    }
+    return sendFrame(wire::makeHeader(wire::kFeedbackFrame, static_cast<int32_t>(size)), text, size);
 }
 
 bool AppLink::addEventCallback(void* userData, Halvex_EventCallback function) {

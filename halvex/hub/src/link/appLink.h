@@ -4,6 +4,7 @@
 // without one, starting until the handshake is done, started after.
 
 #include "halvex/hub/src/api/hubLayers.h"
+#include "halvex/hub/src/link/wireFormat.h"
 #include "halvex/hub/src/mt/mtEventQueue.h"
 #include "halvex/hub/src/registry/appInfo.h"
 #include "halvex/hub/src/registry/childIdHolder.h"
@@ -95,7 +96,7 @@ private:
     // Takes the connection out of the link and posts its stop; the caller then tells the client.
     void stopTaken(std::shared_ptr<Connection> connection);
     std::shared_ptr<Connection> startedConnection() const; // null after the "Not connected." trace
-    bool sendFrame(int32_t type, const void* payload, uint64_t size);
+    bool sendFrame(const std::array<uint8_t, wire::kHeaderSize>& header, const void* payload, size_t size);
 
     const HalvexLinkId _linkId;
     const AppInfo* const _remoteAppInfo = nullptr; // the directory's, kept for the process's life

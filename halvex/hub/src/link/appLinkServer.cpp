@@ -2,12 +2,15 @@
 
 #include "halvex/hub/src/link/appLinkServer.h"
 
+#include "halvex/hub/src/link/errorText.h"
+#include "halvex/hub/src/link/linkSettings.h"
 #include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
 #include "halvex/hub/src/registry/childIdHolder.h"
 #include "halvex/hub/src/registry/sharedMemory.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/interprocess/mapped_region.hpp>
 
 #include <cstring>
@@ -66,8 +69,8 @@ class LinkServer : public std::enable_shared_from_this<LinkServer> {
 public:
     LinkServer(AppLinkServer::ConnectionHandler handler, IoService& ioService, uint16_t port)
         : _connectionHandler(std::move(handler)), _acceptor(createAcceptor(ioService, port)),
-          _sharedMemoryName(
-              makePortSharedMemoryName(AppProcess::getLocalAppName(), AppProcess::getLocalAppProcessId())) {}
+          _retryTimer(ioService), _sharedMemoryName(makePortSharedMemoryName(
+                                      AppProcess::getLocalAppName(), AppProcess::getLocalAppProcessId())) {}
 
     static bool start(AppLinkServer::ConnectionHandler handler, IoService& ioService, uint16_t port);
     static void stop();
@@ -80,10 +83,17 @@ private:
     void publishPort();
     void asyncWaitForConnection();
     void handleAccept(const std::shared_ptr<tcp::socket>& socket, const boost::system::error_code& error);
+    // After an error with the acceptor still open (out of descriptors or memory, a peer gone
+    // before it was taken): accepting goes on after a pause.
+    void retryAccept(const boost::system::error_code& error);
+    // The acceptor was closed: unless a stop did that, the server is no longer running.
+    void acceptLoopEnded(const boost::system::error_code& error);
     void stopAcceptor();
 
     AppLinkServer::ConnectionHandler _connectionHandler;
     std::unique_ptr<tcp::acceptor> _acceptor;
+    boost::asio::steady_timer _retryTimer;
+    bool _acceptFailing = false; // one log line per run of failed accepts
     std::string _sharedMemoryName;
 
     static std::mutex s_mutex; // start, stop and isRunning may come from any client thread
@@ -174,7 +184,15 @@ void LinkServer::handleAccept(const std::shared_ptr<tcp::socket>& socket,
     TraceScope scope(kServerLevel, "Corvane::LinkServer::handleAccept");
     if (error) {
         traceLine(kServerLevel, "Error while waiting for connection: ", error, ", ", error.message());
+        if (error == boost::asio::error::operation_aborted || !_acceptor->is_open())
+            acceptLoopEnded(error);
+        else
+            retryAccept(error);
         return;
+    }
+    if (_acceptFailing) {
+        traceLine(kServerLevel, "Accepting connections again.");
+        _acceptFailing = false;
     }
     boost::system::error_code ignored;
     traceLine(kServerLevel, "Remote address: ", socket->remote_endpoint(ignored));
@@ -188,6 +206,31 @@ void LinkServer::handleAccept(const std::shared_ptr<tcp::socket>& socket,
     asyncWaitForConnection();
 }
 
+void LinkServer::retryAccept(const boost::system::error_code& error) {
+    if (!_acceptFailing)
+        LgLog::log(LgLog::Error,
+                   "The link server could not accept a connection and tries again: " + errorText(error));
+    _acceptFailing = true;
+    _retryTimer.expires_after(std::chrono::milliseconds(LinkSettings::acceptRetryMs.load()));
+    _retryTimer.async_wait([self = shared_from_this()](const boost::system::error_code& cancelled) {
+        if (!cancelled && self->_acceptor->is_open())
+            self->asyncWaitForConnection();
+        else
+            self->acceptLoopEnded(boost::asio::error::operation_aborted);
+    });
+}
+
+void LinkServer::acceptLoopEnded(const boost::system::error_code& error) {
+    {
+        std::lock_guard lock(s_mutex);
+        if (s_instance.get() != this)
+            return; // stopped: the stop said so already
+        s_instance.reset();
+    }
+    SharedMemoryObject::remove(_sharedMemoryName.c_str());
+    LgLog::log(LgLog::Error, "The link server stopped accepting connections: " + errorText(error));
+}
+
 void LinkServer::stopAcceptor() {
     TraceScope scope(kServerLevel, "Corvane::LinkServer::stopAcceptor");
     boost::system::error_code ignored;
@@ -195,6 +238,7 @@ void LinkServer::stopAcceptor() {
     _acceptor->close(ignored);
     traceLine(kServerLevel, "Cancelling acceptor.");
     _acceptor->cancel(ignored);
+    _retryTimer.cancel();
 }
 
 } // namespace

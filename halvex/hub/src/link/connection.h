@@ -12,8 +12,7 @@
 #include <boost/asio/streambuf.hpp>
 
 #include <chrono>
-#include <deque>
-#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace Corvane {
@@ -46,18 +45,61 @@ public:
     // The peer's address is not a loopback one (v4-mapped loopback counts as loopback).
     bool isRemoteSideOnNetwork();
 
-    void sendEvent(int32_t event);
-    void sendDataMessage(std::shared_ptr<const std::vector<uint8_t>> frame);
+    // What a send from a client thread came to.
+    enum class SendResult { Sent, Refused, Closed };
+    struct SendOutcome {
+        SendResult result = SendResult::Sent;
+        bool firstRefusal = false; // the first refusal since the queue last ran empty
+        size_t unsent = 0;         // bytes waiting when refused
+    };
+    // One frame: the 8 header bytes, then size payload bytes. When nothing waits before it and it
+    // answers the peer or follows a pause, it is written at once on the calling thread, and only
+    // what the socket does not take is copied. Otherwise a copy joins the queue that the I/O thread
+    // writes, so a burst of frames travels in few writes. Refused while the queue holds more than
+    // LinkSettings::maxUnsentBytes.
+    SendOutcome send(const std::array<uint8_t, wire::kHeaderSize>& header, const void* payload, size_t size);
+
     // Closes the socket; with notify, tells the link's client that the link stopped.
     void stop(bool notify);
 
 private:
     struct Outgoing {
-        std::array<uint8_t, wire::kHeaderSize> event{};
-        std::shared_ptr<const std::vector<uint8_t>> frame; // empty for an event
-        boost::asio::const_buffer bytes() const {
-            return frame ? boost::asio::buffer(*frame) : boost::asio::buffer(event);
+        int32_t type = 0;
+        std::shared_ptr<const wire::Bytes> bytes;
+    };
+    // First in, first out, holding nothing while empty. Moving entries keeps their bytes in place.
+    class OutgoingQueue {
+    public:
+        bool empty() const { return m_head == m_entries.size(); }
+        size_t size() const { return m_entries.size() - m_head; }
+        const Outgoing& front() const { return m_entries[m_head]; }
+        auto begin() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_head); }
+        auto end() const { return m_entries.end(); }
+        void push(Outgoing outgoing) { m_entries.push_back(std::move(outgoing)); }
+        void pop(size_t count) {
+            m_head += count;
+            if (empty()) {
+                std::vector<Outgoing>().swap(m_entries);
+                m_head = 0;
+            } else if (m_head > m_entries.size() / 2) {
+                m_entries.erase(m_entries.begin(), begin());
+                m_head = 0;
+            }
         }
+
+    private:
+        std::vector<Outgoing> m_entries;
+        size_t m_head = 0;
+    };
+    // Shared by client threads, which write directly while it is empty, and the I/O thread.
+    struct SendQueue {
+        std::mutex mutex;
+        int fd = -1; // the socket's, from the handshake until the socket is closed
+        OutgoingQueue frames;
+        size_t unsent = 0;    // bytes queued, and reserved by senders still copying
+        bool writing = false; // the I/O thread owns the queue: a write is under way or posted
+        bool refusing = false;
+        std::chrono::steady_clock::time_point lastSend{};
     };
 
     void scheduleStart(int32_t delayMs);
@@ -70,6 +112,8 @@ private:
     void checkHandshakeEnd(const ErrorCode& error, int32_t processId);
     void acceptHandshake(int32_t processId);
     void handshakeFailed(const std::string& text);
+    // Why a local peer's claimed process id is not believed, or null when it holds.
+    const char* refuseClaim(int32_t processId);
 
     // True for the errors that mean the connection has ended; the link is stopped then.
     bool handleConnectionStopped(const ErrorCode& error);
@@ -78,15 +122,22 @@ private:
     // Stops the link while this is its connection; else just closes this connection.
     void stopLink();
     void closeSocket();
+    // "Link N to "name"" for the client's log.
+    std::string describe() const;
+    // Tells the client when the peer ended the connection while frames were still unsent.
+    void reportUndelivered();
 
-    void queuePending(Outgoing outgoing);
-    void sendPendingMessages();
-    void handleMessagesSent(const ErrorCode& error, size_t bytesSent, size_t count);
+    // Frames can be written from the calling thread from now on.
+    void openForSending();
+    void writeQueued();
+    void handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count);
 
     void readNextBytes();
-    void handleBytesRead(const ErrorCode& error, size_t bytesReceived);
-    // Runs one decoding step; when the stream cannot be read on, logs why and stops the link.
-    bool decode(const std::function<bool()>& step);
+    void handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoBody);
+    // Reads on without waiting while the socket has more; the staging space goes back after.
+    bool drainSocket();
+    // Logs why the stream cannot be read on and stops the link; false.
+    bool unreadable(const std::string& why);
     void onEvent(int32_t event) override;
     void onUnknownEvent(int32_t event) override;
     void onMessage(int32_t type, std::shared_ptr<wire::Bytes> body) override;
@@ -101,10 +152,14 @@ private:
     std::optional<std::chrono::steady_clock::time_point> _startDeadline;
     bool _stopped = false;
     bool _handshakeExpired = false;
-    std::deque<Outgoing> _pendingMessages;
-    size_t _messagesInFlight = 0;
-    std::vector<boost::asio::const_buffer> _gathered;
-    boost::asio::streambuf _handshakeBuffer{wire::kMaxHandshakeLine};
+    bool _undeliveredReported = false;
+    SendQueue _send;
+    // Set when a frame arrived: a send after it answers the peer and is written at once.
+    std::atomic<bool> _heard{false};
+    std::unique_ptr<boost::asio::streambuf> _handshakeBuffer; // while the handshake is read
+    // Where an idle connection's next read lands; a read that fills it drains the socket into
+    // staging space taken only for that.
+    std::array<uint8_t, 256> _readAhead{};
     wire::FrameDecoder _decoder;
 };
 

@@ -1,12 +1,15 @@
-// Frames on a started connection: the send queue, written one gathered write at a time, and the
-// receive loop, which hands each complete frame to the link's dispatchers.
+// The receive loop of a started connection: each complete frame goes to the link's dispatchers.
+// An idle connection waits with a small read-ahead of its own; only when bytes keep coming does
+// it read on into staging space, which it gives back once the socket is drained.
 
 #include "halvex/hub/src/link/connection.h"
 #include "halvex/hub/src/link/dispatchers.h"
 #include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
 
-#include <boost/asio/write.hpp>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 namespace Corvane {
 
@@ -14,107 +17,76 @@ namespace {
 
 const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 
-// One write takes at most this many queued frames, or stops adding once this many bytes are in.
-constexpr size_t kMaxFramesPerWrite = 64;
-constexpr size_t kMaxBytesPerWrite = 1 << 20;
+const char* readFailurePrefix(wire::FrameDecoder::Phase phase) {
+    using Phase = wire::FrameDecoder::Phase;
+    return phase == Phase::Type        ? "Could not read message type.  Details: "
+           : phase == Phase::EventCode ? "Could not read event type.  Details: "
+                                       : "Receving message size failed.  Details: ";
+}
 
 } // namespace
 
-void AppLink::Connection::sendEvent(int32_t event) {
-    TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendEvent");
-    traceLine(kLinkLevel, "event: ", event);
-    queuePending(Outgoing{wire::makeEventFrame(event), nullptr});
-}
-
-void AppLink::Connection::sendDataMessage(std::shared_ptr<const std::vector<uint8_t>> frame) {
-    TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendDataMessage");
-    traceLine(kLinkLevel, "message.getSize(): ", frame->size());
-    queuePending(Outgoing{{}, std::move(frame)});
-}
-
-void AppLink::Connection::queuePending(Outgoing outgoing) {
-    if (_stopped)
-        return;
-    _pendingMessages.push_back(std::move(outgoing));
-    if (_messagesInFlight == 0)
-        sendPendingMessages();
-}
-
-void AppLink::Connection::sendPendingMessages() {
-    TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
-    traceLine(kLinkLevel, "_pendingMessages.size(): ", _pendingMessages.size());
-    if (_pendingMessages.empty()) {
-        traceLine(kLinkLevel, "No pending message.");
-        return;
-    }
-    _gathered.clear();
-    size_t bytes = 0;
-    for (const Outgoing& outgoing : _pendingMessages) {
-        if (_gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
-            break;
-        _gathered.push_back(outgoing.bytes());
-        bytes += _gathered.back().size();
-    }
-    _messagesInFlight = _gathered.size();
-    boost::asio::async_write(
-        *_socket, _gathered,
-        [self = shared_from_this(), count = _messagesInFlight](const ErrorCode& error, size_t sent) {
-            self->handleMessagesSent(error, sent, count);
-        });
-}
-
-void AppLink::Connection::handleMessagesSent(const ErrorCode& error, size_t bytesSent, size_t count) {
-    _messagesInFlight = 0;
-    if (error) {
-        // The stream position is lost: nothing more can be written on this connection.
-        failed(_pendingMessages.front().frame ? "Failed sending custom/data message: "
-                                              : "Failed sending event.  Details: ",
-               error);
-        return;
-    }
-    traceLine(kLinkLevel, "bytesSent: ", bytesSent);
-    _pendingMessages.erase(_pendingMessages.begin(),
-                           _pendingMessages.begin() + static_cast<std::ptrdiff_t>(count));
-    sendPendingMessages();
-}
-
 void AppLink::Connection::readNextBytes() {
-    _socket->async_read_some(
-        _decoder.prepare(),
-        [self = shared_from_this()](const ErrorCode& error, size_t n) { self->handleBytesRead(error, n); });
+    const bool intoBody = _decoder.wantsBodyRead();
+    const boost::asio::mutable_buffer space = intoBody ? _decoder.prepare() : boost::asio::buffer(_readAhead);
+    _socket->async_read_some(space, [self = shared_from_this(), intoBody](const ErrorCode& error, size_t n) {
+        self->handleBytesRead(error, n, intoBody);
+    });
 }
 
-void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived) {
+void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoBody) {
     if (error) {
-        using Phase = wire::FrameDecoder::Phase;
-        const Phase phase = _decoder.phase();
-        failed(phase == Phase::Type        ? "Could not read message type.  Details: "
-               : phase == Phase::EventCode ? "Could not read event type.  Details: "
-                                           : "Receving message size failed.  Details: ",
-               error);
+        failed(readFailurePrefix(_decoder.phase()), error);
         return;
     }
     traceLine(kLinkLevel, "bytesReceived: ", bytesReceived);
-    if (decode([&] { return _decoder.commit(bytesReceived, *this); }))
+    try {
+        const bool readable = intoBody ? _decoder.commit(bytesReceived, *this)
+                                       : _decoder.consume(_readAhead.data(), bytesReceived, *this);
+        if (!readable)
+            return (void)unreadable(_decoder.error());
+        if (!intoBody && bytesReceived == _readAhead.size() && !drainSocket())
+            return;
+    } catch (const std::exception& failure) { // a body that cannot be held, for one
+        return (void)unreadable(std::string("Receiving a message failed: ") + failure.what());
+    }
+    if (!_stopped)
         readNextBytes();
 }
 
-bool AppLink::Connection::decode(const std::function<bool()>& step) {
-    std::string failure;
-    try {
-        if (step())
+bool AppLink::Connection::drainSocket() {
+    const int fd = _socket->native_handle();
+    for (;;) {
+        const boost::asio::mutable_buffer space = _decoder.prepare();
+        const ssize_t n = ::recv(fd, space.data(), space.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The end of the stream, or an error, shows again on the next read, which reports it.
+            _decoder.releaseStaging();
             return true;
-        failure = _decoder.error();
-    } catch (const std::exception& error) { // a body that cannot be held, for one
-        failure = std::string("Receiving a message failed: ") + error.what();
+        }
+        if (!_decoder.commit(static_cast<size_t>(n), *this))
+            return unreadable(_decoder.error());
+        if (_stopped)
+            return false;
+        // A short read left the socket empty.
+        if (static_cast<size_t>(n) < space.size() && !_decoder.wantsBodyRead()) {
+            _decoder.releaseStaging();
+            return true;
+        }
     }
+}
+
+bool AppLink::Connection::unreadable(const std::string& why) {
     // Nothing tells where the next frame would start: the connection cannot be read on.
-    LgLog::log(LgLog::Error, failure);
+    LgLog::log(LgLog::Error, why);
     stopLink();
     return false;
 }
 
 void AppLink::Connection::onEvent(int32_t event) {
+    _heard.store(true, std::memory_order_relaxed);
     traceLine(kLinkLevel, "Received event ", event);
     if (const std::shared_ptr<AppLink> link = _appLink.lock())
         link->getDispatchers().queueEvent(link->getId(), event);
@@ -125,6 +97,7 @@ void AppLink::Connection::onUnknownEvent(int32_t event) {
 }
 
 void AppLink::Connection::onMessage(int32_t type, std::shared_ptr<wire::Bytes> body) {
+    _heard.store(true, std::memory_order_relaxed);
     const std::shared_ptr<AppLink> link = _appLink.lock();
     if (!link)
         return;

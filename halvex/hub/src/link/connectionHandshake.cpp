@@ -3,6 +3,7 @@
 #include "halvex/hub/src/link/connection.h"
 #include "halvex/hub/src/link/errorText.h"
 #include "halvex/hub/src/link/linkSettings.h"
+#include "halvex/hub/src/link/socketOwner.h"
 #include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
 
@@ -30,7 +31,8 @@ void AppLink::Connection::waitForHandshake() {
         self->_handshakeExpired = true;
         self->closeSocket();
     });
-    boost::asio::async_read_until(*_socket, _handshakeBuffer, '\n',
+    _handshakeBuffer = std::make_unique<boost::asio::streambuf>(wire::kMaxHandshakeLine);
+    boost::asio::async_read_until(*_socket, *_handshakeBuffer, '\n',
                                   [self = shared_from_this()](const ErrorCode& error, size_t lineLength) {
                                       self->readHandshake(error, lineLength);
                                   });
@@ -55,10 +57,10 @@ void AppLink::Connection::readHandshake(const ErrorCode& error, size_t lineLengt
             handshakeFailed("Handshake aborted.  Details: " + errorText(error));
         return;
     }
-    traceLine(kLinkLevel, "receivedBuffer->size(): ", _handshakeBuffer.size());
-    const auto begin = boost::asio::buffers_begin(_handshakeBuffer.data());
+    traceLine(kLinkLevel, "receivedBuffer->size(): ", _handshakeBuffer->size());
+    const auto begin = boost::asio::buffers_begin(_handshakeBuffer->data());
     const std::string line(begin, begin + static_cast<std::ptrdiff_t>(lineLength - 1));
-    _handshakeBuffer.consume(lineLength);
+    _handshakeBuffer->consume(lineLength);
     const wire::Handshake handshake = wire::splitHandshakeLine(line);
     if (handshake.appName)
         _remoteAppName = *handshake.appName;
@@ -78,11 +80,14 @@ void AppLink::Connection::readHandshake(const ErrorCode& error, size_t lineLengt
     } else if (!AppProcess::isProcessRunning(*processId)) { // never true for the markers 0 and -2
         return handshakeFailed("Received connection from unknown pid " + std::to_string(*processId) +
                                " for application \"" + _remoteAppName + "\".");
+    } else if (const char* refusal = refuseClaim(*processId)) {
+        return handshakeFailed("Received connection claiming pid " + std::to_string(*processId) +
+                               " for application \"" + _remoteAppName + "\", but " + refusal + ".");
     }
-    if (_handshakeBuffer.size() > 0)
+    if (_handshakeBuffer->size() > 0)
         return checkHandshakeEnd(ErrorCode(), *processId);
     // The NUL came in a later segment: read exactly that byte, still within the time limit.
-    boost::asio::async_read(*_socket, _handshakeBuffer, boost::asio::transfer_exactly(1),
+    boost::asio::async_read(*_socket, *_handshakeBuffer, boost::asio::transfer_exactly(1),
                             [self = shared_from_this(), id = *processId](const ErrorCode& ended, size_t) {
                                 self->checkHandshakeEnd(ended, id);
                             });
@@ -96,27 +101,51 @@ void AppLink::Connection::checkHandshakeEnd(const ErrorCode& error, int32_t proc
                             : "Handshake aborted.  Details: " + errorText(error));
         return;
     }
-    traceLine(kLinkLevel, "receivedBuffer->size(): ", _handshakeBuffer.size());
-    const char* next = static_cast<const char*>(_handshakeBuffer.data().data());
-    if (_handshakeBuffer.size() == 0 || *next != '\0')
+    traceLine(kLinkLevel, "receivedBuffer->size(): ", _handshakeBuffer->size());
+    const char* next = static_cast<const char*>(_handshakeBuffer->data().data());
+    if (_handshakeBuffer->size() == 0 || *next != '\0')
         return handshakeFailed("Missing trailing null in handshake.");
-    _handshakeBuffer.consume(1);
+    _handshakeBuffer->consume(1);
     acceptHandshake(processId);
 }
 
 void AppLink::Connection::acceptHandshake(int32_t processId) {
-    traceLine(kLinkLevel, "Found null at end of message.  ", _handshakeBuffer.size(), " bytes remaining.");
+    traceLine(kLinkLevel, "Found null at end of message.  ", _handshakeBuffer->size(), " bytes remaining.");
     _startTimer.cancel();
+    openForSending();
     _isStarted = true;
     _appLink = AppLink::addConnection(shared_from_this(), processId);
-    // Frames that came with the handshake are read first.
-    const boost::asio::const_buffer remainder = _handshakeBuffer.data();
-    const bool readable = decode([&] {
-        return _decoder.feed(static_cast<const uint8_t*>(remainder.data()), remainder.size(), *this);
-    });
-    _handshakeBuffer.consume(_handshakeBuffer.size());
+    // Frames that came with the handshake are read first; then the line's buffer goes.
+    const std::unique_ptr<boost::asio::streambuf> received = std::move(_handshakeBuffer);
+    const boost::asio::const_buffer remainder = received->data();
+    bool readable;
+    try {
+        readable = _decoder.consume(static_cast<const uint8_t*>(remainder.data()), remainder.size(), *this) ||
+                   unreadable(_decoder.error());
+    } catch (const std::exception& failure) {
+        readable = unreadable(std::string("Receiving a message failed: ") + failure.what());
+    }
     if (readable)
         readNextBytes();
+}
+
+// The handshake carries no credential: a local peer's claim holds only when the claimed process
+// holds the socket it connected from, so no process can take over another's link.
+const char* AppLink::Connection::refuseClaim(int32_t processId) {
+    ErrorCode error;
+    const Endpoint peerEnd = _socket->remote_endpoint(error);
+    const Endpoint ourEnd = error ? Endpoint() : _socket->local_endpoint(error);
+    if (error)
+        return "the connection is gone";
+    switch (checkSocketOwner(processId, peerEnd, ourEnd)) {
+    case SocketOwner::Holder:
+        return nullptr;
+    case SocketOwner::NotHolder:
+        return "that process does not hold the connecting socket";
+    case SocketOwner::OtherUser:
+        return "that process belongs to another user";
+    }
+    return "it cannot be checked";
 }
 
 bool AppLink::Connection::isRemoteSideOnNetwork() {

@@ -151,6 +151,7 @@ void AppLink::Connection::handleHandshakeSent(const ErrorCode& error, size_t byt
         return;
     }
     traceLine(kLinkLevel, "bytesSent: ", bytesSent);
+    openForSending();
     _isStarted = true;
     if (const std::shared_ptr<AppLink> link = _appLink.lock()) {
         const HalvexLinkId id = link->getId();
@@ -167,6 +168,8 @@ bool AppLink::Connection::handleConnectionStopped(const ErrorCode& error) {
         return false;
     traceLine(kLinkLevel, "Connection with ", _remoteAppName, " stopped with error \"", error, "\", ",
               error.message());
+    if (error != errors::operation_aborted && !_stopped)
+        reportUndelivered();
     stopLink();
     return true;
 }
@@ -185,6 +188,9 @@ void AppLink::Connection::stopLink() {
 }
 
 void AppLink::Connection::closeSocket() {
+    // Under the send lock, so no client thread writes to the descriptor while it goes.
+    std::lock_guard lock(_send.mutex);
+    _send.fd = -1;
     ErrorCode ignored;
     if (!_socket->is_open())
         return;

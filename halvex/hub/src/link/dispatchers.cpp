@@ -24,13 +24,13 @@ void callClient(const char* operation, const char* kind, Call call) {
 
 } // namespace
 
-void queueOnClientThread(const MtEventQueue::Event& call) noexcept {
+void clientCallFailed(const char* what) noexcept {
     try {
-        AppLink::getEventQueue().addEvent(call);
-    } catch (const std::exception& error) {
-        traceLine(kLinkLevel, "A client callback failed: ", error.what());
+        if (what)
+            traceLine(kLinkLevel, "A client callback failed: ", what);
+        else
+            traceLine(kLinkLevel, "A client callback failed.");
     } catch (...) {
-        traceLine(kLinkLevel, "A client callback failed.");
     }
 }
 
@@ -38,15 +38,13 @@ void AppLink::Dispatchers::queueEvent(HalvexLinkId linkId, AppLinkEvent_t event)
     queueOnClientThread([self = shared_from_this(), linkId, event] { self->dispatchEvent(linkId, event); });
 }
 
-void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId,
-                                        std::shared_ptr<const std::vector<uint8_t>> message) {
+void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
     queueOnClientThread([self = shared_from_this(), linkId, message = std::move(message)] {
         self->dispatchMessage(linkId, *message);
     });
 }
 
-void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId,
-                                         std::shared_ptr<const std::vector<uint8_t>> message) {
+void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
     auto text = std::make_shared<const std::string>(wire::feedbackText(*message));
     queueOnClientThread([self = shared_from_this(), linkId, text = std::move(text)] {
         self->dispatchFeedback(linkId, *text);
@@ -57,7 +55,7 @@ void AppLink::Dispatchers::dispatchEvent(HalvexLinkId linkId, AppLinkEvent_t eve
     callClient("dispatchEvent", "event", [&] { _eventCallbacks.call(linkId, event); });
 }
 
-void AppLink::Dispatchers::dispatchMessage(HalvexLinkId linkId, const std::vector<uint8_t>& message) {
+void AppLink::Dispatchers::dispatchMessage(HalvexLinkId linkId, const wire::Bytes& message) {
     callClient("dispatchMessage", "message",
                [&] { _messageCallbacks.call(linkId, message.data(), message.size()); });
 }

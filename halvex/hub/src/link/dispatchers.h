@@ -13,11 +13,11 @@ public:
     virtual ~Dispatchers() = default;
 
     void queueEvent(HalvexLinkId linkId, AppLinkEvent_t event);
-    void queueMessage(HalvexLinkId linkId, std::shared_ptr<const std::vector<uint8_t>> message);
-    void queueFeedback(HalvexLinkId linkId, std::shared_ptr<const std::vector<uint8_t>> message);
+    void queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message);
+    void queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message);
 
     void dispatchEvent(HalvexLinkId linkId, AppLinkEvent_t event);
-    void dispatchMessage(HalvexLinkId linkId, const std::vector<uint8_t>& message);
+    void dispatchMessage(HalvexLinkId linkId, const wire::Bytes& message);
     void dispatchFeedback(HalvexLinkId linkId, const std::string& text);
 
     CallbackList<HalvexLinkId, Halvex_AppLink_Event> _eventCallbacks;
@@ -25,9 +25,21 @@ public:
     CallbackList<HalvexLinkId, const char*> _feedbackCallbacks;
 };
 
+// Traces what a client call that ran at once threw.
+void clientCallFailed(const char* what) noexcept;
+
 // Adds a call to the client queue from the I/O thread. With no dispatcher notification set, the
 // call runs right here; what a client callback throws then is already logged where it ran, and
 // must not break off the reading or writing that produced it.
-void queueOnClientThread(const MtEventQueue::Event& call) noexcept;
+template <class Call>
+void queueOnClientThread(Call&& call) noexcept {
+    try {
+        AppLink::getEventQueue().addEvent(std::forward<Call>(call));
+    } catch (const std::exception& error) {
+        clientCallFailed(error.what());
+    } catch (...) {
+        clientCallFailed(nullptr);
+    }
+}
 
 } // namespace Corvane

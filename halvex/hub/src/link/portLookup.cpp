@@ -1,6 +1,7 @@
 // Finding a peer's link server: its published port, or the address and port it was given.
 
 #include "halvex/hub/src/link/appLinkServer.h"
+#include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
 #include "halvex/hub/src/registry/appProcess.h"
 #include "halvex/hub/src/registry/sharedMemory.h"
@@ -36,10 +37,17 @@ int readPublishedPort(const std::string& appName, int32_t processId, uint16_t& p
         traceLine(kServerLevel, "Opening shared memory failed: ", error.what());
         return AppLinkServer::kNotYet;
     }
-    // Anyone can create an object of that name; only the peer's own user may tell its port.
-    const std::optional<uid_t> owner = sharedMemoryOwner(*object);
-    if (!owner || owner != processOwner(processId)) {
-        traceLine(kServerLevel, "Shared memory not owned by the user of the remote process.");
+    // Anyone can create an object of that name; only the peer's own user may tell its port, and
+    // only through an object that nobody else could have written.
+    const std::optional<struct stat> status = sharedMemoryStatus(*object);
+    const char* refusal = nullptr;
+    if (!status || status->st_uid != processOwner(processId))
+        refusal = "it does not belong to the user of the remote process";
+    else if ((status->st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        refusal = "it is open to other users";
+    if (refusal) {
+        LgLog::log(LgLog::Error, "Port object \"" + sharedMemoryName + "\" of application \"" + appName +
+                                     "\" refused: " + refusal + ".");
         return AppLinkServer::kUnreachable;
     }
     bip::offset_t size = 0;

@@ -82,18 +82,22 @@ std::optional<int32_t> parseProcessId(std::string_view text) {
 
 std::shared_ptr<const Bytes> makeFrame(int32_t type, const void* payload, size_t size) {
     auto frame = std::make_shared<Bytes>(kHeaderSize + size);
-    putInt32(frame->data(), type);
-    putInt32(frame->data() + 4, static_cast<int32_t>(size));
+    const auto header = makeHeader(type, static_cast<int32_t>(size));
+    std::memcpy(frame->data(), header.data(), header.size());
     if (size)
         std::memcpy(frame->data() + kHeaderSize, payload, size);
     return frame;
 }
 
+std::array<uint8_t, kHeaderSize> makeHeader(int32_t type, int32_t size) {
+    std::array<uint8_t, kHeaderSize> header;
+    putInt32(header.data(), type);
+    putInt32(header.data() + 4, size);
+    return header;
+}
+
 std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event) {
-    std::array<uint8_t, kHeaderSize> frame;
-    putInt32(frame.data(), kEventFrame);
-    putInt32(frame.data() + 4, event);
-    return frame;
+    return makeHeader(kEventFrame, event);
 }
 
 std::string feedbackText(const Bytes& payload) {
@@ -103,8 +107,7 @@ std::string feedbackText(const Bytes& payload) {
     return std::string(payload.begin(), std::find(payload.begin(), last, uint8_t{0}));
 }
 
-FrameDecoder::FrameDecoder(int64_t maxMessageSize)
-    : m_maxMessageSize(maxMessageSize), m_staging(kStagingSize) {}
+FrameDecoder::FrameDecoder(int64_t maxMessageSize) : m_maxMessageSize(maxMessageSize) {}
 
 void FrameDecoder::growBody(size_t wanted) {
     const size_t target = std::min(m_bodySize, std::max({wanted, kFirstBodyBlock, m_body->size() * 2}));
@@ -112,43 +115,31 @@ void FrameDecoder::growBody(size_t wanted) {
         m_body->resize(target);
 }
 
+bool FrameDecoder::wantsBodyRead() const {
+    return m_phase == Phase::Body && m_bodySize - m_bodyHave >= kDirectReadThreshold;
+}
+
 boost::asio::mutable_buffer FrameDecoder::prepare() {
-    m_readingIntoBody =
-        m_phase == Phase::Body && m_begin == m_end && m_bodySize - m_bodyHave >= kDirectReadThreshold;
+    m_readingIntoBody = wantsBodyRead();
     if (m_readingIntoBody) {
         if (m_bodyHave == m_body->size())
             growBody(m_bodyHave + 1);
         return boost::asio::buffer(m_body->data() + m_bodyHave, m_body->size() - m_bodyHave);
     }
-    if (m_begin == m_end) {
-        m_begin = m_end = 0;
-    } else if (m_staging.size() - m_end < kStagingSize / 4) {
-        std::memmove(m_staging.data(), m_staging.data() + m_begin, m_end - m_begin);
-        m_end -= m_begin;
-        m_begin = 0;
-    }
-    return boost::asio::buffer(m_staging.data() + m_end, m_staging.size() - m_end);
+    if (m_staging.empty())
+        m_staging.resize(kStagingSize);
+    return boost::asio::buffer(m_staging);
 }
 
 bool FrameDecoder::commit(size_t n, Sink& sink) {
-    if (m_readingIntoBody)
-        m_bodyHave += n;
-    else
-        m_end += n;
-    return decode(sink);
+    if (!m_readingIntoBody)
+        return consume(m_staging.data(), n, sink);
+    m_bodyHave += n;
+    return m_bodyHave < m_bodySize || finishBody(sink);
 }
 
-bool FrameDecoder::feed(const uint8_t* data, size_t n, Sink& sink) {
-    while (n > 0) {
-        const boost::asio::mutable_buffer space = prepare();
-        const size_t taken = std::min(n, space.size());
-        std::memcpy(space.data(), data, taken);
-        data += taken;
-        n -= taken;
-        if (!commit(taken, sink))
-            return false;
-    }
-    return true;
+void FrameDecoder::releaseStaging() {
+    Bytes().swap(m_staging);
 }
 
 bool FrameDecoder::fail(std::string text) {
@@ -156,61 +147,86 @@ bool FrameDecoder::fail(std::string text) {
     return false;
 }
 
-bool FrameDecoder::decode(Sink& sink) {
-    for (;;) {
-        const size_t available = m_end - m_begin;
+bool FrameDecoder::finishBody(Sink& sink) {
+    m_phase = Phase::Type;
+    sink.onMessage(m_type, std::move(m_body));
+    return true;
+}
+
+bool FrameDecoder::consume(const uint8_t* data, size_t n, Sink& sink) {
+    while (n > 0 || (m_phase == Phase::Body && m_bodyHave == m_bodySize)) {
         if (m_phase == Phase::Body) {
-            const size_t taken = std::min(available, m_bodySize - m_bodyHave);
+            const size_t taken = std::min(n, m_bodySize - m_bodyHave);
             if (taken) {
                 growBody(m_bodyHave + taken);
-                std::memcpy(m_body->data() + m_bodyHave, m_staging.data() + m_begin, taken);
+                std::memcpy(m_body->data() + m_bodyHave, data, taken);
                 m_bodyHave += taken;
-                m_begin += taken;
+                data += taken;
+                n -= taken;
             }
             if (m_bodyHave < m_bodySize)
                 return true;
-            m_phase = Phase::Type;
-            sink.onMessage(m_type, std::move(m_body));
+            finishBody(sink);
             continue;
         }
-        if (available < 4)
-            return true;
-        const int32_t value = getInt32(m_staging.data() + m_begin);
-        m_begin += 4;
-        switch (m_phase) {
-        case Phase::Type:
-            if (value == kDataFrame || value == kFeedbackFrame) {
-                m_type = value;
-                m_phase = Phase::Size;
-            } else if (value == kEventFrame) {
-                m_phase = Phase::EventCode;
-            } else {
-                return fail("Received unknown message type: " + std::to_string(value));
-            }
-            break;
-        case Phase::EventCode:
-            // The state-changed event (4) is raised by each side for itself, never taken from a peer.
-            if (static_cast<uint32_t>(value) > 3)
-                sink.onUnknownEvent(value);
-            else
-                sink.onEvent(value);
-            m_phase = Phase::Type;
-            break;
-        case Phase::Size:
-            if (value < 0)
-                return fail("Received a negative message size: " + std::to_string(value));
-            if (value > m_maxMessageSize)
-                return fail("Received message size " + std::to_string(value) + " above the limit of " +
-                            std::to_string(m_maxMessageSize) + " bytes.");
-            m_bodySize = static_cast<size_t>(value);
-            m_bodyHave = 0;
-            m_body = std::make_shared<Bytes>();
-            m_phase = Phase::Body;
-            break;
-        case Phase::Body:
-            break;
+        // A 4-byte field, perhaps cut between reads.
+        int32_t value;
+        if (m_fieldHave == 0 && n >= 4) {
+            value = getInt32(data);
+            data += 4;
+            n -= 4;
+        } else {
+            const size_t taken = std::min(n, 4 - m_fieldHave);
+            std::memcpy(m_fieldBytes.data() + m_fieldHave, data, taken);
+            m_fieldHave += taken;
+            data += taken;
+            n -= taken;
+            if (m_fieldHave < 4)
+                return true;
+            m_fieldHave = 0;
+            value = getInt32(m_fieldBytes.data());
         }
+        if (!field(value, sink))
+            return false;
     }
+    return true;
+}
+
+bool FrameDecoder::field(int32_t value, Sink& sink) {
+    switch (m_phase) {
+    case Phase::Type:
+        if (value == kDataFrame || value == kFeedbackFrame) {
+            m_type = value;
+            m_phase = Phase::Size;
+        } else if (value == kEventFrame) {
+            m_phase = Phase::EventCode;
+        } else {
+            return fail("Received unknown message type: " + std::to_string(value));
+        }
+        return true;
+    case Phase::EventCode:
+        // The state-changed event (4) is raised by each side for itself, never taken from a peer.
+        if (static_cast<uint32_t>(value) > 3)
+            sink.onUnknownEvent(value);
+        else
+            sink.onEvent(value);
+        m_phase = Phase::Type;
+        return true;
+    case Phase::Size:
+        if (value < 0)
+            return fail("Received a negative message size: " + std::to_string(value));
+        if (value > m_maxMessageSize)
+            return fail("Received message size " + std::to_string(value) + " above the limit of " +
+                        std::to_string(m_maxMessageSize) + " bytes.");
+        m_bodySize = static_cast<size_t>(value);
+        m_bodyHave = 0;
+        m_body = std::make_shared<Bytes>();
+        m_phase = Phase::Body;
+        return true;
+    case Phase::Body:
+        break;
+    }
+    return true;
 }
 
 } // namespace Corvane::wire

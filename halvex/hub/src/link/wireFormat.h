@@ -44,12 +44,16 @@ std::optional<int32_t> parseProcessId(std::string_view text);
 // A whole frame: type, size and a copy of the payload.
 std::shared_ptr<const Bytes> makeFrame(int32_t type, const void* payload, size_t size);
 std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event);
+// The 8 bytes before a payload of the given size.
+std::array<uint8_t, kHeaderSize> makeHeader(int32_t type, int32_t size);
 
 // A feedback payload as text: its last byte counts as the terminator, the text ends at the first NUL.
 std::string feedbackText(const Bytes& payload);
 
 // Reassembles frames from the bytes of a socket. Bodies are read straight into their own block,
-// which grows as bytes arrive instead of being sized by the announced length up front.
+// which grows as bytes arrive instead of being sized by the announced length up front. The decoder
+// holds no buffer of its own between reads: a field cut by a read keeps its few bytes, and the
+// staging space that reads may use is allocated on demand and given back with releaseStaging.
 class FrameDecoder {
 public:
     enum class Phase { Type, EventCode, Size, Body };
@@ -66,25 +70,31 @@ public:
 
     explicit FrameDecoder(int64_t maxMessageSize);
 
-    // Where the next socket read puts its bytes.
+    // Decodes bytes read elsewhere. False once the stream cannot be read on; error() then says why.
+    bool consume(const uint8_t* data, size_t n, Sink& sink);
+    bool feed(const uint8_t* data, size_t n, Sink& sink) { return consume(data, n, sink); }
+
+    // True while the rest of a large body is better read straight into its block.
+    bool wantsBodyRead() const;
+    // Where the next socket read puts its bytes: the body's block while wantsBodyRead, else staging.
     boost::asio::mutable_buffer prepare();
-    // n bytes were read into the prepared space. False once the stream cannot be read on; error()
-    // then says why.
+    // n bytes were read into the prepared space.
     bool commit(size_t n, Sink& sink);
-    // Bytes that arrived before the frames were read (behind the handshake).
-    bool feed(const uint8_t* data, size_t n, Sink& sink);
+    void releaseStaging();
 
     Phase phase() const { return m_phase; }
     const std::string& error() const { return m_error; }
 
 private:
-    bool decode(Sink& sink);
     bool fail(std::string text);
+    bool field(int32_t value, Sink& sink);
+    bool finishBody(Sink& sink);
     void growBody(size_t wanted);
 
     int64_t m_maxMessageSize;
     Bytes m_staging;
-    size_t m_begin = 0, m_end = 0;
+    std::array<uint8_t, 4> m_fieldBytes{};
+    size_t m_fieldHave = 0;
     Phase m_phase = Phase::Type;
     int32_t m_type = 0;
     std::shared_ptr<Bytes> m_body;

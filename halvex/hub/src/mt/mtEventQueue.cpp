@@ -30,6 +30,10 @@ void MtEventQueue::addEvent(const Event& event) {
         return;
     }
     m_pending.push_back(event);
+    notify(lock);
+}
+
+void MtEventQueue::notify(std::unique_lock<std::mutex>& lock) {
     const NotificationCallback function = m_function;
     void* const userData = m_userData;
     lock.unlock();

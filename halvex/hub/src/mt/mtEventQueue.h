@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <type_traits>
 
 namespace Corvane {
 
@@ -31,6 +32,18 @@ public:
     // notification is logged and the event stays queued. Direct: runs the event here; what it
     // throws (an empty event throws boost::bad_function_call) goes to the caller.
     void addEvent(const Event& event);
+    // The same for any callable, which is wrapped only when it has to wait in the queue.
+    template <class Call>
+    requires(!std::is_same_v<std::decay_t<Call>, Event>) void addEvent(Call&& call) {
+        std::unique_lock lock(m_mutex);
+        if (!m_function) {
+            lock.unlock();
+            call();
+            return;
+        }
+        m_pending.emplace_back(std::forward<Call>(call));
+        notify(lock);
+    }
 
     // Runs every event queued so far on this thread; returns how many, or -1 (dropping them) when
     // no notification callback is set.
@@ -42,6 +55,8 @@ public:
                                    const FailureHandler& onFailure);
 
 private:
+    // Tells the client, unlocked, about the event just queued.
+    void notify(std::unique_lock<std::mutex>& lock);
     static void runAll(std::list<Event>& events, const FailureHandler& onFailure);
 
     std::mutex m_mutex;

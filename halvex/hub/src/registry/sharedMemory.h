@@ -17,12 +17,12 @@ inline boost::interprocess::permissions ownerOnlyPermissions() {
     return boost::interprocess::permissions(S_IRUSR | S_IWUSR);
 }
 
-// The user that owns an open object, or none when it cannot be told.
-inline std::optional<uid_t> sharedMemoryOwner(const SharedMemoryObject& object) {
+// The owner and mode of an open object, or none when they cannot be told.
+inline std::optional<struct stat> sharedMemoryStatus(const SharedMemoryObject& object) {
     struct stat status;
     if (::fstat(object.get_mapping_handle().handle, &status) != 0)
         return std::nullopt;
-    return status.st_uid;
+    return status;
 }
 
 } // namespace Corvane

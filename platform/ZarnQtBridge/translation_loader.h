@@ -2,13 +2,21 @@
 // Installs a module's compiled translation catalogue for a language into the application. Catalogues
 // are embedded under ":/__qzarn_translations/<catalogue>_<language>.qm", languages written "fr-FR".
 
+#include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
+
+#include <QObject>
 #include <QString>
 #include <QTranslator>
 
-class QzarnTranslationLoader {
+namespace ZarnSDK {
+
+class ZARNQTBRIDGE_EXPORT QzarnTranslationLoader : public QObject {
+    Q_OBJECT
 public:
-    explicit QzarnTranslationLoader(QString catalogue) : catalogue_(std::move(catalogue)) {}
-    ~QzarnTranslationLoader();
+    // Installs the catalogue of the host's language at once when an application exists (modules make
+    // their loader while they load); otherwise at the first Install.
+    explicit QzarnTranslationLoader(const QString& catalogue, QObject* parent = nullptr);
+    ~QzarnTranslationLoader() override;
     QzarnTranslationLoader(const QzarnTranslationLoader&) = delete;
     QzarnTranslationLoader& operator=(const QzarnTranslationLoader&) = delete;
 
@@ -26,12 +34,4 @@ private:
     bool installed_ = false;
 };
 
-namespace sceneship {
-
-// The module's own catalogue "sceneship", made on first use (the module makes it at load).
-QzarnTranslationLoader& ModuleTranslations();
-
-// The text in the module's catalogue for the host's language, or the text itself.
-QString Translate(const char* context, const char* text);
-
-} // namespace sceneship
+} // namespace ZarnSDK

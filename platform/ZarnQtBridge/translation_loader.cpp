@@ -1,7 +1,15 @@
-#include "export/sceneship/translation_loader.h"
+#include "platform/ZarnQtBridge/translation_loader.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+
+namespace ZarnSDK {
+
+QzarnTranslationLoader::QzarnTranslationLoader(const QString& catalogue, QObject* parent)
+    : QObject(parent), catalogue_(catalogue) {
+    if (QCoreApplication::instance())
+        Install();
+}
 
 QzarnTranslationLoader::~QzarnTranslationLoader() {
     if (installed_ && QCoreApplication::instance())
@@ -28,16 +36,4 @@ bool QzarnTranslationLoader::Install(const QString& language) {
     return installed_;
 }
 
-namespace sceneship {
-
-QzarnTranslationLoader& ModuleTranslations() {
-    static QzarnTranslationLoader loader(QStringLiteral("sceneship"));
-    return loader;
-}
-
-QString Translate(const char* context, const char* text) {
-    ModuleTranslations().Install();
-    return QCoreApplication::translate(context, text);
-}
-
-} // namespace sceneship
+} // namespace ZarnSDK

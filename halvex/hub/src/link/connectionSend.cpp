@@ -1,0 +1,214 @@
+// The send side of a started connection. A frame that answers the peer, or comes after a pause, goes
+// straight to the socket from the thread that sends it when nothing waits before it: a quiet or
+// conversational link costs no hand-over to the I/O thread and no copy. What the socket does not
+// take, and bursts of frames, wait in one queue that the I/O thread writes in order, a gathered
+// write at a time, so the peer takes them in few reads.
+
+#include "halvex/hub/src/link/connection.h"
+#include "halvex/hub/src/link/linkSettings.h"
+#include "halvex/hub/src/logging/lgLog.h"
+#include "halvex/hub/src/logging/traceScope.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Corvane {
+
+namespace {
+
+const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
+
+// One write takes at most this many queued frames, or stops adding once this many bytes are in.
+constexpr size_t kMaxFramesPerWrite = 64;
+constexpr size_t kMaxBytesPerWrite = 1 << 20;
+// Sends closer together than this, with nothing heard from the peer between them, are a burst.
+constexpr std::chrono::microseconds kBurstGap{200};
+constexpr size_t kLargeFrame = 64 * 1024;
+
+using Header = std::array<uint8_t, wire::kHeaderSize>;
+
+// What the socket takes without waiting; 0 also when it fails, which the queued write then reports.
+size_t writeNow(int fd, const Header& header, const void* payload, size_t size) {
+    iovec parts[2] = {{const_cast<uint8_t*>(header.data()), header.size()},
+                      {const_cast<void*>(payload), size}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = size ? 2 : 1;
+    for (;;) {
+        const ssize_t n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+// The frame's bytes from offset on.
+std::shared_ptr<const wire::Bytes> copyFrom(const Header& header, const void* payload, size_t size,
+                                            size_t offset) {
+    auto bytes = std::make_shared<wire::Bytes>(header.size() + size - offset);
+    uint8_t* out = bytes->data();
+    if (offset < header.size()) {
+        std::memcpy(out, header.data() + offset, header.size() - offset);
+        out += header.size() - offset;
+        offset = header.size();
+    }
+    if (size > offset - header.size())
+        std::memcpy(out, static_cast<const uint8_t*>(payload) + (offset - header.size()),
+                    size - (offset - header.size()));
+    return bytes;
+}
+
+int32_t typeOf(const Header& header) {
+    int32_t type;
+    std::memcpy(&type, header.data(), sizeof type);
+    return type;
+}
+
+} // namespace
+
+void AppLink::Connection::openForSending() {
+    std::lock_guard lock(_send.mutex);
+    _send.fd = _socket->native_handle();
+}
+
+AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header, const void* payload,
+                                                           size_t size) {
+    const size_t total = header.size() + size;
+    std::unique_lock lock(_send.mutex);
+    if (_send.fd < 0)
+        return {SendResult::Closed};
+    // One frame is always taken while nothing waits, however large; beyond that the bound holds.
+    if (_send.unsent > 0 && _send.unsent + total > static_cast<size_t>(LinkSettings::maxUnsentBytes.load())) {
+        const bool first = !_send.refusing;
+        _send.refusing = true;
+        return {SendResult::Refused, first, _send.unsent};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const bool afterPause =
+        _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
+    _send.lastSend = now;
+    // A large frame gains nothing from waiting for company, and what the socket takes at once
+    // need not be copied.
+    if (!_send.writing && (afterPause || total >= kLargeFrame)) {
+        const size_t written = writeNow(_send.fd, header, payload, size);
+        if (written == total)
+            return {SendResult::Sent};
+        std::shared_ptr<const wire::Bytes> rest;
+        try {
+            rest = copyFrom(header, payload, size, written);
+        } catch (...) {
+            // Part of the frame is on the wire and the rest cannot be kept: the stream cannot go on.
+            _send.fd = -1;
+            lock.unlock();
+            boost::asio::post(executor(), [self = shared_from_this()] { self->stopLink(); });
+            throw;
+        }
+        _send.frames.push({typeOf(header), std::move(rest)});
+        _send.unsent += total - written;
+        _send.writing = true;
+        lock.unlock();
+        boost::asio::post(executor(), [self = shared_from_this()] { self->writeQueued(); });
+        return {SendResult::Sent};
+    }
+    // Counted before the copy is made, outside the lock, so other senders see the bound at once.
+    _send.unsent += total;
+    lock.unlock();
+    Outgoing frame{typeOf(header), nullptr};
+    try {
+        frame.bytes = copyFrom(header, payload, size, 0);
+    } catch (...) {
+        lock.lock();
+        _send.unsent -= total;
+        throw;
+    }
+    lock.lock();
+    if (_send.fd < 0)
+        return {SendResult::Closed};
+    _send.frames.push(std::move(frame));
+    if (_send.writing)
+        return {SendResult::Sent};
+    _send.writing = true;
+    lock.unlock();
+    boost::asio::post(executor(), [self = shared_from_this()] { self->writeQueued(); });
+    return {SendResult::Sent};
+}
+
+void AppLink::Connection::writeQueued() {
+    TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
+    std::vector<boost::asio::const_buffer> gathered;
+    {
+        std::lock_guard lock(_send.mutex);
+        traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
+        if (_send.fd < 0)
+            return;
+        if (_send.frames.empty()) {
+            traceLine(kLinkLevel, "No pending message.");
+            _send.writing = false;
+            return;
+        }
+        size_t bytes = 0;
+        for (const Outgoing& outgoing : _send.frames) {
+            if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
+                break;
+            gathered.push_back(boost::asio::buffer(*outgoing.bytes));
+            bytes += outgoing.bytes->size();
+        }
+    }
+    // Client threads only append to the queue meanwhile, which leaves these frames in place.
+    boost::asio::async_write(
+        *_socket, gathered,
+        [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+            self->handleQueuedWritten(error, sent, count);
+        });
+}
+
+void AppLink::Connection::handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count) {
+    if (error) {
+        int32_t type;
+        {
+            std::lock_guard lock(_send.mutex);
+            type = _send.frames.empty() ? wire::kDataFrame : _send.frames.front().type;
+        }
+        // The stream position is lost: nothing more can be written on this connection.
+        failed(type == wire::kEventFrame ? "Failed sending event.  Details: "
+                                         : "Failed sending custom/data message: ",
+               error);
+        return;
+    }
+    traceLine(kLinkLevel, "bytesSent: ", bytesSent);
+    {
+        std::lock_guard lock(_send.mutex);
+        _send.frames.pop(count);
+        _send.unsent -= bytesSent;
+        if (_send.unsent == 0)
+            _send.refusing = false;
+    }
+    writeQueued();
+}
+
+void AppLink::Connection::reportUndelivered() {
+    size_t unsent;
+    {
+        std::lock_guard lock(_send.mutex);
+        unsent = _send.unsent;
+    }
+    if (unsent == 0 || _undeliveredReported)
+        return;
+    _undeliveredReported = true;
+    LgLog::log(LgLog::Error, describe() + ": the peer went away while a message was being sent; " +
+                                 std::to_string(unsent) + " bytes were not delivered.");
+}
+
+std::string AppLink::Connection::describe() const {
+    const std::shared_ptr<AppLink> link = _appLink.lock();
+    return (link ? "Link " + std::to_string(link->getId()) : std::string("Connection")) + " to \"" +
+           _remoteAppName + "\"";
+}
+
+} // namespace Corvane

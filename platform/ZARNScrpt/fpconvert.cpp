@@ -1,0 +1,96 @@
+// Conversions between script values and published-function values.
+
+#include "platform/ZARNScrpt/script.h"
+#include "platform/ZARNScrpt/value.h"
+#include "platform/zarnutil/textcase.h"
+
+Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enumeration) {
+    if (IsTabType(value.type)) {
+        auto* array = new Array(static_cast<int>(value.AsTab().size()));
+        for (const auto& item : value.AsTab())
+            array->append(FPValue_to_val(item, enumeration));
+        return array;
+    }
+    switch (BaseType(value.type)) {
+    case TYPE_VOID:
+        return &undefined;
+    case TYPE_INT:
+    case TYPE_DWORD:
+    case TYPE_TIMEVALUE:
+        return Integer::intern(value.AsInt());
+    case TYPE_INDEX:
+        return integer_result(static_cast<std::int64_t>(value.AsInt()) + 1);
+    case TYPE_ENUM:
+        if (enumeration) {
+            for (const auto& item : enumeration->items) {
+                if (item.code == value.AsInt())
+                    return Name::intern(item.name);
+            }
+        }
+        return Integer::intern(value.AsInt());
+    case TYPE_FLOAT:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+        return Float::intern(value.AsFloat());
+    case TYPE_BOOL:
+    case TYPE_bool:
+        return bool_result(value.AsBool());
+    case TYPE_INODE:
+        return value.AsNode() ? static_cast<Value*>(new NodeValue(value.AsNode())) : &undefined;
+    case TYPE_POINT2:
+        return new Point2Value(value.AsPoint2());
+    case TYPE_POINT3:
+        return new Point3Value(value.AsPoint3());
+    case TYPE_POINT4:
+        return new Point4Value(value.AsPoint4());
+    default:
+        if (IsStringType(value.type))
+            return new String(value.AsString());
+        throw ZarnScriptRuntimeErrorException(
+            WStr::Format(u"-- A value of type %d has no script form", value.type));
+    }
+}
+
+FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const FPEnum* enumeration) {
+    const ParamType2 base = BaseType(type);
+    switch (base) {
+    case TYPE_INT:
+    case TYPE_DWORD:
+    case TYPE_TIMEVALUE:
+        return FPValue::Int(value->to_int(), base);
+    case TYPE_INDEX:
+        return FPValue::Int(value->to_int() - 1, TYPE_INDEX);
+    case TYPE_ENUM:
+        if (value->tag == &Name_class) {
+            if (enumeration) {
+                for (const auto& item : enumeration->items) {
+                    if (ZarnSDK::Util::EqualsNoCase(item.name.str(), value->to_string()))
+                        return FPValue::Int(item.code, TYPE_ENUM);
+                }
+            }
+            throw ZarnScriptRuntimeErrorException(u"-- Unknown enumeration value: " + value->Format());
+        }
+        return FPValue::Int(value->to_int(), TYPE_ENUM);
+    case TYPE_FLOAT:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+        return FPValue::Float(value->to_float(), base);
+    case TYPE_BOOL:
+    case TYPE_bool:
+        return FPValue::Bool(value->to_bool() != FALSE, base);
+    case TYPE_INODE:
+        return FPValue::Node(value->to_node());
+    case TYPE_POINT2:
+        return FPValue::Point(value->to_point2());
+    case TYPE_POINT3:
+        return FPValue::Point(value->to_point3(), base);
+    case TYPE_POINT4:
+        return FPValue::Point(value->to_point4(), base);
+    default:
+        if (IsStringType(type))
+            return FPValue::String(value->to_string(), type);
+        throw ZarnScriptRuntimeErrorException(WStr::Format(u"-- No script value converts to type %d", type));
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Values that stand for host objects: scene nodes, node sets, a node's modifiers and published
+// interfaces with their functions.
+
+#include "platform/ZARNScrpt/ZARNScrpt_export.h"
+#include "platform/ZARNScrpt/value_core.h"
+#include "platform/zkernel/animatable.h"
+
+#include <vector>
+
+class FPInterfaceDesc;
+class HashTable;
+class INode;
+
+// A value wrapping a host object.
+class ZARNSCRPT_EXPORT ZarnWrapper : public Value {
+public:
+    using Value::Value;
+    BOOL _is_zarnobject() override { return TRUE; }
+    // The names getPropNames lists.
+    virtual std::vector<WStr> property_names() { return {}; }
+    Value* getPropNames_vf(Value** arg_list, int count) override;
+};
+
+// A scene node: $name. Reads as deleted once the node is gone.
+class ZARNSCRPT_EXPORT NodeValue : public ZarnWrapper {
+public:
+    explicit NodeValue(INode* node);
+    INode* to_node() override;
+    ReferenceTarget* to_zarnobject() override;
+    void sprin1(CharStream* s) override;
+    Value* get_property(Value** arg_list, int count) override;
+    Value* set_property(Value** arg_list, int count) override;
+    std::vector<WStr> property_names() override;
+    Value* eq_vf(Value** arg_list, int count) override;
+    Value* ne_vf(Value** arg_list, int count) override;
+    std::size_t hash_key() override;
+    bool same_key(Value* other) override;
+
+private:
+    RefWatch<ReferenceTarget> node_;
+};
+
+// A set of scene nodes as the host keeps it: `selection` (the selected nodes) or `objects` (every node
+// in tree order). The members are read when the set is used.
+class ZARNSCRPT_EXPORT ObjectSet : public Value {
+public:
+    enum class Members { Selection, All };
+    ObjectSet(const MCHAR* name, Members members);
+    BOOL _is_collection() override { return TRUE; }
+    void map(ValueMapper& mapper) override;
+    void sprin1(CharStream* s) override;
+    Value* get_vf(Value** arg_list, int count) override;
+    Value* get_property(Value** arg_list, int count) override;
+    std::vector<INode*> nodes() const;
+
+private:
+    WStr name_;
+    Members members_;
+};
+
+// A node's modifiers, last applied first. The host's nodes carry none, so the array is empty.
+class ZARNSCRPT_EXPORT ZarnModifierArray : public Value {
+public:
+    explicit ZarnModifierArray(INode* node);
+    BOOL _is_collection() override { return TRUE; }
+    void map(ValueMapper& mapper) override;
+    void sprin1(CharStream* s) override;
+    Value* get_vf(Value** arg_list, int count) override;
+    Value* get_property(Value** arg_list, int count) override;
+
+private:
+    RefWatch<ReferenceTarget> node_;
+};
+
+// A published interface, found by its name whenever it is used: Iface.prop, Iface.prop = v, Iface.fn.
+class ZARNSCRPT_EXPORT InterfaceValue : public ZarnWrapper {
+public:
+    explicit InterfaceValue(const WStr& name);
+    const WStr& name() const { return name_; }
+    // The interface, or an error naming it once it is gone.
+    FPInterfaceDesc* desc();
+    bool exists();
+    void sprin1(CharStream* s) override;
+    Value* get_property(Value** arg_list, int count) override;
+    Value* set_property(Value** arg_list, int count) override;
+    std::vector<WStr> property_names() override;
+    // The function of that name (without regard to case), or null.
+    Value* function(const MCHAR* name);
+
+private:
+    WStr name_;
+};
+
+// One function of a published interface: Iface.fn 1 2.
+class ZARNSCRPT_EXPORT InterfaceFunctionValue : public Value {
+public:
+    InterfaceFunctionValue(InterfaceValue* owner, const WStr& name);
+    BOOL _is_function() override { return TRUE; }
+    Value* apply(Value** arg_list, int count, void* call_context = nullptr) override;
+    void sprin1(CharStream* s) override;
+    void gc_trace() override;
+
+private:
+    InterfaceValue* owner_;
+    WStr name_;
+};
+
+// Publishes the host's objects into the globals (called by the globals table itself).
+void sync_host_globals(HashTable* table);

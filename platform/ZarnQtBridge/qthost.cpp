@@ -1,0 +1,143 @@
+#include "platform/ZarnQtBridge/qthost.h"
+
+#include "platform/ZarnQtBridge/dialog_answers.h"
+#include "platform/zkernel/core.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace ZarnSDK {
+
+namespace {
+
+struct State {
+    std::unique_ptr<DialogAnswerer> answerer;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+bool g_filtering = false;
+bool g_offscreen = false;
+
+// The offscreen platform has no window manager: Qt's notes that it cannot do what one would are noise.
+void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && g_offscreen &&
+        (message.startsWith(QLatin1String("This plugin does not support")) ||
+         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void InstallFilter() {
+    if (!g_filtering) {
+        g_previousHandler = qInstallMessageHandler(FilterMessages);
+        g_filtering = true;
+    }
+}
+
+} // namespace
+
+bool QtHost::PrepareApplication(bool gui) {
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (gui && !display)
+        qWarning("--gui needs a display (DISPLAY or WAYLAND_DISPLAY); running offscreen");
+    gui = gui && display;
+    if (!gui)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_offscreen = !gui;
+    // Qt's own file dialogs, so that they are widgets the answers can reach on every platform.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    InstallFilter();
+    return gui;
+}
+
+void QtHost::Start(bool interactive) {
+    auto& state = TheState();
+    if (state.answerer || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    InstallFilter();
+    state.answerer = std::make_unique<DialogAnswerer>(interactive);
+    qApp->installEventFilter(state.answerer.get());
+    auto* main = new QMainWindow;
+    main->setObjectName(QStringLiteral("ZarnMainWindow"));
+    main->setWindowTitle(QStringLiteral("Zarn"));
+    GetCOREInterface()->SetZarnMainWindow(main);
+}
+
+bool QtHost::Started() {
+    return TheState().answerer != nullptr;
+}
+
+bool QtHost::Interactive() {
+    return Started() && TheState().answerer->interactive();
+}
+
+bool QtHost::Busy() {
+    return Started() && TheState().answerer->busy();
+}
+
+void QtHost::TurnEventLoop() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    state.answerer->takeUpOpenDialogs();
+    QCoreApplication::processEvents();
+    // The waits below wake at least this often, so that none outlasts a change no event tells of.
+    QTimer wake;
+    wake.start(100);
+    QEventLoop loop;
+    while (state.answerer->busy()) {
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        state.answerer->takeUpOpenDialogs();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int QtHost::FailedAnswers() {
+    return Started() ? TheState().answerer->failedSteps() : 0;
+}
+
+void QtHost::DestroyWindows() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    Interface* core = GetCOREInterface();
+    delete core->GetZarnMainWindow(); // with the windows attached to it
+    core->SetZarnMainWindow(nullptr);
+    // Windows without a parent; the others (a combo box's list, a dialog's own dialog) go with theirs.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            windows.append(w);
+    }
+    for (const auto& w : windows)
+        delete w.data(); // one may have taken others with it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void QtHost::Stop() {
+    DestroyWindows();
+    auto& state = TheState();
+    if (state.answerer && QCoreApplication::instance())
+        qApp->removeEventFilter(state.answerer.get());
+    state.answerer.reset();
+    if (g_filtering)
+        qInstallMessageHandler(g_previousHandler);
+    g_filtering = false;
+}
+
+} // namespace ZarnSDK

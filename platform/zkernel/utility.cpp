@@ -1,0 +1,138 @@
+#include "platform/zkernel/utility.h"
+#include "platform/zkernel/core_instance.h"
+
+#include "platform/zkernel/classdesc.h"
+#include "platform/zkernel/core.h"
+
+#include <algorithm>
+
+IUtil::~IUtil() = default;
+UtilityObj::~UtilityObj() = default;
+
+namespace ZarnSDK {
+
+RollupPanel::~RollupPanel() = default;
+
+HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                      DWORD flags, int category) {
+    const UINT id = IS_INTRESOURCE(dialog) ? static_cast<UINT>(reinterpret_cast<std::uintptr_t>(dialog)) : 0;
+    const std::vector<DialogControl>* controls = id ? ResourceManager::getDialog(id, module) : nullptr;
+    if (!controls || !proc) {
+        TheCore().Log()->LogEntry(SYSLOG_ERROR, 0, u"rollup",
+                                  u"no rollup page \"%s\": the module has no dialog template %d",
+                                  title ? title : u"", static_cast<int>(id));
+        return nullptr;
+    }
+    auto page = std::make_unique<Page>();
+    page->hwnd = page.get();
+    page->module = module;
+    page->dialog = id;
+    page->proc = proc;
+    page->title = title ? title : u"";
+    page->param = param;
+    page->flags = flags;
+    page->category = category;
+    page->open = !(flags & APPENDROLL_CLOSED);
+    page->controls = *controls;
+    const HWND hwnd = page->hwnd;
+    pages_.push_back(std::move(page));
+    Send(hwnd, WM_INITDIALOG, 0, param);
+    return hwnd;
+}
+
+void RollupPanel::Delete(HWND hwnd) {
+    const auto it =
+        std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p->hwnd == hwnd; });
+    if (it == pages_.end())
+        return;
+    std::unique_ptr<Page> page = std::move(*it);
+    pages_.erase(it);
+    // The procedure may ask for the page it is told about; the page is gone from the panel by then.
+    page->proc(hwnd, WM_DESTROY, 0, 0);
+}
+
+std::vector<const RollupPanel::Page*> RollupPanel::Pages() const {
+    std::vector<const Page*> pages;
+    for (const auto& p : pages_)
+        pages.push_back(p.get());
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const Page* a, const Page* b) { return a->category < b->category; });
+    return pages;
+}
+
+const RollupPanel::Page* RollupPanel::Find(HWND hwnd) const {
+    for (const auto& p : pages_) {
+        if (p->hwnd == hwnd)
+            return p.get();
+    }
+    return nullptr;
+}
+
+const RollupPanel::Page* RollupPanel::FindByTitle(const WStr& title) const {
+    for (const auto& p : pages_) {
+        if (p->title == title)
+            return p.get();
+    }
+    return nullptr;
+}
+
+INT_PTR RollupPanel::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Page* page = Find(hwnd);
+    return page ? page->proc(hwnd, message, wParam, lParam) : 0;
+}
+
+bool RollupPanel::Press(HWND hwnd, UINT control) {
+    const Page* page = Find(hwnd);
+    if (!page)
+        return false;
+    const bool pressable =
+        std::any_of(page->controls.begin(), page->controls.end(), [&](const DialogControl& c) {
+            return c.id == control &&
+                   (c.kind == DialogControl::Kind::PushButton || c.kind == DialogControl::Kind::CheckBox);
+        });
+    if (!pressable)
+        return false;
+    Send(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control), BN_CLICKED), 0);
+    return true;
+}
+
+void RollupPanel::MouseMessage(HWND page, UINT, WPARAM, LPARAM) {
+    if (Find(page))
+        ++mouseMessages_;
+}
+
+int RollupPanel::DeletePagesOf(HINSTANCE module) {
+    std::vector<HWND> doomed;
+    for (const auto& p : pages_) {
+        if (ModuleHandleOf(reinterpret_cast<const void*>(p->proc)) == module)
+            doomed.push_back(p->hwnd);
+    }
+    for (HWND hwnd : doomed)
+        Delete(hwnd);
+    return static_cast<int>(doomed.size());
+}
+
+bool UtilityPanel::Open(ClassDesc* cd) {
+    if (!cd || cd->SuperClassID() != UTILITY_CLASS_ID)
+        return false;
+    Close();
+    auto* obj = static_cast<UtilityObj*>(cd->Create(FALSE));
+    if (!obj)
+        return false;
+    cd_ = cd;
+    obj_ = obj;
+    obj->BeginEditParams(ip_, this);
+    return true;
+}
+
+void UtilityPanel::Close() {
+    UtilityObj* obj = obj_;
+    if (!obj)
+        return;
+    cd_ = nullptr;
+    obj_ = nullptr;
+    obj->EndEditParams(ip_, this);
+    obj->DeleteThis();
+}
+
+} // namespace ZarnSDK
