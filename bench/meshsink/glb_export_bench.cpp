@@ -255,7 +255,8 @@ int main(int argc, char** argv) {
     const int status = bench::RunWithRatios(argc, argv,
                                             {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
                                              {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
-                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"}});
+                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"},
+                                             {"BM_ConverterToGlb/* peak_MB", "BM_ConverterToGlb/* file_MB"}});
     fs::remove_all(Folder());
     return status;
 }
