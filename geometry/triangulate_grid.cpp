@@ -97,16 +97,14 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
     const double length = std::sqrt(double(d[axisU_]) * d[axisU_] + double(d[axisV_]) * d[axisV_]);
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / cell_)));
     for (int i = 0; i < pieces; ++i) {
-        const CellRange r =
-            Cells(from + d * (float(i) / float(pieces)), from + d * (float(i + 1) / float(pieces)), margin);
-        for (int v = r.v0; v <= r.v1; ++v)
-            for (int u = r.u0; u <= r.u1; ++u) {
-                const std::size_t c = static_cast<std::size_t>(v) * cells_[0] + u;
+        ForCells(
+            Cells(from + d * (float(i) / float(pieces)), from + d * (float(i + 1) / float(pieces)), margin),
+            [&](std::size_t c) {
                 if (lastEdge_[c] == edge)
-                    continue;
+                    return;
                 lastEdge_[c] = edge;
                 cellEdges_[c].push_back(edge);
-            }
+            });
     }
 }
 

@@ -38,6 +38,13 @@ private:
     };
     // The cells within `margin` of the box of two points.
     CellRange Cells(const Point3& a, const Point3& b, float margin) const;
+    // Calls f(cell index) for every cell of the range.
+    template <class F>
+    void ForCells(const CellRange& r, const F& f) const {
+        for (int v = r.v0; v <= r.v1; ++v)
+            for (int u = r.u0; u <= r.u1; ++u)
+                f(static_cast<std::size_t>(v) * cells_[0] + u);
+    }
     int CellIndex(float x, int axis) const;
 
     bool ready_ = false;
@@ -76,29 +83,26 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
         if (stop(x0))
             break;
         const float m = margin + growth * std::max(std::fabs(x0), std::fabs(x1));
-        const CellRange r = Cells(origin + dir * x0, origin + dir * x1, m);
-        for (int v = r.v0; v <= r.v1; ++v)
-            for (int u = r.u0; u <= r.u1; ++u) {
-                // Pieces overlap in their cells; each cell is read once per walk.
-                const std::size_t cell = static_cast<std::size_t>(v) * cells_[0] + u;
-                if (cellSeen_[cell] == walk_)
+        ForCells(Cells(origin + dir * x0, origin + dir * x1, m), [&](std::size_t cell) {
+            // Pieces overlap in their cells; each cell is read once per walk.
+            if (cellSeen_[cell] == walk_)
+                return;
+            cellSeen_[cell] = walk_;
+            std::vector<int>& edges = cellEdges_[cell];
+            for (std::size_t e = 0; e < edges.size();) {
+                const int edge = edges[e];
+                if (!live(edge)) {
+                    edges[e] = edges.back();
+                    edges.pop_back();
                     continue;
-                cellSeen_[cell] = walk_;
-                std::vector<int>& edges = cellEdges_[cell];
-                for (std::size_t e = 0; e < edges.size();) {
-                    const int edge = edges[e];
-                    if (!live(edge)) {
-                        edges[e] = edges.back();
-                        edges.pop_back();
-                        continue;
-                    }
-                    ++e;
-                    if (seen_[edge] != walk_) {
-                        seen_[edge] = walk_;
-                        visit(edge);
-                    }
+                }
+                ++e;
+                if (seen_[edge] != walk_) {
+                    seen_[edge] = walk_;
+                    visit(edge);
                 }
             }
+        });
     }
     return true;
 }

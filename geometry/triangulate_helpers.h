@@ -19,8 +19,10 @@ inline constexpr float kDoubleEpsilon = 2.22044605e-16f;
 // Tolerances the engine passes to the corner classification.
 inline constexpr float kParallelTol = 0.9999f;
 inline constexpr float kLengthTol = 0.00011920929f;
+// The searches' relative tolerance: of lengths, of ray and edge parameters.
+inline constexpr float kRelTol = 0.00011920929f;
 // How far beyond its ends, as a fraction of its length, a segment still meets another in the searches.
-inline constexpr float kSearchBand = 0.00011920929f;
+inline constexpr float kSearchBand = kRelTol;
 // Beyond the contact distance, how far an edge within the parallel tolerance of a segment may stray
 // from it per unit of length and still meet it: the sine at that tolerance, rounded up.
 inline constexpr float kParallelStray = 0.0142f;

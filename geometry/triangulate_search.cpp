@@ -11,7 +11,6 @@ using namespace TriangulationHelpers;
 
 namespace {
 
-constexpr float kRelTol = 0.00011920929f;
 constexpr float kSectorTol = 0.9999988f;
 constexpr float kRayGrowth = 1.0001192f;
 // How much further along a ray than its nearest hit an edge may still meet it first, as a fraction of

@@ -17,7 +17,6 @@ using namespace TriangulationHelpers;
 
 namespace {
 
-constexpr float kRelTol = 0.00011920929f;
 constexpr float kSubfaceSectorTol = 0.995f;
 constexpr float kRayEndTol = 0.9998808f;
 
