@@ -68,3 +68,11 @@ function(zarn_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} bench_ratio_reporter benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# zarn_embed_catalogues(<target> <compiled catalogues (.qm)>...)
+# Embeds a module's Qt translation catalogues under ":/__qzarn_translations", where the host's
+# translation loader finds them.
+function(zarn_embed_catalogues target)
+  qt_add_resources(${target} "${target}_catalogues" PREFIX "/__qzarn_translations"
+    BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${ARGN})
+endfunction()

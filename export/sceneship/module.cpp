@@ -12,34 +12,28 @@
 
 namespace {
 
-constexpr int kTextBufferSize = 256;
+const int kAnchor = 0;
 
 struct ModuleState {
     ModuleState() {
-        instance = ZarnSDK::ModuleHandleOf(&kAnchor);
-        ZarnSDK::Util::UseLanguagePackLocale(instance);
-        ZarnSDK::ResourceManager::RegisterStrings(
-            instance, {
-                          {sceneship::kModuleDescriptionText, u"Scene export to glTF and IGES"},
-                          {sceneship::kCategoryText, u"Scene Export"},
-                          {sceneship::kIgesClassNameText, u"IGES Export"},
-                          {sceneship::kIgesShortText, u"IGES"},
-                          {sceneship::kIgesLongText, u"IGES file (.igs, .iges)"},
-                          {sceneship::kGltfClassNameText, u"glTF Export"},
-                          {sceneship::kGltfShortText, u"glTF"},
-                          {sceneship::kGltfLongText, u"GL Transmission Format (.glb, .gltf)"},
-                          {sceneship::kAuthorText, u"Zarn add-on modules"},
-                      });
         sceneship::KeepTempFilesPrimitive();
         sceneship::GltfExportOptionsInterface();
         sceneship::IgesExportClassDesc();
         sceneship::ModuleTranslations();
     }
-    ~ModuleState() { ZarnSDK::ResourceManager::UnregisterStrings(instance); }
 
-    static constexpr int kAnchor = 0;
-    HINSTANCE instance = nullptr;
-    MCHAR text[kTextBufferSize] = {};
+    ZarnSDK::ModuleTexts texts{&kAnchor,
+                               {
+                                   {sceneship::kModuleDescriptionText, u"Scene export to glTF and IGES"},
+                                   {sceneship::kCategoryText, u"Scene Export"},
+                                   {sceneship::kIgesClassNameText, u"IGES Export"},
+                                   {sceneship::kIgesShortText, u"IGES"},
+                                   {sceneship::kIgesLongText, u"IGES file (.igs, .iges)"},
+                                   {sceneship::kGltfClassNameText, u"glTF Export"},
+                                   {sceneship::kGltfShortText, u"glTF"},
+                                   {sceneship::kGltfLongText, u"GL Transmission Format (.glb, .gltf)"},
+                                   {sceneship::kAuthorText, u"Zarn add-on modules"},
+                               }};
 };
 
 ModuleState& State() {
@@ -53,17 +47,13 @@ ModuleState& State() {
 } // namespace
 
 const MCHAR* GetString(int id) {
-    ModuleState& state = State();
-    if (!state.instance ||
-        LoadStringW(state.instance, static_cast<UINT>(id), state.text, kTextBufferSize) == 0)
-        return nullptr;
-    return state.text;
+    return State().texts.Load(id);
 }
 
 namespace sceneship {
 
 HINSTANCE ModuleInstance() {
-    return State().instance;
+    return State().texts.Module();
 }
 
 } // namespace sceneship

@@ -8,6 +8,7 @@
 #include "ormundlib/islands/CSymPlane.h"
 #include "ormundlib/islands/MeshStatistics.h"
 #include "ormundlib/transform/CTransform2.h"
+#include "ormundlib/util/HeapBytes.h"
 
 #include <algorithm>
 #include <limits>
@@ -110,12 +111,27 @@ void CMultiMeshUV::CopyFrom(const CMeshUV& source) {
     Copy(*mesh);
 }
 
+// What grows with the mesh, as the allocator holds it, so that the undo budget follows the real
+// memory: the records with their lists, every island (its object, lists, handle and entry, and its
+// members once made), the islands' triangle lists and the four maps. The members of the mesh itself,
+// a few kilobytes whatever its size, are the fixed 56.
 std::uint64_t CMultiMeshUV::GetMemSize() const {
-    std::uint64_t triIDs = 0;
+    std::uint64_t size = 56 + GetRecordHeapBytes() + HeapBytesOf(islandTris) + HeapBytesOf(vertIslandMap) +
+                         HeapBytesOf(triIslandMap) + HeapBytesOf(edgeIslandMap) + HeapBytesOf(polyIslandMap);
     for (const std::vector<unsigned>& list : islandTris)
-        triIDs += list.size();
-    return CMeshUV::GetMemSize() + 56 + 24 * std::uint64_t(islandTris.size()) +
-           8 * std::uint64_t(vertIslandMap.size() + triIslandMap.size() + edgeIslandMap.size()) + 4 * triIDs;
+        size += HeapBytesOf(list);
+    const CTable& islands = IslandsNode().GetTable();
+    for (std::size_t i = 0; i < islands.Size(); ++i) {
+        const auto* island = dynamic_cast<const CSubMesh*>(islands.GetAt(i).GetPtr());
+        if (!island)
+            continue;
+        size += sizeof(CTable::SEntry) + HeapBlockBytes(sizeof(int)) + HeapBlockBytes(sizeof(CSubMesh)) +
+                island->GetOwnedBytes();
+        for (const CSubMesh::IDs* list :
+             {&island->vertIDs, &island->edgeIDs, &island->polyIDs, &island->opening, &island->loopStarts})
+            size += HeapBytesOf(*list);
+    }
+    return size;
 }
 
 int CMultiMeshUV::GetSizeInMem() const {

@@ -127,6 +127,7 @@ private:
     void AddFillIn(CSubMesh& island, unsigned polyID, const CMVector<2, unsigned>& triIDs,
                    const CMVector<6, unsigned>& edgeIDs);
     void PerturbThinTriangles();
+    void SortFansAndClearSymSides();
     // Steps 2 to 4 of the seam edits and their end.
     struct SIslandState;
     SIslandState SaveIslandState(const std::vector<unsigned>& edgeIDs) const;

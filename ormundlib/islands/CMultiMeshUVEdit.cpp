@@ -120,7 +120,8 @@ CMultiMeshUV::SIslandState CMultiMeshUV::SaveIslandState(const std::vector<unsig
     const CTable& islands = IslandsNode().GetTable();
     for (std::size_t k = 0; k < islands.Size(); ++k) {
         const auto* island = dynamic_cast<const CSubMesh*>(islands.GetAt(k).GetPtr());
-        s.topoStable.push_back(island ? island->GetRef("TopoStable") : CRef());
+        // An island whose members were never made holds an empty "TopoStable", as a new island does.
+        s.topoStable.push_back(island && !island->MembersDeferred() ? island->GetRef("TopoStable") : CRef());
         s.flags.push_back(island ? island->GetFlags() : CSubMesh::kShown);
     }
     s.islandOfTri.assign(GetTriNB(), kNoID);

@@ -4,8 +4,11 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <typeinfo>
 
 namespace NOMD {
+
+using namespace MeshFlags;
 
 namespace {
 
@@ -45,23 +48,27 @@ struct SElementLists {
 } // namespace
 
 void CMultiMeshUV::PartitionTriangles() {
-    islandTris.clear();
     const unsigned n = GetTriNB();
     std::vector<char> visited(n, 0);
     std::vector<unsigned> stack;
+    std::size_t listNB = 0;
+    std::vector<unsigned>* list = nullptr;
     for (unsigned seed = 0;;) {
         if (stack.empty()) {
             while (seed < n && visited[seed])
                 ++seed;
             if (seed == n)
-                return;
+                break;
             visited[seed] = 1;
             stack.push_back(seed);
-            islandTris.emplace_back();
+            if (listNB == islandTris.size())
+                islandTris.emplace_back();
+            list = &islandTris[listNB++];
+            CSubMesh::Recycle(*list);
         }
         const unsigned t = stack.back();
         stack.pop_back();
-        islandTris.back().push_back(t);
+        list->push_back(t);
         for (unsigned k = 0; k < 3; ++k) {
             const CEdgeUV& e = GetEdge(GetTri(t).edges[k]);
             if (e.GetTriNB() != 2)
@@ -74,6 +81,7 @@ void CMultiMeshUV::PartitionTriangles() {
                 }
         }
     }
+    islandTris.resize(listNB);
 }
 
 void CMultiMeshUV::ResetMaps() {
@@ -94,17 +102,40 @@ void CMultiMeshUV::BuildIslands() {
     PartitionTriangles();
     CVal& islandsNode = IslandsNode();
     CTable& islands = islandsNode.SetTable();
-    islands.Clear();
     stampSeed.IncrementVersion();
     ResetMaps();
     std::vector<char> vertMarks(GetVertNB()), edgeMarks(GetEdgeNB()), polyMarks(GetPolyNB());
     SElementLists lists;
+    const auto assign = [](std::vector<unsigned>& to, const std::vector<unsigned>& from) {
+        CSubMesh::Recycle(to);
+        to.assign(from.begin(), from.end());
+    };
+    // Island i takes the place of the island the table held at i; when nothing else holds that one,
+    // it is made anew in the same object, so that a rebuild allocates little.
+    const std::size_t oldNB = islands.Size();
+    const auto place = [&](unsigned i) -> CSubMesh& {
+        std::string name = std::to_string(i);
+        if (i >= oldNB) {
+            islands.AddNew(std::move(name), CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release()));
+            return static_cast<CSubMesh&>(*islands.GetAt(i));
+        }
+        CRef& slot = islands.SetAt(i);
+        if (slot.IsValid() && slot.UseCount() == 1 && typeid(*slot) == typeid(CSubMesh))
+            static_cast<CSubMesh&>(*slot).Renew(&stampSeed);
+        else
+            slot = CRef(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
+        if (islands.GetNameAt(i) != name)
+            islands.SetNameAt(i, std::move(name));
+        return static_cast<CSubMesh&>(*slot);
+    };
     const auto addIsland = [&](unsigned i) {
-        CRef island(std::make_unique<CSubMesh>(&islandsNode, &stampSeed).release());
-        auto& s = static_cast<CSubMesh&>(*island);
-        s.SetIDs(i, lists.verts, lists.edges, lists.polys);
+        CSubMesh& s = place(i);
+        s.mesh = this;
+        s.islandIndex = int(i);
+        assign(s.vertIDs, lists.verts);
+        assign(s.edgeIDs, lists.edges);
+        assign(s.polyIDs, lists.polys);
         s.Upgrade();
-        islands.Add(std::to_string(i), island);
     };
     const unsigned triIslandNB = unsigned(islandTris.size());
     for (unsigned i = 0; i < triIslandNB; ++i) {
@@ -133,6 +164,7 @@ void CMultiMeshUV::BuildIslands() {
         islandTris.emplace_back();
         addIsland(triIslandNB);
     }
+    islands.Resize(islandTris.size());
     std::vector<int>& rootIDs = SetInts("RootGroup.IslandIDs");
     rootIDs.resize(islands.Size());
     std::iota(rootIDs.begin(), rootIDs.end(), 0);
@@ -146,8 +178,34 @@ void CMultiMeshUV::RebuildIslands() {
         throw;
     }
     CheckTopologyAndRaise();
-    SortVertEdges();
-    UpdateSymSides();
+    if (GetBool("SymPlane.Enabled")) {
+        SortVertEdges();
+        UpdateSymSides();
+    } else {
+        SortFansAndClearSymSides();
+    }
+}
+
+// SortVertEdges and UpdateSymSides without a plane, in one pass over each kind of record: with
+// no plane the side bits of every element of an island, which is every element with a triangle,
+// are cleared.
+void CMultiMeshUV::SortFansAndClearSymSides() {
+    const auto clear = [](unsigned& flags, unsigned bits) {
+        if (flags & bits)
+            flags &= ~bits;
+    };
+    for (unsigned v = 0; v < GetVertNB(); ++v) {
+        CVertexUV& vertex = GetVert(v);
+        vertex.SortEdges();
+        vertex.RebuildTriList();
+        if (vertex.GetTriNB())
+            clear(vertex.flags, kVertSymNormalSide | kVertSymOtherSide);
+    }
+    for (CEdgeUV& e : GetEdges())
+        if (e.GetTriNB())
+            clear(e.flags, kEdgeSymNormalSide | kEdgeSymOtherSide);
+    for (unsigned t = 0; t < GetTriNB(); ++t)
+        clear(GetTri(t).flags, kTriSymNormalSide | kTriSymOtherSide);
 }
 
 void CMultiMeshUV::CheckTopologyAndRaise() {

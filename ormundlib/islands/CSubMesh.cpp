@@ -35,11 +35,6 @@ CRef Member(VALTYPES type, CVal::UpdateFunction f, std::initializer_list<SDep> d
     return r;
 }
 
-CRef Stamp(const CVal* seed, CVal* island) {
-    CRef r = seed ? CRef(seed->Clone()) : CRef(VT_DOUBLES, none);
-    r->SetParent(island);
-    return r;
-}
 
 void UpdateBBox3D(CVal* node) {
     node->SetBox3D() = ParentSubMesh(node).CompBBox3D();
@@ -140,10 +135,44 @@ void UpdateSMin(CVal* node) {
 
 } // namespace
 
-CSubMesh::CSubMesh(CVal* owner, const CVal* stampSeed) : CVal(VT_TABLE, none) {
+CSubMesh::CSubMesh(CVal* owner, const CVal* stampSeed) : CVal(VT_NONE, none) {
+    DeferMembers();
     SetParent(owner);
-    Add("UVCoords", Stamp(stampSeed, this));
-    Add("3DCoords", Stamp(stampSeed, this));
+    if (stampSeed)
+        uvStamp = xyzStamp = stampSeed->GetVersion();
+}
+
+void CSubMesh::Renew(const CVal* stampSeed) {
+    DeferMembers();
+    Deps.reset();
+    updateFunction = nullptr;
+    props = none;
+    version++;
+    islandIndex = -1;
+    for (IDs* list : {&vertIDs, &edgeIDs, &polyIDs, &opening, &loopStarts})
+        Recycle(*list);
+    flags = kShown;
+    uvStamp = xyzStamp = stampSeed ? stampSeed->GetVersion() : CVersion();
+}
+
+void CSubMesh::Recycle(IDs& list) {
+    constexpr std::size_t kKept = 64; // lists up to this size keep their storage
+    if (list.capacity() > kKept)
+        IDs().swap(list);
+    else
+        list.clear();
+}
+
+CRef CSubMesh::StampNode(CVersion stamp) {
+    CRef r(VT_DOUBLES, none);
+    r->version = stamp;
+    r->SetParent(this);
+    return r;
+}
+
+void CSubMesh::MakeMembers() {
+    Add("UVCoords", StampNode(uvStamp));
+    Add("3DCoords", StampNode(xyzStamp));
     CRef topoStable(VT_TABLE, none);
     topoStable->SetParent(this);
     Add("TopoStable", topoStable);
@@ -173,7 +202,9 @@ CSubMesh* CSubMesh::Clone() const {
 void CSubMesh::CopyFrom(const CSubMesh& other) {
     if (&other == this)
         return;
-    CVal::operator=(other);
+    AssignDeferred(other);
+    uvStamp = other.uvStamp;
+    xyzStamp = other.xyzStamp;
     islandIndex = other.islandIndex;
     vertIDs = other.vertIDs;
     edgeIDs = other.edgeIDs;
@@ -184,11 +215,17 @@ void CSubMesh::CopyFrom(const CSubMesh& other) {
 }
 
 void CSubMesh::InvalidateUVCoords() {
-    Set("UVCoords").IncrementVersion();
+    if (MembersDeferred())
+        uvStamp++;
+    else
+        Set("UVCoords").IncrementVersion();
 }
 
 void CSubMesh::Invalidate3DCoords() {
-    Set("3DCoords").IncrementVersion();
+    if (MembersDeferred())
+        xyzStamp++;
+    else
+        Set("3DCoords").IncrementVersion();
 }
 
 namespace {
@@ -293,16 +330,24 @@ bool CSubMesh::WalkFrontier(unsigned start, Visit visit) const {
     return false;
 }
 
-void CSubMesh::FindFrontierLoops() {
+void CSubMesh::FindFrontierLoops(SFrontierLoops& loops) {
     loopStarts.clear();
-    std::vector<char> done(GetEdgeNB());
+    loops.origins.clear();
+    loops.ends.clear();
+    loops.closed.clear();
+    thread_local std::vector<char> done; // islands come by the million: no allocation per island
+    done.assign(GetEdgeNB(), 0);
     for (unsigned e = 0; e < GetEdgeNB(); ++e)
         done[e] = GetEdge(e).GetTriNB() == 2;
     for (unsigned s = 0; s < GetEdgeNB(); ++s) {
         if (done[s])
             continue;
         loopStarts.push_back(s);
-        WalkFrontier(s, [&](unsigned e) { done[e] = 1; });
+        loops.closed.push_back(WalkFrontier(s, [&](unsigned e) {
+            done[e] = 1;
+            loops.origins.push_back(GetEdge(e).GetOrigID());
+        }));
+        loops.ends.push_back(unsigned(loops.origins.size()));
     }
 }
 
@@ -314,6 +359,8 @@ double CSubMesh::Integrate(unsigned edgeSubID, bool uv) const {
 }
 
 unsigned CSubMesh::FindOpeningEdgeSubID(const IDs& loopEdgeSubIDs) const {
+    if (loopEdgeSubIDs.size() == 1)
+        return loopEdgeSubIDs[0]; // nothing to measure it against
     unsigned best = kNoID;
     double longest = 0;
     for (const unsigned s : loopEdgeSubIDs) {
@@ -333,15 +380,20 @@ unsigned CSubMesh::GetFrontierLoop(unsigned edgeSubID, IDs& out) const {
 }
 
 void CSubMesh::Upgrade() {
-    FindFrontierLoops();
+    // Filling a hole changes no walk along another loop: the loops are walked once, up front.
+    thread_local SFrontierLoops loops;
+    FindFrontierLoops(loops);
     const unsigned openingStart = FindOpeningEdgeSubID(loopStarts);
     CMultiMeshUV& m = GetMesh();
     CMeshUV::VertIDs loop;
     CMVector<2, unsigned> newTris;
     CMVector<6, unsigned> newEdges;
-    for (const unsigned s : loopStarts) {
+    for (std::size_t k = 0; k < loopStarts.size(); ++k) {
+        const unsigned s = loopStarts[k];
         loop.clear();
-        const bool closed = WalkFrontier(s, [&](unsigned e) { loop.push_back(GetEdge(e).GetOrigID()); });
+        for (unsigned i = k ? loops.ends[k - 1] : 0; i < loops.ends[k]; ++i)
+            loop.push_back(loops.origins[i]);
+        const bool closed = loops.closed[k];
         if (s == openingStart) {
             opening.resize(loop.size());
             for (unsigned i = 0; i < loop.size(); ++i)

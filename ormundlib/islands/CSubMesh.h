@@ -33,9 +33,10 @@ public:
     static constexpr unsigned kSelected = 0x2;
     static constexpr unsigned kTopoChanged = 0x8; // set by the mesh's cut and weld, cleared by solvers
 
-    // The members, the owner (the table that holds the island) and flag 0x1. The two change stamps
-    // start from the stamp of stampSeed when one is given, so that islands of different rebuilds
-    // never look alike to the nodes that depend on them.
+    // The owner (the table that holds the island) and flag 0x1; the members are made on their first
+    // use (islands are rebuilt as a whole after every change, and most are never asked for their
+    // measures in between). The two change stamps start from the stamp of stampSeed when one is
+    // given, so that islands of different rebuilds never look alike to the nodes that depend on them.
     explicit CSubMesh(CVal* owner, const CVal* stampSeed = nullptr);
     CSubMesh(const CSubMesh& other);
     ~CSubMesh() override;
@@ -127,8 +128,21 @@ protected:
 private:
     friend class CMultiMeshUV;
 
-    void FindFrontierLoops();
+    // The frontier loops' walks: each edge's frontier origin in walking order, where each loop ends
+    // and whether it came back to its start.
+    struct SFrontierLoops {
+        IDs origins, ends;
+        std::vector<char> closed;
+    };
+    void FindFrontierLoops(SFrontierLoops& loops);
     CMultiMeshUV& FindMesh() const;
+    // Back to the state the constructor leaves, for the same owner and mesh: the island rebuild
+    // makes its islands anew in the objects of the islands it replaces, without allocating.
+    void Renew(const CVal* stampSeed);
+    // Empties a list for reuse; a long one gives its storage back.
+    static void Recycle(IDs& list);
+    void MakeMembers() override;
+    CRef StampNode(CVersion stamp);
 
     mutable CMultiMeshUV* mesh = nullptr;
     int islandIndex = -1;
@@ -138,6 +152,8 @@ private:
     IDs opening;
     IDs loopStarts;
     unsigned flags = kShown;
+    // The change stamps "UVCoords" and "3DCoords" take when the members are made.
+    CVersion uvStamp, xyzStamp;
 };
 
 // The island seen from one of its members, for their update functions.

@@ -199,17 +199,23 @@ void CMultiMeshUV::UpdateSymSides() {
     const CVal plane(Get("SymPlane"));
     const bool enabled = plane.GetBool("Enabled");
     const std::vector<int> M = enabled ? NDataSym::MapOf(*this) : std::vector<int>();
-    for (unsigned i = 0; i < GetIslandNB(); ++i) {
-        CSubMesh* island = GetIsland(i);
+    // Clears the bits, writing only records that carry them.
+    const auto clear = [](unsigned& flags, unsigned bits) {
+        if (flags & bits)
+            flags &= ~bits;
+    };
+    CTable& islands = IslandsNode().SetTable();
+    for (unsigned i = 0; i < islands.Size(); ++i) {
+        auto* island = dynamic_cast<CSubMesh*>(islands.SetAt(i).GetPtr());
         if (!island)
             continue;
         const int kind = enabled ? NDataSym::ClassifyIsland(*island, M) : NDataSym::kNoPlane;
         for (unsigned t = 0; t < island->GetTriNB(); ++t)
-            island->GetTri(t).flags &= ~(kTriSymNormalSide | kTriSymOtherSide);
-        for (unsigned v = 0; v < island->GetVertNB(); ++v)
-            island->GetVert(v).flags &= ~(kVertSymNormalSide | kVertSymOtherSide);
-        for (unsigned e = 0; e < island->GetEdgeNB(); ++e)
-            island->GetEdge(e).flags &= ~(kEdgeSymNormalSide | kEdgeSymOtherSide);
+            clear(island->GetTri(t).flags, kTriSymNormalSide | kTriSymOtherSide);
+        for (const unsigned v : island->GetVertIDs())
+            clear(GetVert(v).flags, kVertSymNormalSide | kVertSymOtherSide);
+        for (const unsigned e : island->GetEdgeIDs())
+            clear(GetEdge(e).flags, kEdgeSymNormalSide | kEdgeSymOtherSide);
         if (kind != NDataSym::kSelfSymmetric && kind != NDataSym::kMirrored)
             continue;
         for (unsigned t = 0; t < island->GetTriNB(); ++t) {

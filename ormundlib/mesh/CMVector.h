@@ -86,6 +86,8 @@ public:
         return std::uint32_t(-1);
     }
     bool Contains(const T& v) const { return Find(v) != std::uint32_t(-1); }
+    // Bytes of the heap block, 0 while every element is inline.
+    std::uint64_t HeapBytes() const { return heap ? std::uint64_t(capacity) * sizeof(T) : 0; }
 
 private:
     std::array<T, N> inl{};

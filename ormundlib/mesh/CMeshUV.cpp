@@ -1,6 +1,7 @@
 #include "ormundlib/mesh/CMeshUV.h"
 
 #include "ormundlib/mesh/IDebugDataSink.h"
+#include "ormundlib/util/HeapBytes.h"
 
 #include <memory>
 #include <unordered_set>
@@ -115,6 +116,17 @@ std::uint64_t CMeshUV::GetMemSize() const {
     return size;
 }
 
+std::uint64_t CMeshUV::GetRecordHeapBytes() const {
+    std::uint64_t size = HeapBytesOf(verts) + HeapBytesOf(tris) + HeapBytesOf(edges) + HeapBytesOf(polys);
+    for (const CVertexUV& v : verts)
+        size += HeapBlockBytes(v.edges.HeapBytes()) + HeapBlockBytes(v.tris.HeapBytes());
+    for (const CEdgeUV& e : edges)
+        size += HeapBlockBytes(e.tris.HeapBytes());
+    for (const CPolyUV& p : polys)
+        size += HeapBlockBytes(p.edges.HeapBytes()) + HeapBlockBytes(p.verts.HeapBytes());
+    return size;
+}
+
 void CMeshUV::OnUVsChanged() {}
 void CMeshUV::OnVertUVWChanged(unsigned) {}
 void CMeshUV::OnVertXYZChanged(unsigned) {}
@@ -131,16 +143,18 @@ CTopoErrors& CMeshUV::EditErrors() {
 // Element primitives ---------------------------------------------------------------------------------------
 
 unsigned CMeshUV::AddVert(const CVector3& position) {
-    return AddVertCopy(CVertexUV(position));
+    return AdoptLastVert(verts.emplace_back(position));
 }
 
 unsigned CMeshUV::AddVertCopy(const CVertexUV& vertex) {
-    const unsigned id = GetVertNB();
-    CVertexUV& v = verts.emplace_back(vertex);
-    v.id = id;
+    return AdoptLastVert(verts.emplace_back(vertex));
+}
+
+unsigned CMeshUV::AdoptLastVert(CVertexUV& v) {
+    v.id = GetVertNB() - 1;
     v.mesh = this;
     SetTopoChanged();
-    return id;
+    return v.id;
 }
 
 unsigned CMeshUV::AddEdge(unsigned origin, unsigned dest, unsigned flags) {

@@ -53,6 +53,8 @@ public:
     // Own virtual slots, in this order.
     virtual void CopyFrom(const CMeshUV& source);
     virtual std::uint64_t GetMemSize() const;
+    // The record arrays and the records' own lists as the allocator holds them.
+    std::uint64_t GetRecordHeapBytes() const;
     virtual void OnUVsChanged();
     // Called by a vertex before its UVW (or XYZ) changes.
     virtual void OnVertUVWChanged(unsigned vertID);
@@ -129,7 +131,8 @@ public:
     // unrepairable or fatal error, and CEx for ids or positions that cannot be used.
     int Build(CProgress& progress, const std::vector<CVector3>& positions,
               const std::vector<VertIDs>& polygons);
-    // From the caller's triangulation, 3 (n - 2) ids per n-gon; raises CEx for non-manifold input.
+    // From the caller's triangulation, 3 (n - 2) ids per n-gon. Raises CEx, the mesh unchanged, for
+    // triangles that do not tile their polygon (naming the polygon), and for non-manifold input.
     int BuildFromTriangles(CProgress& progress, const std::vector<CVector3>& positions,
                            const std::vector<VertIDs>& polygons, const std::vector<int>& triVertIDs);
     // The new polygon's id, or -1 (nothing added) when it cannot be triangulated.
@@ -153,6 +156,11 @@ private:
     static void UpdateUVCoords(CVal* node);
 
     void ClearRecords();
+    // OrientTriangles when every component can be oriented consistently; false (nothing changed)
+    // otherwise.
+    bool OrientConsistentComponents();
+    // The id and mesh of the vertex just appended.
+    unsigned AdoptLastVert(CVertexUV& v);
     void Relink();
     // The first edge in a's list whose other end is b (with sidesOnly, diagonals skipped), scanning
     // the shorter of the two lists when that gives the same answer.
@@ -160,6 +168,8 @@ private:
     void SideMarkers(const VertIDs& vertIDs, unsigned x, unsigned y, unsigned diagonal, STriangulation& t,
                      unsigned k, bool& existingDiagonal) const;
     unsigned AppendPolygon(const VertIDs& vertIDs, bool fillIn);
+    // InsertPolygonWithTris for triangles already known to tile the polygon.
+    unsigned InsertTiledPolygon(const VertIDs& vertIDs, const CMVector<6, unsigned>& triVertIDs, bool fillIn);
     // StripCandidate without the angle.
     bool CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector<STriangulation>& out) const;
     void RepointEnds(unsigned edgeID, unsigned from, unsigned to);

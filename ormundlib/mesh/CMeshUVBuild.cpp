@@ -64,6 +64,58 @@ std::size_t TriangleIDsNeeded(unsigned corners) {
     return corners >= 3 ? 3 * std::size_t(corners - 2) : 0;
 }
 
+std::string PairText(std::uint64_t key) {
+    return std::to_string(key & 0xFFFFFFFFu) + "-" + std::to_string(key >> 32);
+}
+
+// Why the triangles (the ids from position first on) do not tile the polygon, or an empty text: a polygon of one
+// or two vertices has no triangles; every corner must be one of the polygon's, every side used by as
+// many triangle sides as the polygon has it, and every other pair, a diagonal, by exactly two.
+template <class Ids>
+std::string TilingProblem(const CMeshUV::VertIDs& polygon, const Ids& ids, std::size_t first) {
+    const unsigned n = polygon.size();
+    if (n == 0)
+        return {};
+    if (n < 3)
+        return "has " + std::to_string(n) + (n == 1 ? " vertex" : " vertices") + ", too few for a triangle.";
+    thread_local std::vector<std::uint32_t> corners;
+    thread_local std::vector<std::uint64_t> sides, used;
+    corners.resize(n);
+    sides.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        corners[i] = polygon[i];
+        sides[i] = VertexPairKey(polygon[i], polygon[(i + 1) % n], true);
+    }
+    std::sort(corners.begin(), corners.end());
+    std::sort(sides.begin(), sides.end());
+    const std::size_t m = TriangleIDsNeeded(n);
+    used.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto corner = std::uint32_t(ids[first + i]);
+        if (!std::binary_search(corners.begin(), corners.end(), corner))
+            return "has triangle corner " + std::to_string(corner) + ", which is not one of its vertices.";
+        used[i] = VertexPairKey(corner, std::uint32_t(ids[first + i - i % 3 + (i + 1) % 3]), true);
+    }
+    std::sort(used.begin(), used.end());
+    // Both lists sorted: walk them together, pair by pair.
+    std::size_t s = 0, u = 0;
+    while (s < sides.size() || u < used.size()) {
+        const std::uint64_t key = s < sides.size() && (u == used.size() || sides[s] <= used[u]) ? sides[s] : used[u];
+        std::size_t polygonNB = 0, triangleNB = 0;
+        for (; s < sides.size() && sides[s] == key; ++s)
+            ++polygonNB;
+        for (; u < used.size() && used[u] == key; ++u)
+            ++triangleNB;
+        if (polygonNB && triangleNB != polygonNB)
+            return "has its side " + PairText(key) + " in " + std::to_string(triangleNB) + " triangles instead of " +
+                   std::to_string(polygonNB) + ".";
+        if (!polygonNB && triangleNB != 2)
+            return "has the diagonal " + PairText(key) + " in " + std::to_string(triangleNB) +
+                   " triangles instead of 2.";
+    }
+    return {};
+}
+
 // The polygon's corner ids are all below the vertex count and all different.
 bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     thread_local std::vector<unsigned> sorted;
@@ -76,6 +128,78 @@ bool UsableLoop(const CMeshUV::VertIDs& ids, unsigned vertNB) {
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
+
+// Scales the points (centred on the polygon) so that the larger side of their box is 1: the ear
+// clipping's convexity tolerance then stands for a share of the polygon's size, whatever its scale.
+void ToUnitSize(std::vector<CVector2>& points) {
+    double xmin = points[0].x, xmax = xmin, ymin = points[0].y, ymax = ymin;
+    for (const CVector2& p : points) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    const double size = std::max(xmax - xmin, ymax - ymin);
+    if (!(size > 0) || !std::isfinite(size))
+        return;
+    for (CVector2& p : points)
+        p = CVector2(p.x / size, p.y / size);
+}
+
+// +1 or -1 for a strictly convex polygon turning once around (counter-clockwise or clockwise), 0
+// otherwise: a corner that does not turn, or turns the other way, or a loop that winds more than once.
+int ConvexWinding(const std::vector<CVector2>& p) {
+    const std::size_t n = p.size();
+    int sign = 0;
+    double turning = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const CVector2 in = p[i] - p[(i + n - 1) % n], out = p[(i + 1) % n] - p[i];
+        const double cross = in.Cross(out);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign))
+            return 0;
+        sign = s;
+        turning += std::atan2(cross, (in, out)); // (in, out): the dot product
+    }
+    return std::fabs(std::fabs(turning) - 2 * kPi) < 1e-6 ? sign : 0;
+}
+
+// The triangles ear clipping gives a convex polygon when every corner it meets is an ear: around
+// and around, each second remaining corner is cut off. Linear time; triangles in the polygon's winding.
+void ClipConvex(unsigned n, int winding, std::vector<STriangle2D>& triangles) {
+    // Clipping runs counter-clockwise, over the reversed loop for a clockwise polygon.
+    const auto index = [&](unsigned i) { return winding > 0 ? int(i) : int(n - 1 - i); };
+    std::vector<unsigned> next(n), prev(n);
+    for (unsigned i = 0; i < n; ++i) {
+        next[i] = (i + 1) % n;
+        prev[i] = (i + n - 1) % n;
+    }
+    unsigned head = 0, nv = n, posV = n - 1, nodeV = prev[head];
+    triangles.clear();
+    while (nv > 2) {
+        const bool wrapU = posV >= nv;
+        const unsigned posU = wrapU ? 0 : posV, nodeU = wrapU ? head : nodeV;
+        const bool wrapV = posU + 1 >= nv;
+        posV = wrapV ? 0 : posU + 1;
+        nodeV = wrapV ? head : next[nodeU];
+        const unsigned nodeW = posV + 1 >= nv ? head : next[nodeV];
+        const int u = index(nodeU), v = index(nodeV), w = index(nodeW);
+        if (winding > 0)
+            triangles.push_back({u, v, w, -1, -1, -1});
+        else
+            triangles.push_back({w, v, u, -1, -1, -1});
+        if (nodeV == head)
+            head = next[nodeV];
+        next[prev[nodeV]] = next[nodeV];
+        prev[next[nodeV]] = prev[nodeV];
+        nodeV = next[nodeV];
+        --nv;
+    }
+}
+
+// From this size on, a convex polygon that ear clipping cannot cut is not left to the fallback, whose
+// search is quadratic in the polygon's size.
+constexpr unsigned kConvexDirectFrom = 32;
 
 void LoopPoints(const CMeshUV& mesh, const CMeshUV::VertIDs& ids, std::vector<CVector3>& points) {
     points.resize(ids.size());
@@ -277,7 +401,18 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
     if (!TriangulatePolygon(vertIDs, records))
         return kNoID;
     newEdgeIDs.clear();
-    CMVector<4, unsigned> diagonals;
+    // This polygon's diagonals are the diagonal edges made from here on: the triangulation met no
+    // existing edge between two of its corners. They are found through their ends, not by a scan.
+    const unsigned firstNewEdge = GetEdgeNB();
+    const auto ownDiagonal = [&](unsigned x, unsigned y) {
+        const CVertexUV::IDs& list = verts[x].edges;
+        for (unsigned i = 0; i < list.size(); ++i) {
+            const CEdgeUV& d = edges[list[i]];
+            if (list[i] >= firstNewEdge && (d.flags & kEdgeDiagonal) && d.GetOtherVertID(x) == y)
+                return list[i];
+        }
+        return kNoID;
+    };
     const unsigned polyID = GetPolyNB();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const STriangulation& r = records[i];
@@ -285,14 +420,10 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned x = r.verts[k], y = r.verts[(k + 1) % 3];
             if (IsDiagonal(r.sides[k])) {
-                e[k] = kNoID;
-                for (unsigned d = 0; d < diagonals.size() && e[k] == kNoID; ++d)
-                    if (edges[diagonals[d]].HasVerts(x, y))
-                        e[k] = diagonals[d];
+                e[k] = ownDiagonal(x, y);
                 if (e[k] == kNoID) {
                     e[k] = AddEdge(x, y, kEdgeDiagonal);
                     newEdgeIDs.push_back(e[k]);
-                    diagonals.push_back(e[k]);
                 }
             } else if (r.sides[k] == kNewSide) {
                 e[k] = AddEdge(x, y, 0);
@@ -301,7 +432,13 @@ unsigned CMeshUV::InsertPolygon(const VertIDs& vertIDs, bool fillIn, bool fixOri
                 e[k] = r.sides[k];
             }
         }
-        triIDs[unsigned(i)] = AddTri(e[0], e[1], e[2], polyID, fillIn ? kTriFillIn : 0, fixOrientation);
+        const unsigned t = AddTri(e[0], e[1], e[2], polyID, fillIn ? kTriFillIn : 0, fixOrientation);
+        // Side k joins corners k and k + 1, so the corners are the vertices the edges give, unless
+        // the orientation fix turned the triangle.
+        if (tris[t].edges[1] == e[1])
+            for (unsigned k = 0; k < 3; ++k)
+                tris[t].verts[k] = r.verts[k];
+        triIDs[unsigned(i)] = t;
     }
     return AppendPolygon(vertIDs, fillIn);
 }
@@ -344,9 +481,14 @@ bool CMeshUV::TriangulatePolygon(const VertIDs& vertIDs, std::vector<STriangulat
     plane.resize(n);
     for (unsigned i = 0; i < n; ++i)
         plane[i] = CVector2(u.Dot(p[i] - c), v.Dot(p[i] - c));
+    ToUnitSize(plane);
     triangles.clear();
-    if (!TriangulatePolygon2D(plane, triangles))
-        return TriangulateFallback(vertIDs, out);
+    if (!TriangulatePolygon2D(plane, triangles)) {
+        const int winding = n >= kConvexDirectFrom ? ConvexWinding(plane) : 0;
+        if (winding == 0)
+            return TriangulateFallback(vertIDs, out);
+        ClipConvex(n, winding, triangles);
+    }
     out.clear();
     for (const STriangle2D& t2 : triangles) {
         STriangulation t;
@@ -444,9 +586,81 @@ bool CMeshUV::CandidateTriangles(unsigned s, const VertIDs& vertIDs, std::vector
     return existingDiagonal;
 }
 
+namespace {
+
+// Triangles joined through edges with two triangles, each with whether it must turn relative to its
+// component's root: after Join(a, b, c), turning a and b must differ by c.
+class CTurnSets {
+public:
+    explicit CTurnSets(unsigned n) : parent(n), turn(n, 0) {
+        for (unsigned i = 0; i < n; ++i)
+            parent[i] = i;
+    }
+    // The root of t, and in turnToRoot whether t turns relative to it.
+    unsigned Find(unsigned t, char& turnToRoot) {
+        char acc = 0;
+        unsigned r = t;
+        while (parent[r] != r) {
+            acc ^= turn[r];
+            r = parent[r];
+        }
+        // Path compression: every triangle on the way points at the root, with its own turn.
+        for (char sofar = 0; parent[t] != t;) {
+            const unsigned up = parent[t];
+            const char own = turn[t];
+            turn[t] = char(acc ^ sofar);
+            parent[t] = r;
+            sofar ^= own;
+            t = up;
+        }
+        turnToRoot = acc;
+        return r;
+    }
+    // False when a and b are already joined with the other relation.
+    bool Join(unsigned a, unsigned b, char differ) {
+        char ta = 0, tb = 0;
+        const unsigned ra = Find(a, ta), rb = Find(b, tb);
+        if (ra == rb)
+            return char(ta ^ tb) == differ;
+        parent[rb] = ra;
+        turn[rb] = char(differ ^ ta ^ tb);
+        return true;
+    }
+
+private:
+    std::vector<unsigned> parent;
+    std::vector<char> turn;
+};
+
+} // namespace
+
+// Where every component can be oriented consistently, the orientation the walk below gives is the one
+// that keeps each component's lowest triangle as it is, whatever the order of the walk: it is found
+// by sweeping the edges in memory order, which is much faster on large meshes than the walk's jumps.
+// A component that cannot be oriented consistently takes the walk itself.
+bool CMeshUV::OrientConsistentComponents() {
+    const unsigned n = GetTriNB();
+    CTurnSets sets(n);
+    for (const CEdgeUV& e : edges)
+        if (e.tris.size() == 2 && e.tris[0] != e.tris[1] && !sets.Join(e.tris[0], e.tris[1], e.HasOrientConflict()))
+            return false;
+    std::vector<char> rootSeen(n, 0), rootTurn(n, 0);
+    for (unsigned t = 0; t < n; ++t) {
+        char turn = 0;
+        const unsigned r = sets.Find(t, turn);
+        if (!rootSeen[r]) {
+            rootSeen[r] = 1; // t is the lowest triangle of its component
+            rootTurn[r] = turn;
+        }
+        if (turn != rootTurn[r])
+            tris[t].Flip();
+    }
+    return true;
+}
+
 void CMeshUV::OrientTriangles() {
     const unsigned n = GetTriNB();
-    if (n == 0)
+    if (n == 0 || OrientConsistentComponents())
         return;
     std::vector<char> visited(n, 0);
     std::vector<unsigned> queue, polygon;
@@ -512,10 +726,24 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
     const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), positions.size());
     if (!problem.empty())
         Invalid(problem);
+    for (std::size_t j = 0, offset = 0; j < polygons.size(); offset += TriangleIDsNeeded(polygons[j].size()), ++j) {
+        const std::string tiling = TilingProblem(polygons[j], triVertIDs, offset);
+        if (!tiling.empty())
+            Invalid("polygon " + std::to_string(j) + " " + tiling);
+    }
 
     EditErrors().Clear();
     ClearRecords();
     const CTopoBatch batch(*this);
+    std::size_t corners = 0, diagonalNB = 0;
+    for (const VertIDs& p : polygons) {
+        corners += p.size();
+        diagonalNB += p.size() > 3 ? p.size() - 3 : 0;
+    }
+    verts.reserve(positions.size());
+    tris.reserve(triVertIDs.size() / 3);
+    edges.reserve(corners / 2 + corners / 8 + diagonalNB);
+    polys.reserve(polygons.size());
     for (const CVector3& p : positions)
         AddVert(p);
     std::size_t offset = 0;
@@ -526,7 +754,7 @@ int CMeshUV::BuildFromTriangles(CProgress&, const std::vector<CVector3>& positio
         for (std::size_t i = 0; i < m; ++i)
             T[unsigned(i)] = unsigned(triVertIDs[offset + i]);
         offset += m;
-        InsertPolygonWithTris(polygon, T, false);
+        InsertTiledPolygon(polygon, T, false);
     }
     return 0;
 }
@@ -544,13 +772,22 @@ unsigned CMeshUV::InsertPolygonWithTris(const VertIDs& vertIDs, const CMVector<6
     const std::string problem = TriangleIDsProblem(triVertIDs, triVertIDs.size(), GetVertNB());
     if (!problem.empty())
         Invalid(problem);
+    const std::string tiling = TilingProblem(vertIDs, triVertIDs, 0);
+    if (!tiling.empty())
+        Invalid("the polygon " + tiling);
+    return InsertTiledPolygon(vertIDs, triVertIDs, fillIn);
+}
+
+unsigned CMeshUV::InsertTiledPolygon(const VertIDs& vertIDs, const CMVector<6, unsigned>& triVertIDs, bool fillIn) {
+    const unsigned n = vertIDs.size();
     if (n == 0)
         return AppendPolygon(vertIDs, fillIn);
-    std::vector<std::uint64_t> sides(n);
+    thread_local std::vector<std::uint64_t> sides;
+    sides.resize(n);
     for (unsigned i = 0; i < n; ++i)
         sides[i] = VertexPairKey(vertIDs[i], vertIDs[(i + 1) % n], true);
     std::sort(sides.begin(), sides.end());
-    std::vector<std::pair<std::uint64_t, unsigned>> diagonals;
+    CMVector<4, std::pair<std::uint64_t, unsigned>> diagonals;
     const unsigned polyID = GetPolyNB();
     for (unsigned m = 0; m + 2 < triVertIDs.size(); m += 3) {
         unsigned e[3];
@@ -567,13 +804,13 @@ unsigned CMeshUV::InsertPolygonWithTris(const VertIDs& vertIDs, const CMVector<6
                     throw CEx(
                         "Invalid mesh input: One edge share more than two polygons (non-manifold edge).");
             } else {
-                const auto it = std::find_if(diagonals.begin(), diagonals.end(),
-                                             [key](const auto& d) { return d.first == key; });
-                if (it != diagonals.end()) {
-                    e[k] = it->second;
-                } else {
+                e[k] = kNoID;
+                for (unsigned d = 0; d < diagonals.size() && e[k] == kNoID; ++d)
+                    if (diagonals[d].first == key)
+                        e[k] = diagonals[d].second;
+                if (e[k] == kNoID) {
                     e[k] = AddEdge(x, y, kEdgeDiagonal);
-                    diagonals.emplace_back(key, e[k]);
+                    diagonals.push_back({key, e[k]});
                 }
             }
         }

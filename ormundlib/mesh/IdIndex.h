@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    std::array<SSlot, 16> small{};
+    std::array<SSlot, 16> small; // written by Assign before any read: not cleared on every use
     std::vector<SSlot> big;
     SSlot* data = small.data();
     unsigned n = 0;

@@ -181,3 +181,28 @@ TEST(Dependencies, Errors) {
     EXPECT_THROW(lost.GetInt(), CVal::CExNotFound);
     EXPECT_EQ(lost.GetVersion().Value(), 0u);
 }
+
+TEST(Dependencies, ACycleIsAnError) {
+    // Two nodes of one table, each computed from the other, and a node computed from itself.
+    CRef table(VT_TABLE, none);
+    CRef a(1, none), b(2, none), self(3, none);
+    for (const auto& [name, node] : {std::pair{"a", a}, {"b", b}, {"self", self}}) {
+        table->Add(name, node);
+        node->SetParent(table.GetPtr());
+    }
+    a->AddDGDep("B", "<b");
+    b->AddDGDep("A", "<a");
+    self->AddDGDep("Self", "<self");
+    for (const CRef& node : {a, b, self}) {
+        try {
+            node->GetInt();
+            ADD_FAILURE() << "no exception";
+        } catch (const CEx& e) {
+            EXPECT_STREQ(e.what(), "Dependency cycle: a node depends on itself through its sources.");
+        }
+    }
+    // Once the cycle is broken, the nodes on it read again.
+    table->Add("b", CRef(5, none));
+    EXPECT_EQ(a->GetInt(), 1);
+    EXPECT_TRUE(a->IsUpToDate());
+}

@@ -231,9 +231,15 @@ TEST(Islands, IslandIndicesAndMemory) {
     Build(m,
           Join(Join(QuadGrid(1, 1), QuadGrid(1, 1), CVector3(5, 0, 0)), QuadGrid(1, 1), CVector3(9, 0, 0)));
     ASSERT_EQ(m.GetIslandNB(), 3u);
-    EXPECT_EQ(m.GetMemSize(), m.CMeshUV::GetMemSize() + 56 + 24 * 3 +
-                                  8 * (m.GetVertNB() + m.GetTriNB() + m.GetEdgeNB()) + 4 * m.GetTriNB());
+    // The memory as the allocator holds it: more than the records themselves, and an island's members
+    // count once they are made.
+    const std::uint64_t records = m.GetVertNB() * sizeof(CVertexUV) + m.GetTriNB() * sizeof(CTriUV) +
+                                  m.GetEdgeNB() * sizeof(CEdgeUV) + m.GetPolyNB() * sizeof(CPolyUV);
+    const std::uint64_t before = m.GetMemSize();
+    EXPECT_GT(before, 56 + records + 3 * sizeof(CSubMesh));
     EXPECT_EQ(m.GetSizeInMem(), int(m.GetMemSize()));
+    Island(m, 0).GetDouble("Surf3D");
+    EXPECT_GT(m.GetMemSize(), before + 13 * sizeof(CVal));
     Island(m, 1).SetFlags(0); // hidden
     struct SCase {
         bool selectedOnly, shownOnly, fallBack;
@@ -262,6 +268,25 @@ TEST(Islands, ExpandTrisToPolys) {
     m.ExpandTrisToPolys(tris);
     std::sort(tris.begin(), tris.end());
     EXPECT_EQ(tris, (std::vector<unsigned>{0, 1}));
+}
+
+TEST(Islands, TrianglesThatDoNotCoverTheirPolygonLeaveTheMeshAsItWas) {
+    // As an import hands them over: a triangle reaching past its polygon, a quad given one triangle twice.
+    const std::vector<CVector3> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    struct SCase {
+        std::vector<CMeshUV::VertIDs> polygons;
+        std::vector<int> tris;
+    } cases[] = {{Loops({{0, 1, 2}}), {0, 1, 3}}, {Loops({{0, 1, 2, 3}}), {0, 1, 2, 0, 1, 2}}};
+    for (const SCase& c : cases) {
+        CMultiMeshUV m;
+        Build(m, QuadGrid(2, 1));
+        CProgress progress;
+        EXPECT_THROW(m.BuildFromTriangles(progress, positions, c.polygons, c.tris), CEx);
+        EXPECT_EQ(m.GetPolyNB(), 2u);
+        EXPECT_EQ(m.GetIslandNB(), 1u);
+        EXPECT_TRUE(MeshInvariants(m));
+        EXPECT_TRUE(IslandInvariants(m));
+    }
 }
 
 } // namespace

@@ -142,6 +142,37 @@ TEST(MeshBuild, FixtureTable) {
     }
 }
 
+// Polygons with their given triangles, and the refusal they meet.
+struct SGivenTrianglesCase {
+    const char* name;
+    std::vector<CMeshUV::VertIDs> polygons;
+    std::vector<int> tris;
+    const char* message;
+};
+
+// A 2 x 2 grid with one recorded error: what a refused build must leave as it was.
+void BuildKept(CMeshUV& m) {
+    Build(m, QuadGrid(2, 2));
+    m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+}
+
+void ExpectKept(const CMeshUV& m) {
+    EXPECT_EQ(m.GetVertNB(), 9u);
+    EXPECT_EQ(m.GetPolyNB(), 4u);
+    EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
+    EXPECT_TRUE(MeshInvariants(m));
+}
+
+template <class Build>
+void ExpectRefused(Build build, const char* message) {
+    try {
+        build();
+        ADD_FAILURE() << "no exception";
+    } catch (const CEx& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+}
+
 } // namespace
 
 TEST(MeshBuild, UnusableInputIsRefusedBeforeAnythingChanges) {
@@ -164,25 +195,13 @@ TEST(MeshBuild, UnusableInputIsRefusedBeforeAnythingChanges) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshUV m;
-        Build(m, QuadGrid(2, 2));
-        m.EditErrors().Add(CTopoError(CTopoError::IsolatedEdge, "kept", 0, 1, false));
+        BuildKept(m);
         CProgress progress;
-        try {
-            m.Build(progress, c.soup.positions, c.soup.polygons);
-            ADD_FAILURE() << "no exception";
-        } catch (const CEx& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        try {
-            m.BuildFromTriangles(progress, c.soup.positions, c.soup.polygons, std::vector<int>(3, 0));
-            ADD_FAILURE() << "no exception";
-        } catch (const CEx& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        EXPECT_EQ(m.GetVertNB(), 9u);
-        EXPECT_EQ(m.GetPolyNB(), 4u);
-        EXPECT_EQ(m.GetErrors().ErrorsNB(), 1u);
-        EXPECT_TRUE(MeshInvariants(m));
+        ExpectRefused([&] { m.Build(progress, c.soup.positions, c.soup.polygons); }, c.message);
+        ExpectRefused(
+            [&] { m.BuildFromTriangles(progress, c.soup.positions, c.soup.polygons, std::vector<int>(3, 0)); },
+            c.message);
+        ExpectKept(m);
     }
 }
 
@@ -279,12 +298,7 @@ TEST(MeshBuild, FromGivenTriangles) {
     EXPECT_EQ(m.InsertPolygonWithTris(Loop({0, 6, 1}), one, false), 2u);
     EXPECT_TRUE(MeshInvariants(m));
 
-    struct SCase {
-        const char* name;
-        std::vector<CMeshUV::VertIDs> polygons;
-        std::vector<int> tris;
-        const char* message;
-    } cases[] = {
+    const SGivenTrianglesCase cases[] = {
         {"third polygon on a side",
          Loops({{0, 1, 2, 3}, {1, 4, 5, 2}, {1, 2, 7, 6}}),
          {0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 1, 2, 7, 1, 7, 6},
@@ -306,7 +320,7 @@ TEST(MeshBuild, FromGivenTriangles) {
          {0, 1, 1},
          "Invalid mesh input: triangle 0 repeats a vertex."},
     };
-    for (const SCase& c : cases) {
+    for (const SGivenTrianglesCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshUV x;
         try {
@@ -317,4 +331,132 @@ TEST(MeshBuild, FromGivenTriangles) {
         }
         EXPECT_TRUE(x.GetErrors().Empty());
     }
+}
+
+TEST(MeshBuild, GivenTrianglesMustTileTheirPolygons) {
+    // Two unit quads side by side; polygon 1 is the one whose triangles are wrong.
+    const std::vector<CVector3> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                             {2, 0, 0}, {2, 1, 0}, {3, 3, 0}};
+    const std::vector<int> first = {0, 1, 2, 0, 2, 3};
+    const auto with = [&](std::vector<int> second) {
+        std::vector<int> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        return all;
+    };
+    const SGivenTrianglesCase cases[] = {
+        {"corner off the polygon",
+         Loops({{0, 1, 2, 3}, {1, 4, 2}}),
+         with({1, 4, 6}),
+         "Invalid mesh input: polygon 1 has triangle corner 6, which is not one of its vertices."},
+        {"one triangle given twice",
+         Loops({{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         with({1, 4, 5, 1, 4, 5}),
+         "Invalid mesh input: polygon 1 has its side 1-2 in 0 triangles instead of 1."},
+        {"overlapping fan",
+         Loops({{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         with({1, 4, 2, 1, 5, 2}),
+         "Invalid mesh input: polygon 1 has its side 1-2 in 2 triangles instead of 1."},
+        {"two vertices",
+         Loops({{0, 1, 2, 3}, {1, 4}}),
+         first,
+         "Invalid mesh input: polygon 1 has 2 vertices, too few for a triangle."},
+        {"one vertex",
+         Loops({{0, 1, 2, 3}, {6}}),
+         first,
+         "Invalid mesh input: polygon 1 has 1 vertex, too few for a triangle."},
+    };
+    for (const SGivenTrianglesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMeshUV m;
+        BuildKept(m);
+        CProgress progress;
+        ExpectRefused([&] { m.BuildFromTriangles(progress, positions, c.polygons, c.tris); }, c.message);
+        ExpectKept(m);
+    }
+
+    // One polygon at a time: refused before anything is added; a good tiling by the other diagonal goes in.
+    CMeshUV m;
+    CProgress progress;
+    m.BuildFromTriangles(progress, positions, Loops({{0, 1, 2, 3}}), first);
+    const auto tris = [](std::initializer_list<unsigned> ids) {
+        CMVector<6, unsigned> t;
+        for (const unsigned id : ids)
+            t.push_back(id);
+        return t;
+    };
+    ExpectRefused([&] { m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 5, 1, 4, 5}), false); },
+                  "Invalid mesh input: the polygon has its side 1-2 in 0 triangles instead of 1.");
+    EXPECT_EQ(m.GetEdgeNB(), 5u);
+    EXPECT_EQ(m.GetPolyNB(), 1u);
+    EXPECT_EQ(m.InsertPolygonWithTris(Loop({1, 4, 5, 2}), tris({1, 4, 2, 4, 5, 2}), false), 1u);
+    EXPECT_TRUE(MeshInvariants(m));
+}
+
+TEST(MeshBuild, TriangulationDoesNotDependOnScale) {
+    const double pi = 3.14159265358979323846;
+    SSoup circle; // convex, too flat at every corner for ear clipping
+    for (unsigned i = 0; i < 200; ++i)
+        circle.positions.emplace_back(std::cos(2 * pi * i / 200), std::sin(2 * pi * i / 200), 0);
+    circle.polygons.emplace_back();
+    for (unsigned i = 0; i < 200; ++i)
+        circle.polygons[0].push_back(i);
+    SSoup comb{{{0, 0, 0}, {10, 0, 0}, {10, 3, 0}}, {}}; // concave
+    for (int i = 4; i >= 0; --i)
+        for (const auto& [x, y] : {std::pair{2 * i + 1.5, 3.0}, {2 * i + 1.0, 1.0}, {2 * i + 0.5, 3.0}})
+            comb.positions.emplace_back(x, y, 0);
+    comb.positions.emplace_back(0, 3, 0);
+    comb.polygons.emplace_back();
+    for (unsigned i = 0; i < comb.positions.size(); ++i)
+        comb.polygons[0].push_back(i);
+    const struct {
+        const char* name;
+        SSoup soup;
+    } cases[] = {{"quads", QuadGrid(3, 2)}, {"circle", circle}, {"comb", comb}, {"sphere", QuadSphere(4)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> reference;
+        for (const double scale : {1.0, 1e-4, 1e4}) {
+            SSoup s = c.soup;
+            for (CVector3& p : s.positions)
+                p = p * scale;
+            CMeshUV m;
+            Build(m, s);
+            EXPECT_TRUE(m.GetErrors().Empty()) << scale;
+            EXPECT_TRUE(MeshInvariants(m));
+            const std::vector<int> tris = m.GetInts("TriangleVertIDs");
+            if (reference.empty())
+                reference = tris;
+            EXPECT_EQ(tris, reference) << scale;
+        }
+    }
+    // The circle is cut into 198 triangles that keep its winding and cover it.
+    CMeshUV m;
+    Build(m, circle);
+    ASSERT_EQ(m.GetTriNB(), 198u);
+    double area = 0;
+    for (unsigned t = 0; t < m.GetTriNB(); ++t) {
+        EXPECT_GT(m.GetTri(t).GetNormal(true, false).z, 0) << t;
+        area += m.GetTri(t).GetArea(true);
+    }
+    EXPECT_NEAR(area, 100 * std::sin(2 * pi / 200), 1e-9);
+}
+
+TEST(MeshBuild, EachComponentTakesTheOrientationOfItsLowestTriangle) {
+    // A closed sphere and a torus; every third triangle turned, the lowest of each among them.
+    CMeshUV m;
+    const SSoup sphere = QuadSphere(3);
+    Build(m, Join(sphere, Torus(8, 6), CVector3(5, 0, 0)));
+    const unsigned torusFirst = 2 * unsigned(sphere.polygons.size());
+    for (unsigned t = 0; t < m.GetTriNB(); t += 3)
+        m.GetTri(t).Flip();
+    m.GetTri(torusFirst).Flip();
+    const auto corners = [&](unsigned t) {
+        return std::vector<unsigned>{m.GetTri(t).GetVertID(0), m.GetTri(t).GetVertID(1), m.GetTri(t).GetVertID(2)};
+    };
+    const std::vector<unsigned> first = corners(0), torus = corners(torusFirst);
+    m.OrientTriangles();
+    EXPECT_EQ(corners(0), first);
+    EXPECT_EQ(corners(torusFirst), torus);
+    for (const CEdgeUV& e : m.GetEdges())
+        EXPECT_FALSE(e.HasOrientConflict()) << e.id;
 }

@@ -9,6 +9,10 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace NOMD;
 
 namespace {
@@ -39,6 +43,38 @@ std::string ReadFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// Runs read in a child whose address space may grow by at most limitMB: 0 when read raised a CEx
+// whose text holds expected, 1 when it raised nothing, 2 for any other exception, 3 for another text;
+// a child that ran out of memory dies by a signal or an abort and gives -1.
+template <class Read>
+int ExitOfLimitedRead(Read read, const std::string& expected, std::size_t limitMB) {
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(limitMB) << 20);
+        const rlimit r{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+            _exit(4);
+        try {
+            read();
+        } catch (const CEx& e) {
+            _exit(std::string(e.what()).find(expected) == std::string::npos ? 3 : 0);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 CMatrix3 Diag(double d) {
@@ -339,4 +375,47 @@ TEST(ValueText, FormatLuaIsAcceptedByLua) {
     const std::string command = std::string(luac ? luac : "luac5.4") + " -p '" + path.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << lua.str();
     std::filesystem::remove(path);
+}
+
+TEST(ValueText, OneReadIsBoundedAndMustBeWellFormed) {
+    // Forty arrays of 16 MB each fit no per-array cap, only the bound of the whole read.
+    std::string arrays = "table {";
+    for (int i = 0; i < 40; ++i)
+        arrays += "a" + std::to_string(i) + " ints { r 4000000 " + std::to_string(i) + " } ";
+    arrays += "}";
+    struct SCase {
+        const char* name;
+        std::string text;
+        bool schemaLine;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"runs adding up", arrays, false, "a run of 4000000 values needs more memory than one read"},
+        {"one large run", "ints { r 134217727 1 }", false, "a run of 134217727 values needs more memory"},
+        {"large doubles run", "doubles { 1 r 100000000 0.5 }", false, "needs more memory than one read"},
+        {"nested run", "table {a table {b floats { r 120000000 1 } } }", false, "needs more memory"},
+        {"schema line", "#Ids ints { r 100000000 1 }", true, "needs more memory than one read"},
+        {"empty inner step", "table {a..b int 1 }", false, "the entry name 'a..b' has an empty step"},
+        {"trailing dot", "table {a. int 1 }", false, "the entry name 'a.' has an empty step"},
+        {"dot alone", "table {x table {. int 1 } }", false, "the entry name '.' has an empty step"},
+        {"schema empty inner step", "#a..b int 1", true, "the name 'a..b' has an empty step"},
+        {"schema trailing dot", "#a. int 1", true, "the name 'a.' has an empty step"},
+        {"schema dot alone", "#. int 1", true, "the name '.' has an empty step"},
+        {"text after a table", "table { }a int 1 }", false, "text follows the end of the table value"},
+        {"text after a number", "int 1 2", false, "text follows the end of the int value"},
+    };
+    for (const SCase& c : cases) {
+        const auto read = [&] {
+            if (c.schemaLine) {
+                CVal(VT_TABLE, none).Add(c.text);
+            } else {
+                std::istringstream is(c.text);
+                CVal(VT_NONE, none).ReadFrom(is);
+            }
+        };
+        EXPECT_EQ(ExitOfLimitedRead(read, c.message, 384), 0) << c.name;
+    }
+    // Within the bound, and with blanks after the root, reads stay as they were.
+    EXPECT_EQ(Parse("ints { r 1000000 3 }\n\n")->GetInts().size(), 1000000u);
+    EXPECT_EQ(Parse("table {a.b int 1 }")->GetInt("a.b"), 1);
 }

@@ -3,6 +3,7 @@
 #include "ormundlib/util/CEx.h"
 
 #include <charconv>
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <system_error>
@@ -208,7 +209,52 @@ int DepthIndex() {
     static const int index = std::ios_base::xalloc();
     return index;
 }
+
+int ReadDepthIndex() {
+    static const int index = std::ios_base::xalloc();
+    return index;
+}
+int BudgetIndex() {
+    static const int index = std::ios_base::xalloc();
+    return index;
+}
+
+// Bytes left in the stream, or -1 when it cannot tell without reading.
+std::streamoff BytesLeft(std::istream& is) {
+    std::streambuf* sb = is.rdbuf();
+    if (!sb)
+        return -1;
+    const std::streampos here = sb->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1))
+        return -1;
+    const std::streampos end = sb->pubseekoff(0, std::ios::end, std::ios::in);
+    sb->pubseekpos(here, std::ios::in);
+    return end == std::streampos(-1) || end < here ? -1 : std::streamoff(end - here);
+}
 } // namespace
+
+ReadScope::ReadScope(std::istream& is_) : is(is_), outermost(is_.iword(ReadDepthIndex()) == 0) {
+    if (outermost) {
+        const std::streamoff left = BytesLeft(is);
+        std::size_t budget = kBudgetFloor;
+        if (left > 0)
+            budget += std::size_t(left) * kBudgetPerByte;
+        is.iword(BudgetIndex()) = long(budget);
+    }
+    ++is.iword(ReadDepthIndex());
+}
+
+ReadScope::~ReadScope() {
+    if (--is.iword(ReadDepthIndex()) == 0)
+        is.iword(BudgetIndex()) = 0;
+}
+
+void ReadScope::Charge(std::istream& is, std::size_t bytes, const std::string& what) {
+    long& left = is.iword(BudgetIndex());
+    if (is.iword(ReadDepthIndex()) == 0 || bytes > std::size_t(left))
+        throw CEx(what + " needs more memory than one read of this text may take.");
+    left -= long(bytes);
+}
 
 DepthGuard::DepthGuard(std::istream& is_, int levels) : is(is_), added(levels > 0 ? levels : 0) {
     long& depth = is.iword(DepthIndex());

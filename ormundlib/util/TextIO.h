@@ -3,6 +3,7 @@
 // to_chars/from_chars so that the text never depends on the process locale; reads work on the stream
 // buffer directly because large arrays are read element by element.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -59,6 +60,30 @@ public:
 private:
     std::istream& is;
     int added;
+};
+
+// One read of a value text: the outermost scope on a stream gives the read its budget, what the
+// run-length counts of its arrays may add in total beyond the text itself. The budget is
+// kBudgetFloor bytes, plus kBudgetPerByte bytes for every byte of text left in the stream when the
+// stream can tell (files and strings can, pipes cannot). Inner scopes share the outer one's budget.
+class ReadScope {
+public:
+    explicit ReadScope(std::istream& is);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+    bool IsOutermost() const { return outermost; }
+    // Takes bytes from the budget of the stream's read; when they exceed what is left, raises CEx with
+    // the text before anything is allocated.
+    static void Charge(std::istream& is, std::size_t bytes, const std::string& what);
+
+    static constexpr std::size_t kBudgetFloor = std::size_t(64) << 20;
+    static constexpr std::size_t kBudgetPerByte = 256;
+
+private:
+    std::istream& is;
+    bool outermost;
 };
 
 } // namespace NOMD::TextIO

@@ -59,4 +59,8 @@ std::string BitMaskToString(std::uint32_t mask) {
     return s;
 }
 
+bool HasEmptyStep(const std::string& path) {
+    return path.empty() || path.front() == '.' || path.back() == '.' || path.find("..") != std::string::npos;
+}
+
 } // namespace NOMD

@@ -20,6 +20,8 @@ bool ScanDouble(const std::string& piece, double& value);
 // Exactly n pieces read into out in order; false with out unchanged for another count, and false at
 // the first piece without a number, the values before it kept.
 bool ScanPieces(const std::string& text, char separator, double* out, std::size_t n);
+// A dotted path with an empty step: "", ".", "a.", ".a", "a..b".
+UVSOLVE_EXPORT bool HasEmptyStep(const std::string& path);
 // Index of every set bit, each followed by a blank.
 UVSOLVE_EXPORT std::string BitMaskToString(std::uint32_t mask);
 

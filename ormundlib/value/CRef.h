@@ -76,6 +76,8 @@ public:
     CVal* operator->() const { return node; }
     CVal& operator*() const { return *node; }
     bool IsValid() const { return node != nullptr; }
+    // How many handles share the node.
+    int UseCount() const { return *count; }
 
     bool operator==(const CRef& o) const { return node == o.node; }
     bool operator!=(const CRef& o) const { return node != o.node; }

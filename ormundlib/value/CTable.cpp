@@ -190,6 +190,12 @@ bool CTable::Add(std::string_view name, const CRef& ref) {
     return true;
 }
 
+void CTable::AddNew(std::string name, const CRef& ref) {
+    entries.push_back(SEntry{std::move(name), 255, ref});
+    DropIndex();
+    StepOwner(owner);
+}
+
 bool CTable::Remove(std::string_view path, bool throwIfMissing) {
     if (path.find('.') != std::string_view::npos)
         throwIfMissing = true; // below the first step a missing name always raises

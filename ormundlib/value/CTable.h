@@ -70,6 +70,9 @@ public:
     CRef& Set(std::string_view path);
     // Dotted names create the missing intermediate tables.
     bool Add(std::string_view name, const CRef& ref);
+    // Appends an entry under a plain name that the caller knows the table does not hold, without
+    // looking it up: for large tables filled in one go (the name index is made again when needed).
+    void AddNew(std::string name, const CRef& ref);
     bool Remove(std::string_view path, bool throwIfMissing);
 
     const CRef& GetAt(std::size_t i) const;

@@ -1,4 +1,5 @@
 #include "ormundlib/util/TextIO.h"
+#include "ormundlib/util/TextSplit.h"
 #include "ormundlib/value/CTable.h"
 #include "ormundlib/value/CVal.h"
 
@@ -56,6 +57,7 @@ void CTable::WriteTo(std::ostream& os) const {
 }
 
 void CTable::ReadFrom(std::istream& is) {
+    const ReadScope read(is);
     const DepthGuard depth(is);
     if (SkipBlanksPeek(is) != '{')
         throw CEx("Error reading table: '{' expected.");
@@ -72,6 +74,9 @@ void CTable::ReadFrom(std::istream& is) {
         }
         std::string name;
         ReadWord(is, name);
+        // A dotted name nests tables: an empty step would make an entry without a name.
+        if (HasEmptyStep(name))
+            throw CEx("Error reading table: the entry name '" + name + "' has an empty step.");
         // A dotted name nests tables as deep as its dots.
         const DepthGuard nameDepth(is, int(std::count(name.begin(), name.end(), '.')));
         fresh.Add(name, CRef(is));

@@ -1,5 +1,7 @@
 #include "ormundlib/value/CVal.h"
 
+#include "ormundlib/util/HeapBytes.h"
+
 #include <utility>
 
 namespace NOMD {
@@ -66,13 +68,13 @@ CVal::CVal(const CTable& v, VALPROPS p)
     : type(VT_TABLE), data(std::in_place_index<VT_TABLE>, std::make_unique<CTable>(v, this)), props(p) {}
 
 CVal::CVal(std::istream& is) {
-    ReadType(is);
-    ReadValue(is);
+    ReadRoot(is);
 }
 
 CVal::CVal(const CVal& s)
     : type(s.type), parent(s.parent), props(s.props),
       Deps(s.Deps ? std::make_unique<DepMap>(*s.Deps) : nullptr) {
+    s.MakeDeferredMembers();
     CopyValueData(s);
     version = s.version; // after the table clone, which steps this node once per entry
 }
@@ -80,6 +82,13 @@ CVal::CVal(const CVal& s)
 CVal::~CVal() = default;
 
 CVal& CVal::operator=(const CVal& s) {
+    if (&s == this)
+        return *this;
+    s.MakeDeferredMembers();
+    return AssignDeferred(s);
+}
+
+CVal& CVal::AssignDeferred(const CVal& s) {
     if (&s == this)
         return *this;
     s.UpdateIfNeeded();
@@ -90,6 +99,7 @@ CVal& CVal::operator=(const CVal& s) {
     const VALPROPS p = s.props;
     CVal* const owner = s.parent;
     const UpdateFunction f = s.updateFunction;
+    const bool deferred = s.membersDeferred;
     Reset();
     type = t;
     props = p;
@@ -97,8 +107,28 @@ CVal& CVal::operator=(const CVal& s) {
     updateFunction = f;
     Deps = std::move(deps);
     data = std::move(copy);
+    membersDeferred = deferred;
     version++;
     return *this;
+}
+
+void CVal::DeferMembers() {
+    DeAllocate();
+    type = VT_TABLE;
+    membersDeferred = true;
+}
+
+void CVal::MakeMembers() {}
+
+void CVal::MakeDeferredMembers() const {
+    if (!membersDeferred)
+        return;
+    CVal& self = const_cast<CVal&>(*this);
+    self.membersDeferred = false;
+    const CVersion kept = version;
+    self.data.emplace<VT_TABLE>(std::make_unique<CTable>(&self));
+    self.MakeMembers();
+    self.version = kept;
 }
 
 CVal* CVal::Clone() const {
@@ -196,12 +226,48 @@ void CVal::DeAllocate() {
 
 void CVal::Reset() {
     DeAllocate();
+    membersDeferred = false;
     type = VT_NONE;
     version++;
     Deps.reset();
 }
 
+std::uint64_t CVal::GetOwnedBytes() const {
+    std::uint64_t size = 0;
+    if (Deps) {
+        // A tree node per record: its links and colour, then the key and the record.
+        size += HeapBlockBytes(sizeof(DepMap));
+        for (const auto& [name, dep] : *Deps)
+            size += HeapBlockBytes(32 + sizeof(DepMap::value_type)) + HeapBytesOf(name) + HeapBytesOf(dep.source) +
+                    HeapBytesOf(dep.childPath);
+    }
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::unique_ptr<CTable>>) {
+                size += HeapBlockBytes(sizeof(CTable)) + HeapBytesOf(v->entries) + HeapBytesOf(v->slots);
+                for (const CTable::SEntry& e : v->entries) {
+                    size += HeapBytesOf(e.name);
+                    if (e.ref.IsValid())
+                        size += HeapBlockBytes(sizeof(int)) + HeapBlockBytes(sizeof(CVal)) + e.ref->GetOwnedBytes();
+                }
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                size += HeapBytesOf(v);
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+                size += HeapBytesOf(v);
+                for (const std::string& s : v)
+                    size += HeapBytesOf(s);
+            } else if constexpr (std::is_same_v<T, std::vector<int>> || std::is_same_v<T, std::vector<float>> ||
+                                 std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<bool>>) {
+                size += HeapBytesOf(v);
+            }
+        },
+        data);
+    return size;
+}
+
 CTable* CVal::GetTableRaw() const {
+    MakeDeferredMembers();
     const auto* t = std::get_if<VT_TABLE>(&data);
     return t ? t->get() : nullptr;
 }
@@ -351,6 +417,7 @@ const std::vector<bool>& CVal::GetBools() const {
 }
 const CTable& CVal::GetTable() const {
     UpdateIfNeeded();
+    MakeDeferredMembers();
     return *Stored<VT_TABLE>("?");
 }
 
@@ -460,6 +527,7 @@ NOMD_SETTER(SetBox2D, CBox2D, VT_BOX2D)
 #undef NOMD_SETTER
 
 CTable& CVal::SetTable() {
+    MakeDeferredMembers();
     return *Written<VT_TABLE>();
 }
 CTable& CVal::SetTable(const std::string& path) {

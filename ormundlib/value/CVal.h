@@ -97,7 +97,9 @@ public:
     CVal(const CMatrix3& v, VALPROPS props);
     // Copies the entry list: names and handles, the entry nodes shared.
     CVal(const CTable& v, VALPROPS props);
-    // Type name then value, in the file form.
+    // Type name then value, in the file form. Read on its own (not as an entry of a table being read),
+    // the value must end the text. One read may take what the text reader's budget allows
+    // (TextIO::ReadScope) for the run-length lists of its arrays.
     explicit CVal(std::istream& is);
     // Same stamp, deep copy of the value; the recompute callback is not copied.
     CVal(const CVal& s);
@@ -114,6 +116,13 @@ public:
     virtual void UpdateIfNeeded() const;
     virtual void Update();
     virtual bool IsUpToDate() const;
+
+    // Heap bytes the node owns beyond its own object, as the allocator holds them: its arrays and
+    // texts, its dependency records and, for a table, the entries with their nodes (counted as plain
+    // nodes; the fields of derived classes are theirs to count).
+    std::uint64_t GetOwnedBytes() const;
+    // Whether the node's table and members are still to be made (see DeferMembers).
+    bool MembersDeferred() const { return membersDeferred; }
 
     VALTYPES GetType() const { return type; }
     VALPROPS GetProps() const { return props; }
@@ -251,8 +260,21 @@ public:
     static bool SkipUntil(std::istream& is, char c);
     static void SkipUntilNonSpace(std::istream& is);
 
+protected:
+    // Makes the node a table whose table and members are made on first use, by MakeMembers: for nodes
+    // made in great numbers whose members most uses never read. Until then the node holds no table.
+    void DeferMembers();
+    // Adds the members of a node that deferred them; the node's stamp stays as it was.
+    virtual void MakeMembers();
+    // operator= without making the source's deferred members: a node copied this way defers them
+    // too, for a derived class whose MakeMembers makes the same members.
+    CVal& AssignDeferred(const CVal& s);
+
 private:
     friend class CTable;
+    friend class CSubMesh;
+
+    void MakeDeferredMembers() const;
 
     // Alternative i holds the value of type code i.
     using Storage =
@@ -267,6 +289,8 @@ private:
     void Reset();
     Storage CopyStorage(const CVal& source);
     void ReadValue(std::istream& is, bool schemaLine);
+    // Type and value; a read that is not nested in another must end with the text.
+    void ReadRoot(std::istream& is);
     void AddDep(const std::string& name, SDGDep dep);
 
     template <VALTYPES T>
@@ -277,6 +301,9 @@ private:
     CVal& Exactly(const std::string& path, VALTYPES to);
 
     VALTYPES type = VT_NONE;
+    // Set while the node's sources are being folded, so that a node met again is a cycle.
+    mutable bool foldingDeps = false;
+    mutable bool membersDeferred = false;
     CVal* parent = nullptr;
     Storage data;
     CVersion version;

@@ -51,6 +51,13 @@ const CRef& CVal::GetDGDep(const std::string& name) const {
 CVersion CVal::GetDGDepsVersion() const {
     if (!Deps)
         return version;
+    if (foldingDeps)
+        throw CEx("Dependency cycle: a node depends on itself through its sources.");
+    struct SFolding {
+        bool& flag;
+        explicit SFolding(bool& f) : flag(f) { flag = true; }
+        ~SFolding() { flag = false; }
+    } const folding(foldingDeps);
     CVersion acc(0);
     for (const auto& [name, dep] : *Deps) {
         const CVal* source = dep.ref.GetPtr();

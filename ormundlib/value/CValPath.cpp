@@ -76,6 +76,8 @@ bool CVal::Add(const std::string& line) {
     TextIO::ReadWord(is, name);
     auto node = std::make_unique<CVal>();
     node->ReadType(is);
+    if (HasEmptyStep(name))
+        throw CEx("Error adding variable: the name '" + name + "' has an empty step.");
     if (TextIO::SkipBlanksPeek(is) != std::char_traits<char>::eof()) {
         node->ReadValue(is, true);
         VALPROPS p = addDefault;

@@ -99,6 +99,10 @@ void ReadRuns(std::istream& is, VALTYPES type, std::vector<T>& out) {
         const T v = ReadElement<T>(is, type);
         if (count > kMaxArrayLength - out.size())
             Malformed(type, "the list has more than " + std::to_string(kMaxArrayLength) + " elements");
+        if (count > 1)
+            ReadScope::Charge(is, count * sizeof(T),
+                              std::string("Error reading ") + TypeName(type) + " value: a run of " +
+                                  std::to_string(count) + " values");
         out.insert(out.end(), count, v);
     });
 }
@@ -255,6 +259,7 @@ void CVal::ReadValue(std::istream& is) {
 // schemaLine: a string default without quotes reads as the empty string, as the engine's
 // definitions rely on.
 void CVal::ReadValue(std::istream& is, bool schemaLine) {
+    const ReadScope read(is);
     switch (type) {
     case VT_NONE:
         break;
@@ -335,6 +340,14 @@ void CVal::ReadValue(std::istream& is, bool schemaLine) {
     default:
         throw CExUnknownType("");
     }
+}
+
+void CVal::ReadRoot(std::istream& is) {
+    const ReadScope read(is);
+    ReadType(is);
+    ReadValue(is);
+    if (read.IsOutermost() && SkipBlanksPeek(is) != kEof)
+        throw CEx("Error reading value: text follows the end of the " + std::string(TypeName(type)) + " value.");
 }
 
 void CVal::ReadFrom(std::istream& is) {

@@ -87,6 +87,16 @@ Value* Array::put_vf(Value** arg_list, int count) {
     return arg_list[1];
 }
 
+Value* Array::deleteItem_vf(Value** arg_list, int count) {
+    if (count != 1)
+        throw ArgCountError(u"deleteItem", 2, count + 1);
+    const int i = script_index(arg_list[0], u"Array");
+    if (i >= size())
+        throw RuntimeError(WStr::Format(u"deleteItem: the array has no item %d", i + 1));
+    items_.erase(items_.begin() + i);
+    return this;
+}
+
 Value* Array::get_property(Value** arg_list, int count) {
     if (same_name(arg_list[0], n_count))
         return Integer::intern(size());

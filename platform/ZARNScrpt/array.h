@@ -21,6 +21,8 @@ public:
     void sprin1(CharStream* s) override;
     Value* get_vf(Value** arg_list, int count) override;
     Value* put_vf(Value** arg_list, int count) override;
+    // deleteItem a i: removes item i; the later items move down.
+    Value* deleteItem_vf(Value** arg_list, int count) override;
     Value* get_property(Value** arg_list, int count) override;
     Value* getPropNames_vf(Value** arg_list, int count) override;
     void gc_trace() override;

@@ -49,6 +49,8 @@ struct Node {
         Reference,   // &text
         FnDef,       // fn text params = a
         ZarnCommand, // zarn text
+        StructDef,   // struct text (params): the members with their defaults
+        AtTime,      // at time a b: b evaluated at frame a
     } kind;
     int line = 0;
     int column = 0;

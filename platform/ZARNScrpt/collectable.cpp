@@ -125,6 +125,8 @@ void GatherThreadRoots(ZarnScript_TLS& tls, void* arg) {
         for (int i = 0; i < frame->count; ++i)
             roots.push_back(frame->slots[i]);
     roots.push_back(tls.current_result);
+    roots.push_back(tls.currentLevel);
+    roots.push_back(tls.currentUndoLabel);
 }
 
 void UnmarkFrameValues(ZarnScript_TLS& tls, void*) {

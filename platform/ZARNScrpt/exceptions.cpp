@@ -90,6 +90,8 @@ UnknownSystemException::UnknownSystemException() : ZarnScriptException(u"-- Unkn
 UnknownSystemException::UnknownSystemException(const WStr& what)
     : ZarnScriptException(u"-- Unknown system exception: " + what) {}
 
+ZarnShutdownException::ZarnShutdownException() : ZarnScriptException(u"-- The host is shutting down") {}
+
 SignalException::SignalException() : ZarnScriptException(u"-- Interrupted") {}
 
 CompileError::CompileError(int line, int column, const WStr& what)

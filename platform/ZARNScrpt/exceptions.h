@@ -91,6 +91,12 @@ public:
     explicit UnknownSystemException(const WStr& what);
 };
 
+// The host is shutting down: the script cannot go on.
+class ZARNSCRPT_EXPORT ZarnShutdownException : public ZarnScriptException {
+public:
+    ZarnShutdownException();
+};
+
 // The script was interrupted.
 class ZARNSCRPT_EXPORT SignalException : public ZarnScriptException {
 public:

@@ -37,7 +37,7 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     case TYPE_bool:
         return bool_result(value.AsBool());
     case TYPE_INODE:
-        return value.AsNode() ? static_cast<Value*>(new NodeValue(value.AsNode())) : &undefined;
+        return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:

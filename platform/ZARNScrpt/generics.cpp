@@ -27,6 +27,7 @@ const GenericName kGenerics[] = {
     {u">=", &Value::ge_vf},
     {u"get", &Value::get_vf},
     {u"put", &Value::put_vf},
+    {u"deleteItem", &Value::deleteItem_vf},
     {u"=", &Value::assign_vf},
     {u"as", &Value::coerce_vf},
     {u"classOf", &Value::classOf_vf},
@@ -75,5 +76,6 @@ Generic g_classOf(u"classOf", &Value::classOf_vf);
 Generic g_superClassOf(u"superClassOf", &Value::superClassOf_vf);
 Generic g_isKindOf(u"isKindOf", &Value::isKindOf_vf);
 Generic g_getPropNames(u"getPropNames", &Value::getPropNames_vf);
+Generic g_deleteItem(u"deleteItem", &Value::deleteItem_vf);
 
 } // namespace

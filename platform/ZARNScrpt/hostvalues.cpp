@@ -9,12 +9,15 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
+#include "platform/ZARNScrpt/time_context.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/fpinterface.h"
+#include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
 
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -24,8 +27,34 @@ bool Is(Value* name, const MCHAR* text) {
 }
 
 Value* NodeOrUndefined(INode* node) {
-    return node ? static_cast<Value*>(new NodeValue(node)) : &undefined;
+    return node ? static_cast<Value*>(ZarnNode::intern(node)) : &undefined;
 }
+
+// The value of each node that has one; the values take themselves out as they go. Used under the
+// engine lock.
+std::unordered_map<INode*, ZarnNode*>& InternedNodes() {
+    static auto* nodes = new std::unordered_map<INode*, ZarnNode*>; // values may outlive static destruction
+    return *nodes;
+}
+
+// A node move, undone and redone at the time it was made at.
+class NodeMoveRestore : public RestoreObj {
+public:
+    NodeMoveRestore(INode* node, TimeValue t, const Matrix3& before, const Matrix3& after)
+        : node_(node), t_(t), before_(before), after_(after) {}
+    void Restore(int) override { Set(before_); }
+    void Redo() override { Set(after_); }
+    WStr Description() override { return WStr(u"Move"); }
+
+private:
+    void Set(const Matrix3& tm) {
+        if (auto* node = static_cast<INode*>(node_.get()))
+            node->SetNodeTM(t_, tm);
+    }
+    RefWatch<ReferenceTarget> node_;
+    TimeValue t_;
+    Matrix3 before_, after_;
+};
 
 void Collect(INode* node, std::vector<INode*>& nodes) {
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
@@ -45,7 +74,7 @@ Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParam
     FPValue result;
     FPStatus status;
     try {
-        status = desc->Invoke(fid, ScriptHostCore()->GetTime(), result, params);
+        status = desc->Invoke(fid, script_time(), result, params);
     } catch (const ZarnScriptException&) {
         throw;
     } catch (const std::exception& e) {
@@ -76,22 +105,44 @@ Value* ZarnWrapper::getPropNames_vf(Value**, int count) {
     return array;
 }
 
-// --- NodeValue ---
+// --- ZarnNode ---
 
-NodeValue::NodeValue(INode* node) : ZarnWrapper(&ZarnNode_class), node_(node) {}
+ZarnNode::ZarnNode(INode* node) : ZarnWrapper(&ZarnNode_class), node_(node), internedAs_(node) {}
 
-INode* NodeValue::to_node() {
+ZarnNode* ZarnNode::intern(INode* node) {
+    auto& nodes = InternedNodes();
+    const auto it = nodes.find(node);
+    // A value whose node is gone may still be listed under a new node at the same address.
+    if (it != nodes.end() && it->second->node() == node)
+        return it->second;
+    auto* value = new ZarnNode(node);
+    nodes[node] = value;
+    return value;
+}
+
+ZarnNode::~ZarnNode() {
+    auto& nodes = InternedNodes();
+    const auto it = nodes.find(internedAs_);
+    if (it != nodes.end() && it->second == this)
+        nodes.erase(it);
+}
+
+INode* ZarnNode::node() const {
+    return static_cast<INode*>(node_.get());
+}
+
+INode* ZarnNode::to_node() {
     INode* node = static_cast<INode*>(node_.get());
     if (!node)
         throw RuntimeError(u"Attempt to access deleted scene object");
     return node;
 }
 
-ReferenceTarget* NodeValue::to_zarnobject() {
+ReferenceTarget* ZarnNode::to_zarnobject() {
     return to_node();
 }
 
-void NodeValue::sprin1(CharStream* s) {
+void ZarnNode::sprin1(CharStream* s) {
     const INode* node = static_cast<INode*>(node_.get());
     if (!node) {
         s->puts(u"<Deleted scene node>");
@@ -100,11 +151,11 @@ void NodeValue::sprin1(CharStream* s) {
     s->puts(u"$" + name_literal_text(WStr(node->GetName())));
 }
 
-std::vector<WStr> NodeValue::property_names() {
+std::vector<WStr> ZarnNode::property_names() {
     return {u"name", u"pos", u"parent", u"children", u"modifiers"};
 }
 
-Value* NodeValue::get_property(Value** arg_list, int count) {
+Value* ZarnNode::get_property(Value** arg_list, int count) {
     Value* prop = arg_list[0];
     INode* node = static_cast<INode*>(node_.get());
     if (!node) {
@@ -115,7 +166,7 @@ Value* NodeValue::get_property(Value** arg_list, int count) {
     if (Is(prop, u"name"))
         return new String(WStr(node->GetName()));
     if (Is(prop, u"pos") || Is(prop, u"position"))
-        return new Point3Value(node->GetNodeTM(ScriptHostCore()->GetTime()).GetTrans());
+        return new Point3Value(node->GetNodeTM(script_time()).GetTrans());
     if (Is(prop, u"parent")) {
         INode* parent = node->GetParentNode();
         return parent && parent != ScriptHostCore()->GetRootNode() ? NodeOrUndefined(parent) : &undefined;
@@ -123,7 +174,7 @@ Value* NodeValue::get_property(Value** arg_list, int count) {
     if (Is(prop, u"children")) {
         auto* children = new Array(node->NumberOfChildren());
         for (int i = 0; i < node->NumberOfChildren(); ++i)
-            children->append(new NodeValue(node->GetChildNode(i)));
+            children->append(ZarnNode::intern(node->GetChildNode(i)));
         return children;
     }
     if (Is(prop, u"modifiers"))
@@ -131,7 +182,7 @@ Value* NodeValue::get_property(Value** arg_list, int count) {
     return Value::get_property(arg_list, count);
 }
 
-Value* NodeValue::set_property(Value** arg_list, int count) {
+Value* ZarnNode::set_property(Value** arg_list, int count) {
     Value* prop = count >= 2 ? arg_list[1] : nullptr;
     if (Is(prop, u"name")) {
         to_node()->SetName(arg_list[0]->to_string());
@@ -139,32 +190,35 @@ Value* NodeValue::set_property(Value** arg_list, int count) {
     }
     if (Is(prop, u"pos") || Is(prop, u"position")) {
         INode* node = to_node();
-        const TimeValue t = ScriptHostCore()->GetTime();
-        Matrix3 tm = node->GetNodeTM(t);
+        const TimeValue t = script_time();
+        const Matrix3 before = node->GetNodeTM(t);
+        Matrix3 tm = before;
         tm.SetTrans(arg_list[0]->to_point3());
         node->SetNodeTM(t, tm);
+        if (theHold.Holding())
+            theHold.Put(new NodeMoveRestore(node, t, before, node->GetNodeTM(t)));
         return arg_list[0];
     }
     return Value::set_property(arg_list, count);
 }
 
-Value* NodeValue::eq_vf(Value** arg_list, int count) {
+Value* ZarnNode::eq_vf(Value** arg_list, int count) {
     if (count != 1)
         throw ArgCountError(u"==", 2, count + 1);
     return bool_result(same_key(arg_list[0]));
 }
 
-Value* NodeValue::ne_vf(Value** arg_list, int count) {
+Value* ZarnNode::ne_vf(Value** arg_list, int count) {
     return bool_result(eq_vf(arg_list, count) == &false_value);
 }
 
-std::size_t NodeValue::hash_key() {
+std::size_t ZarnNode::hash_key() {
     return std::hash<const void*>()(node_.get());
 }
 
-bool NodeValue::same_key(Value* other) {
-    return other->tag == &ZarnNode_class && node_.get() &&
-           static_cast<NodeValue*>(other)->node_.get() == node_.get();
+bool ZarnNode::same_key(Value* other) {
+    return other == this || (other->tag == &ZarnNode_class && node_.get() &&
+                             static_cast<ZarnNode*>(other)->node_.get() == node_.get());
 }
 
 // --- ObjectSet ---
@@ -186,7 +240,7 @@ std::vector<INode*> ObjectSet::nodes() const {
 
 void ObjectSet::map(ValueMapper& mapper) {
     for (INode* node : nodes())
-        mapper.map(new NodeValue(node));
+        mapper.map(ZarnNode::intern(node));
 }
 
 void ObjectSet::sprin1(CharStream* s) {
@@ -199,7 +253,7 @@ Value* ObjectSet::get_vf(Value** arg_list, int count) {
     const int i = script_index(arg_list[0], u"ObjectSet");
     const std::vector<INode*> members = nodes();
     return i < static_cast<int>(members.size())
-               ? static_cast<Value*>(new NodeValue(members[static_cast<size_t>(i)]))
+               ? static_cast<Value*>(ZarnNode::intern(members[static_cast<size_t>(i)]))
                : &undefined;
 }
 

@@ -22,10 +22,16 @@ public:
     Value* getPropNames_vf(Value** arg_list, int count) override;
 };
 
-// A scene node: $name. Reads as deleted once the node is gone.
-class ZARNSCRPT_EXPORT NodeValue : public ZarnWrapper {
+// A scene node: $name, one value per node while the value lives. Reads as deleted once the node is
+// gone. Its position is read and set at the thread's script time; a move while the host records undo
+// becomes an undo record.
+class ZARNSCRPT_EXPORT ZarnNode : public ZarnWrapper {
 public:
-    explicit NodeValue(INode* node);
+    // The node's value: the one that exists, or a new one.
+    static ZarnNode* intern(INode* node);
+    ~ZarnNode() override;
+    // The node, or null once it is deleted.
+    INode* node() const;
     INode* to_node() override;
     ReferenceTarget* to_zarnobject() override;
     void sprin1(CharStream* s) override;
@@ -38,7 +44,9 @@ public:
     bool same_key(Value* other) override;
 
 private:
+    explicit ZarnNode(INode* node);
     RefWatch<ReferenceTarget> node_;
+    INode* internedAs_;
 };
 
 // A set of scene nodes as the host keeps it: `selection` (the selected nodes) or `objects` (every node

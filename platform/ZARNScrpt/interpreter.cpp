@@ -2,6 +2,9 @@
 
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
+#include "platform/ZARNScrpt/scene_names.h"
+#include "platform/ZARNScrpt/structs.h"
+#include "platform/ZARNScrpt/time_context.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
@@ -38,24 +41,7 @@ struct Scope {
 };
 
 // Value slots linked while a node is evaluated, sized at run time.
-class DynamicLocals {
-public:
-    explicit DynamicLocals(std::size_t n) : slots_(n, nullptr) {
-        frame_.count = static_cast<int>(n);
-        frame_.slots = slots_.data();
-        link_value_local_frame(&frame_, tls_ = init_thread_locals());
-    }
-    ~DynamicLocals() { tls_->current_locals_frame = frame_.prev; }
-    DynamicLocals(const DynamicLocals&) = delete;
-    DynamicLocals& operator=(const DynamicLocals&) = delete;
-    Value*& operator[](std::size_t i) { return slots_[i]; }
-    Value** data() { return slots_.data(); }
-
-private:
-    std::vector<Value*> slots_;
-    ValueLocalFrame frame_;
-    ZarnScript_TLS* tls_;
-};
+using DynamicLocals = DynamicValueLocals;
 
 bool Same(std::u16string_view a, std::u16string_view b) {
     return ZarnSDK::Util::EqualsNoCase(a, b);
@@ -117,8 +103,8 @@ private:
         case Node::Kind::Name:
             return Name::intern(n.text.c_str());
         case Node::Kind::NodeRef: {
-            INode* node = ScriptHostCore()->GetINodeByName(n.text.c_str());
-            return node ? static_cast<Value*>(new NodeValue(node)) : &undefined;
+            INode* node = find_node_in_level(n.text.c_str());
+            return node ? static_cast<Value*>(ZarnNode::intern(node)) : &undefined;
         }
         case Node::Kind::Ident:
             return Lookup(n);
@@ -172,7 +158,26 @@ private:
             return fn;
         }
         case Node::Kind::ZarnCommand:
+            if (Same(n.text, u"select")) {
+                // The host's select tool, as exporters ask for before they walk the scene.
+                GetCOREInterface()->SetStdCommandMode(CID_OBJSELECT);
+                return &ok;
+            }
             return bool_result(Same(n.text, u"undo") ? theHold.Undo() : theHold.Redo());
+        case Node::Kind::StructDef: {
+            auto* def = new StructDef(std::make_shared<Node>(n), scope_->text ? *scope_->text : nullptr);
+            DynamicLocals held(1);
+            held[0] = def;
+            Store(n, n.text, def);
+            return def;
+        }
+        case Node::Kind::AtTime: {
+            Value* frame = Eval(*n.a);
+            if (!is_number(frame))
+                Error(*n.a, u"-- at time needs a frame number, got: " + frame->Format());
+            ScopedTimeContext at(frame_ticks(frame->to_double()));
+            return Eval(*n.b);
+        }
         }
         return &undefined;
     }
@@ -444,6 +449,12 @@ Value* ScriptFunction::apply(Value** arg_list, int count, void*) {
     Value* result = callee.Eval(*def.a);
     frame.PopWith(result);
     return result;
+}
+
+Value* EvaluateInText(const Node& expression, const std::shared_ptr<const Program>& text) {
+    Scope top;
+    top.text = &text;
+    return Evaluator(&top, false).Eval(expression);
 }
 
 Value* RunProgram(const std::shared_ptr<const Program>& program) {

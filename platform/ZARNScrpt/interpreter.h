@@ -28,4 +28,7 @@ private:
 // Runs the statements at top level; the last one's value.
 Value* RunProgram(const std::shared_ptr<const Program>& program);
 
+// Evaluates one expression of a text at top level (a structure member's default).
+Value* EvaluateInText(const Node& expression, const std::shared_ptr<const Program>& text);
+
 } // namespace ZarnScript

@@ -396,11 +396,14 @@ private:
         Nest nest(*this, start);
         if (PeekWord(u"fn"))
             return FunctionDefinition();
+        if (PeekWord(u"struct") && Peek(1).kind == Tok::Ident && Peek(2).kind == Tok::LParen)
+            return StructDefinition();
         if (PeekWord(u"zarn")) {
             ++pos_;
             if (Peek().kind != Tok::Ident ||
-                !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo")))
-                Fail(Peek(), u"expected undo or redo after zarn");
+                !(IsKeyword(Peek().text, u"undo") || IsKeyword(Peek().text, u"redo") ||
+                  IsKeyword(Peek().text, u"select")))
+                Fail(Peek(), u"expected undo, redo or select after zarn");
             NodeBox n = Make(Node::Kind::ZarnCommand, start);
             n->text = Next().text;
             return n;
@@ -450,8 +453,50 @@ private:
         return n;
     }
 
+    // struct name (member, member = default, ...)
+    NodePtr StructDefinition() {
+        NodeBox n = Make(Node::Kind::StructDef, Next());
+        if (IsReserved(Peek().text))
+            Fail(Peek(), u"expected the structure's name after struct");
+        n->text = Next().text;
+        Expect(Tok::LParen, u"'('");
+        for (;;) {
+            SkipSeps();
+            if (Peek().kind == Tok::RParen)
+                break;
+            Param p;
+            if (Peek().kind != Tok::Ident || IsReserved(Peek().text))
+                Fail(Peek(), u"expected a member name");
+            p.name = Next().text;
+            if (Peek().kind == Tok::Equals) {
+                ++pos_;
+                SkipSeps();
+                p.keywordDefault = Expression();
+            }
+            for (const Param& q : n->params)
+                if (ZarnSDK::Util::EqualsNoCase(q.name, p.name))
+                    Fail(Peek(), u"member named twice: " + p.name);
+            n->params.push_back(std::move(p));
+            SkipSeps();
+            if (Peek().kind == Tok::Comma)
+                ++pos_;
+            else if (Peek().kind != Tok::RParen)
+                Fail(Peek(), u"expected ',' or ')' after a member");
+        }
+        ++pos_;
+        return n;
+    }
+
     NodePtr Expression() {
         Nest nest(*this, Peek());
+        // at time <frame> <expression>
+        if (PeekWord(u"at") && PeekWord(u"time", 1)) {
+            NodeBox n = Make(Node::Kind::AtTime, Next());
+            ++pos_;
+            n->a = Operand();
+            n->b = Expression();
+            return n;
+        }
         return OrExpr();
     }
 

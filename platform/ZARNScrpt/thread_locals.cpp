@@ -83,6 +83,16 @@ ScopedSaveCurrentFrames::~ScopedSaveCurrentFrames() {
     tls_->callDepth = callDepth_;
 }
 
+DynamicValueLocals::DynamicValueLocals(std::size_t n) : slots_(n, nullptr), tls_(init_thread_locals()) {
+    frame_.count = static_cast<int>(n);
+    frame_.slots = slots_.data();
+    link_value_local_frame(&frame_, tls_);
+}
+
+DynamicValueLocals::~DynamicValueLocals() {
+    tls_->current_locals_frame = frame_.prev;
+}
+
 ScopedAllocFrame::ScopedAllocFrame() {
     push_alloc_frame();
 }

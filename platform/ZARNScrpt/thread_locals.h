@@ -34,6 +34,15 @@ struct ZarnScript_TLS {
     // Set while errors are not to record where in the script they happened.
     bool callstackCaptureDisabled = false;
 
+    // The thread's evaluation context (time_context.h): the time its script reads the scene at while
+    // `useTimeContext` is set (ticks; otherwise the host's time), the hierarchy level `$name` looks
+    // below (a scene node value, or null for the whole scene) and the label of the undo record being
+    // made (a String, or null). The two values are the collector's roots.
+    int currentTime = 0;
+    int useTimeContext = 0;
+    Value* currentLevel = nullptr;
+    Value* currentUndoLabel = nullptr;
+
     // The collector's alloc frames: the values made while each is open.
     std::vector<std::vector<Collectable*>> allocFrames;
     std::size_t allocDepth = 0;
@@ -94,6 +103,22 @@ private:
     ZarnScript_TLS* tls_;
     ValueLocalFrame frame_;
     Value* slots_[N] = {};
+};
+
+// Value slots of a size known at run time, linked while the object lives.
+class ZARNSCRPT_EXPORT DynamicValueLocals {
+public:
+    explicit DynamicValueLocals(std::size_t n);
+    ~DynamicValueLocals();
+    DynamicValueLocals(const DynamicValueLocals&) = delete;
+    DynamicValueLocals& operator=(const DynamicValueLocals&) = delete;
+    Value*& operator[](std::size_t i) { return slots_[i]; }
+    Value** data() { return slots_.data(); }
+
+private:
+    std::vector<Value*> slots_;
+    ValueLocalFrame frame_;
+    ZarnScript_TLS* tls_;
 };
 
 // An alloc frame for the scope of the object.

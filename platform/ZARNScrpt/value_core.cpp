@@ -238,6 +238,9 @@ Value* Value::get_vf(Value**, int) {
 Value* Value::put_vf(Value**, int) {
     throw NoMethodError(u"put", this);
 }
+Value* Value::deleteItem_vf(Value**, int) {
+    throw NoMethodError(u"deleteItem", this);
+}
 Value* Value::assign_vf(Value**, int) {
     throw NoMethodError(u"=", this);
 }

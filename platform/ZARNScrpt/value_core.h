@@ -124,6 +124,8 @@ public:
     // Indexing: "get" reads item arg_list[0], "put" stores arg_list[1] there.
     virtual Value* get_vf(Value** arg_list, int count);
     virtual Value* put_vf(Value** arg_list, int count);
+    // "deleteItem": removes item arg_list[0].
+    virtual Value* deleteItem_vf(Value** arg_list, int count);
     // "=": assignment into a variable.
     virtual Value* assign_vf(Value** arg_list, int count);
     // "as": arg_list[0] is the target class.
@@ -133,7 +135,7 @@ public:
     virtual void map(ValueMapper& mapper);
 
     // Any generic by its script name ("+", "-", "*", "/", "==", "!=", "<", ">", "<=", ">=", "get",
-    // "put", "=", "as", "classOf", "superClassOf", "isKindOf", "getPropNames").
+    // "put", "deleteItem", "=", "as", "classOf", "superClassOf", "isKindOf", "getPropNames").
     Value* call_generic(const MCHAR* name, Value** arg_list, int count);
 
     // --- Keys of tables ---

@@ -351,7 +351,7 @@ Texmap* CreateHostMap(const WStr& kind) {
     return nullptr;
 }
 
-std::pair<IParamBlock2*, ParamID> FindHostParameter(MtlBase* object, const MCHAR* name) {
+std::pair<IParamBlock2*, ParamID> FindHostParameter(Animatable* object, const MCHAR* name) {
     if (!object)
         return {nullptr, ParamID(-1)};
     for (int b = 0; b < object->NumParamBlocks(); ++b) {

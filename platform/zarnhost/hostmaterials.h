@@ -171,5 +171,7 @@ public:
 ZARNHOST_SCENE_EXPORT Mtl* CreateHostMaterial(const WStr& kind);
 // A new map of the host's kinds "bitmap" and "normalBump"; null for another kind.
 ZARNHOST_SCENE_EXPORT Texmap* CreateHostMap(const WStr& kind);
-// The block and parameter of a host material or map, by name; a null block when it has none.
-ZARNHOST_SCENE_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(MtlBase* object, const MCHAR* name);
+// The block and parameter of a host object (a material, a map, a modifier, ...), by name; a null block
+// when it has none.
+ZARNHOST_SCENE_EXPORT std::pair<IParamBlock2*, ParamID> FindHostParameter(Animatable* object,
+                                                                          const MCHAR* name);

@@ -1,5 +1,6 @@
 #include "platform/zarnhost/sceneloader.h"
 
+#include "platform/zarnhost/hostattribs.h"
 #include "platform/zarnhost/hostmaterials.h"
 #include "platform/zarnhost/meshdesc.h"
 #include "platform/zarnhost/objreader.h"
@@ -8,6 +9,8 @@
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
 #include "platform/zkernel/animate.h"
+#include "platform/zkernel/classdir.h"
+#include "platform/zkernel/control.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
@@ -42,6 +45,14 @@ WStr Text(const std::string& utf8) {
     return WStr::FromUTF8(utf8);
 }
 
+// An object whose keys are all in the list.
+void Keys(const json& j, const std::string& place, const std::vector<const char*>& allowed) {
+    scenejson::Keys(j, place, {}, [&](const std::string& key) {
+        return std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) != allowed.end();
+    });
+}
+using scenejson::Keys;
+
 Quat Rotation(const json& j, const std::string& place) {
     const auto v = Numbers(j, place, 3, 4);
     if (v.size() == 3) {
@@ -69,6 +80,11 @@ struct PendingNode {
     DWORD wireColor = 0x00A0A0A0;
     std::vector<std::pair<TimeValue, float>> visibility;
     WStr userProps;
+    RefHolder<ILayer> layer;
+    json attributes; // checked, applied with the node
+    bool worldSpaceModifier = false;
+    std::vector<RefHolder<Modifier>> classModifiers; // "modifiers": the top of the stack first
+    std::vector<RefHolder<CustAttrib>> customAttributes;
     std::vector<PendingNode> children;
     // Modifier keys as read, then what their readers made of them.
     std::vector<std::pair<std::string, const json*>> modifierKeys;
@@ -138,14 +154,23 @@ private:
     std::map<std::string, std::pair<const PendingNode*, const PendingNode*>> nodes_;
 };
 
+// A node parameter of a custom attribute, set once every node exists.
+struct PendingNodeParam {
+    std::string place;
+    IParamBlock2* block;
+    ParamID id;
+    std::string node;
+};
+
 class Loader {
 public:
     Loader(std::filesystem::path file, const json& root) : file_(std::move(file)), root_(root) {}
 
     void Build() {
+        RegisterHostModifiers();
         Keys(root_, "",
              {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
-              "selectionSets"});
+              "selectionSets", "layers"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
             if (TIME_TICKSPERSEC % frameRate_ != 0)
@@ -155,7 +180,7 @@ public:
             units_ = Units(root_["units"], "units");
         if (root_.contains("animation"))
             Animation(root_["animation"], "animation");
-        for (const char* section : {"maps", "materials", "meshes", "solids"}) {
+        for (const char* section : {"maps", "materials", "meshes", "solids", "layers"}) {
             if (root_.contains(section) && !root_[section].is_object())
                 Fail(section, "must be an object of named entries");
         }
@@ -175,6 +200,10 @@ public:
             for (const auto& [name, entry] : root_["solids"].items())
                 SolidNamed(name, "solids");
         }
+        if (root_.contains("layers")) {
+            for (const auto& [name, entry] : root_["layers"].items())
+                Layer(name, entry, Key("layers", name));
+        }
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
             for (size_t i = 0; i < nodes.size(); ++i)
@@ -182,6 +211,12 @@ public:
         }
         if (root_.contains("selectionSets"))
             SelectionSets(root_["selectionSets"], "selectionSets");
+        for (const auto& p : nodeParams_) {
+            if (!names_.count(p.node))
+                Fail(p.place, "names no node: \"" + p.node + "\"");
+            if (duplicates_.count(p.node))
+                Fail(p.place, "\"" + p.node + "\" names more than one node");
+        }
         Modifiers();
     }
 
@@ -199,6 +234,8 @@ public:
         SceneSummary counts;
         for (auto& pending : roots_)
             Create(pending, core->GetRootNode(), byName, seen, counts);
+        for (const auto& p : nodeParams_)
+            p.block->SetValue(p.id, 0, byName.at(p.node));
         Draft::Walk(roots_, [&](PendingNode& p) { Stack(p, byName); });
         for (const auto& [setName, members] : sets_) {
             INodeTab tab;
@@ -430,37 +467,37 @@ private:
     }
 
     bool SetParam(IParamBlock2& block, ParamID id, ParamType2 type, TimeValue t, const json& v,
-                  const std::string& place) {
+                  const std::string& place, int tab = 0) {
         switch (BaseType(type)) {
         case TYPE_FLOAT:
         case TYPE_ANGLE:
         case TYPE_PCNT_FRAC:
         case TYPE_WORLD:
-            return block.SetValue(id, t, Number(v, place));
+            return block.SetValue(id, t, Number(v, place), tab);
         case TYPE_INT:
         case TYPE_INDEX:
-            return block.SetValue(id, t, Integer(v, place, INT32_MIN, INT32_MAX));
+            return block.SetValue(id, t, Integer(v, place, INT32_MIN, INT32_MAX), tab);
         case TYPE_BOOL:
-            return block.SetValue(id, t, Boolean(v, place) ? 1 : 0);
+            return block.SetValue(id, t, Boolean(v, place) ? 1 : 0, tab);
         case TYPE_RGBA:
         case TYPE_POINT3:
-            return block.SetValue(id, t, Vec3(v, place));
+            return block.SetValue(id, t, Vec3(v, place), tab);
         case TYPE_FRGBA:
         case TYPE_POINT4: {
             const auto p = Numbers(v, place, 4, 4);
-            return block.SetValue(id, t, Point4(p[0], p[1], p[2], p[3]));
+            return block.SetValue(id, t, Point4(p[0], p[1], p[2], p[3]), tab);
         }
         case TYPE_POINT2: {
             const auto p = Numbers(v, place, 2, 2);
-            return block.SetValue(id, t, Point2(p[0], p[1]));
+            return block.SetValue(id, t, Point2(p[0], p[1]), tab);
         }
         case TYPE_STRING:
         case TYPE_FILENAME:
-            return block.SetValue(id, t, Text(String(v, place)).data());
+            return block.SetValue(id, t, Text(String(v, place)).data(), tab);
         case TYPE_TEXMAP:
-            return block.SetValue(id, t, v.is_null() ? nullptr : MapNamed(String(v, place), place));
+            return block.SetValue(id, t, v.is_null() ? nullptr : MapNamed(String(v, place), place), tab);
         case TYPE_MTL:
-            return block.SetValue(id, t, v.is_null() ? nullptr : MaterialNamed(String(v, place), place));
+            return block.SetValue(id, t, v.is_null() ? nullptr : MaterialNamed(String(v, place), place), tab);
         default:
             Fail(place, "is of a kind the scene description cannot set");
         }
@@ -709,7 +746,8 @@ private:
         const auto& modifierKeys = NodeModifierKeys();
         Keys(j, place,
              {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
-              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children"},
+              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children", "layer",
+              "attributes", "customAttributes", "modifiers", "worldSpaceModifier"},
              [&](const std::string& key) { return modifierKeys.count(key) != 0; });
         PendingNode n;
         n.place = place;
@@ -783,6 +821,7 @@ private:
                 n.userProps += Text(key + " = " + text + "\r\n");
             }
         }
+        NodeExtras(n, j, place);
         if (!names_.insert(n.name.ToUTF8()).second)
             duplicates_.insert(n.name.ToUTF8());
         if (j.contains("children")) {
@@ -791,6 +830,339 @@ private:
                 n.children.push_back(Node(children[i], Item(Key(place, "children"), i), depth + 1));
         }
         return n;
+    }
+
+    // --- Layers, node attributes, custom attributes and modifiers ---
+
+    void Layer(const std::string& name, const json& j, const std::string& place) {
+        Keys(j, place, {"hidden", "frozen", "properties"});
+        RefHolder<ILayer> layer(new ILayer);
+        layer->SetName(Text(name));
+        if (j.contains("hidden"))
+            layer->Hide(Boolean(j["hidden"], Key(place, "hidden")));
+        if (j.contains("frozen"))
+            layer->Freeze(Boolean(j["frozen"], Key(place, "frozen")));
+        if (j.contains("properties")) {
+            const std::string at = Key(place, "properties");
+            Keys(j["properties"], at, kPropertyKeys);
+            Properties(layer->Properties(), j["properties"], at);
+        }
+        layers_[name] = layer;
+    }
+
+    static inline const std::vector<const char*> kPropertyKeys = {
+        "seeThrough",        "boxMode",
+        "backfaceCull",      "edgesOnly",
+        "vertexTicks",       "trajectory",
+        "ignoreExtents",     "showFrozenWithMaterial",
+        "renderable",        "inheritVisibility",
+        "visibleToCamera",   "visibleToReflection",
+        "receiveShadows",    "castShadows",
+        "applyAtmospherics", "renderOccluded",
+        "motionBlur",        "motionBlurMultiplier",
+        "motionBlurType"};
+
+    void Properties(NodeProperties& p, const json& j, const std::string& place) {
+        const std::pair<const char*, bool NodeProperties::*> flags[] = {
+            {"seeThrough", &NodeProperties::seeThrough},
+            {"boxMode", &NodeProperties::boxMode},
+            {"backfaceCull", &NodeProperties::backCull},
+            {"edgesOnly", &NodeProperties::edgesOnly},
+            {"vertexTicks", &NodeProperties::vertexTicks},
+            {"trajectory", &NodeProperties::trajectory},
+            {"ignoreExtents", &NodeProperties::ignoreExtents},
+            {"showFrozenWithMaterial", &NodeProperties::showFrozenWithMtl},
+            {"renderable", &NodeProperties::renderable},
+            {"inheritVisibility", &NodeProperties::inheritVisibility},
+            {"visibleToCamera", &NodeProperties::primaryVisibility},
+            {"visibleToReflection", &NodeProperties::secondaryVisibility},
+            {"receiveShadows", &NodeProperties::receiveShadows},
+            {"castShadows", &NodeProperties::castShadows},
+            {"applyAtmospherics", &NodeProperties::applyAtmospherics},
+            {"renderOccluded", &NodeProperties::renderOccluded}};
+        for (const auto& [key, member] : flags) {
+            if (j.contains(key))
+                p.*member = Boolean(j[key], Key(place, key));
+        }
+        if (j.contains("motionBlur")) {
+            const std::string at = Key(place, "motionBlur");
+            if (j["motionBlur"].is_boolean())
+                p.motionBlurOn.Set(0, j["motionBlur"].get<bool>() ? 1.0f : 0.0f, false);
+            else
+                KeyedFloat(p.motionBlurOn, j["motionBlur"], at);
+        }
+        if (j.contains("motionBlurMultiplier")) {
+            const std::string at = Key(place, "motionBlurMultiplier");
+            if (j["motionBlurMultiplier"].is_number())
+                p.motionBlurMultiplier.Set(0, Number(j["motionBlurMultiplier"], at), false);
+            else
+                KeyedFloat(p.motionBlurMultiplier, j["motionBlurMultiplier"], at);
+        }
+        if (j.contains("motionBlurType")) {
+            const std::string at = Key(place, "motionBlurType");
+            const std::string type = String(j["motionBlurType"], at);
+            if (type == "none")
+                p.motionBlurType = MOTION_BLUR_NONE;
+            else if (type == "object")
+                p.motionBlurType = MOTION_BLUR_OBJECT;
+            else if (type == "image")
+                p.motionBlurType = MOTION_BLUR_IMAGE;
+            else
+                Fail(at, "must be none, object or image");
+        }
+    }
+
+    // {"keys": [[frame, value], ...]}; a boolean value counts as 1 or 0.
+    void KeyedFloat(Track<float>& track, const json& j, const std::string& place) {
+        for (const auto& [t, value] : KeyList(j, place))
+            track.Set(t, value->is_boolean() ? (value->get<bool>() ? 1.0f : 0.0f) : Number(*value, place),
+                      true);
+    }
+
+    std::vector<std::pair<TimeValue, const json*>> KeyList(const json& j, const std::string& place) {
+        Keys(j, place, {"keys"});
+        const json& keys = Array(Member(j, "keys", place), Key(place, "keys"));
+        if (keys.empty())
+            Fail(Key(place, "keys"), "must hold at least one key");
+        std::vector<std::pair<TimeValue, const json*>> out;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string at = Item(Key(place, "keys"), k);
+            if (!keys[k].is_array() || keys[k].size() != 2)
+                Fail(at, "must be a [frame, value] pair");
+            out.emplace_back(Frame(keys[k][0], Item(at, 0)), &keys[k][1]);
+        }
+        return out;
+    }
+
+    void NodeExtras(PendingNode& n, const json& j, const std::string& place) {
+        if (j.contains("layer")) {
+            const std::string at = Key(place, "layer");
+            const std::string name = String(j["layer"], at);
+            if (!layers_.count(name))
+                Fail(at, "names the layer \"" + name + "\", which the file does not define");
+            n.layer = layers_[name];
+        }
+        if (j.contains("attributes")) {
+            const std::string at = Key(place, "attributes");
+            std::vector<const char*> allowed(kPropertyKeys);
+            for (const char* key : {"frozen", "objectId", "neverDegrade", "displayByLayer", "renderByLayer",
+                                    "motionBlurByLayer"})
+                allowed.push_back(key);
+            const json& a = j["attributes"];
+            Keys(a, at, allowed);
+            NodeProperties check;
+            Properties(check, a, at);
+            for (const char* key :
+                 {"frozen", "neverDegrade", "displayByLayer", "renderByLayer", "motionBlurByLayer"})
+                if (a.contains(key))
+                    Boolean(a[key], Key(at, key));
+            if (a.contains("objectId"))
+                Integer(a["objectId"], Key(at, "objectId"), 0, 0xFFFF);
+            n.attributes = a;
+        }
+        if (j.contains("worldSpaceModifier"))
+            n.worldSpaceModifier = Boolean(j["worldSpaceModifier"], Key(place, "worldSpaceModifier"));
+        if (j.contains("customAttributes")) {
+            const std::string at = Key(place, "customAttributes");
+            if (!n.object)
+                Fail(at, "custom attributes sit on the object a node shows: give the node a mesh or a solid");
+            if (object_attribs_.count(n.object.get()))
+                Fail(at, "instances share their object's custom attributes: give them on one node only");
+            object_attribs_.insert(n.object.get());
+            n.customAttributes = CustomAttributes(j["customAttributes"], at);
+        }
+        if (j.contains("modifiers")) {
+            const std::string at = Key(place, "modifiers");
+            if (!n.object)
+                Fail(at, "modifiers change the object a node shows: give the node a mesh or a solid");
+            const json& list = Array(j["modifiers"], at);
+            for (size_t i = 0; i < list.size(); ++i)
+                n.classModifiers.emplace_back(ModifierEntry(list[i], Item(at, i)));
+        }
+    }
+
+    RefHolder<Modifier> ModifierEntry(const json& j, const std::string& place) {
+        Keys(j, place, {"class", "params", "enabled", "customAttributes"});
+        const std::string name = String(Member(j, "class", place), Key(place, "class"));
+        ClassDesc* cd = ClassDirectory::Get().FindClassByName(Text(name).data());
+        if (!cd || cd->SuperClassID() != OSM_CLASS_ID)
+            Fail(Key(place, "class"), "\"" + name + "\" is not a modifier class the host knows");
+        auto* mod = static_cast<Modifier*>(cd->Create(FALSE));
+        if (!mod)
+            Fail(Key(place, "class"), "the class \"" + name + "\" made no modifier");
+        RefHolder<Modifier> held(mod);
+        if (j.contains("params")) {
+            const std::string at = Key(place, "params");
+            if (!j["params"].is_object())
+                Fail(at, "must be an object of parameter values");
+            for (const auto& [param, value] : j["params"].items()) {
+                const auto [block, id] = FindHostParameter(mod, Text(param).data());
+                if (!block)
+                    Fail(Key(at, param), "is not a parameter of this class");
+                Param(*block, id, value, Key(at, param));
+            }
+        }
+        if (j.contains("enabled") && !Boolean(j["enabled"], Key(place, "enabled")))
+            mod->DisableMod();
+        if (j.contains("customAttributes")) {
+            ICustAttribContainer* container = mod->AllocCustAttribContainer();
+            for (auto& ca : CustomAttributes(j["customAttributes"], Key(place, "customAttributes")))
+                container->AppendCustAttrib(ca.get());
+        }
+        return held;
+    }
+
+    std::vector<RefHolder<CustAttrib>> CustomAttributes(const json& j, const std::string& place) {
+        const json& list = Array(j, place);
+        std::vector<RefHolder<CustAttrib>> out;
+        for (size_t i = 0; i < list.size(); ++i)
+            out.emplace_back(CustomAttribute(list[i], Item(place, i)));
+        return out;
+    }
+
+    static ParamType2 ParamTypeNamed(const std::string& type) {
+        static const std::pair<const char*, ParamType2> types[] = {
+            {"float", TYPE_FLOAT},       {"int", TYPE_INT},          {"color", TYPE_RGBA},
+            {"point3", TYPE_POINT3},     {"bool", TYPE_BOOL},        {"angle", TYPE_ANGLE},
+            {"percent", TYPE_PCNT_FRAC}, {"worldUnits", TYPE_WORLD}, {"string", TYPE_STRING},
+            {"filename", TYPE_FILENAME}, {"time", TYPE_TIMEVALUE},   {"material", TYPE_MTL},
+            {"texturemap", TYPE_TEXMAP}, {"bitmap", TYPE_BITMAP},    {"node", TYPE_INODE},
+            {"matrix3", TYPE_MATRIX3},   {"point4", TYPE_POINT4},    {"frgba", TYPE_FRGBA},
+            {"point2", TYPE_POINT2},     {"index", TYPE_INDEX},      {"reftarg", TYPE_REFTARG}};
+        for (const auto& [name, code] : types) {
+            if (type == name)
+                return code;
+        }
+        return -1;
+    }
+
+    RefHolder<CustAttrib> CustomAttribute(const json& j, const std::string& place) {
+        Keys(j, place, {"name", "block", "params", "controllers"});
+        const WStr name = Text(String(Member(j, "name", place), Key(place, "name")));
+        const WStr blockName =
+            j.contains("block") ? Text(String(j["block"], Key(place, "block"))) : WStr(u"params");
+        std::vector<ParamDef> defs;
+        std::vector<std::pair<const json*, std::string>> values;
+        if (j.contains("params")) {
+            const std::string at = Key(place, "params");
+            const json& params = Array(j["params"], at);
+            if (params.size() > 1000)
+                Fail(at, "holds more than 1000 parameters");
+            for (size_t i = 0; i < params.size(); ++i) {
+                const std::string p = Item(at, i);
+                const json& d = params[i];
+                Keys(d, p, {"name", "localName", "type", "value", "table", "flags"});
+                const std::string type = String(Member(d, "type", p), Key(p, "type"));
+                ParamType2 code = ParamTypeNamed(type);
+                if (code < 0)
+                    Fail(Key(p, "type"), "\"" + type + "\" is not a parameter type");
+                int flags = P_ANIMATABLE;
+                if (d.contains("flags")) {
+                    const json& list = Array(d["flags"], Key(p, "flags"));
+                    for (size_t f = 0; f < list.size(); ++f) {
+                        const std::string flag = String(list[f], Item(Key(p, "flags"), f));
+                        if (flag == "transient")
+                            flags |= P_TRANSIENT;
+                        else if (flag == "invisible")
+                            flags |= P_INVISIBLE;
+                        else
+                            Fail(Item(Key(p, "flags"), f), "must be transient or invisible");
+                    }
+                }
+                ParamDef def(static_cast<ParamID>(i),
+                             Text(String(Member(d, "name", p), Key(p, "name"))).data(), code, flags);
+                if (d.contains("localName"))
+                    def.LocalName(Text(String(d["localName"], Key(p, "localName"))).data());
+                if (d.contains("table")) {
+                    def.type |= TYPE_TAB;
+                    def.TableSize(Integer(d["table"], Key(p, "table"), 0, 1000));
+                }
+                defs.push_back(std::move(def));
+                values.emplace_back(d.contains("value") ? &d["value"] : nullptr, Key(p, "value"));
+            }
+        }
+        auto* ca = new SceneCustAttrib(name, blockName, std::move(defs));
+        RefHolder<CustAttrib> held(ca);
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (!values[i].first)
+                continue;
+            const auto id = static_cast<ParamID>(i);
+            const ParamType2 type = BaseType(ca->Block()->GetParameterType(id));
+            const json& v = *values[i].first;
+            if (type == TYPE_INODE) {
+                nodeParams_.push_back({values[i].second, ca->Block(), id, String(v, values[i].second)});
+            } else if (type == TYPE_MATRIX3) {
+                if (!ca->Block()->SetValue(id, 0, Matrix(v, values[i].second)))
+                    Fail(values[i].second, "cannot be set");
+            } else if (type == TYPE_TIMEVALUE) {
+                if (!ca->Block()->SetValue(id, 0, Frame(v, values[i].second)))
+                    Fail(values[i].second, "cannot be set");
+            } else if (IsTabType(ca->Block()->GetParameterType(id)) && v.is_array() && !v.empty() &&
+                       (v[0].is_array() || (type != TYPE_POINT3 && type != TYPE_RGBA && type != TYPE_POINT4 &&
+                                            type != TYPE_FRGBA && type != TYPE_POINT2))) {
+                if (ca->Block()->Count(id) < static_cast<int>(v.size()))
+                    Fail(values[i].second, "holds more values than the table has entries");
+                for (size_t e = 0; e < v.size(); ++e)
+                    if (!SetParam(*ca->Block(), id, type, 0, v[e], Item(values[i].second, e),
+                                  static_cast<int>(e)))
+                        Fail(Item(values[i].second, e), "cannot be set");
+            } else {
+                Param(*ca->Block(), id, v, values[i].second);
+            }
+        }
+        if (j.contains("controllers")) {
+            const std::string at = Key(place, "controllers");
+            const json& list = Array(j["controllers"], at);
+            for (size_t i = 0; i < list.size(); ++i)
+                Controller(*ca, list[i], Item(at, i));
+        }
+        return held;
+    }
+
+    Matrix3 Matrix(const json& v, const std::string& place) {
+        const json& rows = Array(v, place);
+        if (rows.size() != 4)
+            Fail(place, "must hold four rows: the x, y and z axes and the translation");
+        Matrix3 m(Vec3(rows[0], Item(place, 0)), Vec3(rows[1], Item(place, 1)), Vec3(rows[2], Item(place, 2)),
+                  Vec3(rows[3], Item(place, 3)));
+        m.ValidateFlags();
+        return m;
+    }
+
+    void Controller(CustAttrib& ca, const json& j, const std::string& place) {
+        Keys(j, place, {"name", "type", "value", "keys"});
+        const WStr name = Text(String(Member(j, "name", place), Key(place, "name")));
+        const std::string type = String(Member(j, "type", place), Key(place, "type"));
+        if (j.contains("value") == j.contains("keys"))
+            Fail(place, "a controller has a \"value\" or \"keys\"");
+        std::vector<std::pair<TimeValue, const json*>> keys;
+        if (j.contains("keys")) {
+            json wrapped = {{"keys", j["keys"]}};
+            for (const auto& [t, value] : KeyList(wrapped, place))
+                keys.emplace_back(t, &j["keys"][keys.size()][1]);
+        } else {
+            keys.emplace_back(0, &j["value"]);
+        }
+        const bool keyed = j.contains("keys");
+        const std::string at = Key(place, keyed ? "keys" : "value");
+        const auto make = [&](auto* c, auto read) {
+            RefHolder<ReferenceTarget> held(c);
+            for (const auto& [t, v] : keys) {
+                if (keyed)
+                    c->SetKey(t, read(*v));
+                else
+                    c->SetConstant(read(*v));
+            }
+            ca.AddSub(c, name);
+        };
+        if (type == "float")
+            make(new FloatKeyControl, [&](const json& v) { return Number(v, at); });
+        else if (type == "point3")
+            make(new Point3KeyControl, [&](const json& v) { return Vec3(v, at); });
+        else if (type == "matrix3")
+            make(new MatrixKeyControl, [&](const json& v) { return Matrix(v, at); });
+        else
+            Fail(Key(place, "type"), "must be float, point3 or matrix3");
     }
 
     // The mesh or solid the node shows, if any; kept out of Node, whose stack frame repeats at every
@@ -871,13 +1243,16 @@ private:
     }
 
     // The node's modifiers on a stack of its own over what it shows, which other nodes may share.
+    // The keys' modifiers lowest, then the "modifiers" list above them, its first on top.
     void Stack(PendingNode& p, const std::map<std::string, INode*>& byName) {
-        if (p.modifiers.empty())
+        if (p.modifiers.empty() && p.classModifiers.empty())
             return;
         IDerivedObject* stack = CreateDerivedObject(p.object.get());
         for (auto& modifier : p.modifiers)
             stack->AddModifier(
                 modifier->Create(p.created, [&](const std::string& name) { return byName.at(name); }));
+        for (auto it = p.classModifiers.rbegin(); it != p.classModifiers.rend(); ++it)
+            stack->AddModifier(it->get());
         p.created->SetObjectRef(stack);
     }
 
@@ -904,6 +1279,7 @@ private:
                 node->SetVisibility(t, v);
         }
         node->SetUserPropBuffer(p.userProps);
+        ApplyExtras(p, node);
         if (p.selected)
             core->SelectNode(node, 0);
         byName.emplace(p.name.ToUTF8(), node);
@@ -914,6 +1290,34 @@ private:
             ++counts.instanced;
         for (auto& child : p.children)
             Create(child, node, byName, seen, counts);
+    }
+
+    void ApplyExtras(PendingNode& p, INode* node) {
+        node->SetLayer(p.layer.get());
+        node->SetWorldSpaceModifier(p.worldSpaceModifier);
+        if (p.object) {
+            ICustAttribContainer* container = nullptr;
+            for (auto& ca : p.customAttributes) {
+                container = container ? container : p.object->AllocCustAttribContainer();
+                container->AppendCustAttrib(ca.get());
+            }
+        }
+        if (p.attributes.is_null())
+            return;
+        const json& a = p.attributes;
+        Properties(node->OwnProperties(), a, "");
+        if (a.contains("frozen"))
+            node->Freeze(a["frozen"].get<bool>());
+        if (a.contains("objectId"))
+            node->SetGBufID(a["objectId"].get<ULONG>());
+        if (a.contains("neverDegrade"))
+            node->DisplayProperties().SetDegradeNever(a["neverDegrade"].get<bool>());
+        if (a.contains("displayByLayer"))
+            node->LayerProperties().SetDisplayByLayer(a["displayByLayer"].get<bool>());
+        if (a.contains("renderByLayer"))
+            node->LayerProperties().SetRenderByLayer(a["renderByLayer"].get<bool>());
+        if (a.contains("motionBlurByLayer"))
+            node->LayerProperties().SetMotionByLayer(a["motionBlurByLayer"].get<bool>());
     }
 
     std::filesystem::path file_;
@@ -929,6 +1333,9 @@ private:
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;
     std::vector<std::pair<std::string, std::vector<std::string>>> sets_;
+    std::map<std::string, RefHolder<ILayer>> layers_;
+    std::set<Object*> object_attribs_;
+    std::vector<PendingNodeParam> nodeParams_;
 };
 
 // "line L, column C" of a byte offset of the text.

@@ -4,6 +4,7 @@
 #include "platform/zkernel/animate.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
+#include "platform/zresources/resources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +243,11 @@ ParamDef& ParamDef::LocalName(int resourceId) {
     return *this;
 }
 
+ParamDef& ParamDef::LocalName(const MCHAR* text) {
+    local_text = WStr(text ? text : u"");
+    return *this;
+}
+
 PB2Value ParamDef::DefaultValue() const {
     const Kind kind = KindOf(type);
     if (def) {
@@ -329,6 +335,23 @@ void IParamBlock2::Assign(const IParamBlock2& other) {
 ParamType2 IParamBlock2::GetParameterType(ParamID id) const {
     const ParamDef* def = desc_->GetParamDef(id);
     return def ? def->type : TYPE_VOID;
+}
+
+WStr IParamBlock2::GetLocalName(ParamID id, int tabIndex) const {
+    const ParamDef* def = desc_->GetParamDef(id);
+    if (!def)
+        return WStr();
+    WStr name = def->local_text;
+    if (name.isNull() && def->local_name != 0) {
+        if (const MCHAR* text = ZarnSDK::ResourceManager::getString(
+                static_cast<UINT>(def->local_name), desc_->cd ? desc_->cd->HInstance() : nullptr))
+            name = WStr(text);
+    }
+    if (name.isNull())
+        name = def->int_name;
+    if (tabIndex >= 0 && def->IsTable())
+        name = name + WStr::Format(u" %d", tabIndex + 1);
+    return name;
 }
 
 const IParamBlock2::Param* IParamBlock2::Find(ParamID id, int tabIndex) const {

@@ -67,6 +67,8 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef& Range(int low, int high);
     ParamDef& TableSize(int n);
     ParamDef& LocalName(int resourceId);
+    // The name users see, given as text instead of a resource of the owner's module.
+    ParamDef& LocalName(const MCHAR* text);
 
     bool IsTable() const { return IsTabType(type); }
     bool IsAnimatable() const { return (flags & P_ANIMATABLE) != 0; }
@@ -78,6 +80,7 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamType2 type = TYPE_VOID;
     int flags = 0;
     int local_name = 0;
+    WStr local_text;
     std::optional<PB2Value> def;
     std::optional<float> range_low;
     std::optional<float> range_high;
@@ -128,6 +131,10 @@ public:
     ParamID IndextoID(int index) const { return desc_->IndextoID(index); }
     int IDtoIndex(ParamID id) const { return desc_->IDtoIndex(id); }
     ParamType2 GetParameterType(ParamID id) const;
+    // The name users see: the definition's local text, else its local-name resource in the owner
+    // class's module, else its internal name. With a table index, the element's number follows it
+    // ("Weights 2", counting from 1); -1 names the whole table. Empty for an unknown id.
+    WStr GetLocalName(ParamID id, int tabIndex = -1) const;
 
     // Typed reads at a time; `valid` is narrowed to the times the value holds.
     BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tabIndex = 0) const;

@@ -11,13 +11,17 @@
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 class BaseInterface;
 class IParamBlock2;
+class ICustAttribContainer;
 
 using BlockID = short;
+// A number for an animatable that no other animatable of this run of the host has, given on first ask.
+using AnimHandle = unsigned long long;
 
 // Numbered interfaces that objects answer through Animatable::GetInterface(ULONG).
 inline constexpr ULONG I_CONTROLLER = 0x1010;
@@ -46,6 +50,28 @@ public:
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int i);
     virtual IParamBlock2* GetParamBlockByID(BlockID id);
+
+    // Sub-animatables: the animatable parts (parameter blocks, controllers, custom attributes) that
+    // the track view shows below this one, with their names.
+    virtual int NumSubs() { return 0; }
+    virtual Animatable* SubAnim(int) { return nullptr; }
+    virtual WStr SubAnimName(int, bool localized = true);
+
+    // The custom attributes added to this animatable; null until the first is added.
+    ICustAttribContainer* GetCustAttribContainer() { return custAttribs_.get(); }
+    // The container, made when there is none.
+    ICustAttribContainer* AllocCustAttribContainer();
+
+    // The animatable's handle (0 for null); the same for the object's whole life, never reused.
+    static AnimHandle GetHandleByAnim(Animatable* anim);
+    // The animatable of a handle, or null once it is gone (or for a handle never given).
+    static Animatable* GetAnimByHandle(AnimHandle handle);
+
+private:
+    struct CustAttribContainerDeleter {
+        void operator()(ICustAttribContainer* c) const;
+    };
+    std::unique_ptr<ICustAttribContainer, CustAttribContainerDeleter> custAttribs_;
 };
 
 class ReferenceTarget;

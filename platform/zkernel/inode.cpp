@@ -162,7 +162,66 @@ Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid) {
 }
 
 BOOL INode::IsHidden(DWORD, BOOL) const {
-    return hidden_ ? TRUE : FALSE;
+    return IsNodeHidden(true);
+}
+
+BOOL INode::IsNodeHidden(bool checkLayer) const {
+    return (hidden_ || (checkLayer && layer_ && layer_->IsHidden())) ? TRUE : FALSE;
+}
+
+BOOL INode::IsFrozen() const {
+    return (frozen_ || (layer_ && layer_->IsFrozen())) ? TRUE : FALSE;
+}
+
+ReferenceTarget* INode::GetReference(int i) {
+    switch (i) {
+    case 1:
+        return object_.get();
+    case NODE_LAYER_REF:
+        return layer_.get();
+    default:
+        return nullptr;
+    }
+}
+
+BaseInterface* INode::GetInterface(Interface_ID id) {
+    if (id == NODELAYERPROPERTIES_INTERFACE)
+        return &layerProps_;
+    if (id == NODEDISPLAYPROPERTIES_INTERFACE)
+        return &displayProps_;
+    return ReferenceTarget::GetInterface(id);
+}
+
+const NodeProperties& INode::Display() const {
+    return layer_ && layerProps_.GetDisplayByLayer() ? layer_->Properties() : props_;
+}
+const NodeProperties& INode::Render() const {
+    return layer_ && layerProps_.GetRenderByLayer() ? layer_->Properties() : props_;
+}
+const NodeProperties& INode::Motion() const {
+    return layer_ && layerProps_.GetMotionByLayer() ? layer_->Properties() : props_;
+}
+
+BOOL INode::GetMotBlurOnOff(TimeValue t, Interval* valid) const {
+    return Motion().motionBlurOn.Get(t, valid) > 0.0f ? TRUE : FALSE;
+}
+
+float INode::GetImageBlurMultiplier(TimeValue t, Interval* valid) const {
+    return Motion().motionBlurMultiplier.Get(t, valid);
+}
+
+Object* INode::GetObjOrWSMRef() {
+    if (!worldSpaceModifier_)
+        return object_.get();
+    if (!worldSpaceLevel_ || worldSpaceLevel_->GetObjRef() != object_.get())
+        worldSpaceLevel_ = CreateDerivedObject(object_.get());
+    return worldSpaceLevel_.get();
+}
+
+Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
+    if (!worldSpaceModifier_)
+        return GetObjectTM(t, valid);
+    return Matrix3();
 }
 
 void INode::SetVisibility(TimeValue t, float v) {

@@ -1,5 +1,6 @@
 #include "platform/zresources/resources.h"
 
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/wstr.h"
 
 #include <dlfcn.h>
@@ -82,3 +83,23 @@ int LoadStringW(HINSTANCE module, UINT id, MCHAR* buffer, int size) {
     buffer[n] = 0;
     return n;
 }
+
+namespace ZarnSDK {
+
+ModuleTexts::ModuleTexts(const void* anchor, std::initializer_list<std::pair<UINT, const MCHAR*>> strings)
+    : module_(ModuleHandleOf(anchor)) {
+    Util::UseLanguagePackLocale(module_);
+    ResourceManager::RegisterStrings(module_, strings);
+}
+
+ModuleTexts::~ModuleTexts() {
+    ResourceManager::UnregisterStrings(module_);
+}
+
+const MCHAR* ModuleTexts::Load(int id) {
+    if (!module_ || LoadStringW(module_, static_cast<UINT>(id), text_, kBufferSize) == 0)
+        return nullptr;
+    return text_;
+}
+
+} // namespace ZarnSDK

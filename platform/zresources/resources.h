@@ -40,6 +40,26 @@ public:
     static const std::vector<DialogControl>* getDialog(UINT id, HINSTANCE module);
 };
 
+// A module's texts: its string table, registered when the module loads and dropped when it goes,
+// in the host's language, and the one buffer of 256 units that a text loaded by id is copied into,
+// as the host's modules keep them. `anchor` is an address inside the module.
+class ZRESOURCES_EXPORT ModuleTexts {
+public:
+    ModuleTexts(const void* anchor, std::initializer_list<std::pair<UINT, const MCHAR*>> strings);
+    ~ModuleTexts();
+    ModuleTexts(const ModuleTexts&) = delete;
+    ModuleTexts& operator=(const ModuleTexts&) = delete;
+
+    HINSTANCE Module() const { return module_; }
+    // The text in the buffer, which the next call overwrites; null without a module handle or text.
+    const MCHAR* Load(int id);
+
+private:
+    static constexpr int kBufferSize = 256;
+    HINSTANCE module_;
+    MCHAR text_[kBufferSize] = {};
+};
+
 // The module (shared object) that holds the address: the handle modules use for their own resources.
 ZRESOURCES_EXPORT HINSTANCE ModuleHandleOf(const void* address);
 

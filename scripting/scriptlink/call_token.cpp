@@ -101,9 +101,7 @@ bool CheckCallThread() {
     const DWORD self = GetCurrentThreadId();
     if (self == mainThreadId.load() || (callToken.owner.load() == self && !callToken.closed.load()))
         return true;
-    PyErr_SetString(PyExc_RuntimeError,
-                    "ZarnScript is called from the thread that imported pyzrs.scriptlink, or from a thread "
-                    "holding the call token (pyzrs.scriptlink.__zrs_token__(True))");
+    PyErr_SetString(PyExc_RuntimeError, "ZarnScript call is only allowed on Python main thread");
     return false;
 }
 

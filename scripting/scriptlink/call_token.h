@@ -37,7 +37,8 @@ void OnHostNotification167(void* param, NotifyInfo* info);
 bool RecursiveAcquire();
 bool RecursiveRelease();
 
-// True when the calling thread may call into ZarnScript; otherwise false with RuntimeError set.
+// True when the calling thread may call into ZarnScript (the main thread, or the token's owner);
+// otherwise false with RuntimeError "ZarnScript call is only allowed on Python main thread".
 bool CheckCallThread();
 
 } // namespace scriptlink

@@ -5,6 +5,7 @@
 #include "scripting/scriptlink/gil_guard.h"
 #include "scripting/scriptlink/py_wrapper_value.h"
 #include "scripting/scriptlink/python_errors.h"
+#include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/text.h"
 #include "scripting/scriptlink/wrappers.h"
 
@@ -27,12 +28,6 @@ public:
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
 };
-
-Value* Dereferenced(Value* v) {
-    while (v && v->_is_thunk())
-        v = v->eval();
-    return v;
-}
 
 // Steals a new reference into a list being filled.
 class ListFiller : public ValueMapper {
@@ -224,6 +219,12 @@ Value* Converted(PyObject* object, bool allowReferences, bool convertSequences, 
 
 } // namespace
 
+Value* Dereferenced(Value* v) {
+    while (v && v->_is_thunk())
+        v = v->eval();
+    return v;
+}
+
 PyObject* ToPython(Value* value, bool unroll, bool unrollNested) {
     Nesting nesting(" while converting a ZarnScript value to Python");
     Value* received = value;
@@ -285,29 +286,19 @@ Value* MakeReference(PyObject* attribute) {
 namespace {
 
 PyObject* ToPythonForModules(Value* value, bool unroll, bool unrollNested) {
-    EngineEntry engine;
-    ScopedAllocFrame frame;
-    try {
+    return Guarded<PyObject*>(nullptr, [&] {
+        EngineEntry engine;
+        ScopedAllocFrame frame;
         return ToPython(value, unroll, unrollNested);
-    } catch (PythonErrorAlreadySet&) {
-        return FailWith(PyExc_RuntimeError, "a ZarnScript value could not be converted");
-    } catch (ZarnScriptException& e) {
-        PyErr_SetString(PyExc_RuntimeError, e.Description().ToUTF8().c_str());
-        return nullptr;
-    }
+    });
 }
 
 Value* FromPythonForModules(PyObject* object, bool allowReferences, bool convertSequences,
                             bool convertNested) {
-    EngineEntry engine;
-    try {
+    return Guarded<Value*>(&undefined, [&] {
+        EngineEntry engine;
         return FromPython(object, allowReferences, convertSequences, convertNested);
-    } catch (PythonErrorAlreadySet&) {
-        FailWith(PyExc_RuntimeError, "a Python object could not be converted");
-    } catch (ZarnScriptException& e) {
-        PyErr_SetString(PyExc_RuntimeError, e.Description().ToUTF8().c_str());
-    }
-    return &undefined;
+    });
 }
 
 } // namespace

@@ -21,6 +21,9 @@ PyObject* ToPython(Value* value, bool unroll, bool unrollNested);
 // str holding NUL (ValueError), a list nested past the recursion limit (RecursionError).
 Value* FromPython(PyObject* object, bool allowReferences, bool convertSequences, bool convertNested);
 
+// The value a thunk stands for now (thunks of thunks followed), or the value itself; null stays null.
+Value* Dereferenced(Value* value);
+
 // The script side of a by-reference argument: a reference to the variable a wrapper stands for, or to
 // a new nameless cell holding the converted value.
 Value* MakeReference(PyObject* attribute);

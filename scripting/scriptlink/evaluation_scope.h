@@ -62,9 +62,10 @@ public:
     // Ends the alloc frame with `result` handed out of it (kept as the thread's current result).
     void PopWith(Value* result);
 
-private:
+    // The host's handling of a script error caught in an entry from Python.
     static void Process(ZarnScriptException& e);
 
+private:
     // Sets the thread's mode for the scope; put back after everything else.
     struct ModeGuard {
         explicit ModeGuard(ZarnScript_TLS* tls);
@@ -84,6 +85,31 @@ private:
     bool linked_;
     ZRS_Exit_ValueLocal_Scope exitLocals_;
     ScopedSaveCurrentFrames savedFrames_;
+};
+
+// Gives the interpreter lock up for the scope (around a script call), and takes it back however the
+// scope ends.
+class GilRelease {
+public:
+    GilRelease() : state_(PyEval_SaveThread()) {}
+    ~GilRelease() { PyEval_RestoreThread(state_); }
+    GilRelease(const GilRelease&) = delete;
+    GilRelease& operator=(const GilRelease&) = delete;
+
+private:
+    PyThreadState* state_;
+};
+
+// Sets the engine's dontThrowAccessorError for the scope: a property the value lacks reads as none.
+class QuietAccessors {
+public:
+    QuietAccessors() : saved_(dontThrowAccessorError) { dontThrowAccessorError = true; }
+    ~QuietAccessors() { dontThrowAccessorError = saved_; }
+    QuietAccessors(const QuietAccessors&) = delete;
+    QuietAccessors& operator=(const QuietAccessors&) = delete;
+
+private:
+    bool saved_;
 };
 
 } // namespace scriptlink

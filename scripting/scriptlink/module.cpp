@@ -7,10 +7,12 @@
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "scripting/scriptlink/call_token.h"
+#include "scripting/scriptlink/context_expr.h"
 #include "scripting/scriptlink/conversion.h"
 #include "scripting/scriptlink/evaluation_scope.h"
 #include "scripting/scriptlink/python_errors.h"
 #include "scripting/scriptlink/runtime_object.h"
+#include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/wrappers.h"
 
 namespace scriptlink {
@@ -20,11 +22,13 @@ namespace {
 constexpr auto kUndoRedoSource = static_cast<ZarnScript::ScriptSource>(2);
 
 PyObject* RunUndoOrRedo(const MCHAR* text) {
-    if (!CheckCallThread())
-        return nullptr;
-    EngineEntry engine; // taken without waiting under the interpreter lock
-    ExecuteZarnScriptScript(text, kUndoRedoSource, FALSE, nullptr, TRUE);
-    Py_RETURN_NONE;
+    return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!CheckCallThread())
+            return nullptr;
+        EngineEntry engine; // taken without waiting under the interpreter lock
+        ExecuteZarnScriptScript(text, kUndoRedoSource, FALSE, nullptr, TRUE);
+        Py_RETURN_NONE;
+    });
 }
 
 PyObject* RunRedo(PyObject*, PyObject*) {
@@ -37,15 +41,17 @@ PyObject* RunUndo(PyObject*, PyObject*) {
 
 // __zrs_token__(True) acquires the call token; any other value, or none, releases it.
 PyObject* ZrsToken(PyObject*, PyObject* args) {
-    if (PyTuple_GET_SIZE(args) > 1) {
-        PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)",
-                     PyTuple_GET_SIZE(args));
-        return nullptr;
-    }
-    const bool acquire = PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_True;
-    if (!(acquire ? RecursiveAcquire() : RecursiveRelease()))
-        return nullptr;
-    Py_RETURN_NONE;
+    return Guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (PyTuple_GET_SIZE(args) > 1) {
+            PyErr_Format(PyExc_TypeError, "__zrs_token__ takes at most 1 argument (%zd given)",
+                         PyTuple_GET_SIZE(args));
+            return nullptr;
+        }
+        const bool acquire = PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_True;
+        if (!(acquire ? RecursiveAcquire() : RecursiveRelease()))
+            return nullptr;
+        Py_RETURN_NONE;
+    });
 }
 
 PyMethodDef g_functions[] = {
@@ -75,9 +81,12 @@ void AddType(PyObject* module, const char* name, PyTypeObject* type) {
     }
 }
 
-// The token also closes when the module goes with the process.
+// The token also closes when the module goes with the process, and a suspended undo recorder resumes.
 struct CloseAtUnload {
-    ~CloseAtUnload() { CloseCallToken(); }
+    ~CloseAtUnload() {
+        CloseCallToken();
+        ResumeSuspendedUndo();
+    }
 } g_closeAtUnload;
 
 } // namespace
@@ -96,7 +105,7 @@ PyMODINIT_FUNC PyInit_scriptlink() {
         return nullptr;
     }
     RegisterNotification(OnHostNotification167, nullptr, NOTIFY_PYTHON_SHUTDOWN);
-    if (PyType_Ready(&Runtime_Type) < 0 || !ReadyWrapperTypes())
+    if (PyType_Ready(&Runtime_Type) < 0 || !ReadyWrapperTypes() || PyType_Ready(&ContextExpr_Type) < 0)
         return nullptr;
     PyObject* module = PyModule_Create2(&g_module, 1013);
     if (!module)
@@ -111,6 +120,8 @@ PyMODINIT_FUNC PyInit_scriptlink() {
     }
     AddType(module, "ZRSWrapperBase", &ZRSWrapperBase_Type);
     AddType(module, "ZRSWrapperObjectSet", &ZRSWrapperObjectSet_Type);
+    AddType(module, "ZRSWrapperObjectSetIter", &ZRSWrapperObjectSetIter_Type);
+    AddType(module, "__ContextExpr", &ContextExpr_Type);
     PyObject* capsule = PyCapsule_New(&capiTable, "pyzrs.scriptlink._C_API", nullptr);
     if (!capsule || !PyCapsule_IsValid(capsule, "pyzrs.scriptlink._C_API") ||
         PyModule_AddObject(module, "_C_API", capsule) < 0) {

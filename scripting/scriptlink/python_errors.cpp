@@ -1,5 +1,6 @@
 #include "scripting/scriptlink/python_errors.h"
 
+#include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/text.h"
 
 namespace scriptlink {
@@ -54,6 +55,23 @@ void RaisePythonError() {
         PyErr_Print();
     }
     throw PyRuntimeErrorException(text);
+}
+
+void SetErrorForException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (PythonErrorAlreadySet&) {
+        FailWith(PyExc_RuntimeError, "a ZarnScript value could not be converted");
+    } catch (ZarnScriptException& error) {
+        FailWith(PyExc_RuntimeError, error.Description().ToUTF8().c_str());
+    } catch (const std::bad_alloc&) {
+        if (!PyErr_Occurred())
+            PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        FailWith(PyExc_RuntimeError, error.what());
+    } catch (...) {
+        FailWith(PyExc_RuntimeError, "an unknown failure in pyzrs.scriptlink");
+    }
 }
 
 PyObject* FailWith(PyObject* type, const char* message) {

@@ -6,6 +6,7 @@
 #include "scripting/scriptlink/evaluation_scope.h"
 #include "scripting/scriptlink/gil_guard.h"
 #include "scripting/scriptlink/python_errors.h"
+#include "scripting/scriptlink/slot_guard.h"
 #include "scripting/scriptlink/text.h"
 
 #include <string>
@@ -37,7 +38,7 @@ std::string Utf8(PyObject* attribute) {
     return text;
 }
 
-PyObject* RuntimeGetAttr(PyObject* self, PyObject* attribute) {
+PyObject* GetGlobal(PyObject* self, PyObject* attribute) {
     if (!CheckCallThread())
         return nullptr;
     PyObject* result = nullptr;
@@ -68,7 +69,7 @@ PyObject* RuntimeGetAttr(PyObject* self, PyObject* attribute) {
     return result;
 }
 
-int RuntimeSetAttr(PyObject*, PyObject* attribute, PyObject* value) {
+int SetGlobal(PyObject* attribute, PyObject* value) {
     if (!CheckCallThread())
         return -1;
     int result = -1;
@@ -114,7 +115,7 @@ void AddKey(Value* key, Value*, void* arg) {
     Py_XDECREF(name);
 }
 
-PyObject* RuntimeDir(PyObject*, PyObject*) {
+PyObject* ListGlobals() {
     if (!CheckCallThread())
         return nullptr;
     GilGuard gil;
@@ -126,6 +127,18 @@ PyObject* RuntimeDir(PyObject*, PyObject*) {
     if (PyErr_Occurred())
         Py_CLEAR(list);
     return list;
+}
+
+PyObject* RuntimeGetAttr(PyObject* self, PyObject* attribute) {
+    return Guarded<PyObject*>(nullptr, [&] { return GetGlobal(self, attribute); });
+}
+
+int RuntimeSetAttr(PyObject*, PyObject* attribute, PyObject* value) {
+    return Guarded(-1, [&] { return SetGlobal(attribute, value); });
+}
+
+PyObject* RuntimeDir(PyObject*, PyObject*) {
+    return Guarded<PyObject*>(nullptr, [&] { return ListGlobals(); });
 }
 
 PyMethodDef g_runtimeMethods[] = {

@@ -2,18 +2,27 @@
 
 #include "platform/ZARNScrpt/collectable.h"
 #include "platform/ZARNScrpt/exceptions.h"
-#include "platform/ZARNScrpt/streams.h"
-#include "scripting/scriptlink/gil_guard.h"
+#include "scripting/scriptlink/call_token.h"
 #include "scripting/scriptlink/python_errors.h"
+#include "scripting/scriptlink/wrapper_slots.h"
 
 #include <cstddef>
+#include <mutex>
 
 namespace scriptlink {
 
 namespace {
 
-// The protector's list: live wrappers, newest first. Changed and read under the interpreter lock.
-ZRSWrapper* g_first = nullptr;
+// The protector's list: live wrappers, newest first, under its own lock.
+struct ProtectedList {
+    std::mutex mutex;
+    ZRSWrapper* first = nullptr;
+};
+
+ProtectedList& Protected() {
+    static auto* list = new ProtectedList; // traced by collections that may run after static destruction
+    return *list;
+}
 
 ValueMetaClass ZRSProtectorClass(u"ZRSProtector");
 
@@ -23,10 +32,9 @@ public:
 
     void gc_trace() override {
         Value::gc_trace();
-        if (!Py_IsInitialized())
-            return; // no wrapper outlives the interpreter
-        GilGuard gil;
-        for (ZRSWrapper* w = g_first; w; w = w->next)
+        ProtectedList& list = Protected();
+        std::lock_guard guard(list.mutex);
+        for (ZRSWrapper* w = list.first; w; w = w->next)
             gc_mark(w->value);
     }
     BOOL is_kind_of(ValueMetaClass* c) override { return c == &ZRSProtectorClass || Value::is_kind_of(c); }
@@ -50,21 +58,26 @@ public:
 ZRSProtector* g_protector = nullptr;
 
 void Link(ZRSWrapper* w) {
+    ProtectedList& list = Protected();
+    std::lock_guard guard(list.mutex);
     w->prev = nullptr;
-    w->next = g_first;
-    if (g_first)
-        g_first->prev = w;
-    g_first = w;
+    w->next = list.first;
+    if (list.first)
+        list.first->prev = w;
+    list.first = w;
 }
 
 void Unlink(ZRSWrapper* w) {
+    ProtectedList& list = Protected();
+    std::lock_guard guard(list.mutex);
     if (w->prev)
         w->prev->next = w->next;
-    else if (g_first == w)
-        g_first = w->next;
+    else if (list.first == w)
+        list.first = w->next;
     if (w->next)
         w->next->prev = w->prev;
     w->prev = w->next = nullptr;
+    w->value = nullptr;
 }
 
 PyObject* WrapperNew(PyTypeObject* type, PyObject*, PyObject*) {
@@ -85,15 +98,18 @@ int WrapperInit(PyObject*, PyObject*, PyObject*) {
 void WrapperDealloc(PyObject* self) {
     auto* w = reinterpret_cast<ZRSWrapper*>(self);
     PyObject_GC_UnTrack(self);
-    Unlink(w);
-    w->value = nullptr;
+    try {
+        Unlink(w);
+    } catch (...) {
+        // The list's lock failed: the wrapper stays linked and its value protected, never freed early.
+        return;
+    }
     Py_CLEAR(w->dict);
-    Py_TYPE(self)->tp_free(self);
+    Py_TYPE(self)->tp_free(self); // a subclass's own deallocation lets go of its type
 }
 
 int WrapperTraverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(reinterpret_cast<ZRSWrapper*>(self)->dict);
-    Py_VISIT(Py_TYPE(self));
     return 0;
 }
 
@@ -101,6 +117,20 @@ int WrapperClear(PyObject* self) {
     Py_CLEAR(reinterpret_cast<ZRSWrapper*>(self)->dict);
     return 0;
 }
+
+PyMethodDef g_wrapperMethods[] = {
+    {"getzrsprop", WrapperGetZrsProp, METH_VARARGS,
+     "M.getzrsprop(key) -- Explicitly get a ZRS property. Useful for accessing ZRS nested property."},
+    {"setzrsprop", WrapperSetZrsProp, METH_VARARGS,
+     "M.setzrsprop(key, value) -- Explicitly set a ZRS property. Useful for accessing ZRS nested property."},
+    {"__dir__", WrapperDir, METH_NOARGS, "Get available attributes"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef g_wrapperGetSet[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
 
 PyTypeObject MakeType(const char* name, const char* doc, bool objectSet) {
     PyTypeObject type{};
@@ -115,17 +145,33 @@ PyTypeObject MakeType(const char* name, const char* doc, bool objectSet) {
     type.tp_dealloc = WrapperDealloc;
     type.tp_traverse = WrapperTraverse;
     type.tp_clear = WrapperClear;
-    if (objectSet)
+    type.tp_getattro = WrapperGetAttr;
+    type.tp_setattro = WrapperSetAttr;
+    type.tp_repr = WrapperRepr;
+    type.tp_str = WrapperStr;
+    type.tp_call = WrapperCall;
+    type.tp_methods = g_wrapperMethods;
+    type.tp_getset = g_wrapperGetSet;
+    type.tp_as_number = &wrapperNumberMethods;
+    type.tp_as_sequence = &wrapperSequenceMethods;
+    type.tp_as_mapping = &wrapperMappingMethods;
+    if (objectSet) {
         type.tp_hash = PyObject_HashNotImplemented;
+        type.tp_iter = ObjectSetIter;
+    } else {
+        type.tp_hash = WrapperHash;
+        type.tp_richcompare = WrapperRichCompare;
+    }
     return type;
 }
 
-Value* Checked(ZRSWrapper* w) {
-    if (!w->value) {
-        PyErr_SetString(PyExc_TypeError, "this ZarnScript value wrapper holds no value");
+Value* Held(PyObject* object) {
+    Value* v = reinterpret_cast<ZRSWrapper*>(object)->value;
+    if (!v) {
+        PyErr_SetString(PyExc_RuntimeError, "this ZarnScript value wrapper holds no value");
         throw PythonErrorAlreadySet();
     }
-    return w->value;
+    return v;
 }
 
 } // namespace
@@ -135,7 +181,8 @@ PyTypeObject ZRSWrapperObjectSet_Type =
     MakeType("pyzrs.ZRSWrapperObjectSet", "ZarnScript ObjectSet Value Wrapper", true);
 
 bool ReadyWrapperTypes() {
-    return PyType_Ready(&ZRSWrapperBase_Type) == 0 && PyType_Ready(&ZRSWrapperObjectSet_Type) == 0;
+    return PyType_Ready(&ZRSWrapperBase_Type) == 0 && PyType_Ready(&ZRSWrapperObjectSet_Type) == 0 &&
+           PyType_Ready(&ZRSWrapperObjectSetIter_Type) == 0;
 }
 
 PyObject* NewWrapper(Value* value, bool objectSet) {
@@ -156,13 +203,22 @@ Value* WrappedValue(PyObject* object) {
     PyTypeObject* type = Py_TYPE(object);
     if (type != &ZRSWrapperBase_Type && type != &ZRSWrapperObjectSet_Type)
         return nullptr;
-    return Checked(reinterpret_cast<ZRSWrapper*>(object));
+    return Held(object);
 }
 
 Value* WrappedBaseValue(PyObject* object) {
     if (Py_TYPE(object) != &ZRSWrapperBase_Type)
         return nullptr;
-    return Checked(reinterpret_cast<ZRSWrapper*>(object));
+    return Held(object);
+}
+
+Value* EnterWrapper(PyObject* self) {
+    if (!CheckCallThread())
+        return nullptr;
+    Value* v = reinterpret_cast<ZRSWrapper*>(self)->value;
+    if (!v)
+        PyErr_SetString(PyExc_RuntimeError, "this ZarnScript value wrapper holds no value");
+    return v;
 }
 
 void CreateProtector() {
@@ -173,8 +229,10 @@ void CreateProtector() {
 }
 
 int ProtectedWrapperCount() {
+    ProtectedList& list = Protected();
+    std::lock_guard guard(list.mutex);
     int n = 0;
-    for (ZRSWrapper* w = g_first; w; w = w->next)
+    for (ZRSWrapper* w = list.first; w; w = w->next)
         ++n;
     return n;
 }

@@ -1,4 +1,5 @@
 #include "platform/ZARNScrpt/tests/script_fixture.h"
+#include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +174,12 @@ TEST(Language, ZarnUndoAndRedoDriveTheHostsUndo) {
     EXPECT_EQ(Shown(u"ZARN Redo"), "true");
     EXPECT_EQ(value, 1);
     theHold.Reset();
+}
+
+TEST(Language, ZarnSelectTurnsToTheSelectTool) {
+    Interface* core = GetCOREInterface();
+    core->PushStdCommandMode(1);
+    ASSERT_EQ(core->GetCommandMode()->ID(), 1);
+    EXPECT_EQ(Shown(u"zarn select"), "OK");
+    EXPECT_EQ(core->GetCommandMode()->ID(), CID_OBJSELECT);
 }

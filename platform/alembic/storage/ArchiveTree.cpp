@@ -44,6 +44,9 @@ ArchiveTree::ArchiveTree(const AbcA::MetaData& iMetaData)
 }
 
 void ArchiveTree::close() noexcept {
+    if (m_closed)
+        return;
+    m_closed = true;
     // Released while an exception propagates: the writing was cut short.
     if (m_failed || std::uncaught_exceptions() > m_uncaughtAtOpen) {
         abandonFile();
@@ -58,12 +61,35 @@ void ArchiveTree::close() noexcept {
     }
 }
 
+void ArchiveTree::closeNow() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_failed) {
+        abandonFile();
+        ABCA_THROW("Could not complete " + fileName() + ": an error was raised while writing it");
+    }
+    try {
+        finishFile();
+    } catch (...) {
+        m_failed = true;
+        abandonFile();
+        throw;
+    }
+}
+
+void ArchiveTree::checkOpen() {
+    if (m_closed)
+        fail("The archive " + fileName() + " is closed");
+}
+
 void ArchiveTree::fail(const std::string& iWhat) {
     m_failed = true;
     ABCA_THROW(iWhat);
 }
 
 uint32_t ArchiveTree::addTimeSampling(const AbcA::TimeSampling& iTs) {
+    checkOpen();
     for (size_t i = 0; i < m_timeSamplings.size(); ++i)
         if (*m_timeSamplings[i] == iTs)
             return static_cast<uint32_t>(i);
@@ -96,6 +122,7 @@ index_t ArchiveTree::maxNumSamples(uint32_t iIndex) const {
 }
 
 ObjectRec& ArchiveTree::createObject(ObjectRec& iParent, const AbcA::ObjectHeader& iHeader) {
+    checkOpen();
     if (const std::string problem = nameProblem(iHeader.getName(), "Object"); !problem.empty())
         fail(problem);
     if (iParent.childIndex.count(iHeader.getName()))
@@ -115,6 +142,7 @@ ObjectRec& ArchiveTree::createObject(ObjectRec& iParent, const AbcA::ObjectHeade
 
 PropRec& ArchiveTree::createProperty(PropRec& iParent, const AbcA::PropertyHeader& iHeader,
                                      uint32_t iTsIndex) {
+    checkOpen();
     if (const std::string problem = nameProblem(iHeader.getName(), "Property"); !problem.empty())
         fail(problem);
     if (iParent.childIndex.count(iHeader.getName()))
@@ -140,6 +168,7 @@ PropRec& ArchiveTree::createProperty(PropRec& iParent, const AbcA::PropertyHeade
 }
 
 void ArchiveTree::setTimeSamplingIndex(PropRec& iProp, uint32_t iTsIndex) {
+    checkOpen();
     if (iTsIndex >= m_timeSamplings.size())
         fail("Invalid time sampling index " + std::to_string(iTsIndex) +
              " for property: " + iProp.header.getName());
@@ -216,6 +245,7 @@ void ArchiveTree::foldDigest(PropRec& iProp, const Digest& iDigest) {
 }
 
 void ArchiveTree::checkSampleFits(const PropRec& iProp) {
+    checkOpen();
     const AbcA::TimeSamplingPtr& ts = m_timeSamplings[iProp.timeSamplingIndex];
     if (ts->getTimeSamplingType().isAcyclic() && iProp.numSamples >= ts->getNumStoredTimes())
         fail("Property " + iProp.header.getName() +

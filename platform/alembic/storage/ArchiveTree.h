@@ -120,6 +120,9 @@ public:
             iRec.closeSeq = ++m_closeCounter;
     }
     void markFailed() { m_failed = true; }
+    // Completes the file now and throws what kept it from being written; handles still held can no
+    // longer write. A second call does nothing.
+    void closeNow();
 
     // Child positions in the order the children were released.
     template <class Rec>
@@ -150,12 +153,14 @@ private:
                    uint64_t iKeyBytes, const Dimensions& iDims);
     void foldDigest(PropRec& iProp, const Digest& iDigest);
     void checkSampleFits(const PropRec& iProp);
+    void checkOpen();
 
     AbcA::MetaData m_metaData;
     std::vector<AbcA::TimeSamplingPtr> m_timeSamplings;
     ObjectRec m_top;
     uint64_t m_closeCounter = 0;
     bool m_failed = false;
+    bool m_closed = false;
     int m_uncaughtAtOpen;
 };
 

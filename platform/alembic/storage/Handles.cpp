@@ -50,6 +50,7 @@ public:
         return m_tree->maxNumSamples(iIndex);
     }
     void markFailed() override { m_tree->markFailed(); }
+    void close() override { m_tree->closeNow(); }
 
 private:
     TreePtr m_tree;

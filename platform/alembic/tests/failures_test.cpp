@@ -4,10 +4,14 @@
 #include "platform/alembic/reader/archive_reader.h"
 #include "platform/alembic/tests/test_support.h"
 
+#include <Alembic/AbcCoreHDF5/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace Alembic::AbcGeom;
 namespace AbcOgawa = Alembic::AbcCoreOgawa;
@@ -208,4 +212,67 @@ TEST(Failures, WriteErrorsAreReported) {
                   mesh.getSchema().set(OPolyMeshSchema::Sample(big, kIndices, kCounts));
               }).find("\nError writing to file: /dev/full (No space left on device)"),
               std::string::npos);
+}
+
+// Closing on request reports what kept the file from being written, which the last release could
+// only print; nothing can be written afterwards.
+TEST(Failures, CloseReportsAWriteFailureAndEndsWriting) {
+    abctest::ScratchDir scratch;
+    for (const bool hdf5 : {false, true}) {
+        SCOPED_TRACE(hdf5 ? "HDF5" : "Ogawa");
+        const std::string file = scratch.file(hdf5 ? "limited.h5.abc" : "limited.abc");
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        std::string thrown;
+        {
+            OArchive archive = hdf5 ? OArchive(Alembic::AbcCoreHDF5::WriteArchive(), file)
+                                    : OArchive(AbcOgawa::WriteArchive(), file);
+            {
+                OXform xf(archive.getTop(), "xf");
+                XformSample s;
+                s.setTranslation(V3d(1, 2, 3));
+                xf.getSchema().set(s);
+            }
+            struct rlimit small = old;
+            small.rlim_cur = 512;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            thrown = ThrownText([&] { archive.close(); });
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            EXPECT_NE(ThrownText([&] { OObject late(archive.getTop(), "late"); }).find("is closed"),
+                      std::string::npos);
+        }
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_NE(thrown.find("OArchive::close()\nERROR: EXCEPTION:\nError writing to file: " + file),
+                  std::string::npos)
+            << thrown;
+        EXPECT_NE(ReadError(file), "(read fine)");
+    }
+    // A close that succeeds leaves a complete file, and closing again does nothing.
+    const std::string file = scratch.file("fine.abc");
+    {
+        OArchive archive(AbcOgawa::WriteArchive(), file);
+        OObject(archive.getTop(), "child");
+        archive.close();
+        archive.close();
+    }
+    EXPECT_EQ(abcread::Archive(file).top.children.size(), 1u);
+}
+
+// Face sets are made with the default sampling; the writer may give them another.
+TEST(Failures, FaceSetsTakeATimeSampling) {
+    abctest::ScratchDir scratch;
+    const std::string file = scratch.file("faceset.abc");
+    {
+        OArchive archive(AbcOgawa::WriteArchive(), file);
+        const uint32_t ts = archive.addTimeSampling(TimeSampling(1.0 / 24, 0.5));
+        OPolyMesh mesh(archive.getTop(), "mesh", ts);
+        mesh.getSchema().set(OPolyMeshSchema::Sample(kTriangle, kIndices, kCounts));
+        OFaceSet set = mesh.getSchema().createFaceSet("set");
+        set.getSchema().setTimeSampling(archive.getTimeSampling(ts));
+        set.getSchema().set(OFaceSetSchema::Sample(std::vector<int32_t>{0}));
+    }
+    const abcread::Archive a(file);
+    EXPECT_EQ(a.object("/mesh/set")->property(".faceset/.faces")->timeSamplingIndex, 1u);
+    EXPECT_EQ(a.object("/mesh/set")->property(".faceset/.selfBnds")->timeSamplingIndex, 1u);
 }

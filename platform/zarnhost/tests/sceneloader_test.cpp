@@ -1,8 +1,12 @@
 #include "platform/zarnhost/sceneloader.h"
 
 #include "platform/solidkit/iw_occt.h"
+#include "platform/zattrblocks/paramblock.h"
+#include "platform/zkernel/control.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/custattrib.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/node_sanitizer.h"
 #include "platform/zsolidtools/brep_object.h"
 
 #include <BRepBndLib.hxx>
@@ -326,4 +330,113 @@ TEST_F(SceneLoader, StepFilesAreReadInTheSceneUnit) {
                    {0.06 * c.perMetre, 0.03 * c.perMetre, 0.04 * c.perMetre});
         ExpectSize(GetCOREInterface()->GetINodeByName(u"box"), {1, 2, 3});
     }
+}
+
+TEST_F(SceneLoader, LayersAttributesCustomAttributesAndModifiersAreChecked) {
+    ExpectErrorsStartingWith({
+        {With(R"("nodes": [{"name": "a", "layer": "L"}])"), "nodes[0].layer: names the layer \"L\""},
+        {R"({"layers": {"L": {"properties": {"glow": true}}}})",
+         "layers.L.properties.glow: is not a known key"},
+        {R"({"layers": {"L": {"properties": {"motionBlurType": "fast"}}}})",
+         "layers.L.properties.motionBlurType: must be none, object or image"},
+        {With(R"("nodes": [{"name": "a", "attributes": {"objectId": -1}}])"),
+         "nodes[0].attributes.objectId: must lie in 0 to 65535"},
+        {With(R"("nodes": [{"name": "a", "attributes": {"motionBlur": {"keys": []}}}])"),
+         "nodes[0].attributes.motionBlur.keys: must hold at least one key"},
+        {With(R"("nodes": [{"name": "a", "customAttributes": []}])"),
+         "nodes[0].customAttributes: custom attributes sit on the object"},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "fuzzy"}]}]}])"),
+         "nodes[0].customAttributes[0].params[0].type: \"fuzzy\" is not a parameter type"},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "float", "value": "x"}]}]}])"),
+         "nodes[0].customAttributes[0].params[0].value: must be a number"},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "params": [{"name": "p", "type": "node", "value": "nobody"}]}]}])"),
+         "nodes[0].customAttributes[0].params[0].value: names no node"},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c", "controllers": [{"name": "k", "type": "float"}]}]}])"),
+         "nodes[0].customAttributes[0].controllers[0]: a controller has a \"value\" or \"keys\""},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "customAttributes": [{"name": "c"}]}, {"name": "b", "mesh": "box", "customAttributes": [{"name": "d"}]}])"),
+         "nodes[1].customAttributes: instances share their object's custom attributes"},
+        {With(R"("nodes": [{"name": "a", "mesh": "box", "modifiers": [{"class": "Bend"}]}])"),
+         "nodes[0].modifiers[0].class: \"Bend\" is not a modifier class the host knows"},
+        {With(
+             R"("nodes": [{"name": "a", "mesh": "box", "modifiers": [{"class": "Carrier", "params": {"x": 1}}]}])"),
+         "nodes[0].modifiers[0].params.x: is not a parameter of this class"},
+        {With(R"("nodes": [{"name": "a", "worldSpaceModifier": 1}])"),
+         "nodes[0].worldSpaceModifier: must be true or false"},
+    });
+}
+
+TEST_F(SceneLoader, NodesGetTheirLayersPropertiesAttributesAndModifiers) {
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(
+        Write(With(R"("layers": {"L": {"hidden": true, "properties": {"castShadows": false}}},
+          "nodes": [{"name": "a", "mesh": "box", "layer": "L", "worldSpaceModifier": true,
+                     "attributes": {"renderByLayer": true, "boxMode": true, "objectId": 3},
+                     "modifiers": [{"class": "Carrier", "enabled": false,
+                                    "customAttributes": [{"name": "m", "controllers": [{"name": "k", "type": "point3", "value": [1, 2, 3]}]}]}],
+                     "customAttributes": [{"name": "c", "block": "blk", "params": [{"name": "t", "type": "int", "table": 3, "value": [1, 2]}]}]}])")),
+        error))
+        << error;
+    INode* a = GetCOREInterface()->GetINodeByName(u"a");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->IsHidden()) << "hidden by its layer";
+    EXPECT_FALSE(a->IsNodeHidden());
+    EXPECT_FALSE(a->CastShadows()) << "rendering follows the layer";
+    EXPECT_TRUE(a->GetBoxMode());
+    EXPECT_EQ(a->GetGBufID(), 3u);
+    EXPECT_EQ(a->GetReference(6), a->GetLayer());
+    // The world-space modifier is a level of its own above the object, which has the modifier.
+    EXPECT_NE(a->GetObjOrWSMRef(), a->GetObjectRef());
+    EXPECT_TRUE(a->GetObjTMAfterWSM(0).IsIdentity());
+    auto* derived = dynamic_cast<IDerivedObject*>(a->GetObjectRef());
+    ASSERT_TRUE(derived);
+    ASSERT_EQ(derived->NumModifiers(), 1);
+    EXPECT_FALSE(derived->GetModifier(0)->IsEnabled());
+    CustAttrib* m = derived->GetModifier(0)->GetCustAttribContainer()->GetCustAttrib(0);
+    ASSERT_EQ(m->NumSubs(), 1);
+    EXPECT_EQ(m->SubAnimName(0).ToUTF8(), "k");
+    auto* k = static_cast<Control*>(m->SubAnim(0)->GetInterface(I_CONTROLLER));
+    ASSERT_TRUE(k);
+    Point3 p;
+    Interval valid = FOREVER;
+    k->GetValue(0, &p, valid);
+    EXPECT_EQ(p, Point3(1, 2, 3));
+    CustAttrib* c = derived->GetObjRef()->GetCustAttribContainer()->GetCustAttrib(0);
+    auto* block = static_cast<IParamBlock2*>(c->SubAnim(0));
+    EXPECT_EQ(c->SubAnimName(0).ToUTF8(), "blk");
+    EXPECT_EQ(block->Count(0), 3);
+    EXPECT_EQ(block->GetInt(0, 0, 1), 2);
+    EXPECT_EQ(block->GetLocalName(0, 1).ToUTF8(), "t 2");
+}
+
+TEST_F(SceneLoader, TheNodeSanitizerScansAndNamesUniquely) {
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(Write(R"({"nodes": [
+        {"name": "Box", "children": [{"name": "a/b"}, {"name": "a/b"}, {"name": "a_b_1"}, {"name": "tab\tname", "selected": true}]},
+        {"name": "Box"}, {"name": "Other"}]})"),
+                                    error))
+        << error;
+    auto& s = ZarnSDK::Util::NodeSanitizer::GetInstance();
+    INode* root = GetCOREInterface()->GetRootNode();
+    s.Initialize({root}, WStr(u"/"), false, false, true);
+    EXPECT_EQ(s.GetNodeCount(), 7);
+    EXPECT_FALSE(s.IsScannedNode(root));
+    INode* box = root->GetChildNode(0);
+    EXPECT_EQ(s.GetUniqueName(root->GetChildNode(1), false).ToUTF8(), "Box_1");
+    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(0), false).ToUTF8(), "a_b");
+    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(1), false).ToUTF8(), "a_b_2")
+        << "a_b_1 is a sibling's own name";
+    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(2), false).ToUTF8(), "a_b_1");
+    EXPECT_EQ(s.GetUniqueName(box->GetChildNode(3), true).ToUTF8(), "Box/tab_name");
+    // Selected only: the selected node and its ancestors.
+    s.Initialize({root}, WStr(u"/"), false, true, true);
+    EXPECT_EQ(s.GetNodeCount(), 2);
+    EXPECT_TRUE(s.IsScannedNode(box));
+    EXPECT_FALSE(s.IsScannedNode(box->GetChildNode(0)));
+    s.Clear();
+    EXPECT_EQ(s.GetNodeCount(), 0);
 }

@@ -202,15 +202,16 @@ TEST(ToPython, UnrollsArraysAsDeepAsAsked) {
     ScopedZarnScriptEvaluationContext context;
     ValueLocals<1> held;
     held[0] = ScriptValue(u"#(1, \"s\", #(2, #(3)))");
-    EXPECT_EQ(ToPy(held[0], true, false).substr(0, 28), "[1, 's', <pyzrs.ZRSWrapperBa");
+    // A wrapper's repr is <class<text>>.
+    EXPECT_EQ(ToPy(held[0], true, false), "[1, 's', <Array<#(2, #(3))>>]");
     EXPECT_EQ(ToPy(held[0], true, true), "[1, 's', [2, [3]]]");
-    EXPECT_EQ(ToPy(held[0], false, true).substr(0, 21), "<pyzrs.ZRSWrapperBase");
-    for (Value* never :
-         {static_cast<Value*>(new BitArrayValue), static_cast<Value*>(new ZarnModifierArray(nullptr))})
-        EXPECT_EQ(ToPy(never, true, true).substr(0, 21), "<pyzrs.ZRSWrapperBase") << never->Format().ToUTF8();
+    EXPECT_EQ(ToPy(held[0], false, true), "<Array<#(1, \"s\", #(2, #(3)))>>");
+    EXPECT_EQ(ToPy(new BitArrayValue, true, true), "<BitArray<#{}>>");
+    EXPECT_EQ(ToPy(new ZarnModifierArray(nullptr), true, true), "<ZarnModifierArray<#()>>");
+    EXPECT_EQ(Repr("type(converted).__name__"), "'ZRSWrapperBase'");
     held[0] = ScriptValue(u"a = #(1); a[2] = a; a");
     EXPECT_EQ(ToPy(held[0], true, true), "error: RecursionError");
-    EXPECT_EQ(ToPy(held[0], true, false).substr(0, 7), "[1, <py");
+    EXPECT_EQ(ToPy(held[0], true, false), "[1, <Array<#(1, #(...))>>]");
 }
 
 TEST(ToPython, OtherCollectionsUnrollByCountAndItems) {
@@ -229,7 +230,7 @@ TEST(ToPython, OtherCollectionsUnrollByCountAndItems) {
     };
     ScopedZarnScriptEvaluationContext context;
     EXPECT_EQ(ToPy(new Squares, true, true), "[1, 4, 9]");
-    EXPECT_EQ(ToPy(new Squares, false, true).substr(0, 21), "<pyzrs.ZRSWrapperBase");
+    EXPECT_EQ(ToPy(new Squares, false, true), "<Value<<Value>>>");
 }
 
 TEST(ToPython, ThunksGiveTheirValueAndWrappersFollowThem) {

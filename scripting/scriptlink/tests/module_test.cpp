@@ -11,7 +11,9 @@ TEST(Module, OffersItsFunctionsAttributesAndCapsule) {
     EXPECT_EQ(Repr("s.__doc__"), "'Interface for providing ZarnScript interoperability'");
     EXPECT_EQ(Repr("[k for k in vars(s) if not k.startswith('__') or k == '__zrs_token__']"),
               "['run_redo', 'run_undo', '__zrs_token__', 'runtime', 'ZRSWrapperBase', 'ZRSWrapperObjectSet', "
-              "'_C_API']");
+              "'ZRSWrapperObjectSetIter', '_C_API']");
+    EXPECT_EQ(Repr("[getattr(s, '__ContextExpr').__name__, getattr(s, '__ContextExpr').__doc__]"),
+              "['__ContextExpr', 'ZarnScript at time emulator']");
     EXPECT_EQ(Repr("[f.__doc__ for f in (s.run_redo, s.run_undo, s.__zrs_token__)]"),
               "['Redo the latest stack.', 'Undo the latest stack.', 'Token for invoking ZarnScript call.']");
     EXPECT_EQ(Repr("(type(s.runtime).__name__, type(s.runtime).__doc__, type(s.runtime).__dir__.__doc__)"),
@@ -40,7 +42,7 @@ TEST(Module, WrappersAreMadeOnlyByTheModule) {
     // A wrapper made by __new__ alone holds nothing: handing it to the engine is refused.
     EXPECT_EQ(Exec("empty = s.ZRSWrapperBase.__new__(s.ZRSWrapperBase)"), "");
     EXPECT_EQ(Repr("setattr(s.runtime, 'fromEmpty', empty)"),
-              "error: TypeError: this ZarnScript value wrapper holds no value");
+              "error: RuntimeError: this ZarnScript value wrapper holds no value");
     EXPECT_EQ(Repr("s.runtime.fromEmpty"),
               "error: AttributeError: 'pyzrs.runtime' object has no attribute 'fromEmpty'");
 }

@@ -83,7 +83,6 @@ TEST(Runtime, OtherThreadsNeedTheToken) {
          "t = threading.Thread(target=worker)\nt.start()\nt.join()");
     EXPECT_EQ(
         Repr("set(results)"),
-        "{'ZarnScript is called from the thread that imported pyzrs.scriptlink, or from a thread holding the "
-        "call token'}");
+        "{'ZarnScript call is only allowed on Python main thread'}");
     EXPECT_EQ(Repr("len(results)"), "4");
 }

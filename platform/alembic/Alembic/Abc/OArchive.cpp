@@ -26,6 +26,13 @@ uint32_t OArchive::addTimeSampling(const TimeSampling& iTs) {
     });
 }
 
+void OArchive::close() {
+    safeCall(*this, "OArchive::close()", [&] {
+        ABCA_ASSERT(m_archive, "Invalid archive");
+        m_archive->close();
+    });
+}
+
 TimeSamplingPtr OArchive::getTimeSampling(uint32_t iIndex) {
     return safeCall(*this, "OArchive::getTimeSampling()",
                     [&] { return m_archive ? m_archive->getTimeSampling(iIndex) : nullptr; });

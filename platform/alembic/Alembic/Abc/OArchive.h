@@ -35,6 +35,10 @@ public:
     ArchiveWriterPtr getPtr() const { return m_archive; }
     // Releases this handle; the file is completed once nothing inside it is held either.
     void reset() { m_archive.reset(); }
+    // Completes the file now, and reports through the error handler what kept it from being
+    // written; release every object and property first (a transform records its animated
+    // channels when its last copy goes). Nothing can be written afterwards.
+    void close();
     bool valid() const { return m_archive != nullptr && m_errorHandler.valid(); }
     explicit operator bool() const { return valid(); }
 

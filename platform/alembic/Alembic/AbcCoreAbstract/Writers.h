@@ -25,6 +25,10 @@ public:
     // An archive on which an error was raised is not marked complete when it closes, so no
     // reader takes the partial file for a good one.
     virtual void markFailed() = 0;
+    // Completes and closes the file now and throws when it could not be written (a full disk, a file
+    // size limit): the last handle's release can only print such a failure. Handles still held can
+    // write nothing more. Closing twice does nothing.
+    virtual void close() = 0;
 
     ArchiveWriterPtr asArchivePtr() { return shared_from_this(); }
 };

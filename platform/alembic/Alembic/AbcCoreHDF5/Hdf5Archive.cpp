@@ -2,8 +2,11 @@
 
 #include "platform/alembic/storage/Hdf5QuietErrors.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Alembic::AbcCoreHDF5 {
 
@@ -101,9 +104,19 @@ Hdf5Archive::Hdf5Archive(const std::string& iFileName, const AbcA::MetaData& iMe
     Hid fcpl(H5Pcreate(H5P_FILE_CREATE));
     H5Pset_link_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED);
     H5Pset_attr_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED);
-    m_file = H5Fcreate(iFileName.c_str(), H5F_ACC_TRUNC, fcpl, H5P_DEFAULT);
-    if (m_file < 0)
+    // The file is made in memory and written out whole when the archive closes, with every write
+    // checked: the library cannot close a file on disk whose flush failed, and gives up at exit.
+    m_fd = ::open(iFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
         ABCA_THROW("Could not open file: " + iFileName);
+    Hid fapl(H5Pcreate(H5P_FILE_ACCESS));
+    H5Pset_fapl_core(fapl, size_t(1) << 20, 0);
+    m_file = H5Fcreate(iFileName.c_str(), H5F_ACC_TRUNC, fcpl, fapl);
+    if (m_file < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ABCA_THROW("Could not open file: " + iFileName);
+    }
     try {
         top().storage = std::make_unique<GroupData>();
         dataOf<GroupData>(top()).group = createGroup(m_file, "ABC");
@@ -346,13 +359,30 @@ void Hdf5Archive::finishFile() {
     writeAttribute(root, "abc_max_samples", i64, {maxSamples.size()}, maxSamples.data());
     // Last, so that only a completed file carries the version readers look for.
     writeAttribute(root, "abc_version", i32, {1}, &kFormatVersion);
+    check(H5Fflush(m_file, H5F_SCOPE_GLOBAL), "flush the file");
 
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
         H5Gclose(*it);
     m_open.clear();
+    const ssize_t size = H5Fget_file_image(m_file, nullptr, 0);
+    check(size, "measure the file");
+    std::vector<unsigned char> image(static_cast<size_t>(size));
+    check(H5Fget_file_image(m_file, image.data(), image.size()), "copy the file");
     const hid_t file = m_file;
     m_file = -1;
     check(H5Fclose(file), "close the file");
+    for (size_t done = 0; done < image.size();) {
+        const ssize_t n = ::write(m_fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ABCA_THROW("Error writing to file: " + m_fileName + " (" + std::strerror(errno) + ")");
+        done += static_cast<size_t>(n);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        ABCA_THROW("Error writing to file: " + m_fileName + " (" + std::strerror(errno) + ")");
 }
 
 void Hdf5Archive::abandonFile() noexcept {
@@ -360,9 +390,29 @@ void Hdf5Archive::abandonFile() noexcept {
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
         H5Gclose(*it);
     m_open.clear();
-    if (m_file >= 0)
+    if (m_file >= 0) {
+        // What there is goes to disk as it stands, without the archive's version: readers refuse it.
+        H5Fflush(m_file, H5F_SCOPE_GLOBAL);
+        const ssize_t size = H5Fget_file_image(m_file, nullptr, 0);
+        if (size > 0 && m_fd >= 0) {
+            std::vector<unsigned char> image(static_cast<size_t>(size));
+            if (H5Fget_file_image(m_file, image.data(), image.size()) == size) {
+                for (size_t done = 0; done < image.size();) {
+                    const ssize_t n = ::write(m_fd, image.data() + done, image.size() - done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break;
+                    done += static_cast<size_t>(n);
+                }
+            }
+        }
         H5Fclose(m_file);
+    }
     m_file = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace Alembic::AbcCoreHDF5

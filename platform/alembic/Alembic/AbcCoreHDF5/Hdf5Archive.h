@@ -3,7 +3,8 @@
 // samples datasets (equal content of one data type and extent hard-linked: readers check a
 // dataset's file type against the property's). Property headers and the archive's attributes,
 // its version among them, are written when the archive closes: a file without them is not an
-// archive, so a failed write is never taken for a good one.
+// archive, so a failed write is never taken for a good one. The file is built in memory and
+// written to disk as it closes.
 
 #include "platform/alembic/storage/ArchiveTree.h"
 
@@ -47,6 +48,7 @@ private:
 
     std::string m_fileName;
     hid_t m_file = -1;
+    int m_fd = -1; // the file on disk, written when the archive closes
     std::vector<hid_t> m_open; // groups, closed when the archive closes
     struct DatasetKey {
         SampleKey content;

@@ -29,6 +29,23 @@ void OFaceSetSchema::set(const Sample& iSamp) {
     });
 }
 
+void OFaceSetSchema::setTimeSampling(uint32_t iIndex) {
+    safeCall(*this, "OFaceSetSchema::setTimeSampling( uint32_t )", [&] {
+        ABCA_ASSERT(getPtr(), "Invalid face set schema");
+        m_timeSamplingIndex = iIndex;
+        m_facesProperty.setTimeSampling(iIndex);
+        m_selfBoundsProperty.setTimeSampling(iIndex);
+    });
+}
+
+void OFaceSetSchema::setTimeSampling(const TimeSamplingPtr& iTime) {
+    safeCall(*this, "OFaceSetSchema::setTimeSampling( TimeSamplingPtr )", [&] {
+        Arguments args;
+        args(iTime);
+        setTimeSampling(ResolveTimeSamplingIndex(args, archivePtr()));
+    });
+}
+
 void OFaceSetSchema::setFromPrevious() {
     safeCall(*this, "OFaceSetSchema::setFromPrevious",
              [&] { RepeatExisting(m_facesProperty, m_selfBoundsProperty); });

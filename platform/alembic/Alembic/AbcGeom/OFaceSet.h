@@ -31,6 +31,9 @@ public:
     void set(const Sample& iSamp);
     void setFromPrevious();
     size_t getNumSamples() { return m_facesProperty.getNumSamples(); }
+    // The sampling of the faces and bounds; a face set is made with the default one (index 0).
+    void setTimeSampling(uint32_t iIndex);
+    void setTimeSampling(const TimeSamplingPtr& iTime);
 
 private:
     OInt32ArrayProperty m_facesProperty;
