@@ -110,9 +110,11 @@ double DecodeSeconds() {
     return seconds;
 }
 
-// Converts the materials into `out`; the document, or none when they did not convert.
+// Converts the materials for a document in `out`, whose image files stay staged until the document's
+// files are committed; false when they did not convert.
 bool Convert(const fs::path& out, bool binary, QVX::GltfDocument& document) {
     fs::create_directories(out);
+    document.files.SetMainFile(out / (binary ? "materials.glb" : "materials.gltf"));
     QVX::MeshRecord record;
     int last = -1;
     for (int i = 0; i < kMaterials; ++i)
@@ -128,7 +130,8 @@ double EncodeSeconds() {
     static const double seconds = [] {
         const fs::path out = Folder() / "written";
         QVX::GltfDocument document;
-        if (!Convert(out, false, document))
+        std::string error;
+        if (!Convert(out, false, document) || !document.files.Commit(error))
             return 0.0;
         struct Image {
             int w = 0, h = 0;
@@ -173,8 +176,10 @@ void BM_ConvertMaterials(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path out = Folder() / (binary ? "glb" : "gltf");
         QVX::GltfDocument document;
-        if (!Convert(out, binary, document))
+        if (!Convert(out, binary, document)) {
             state.SkipWithError("the materials were not converted");
+            break;
+        }
         std::set<std::string> files;
         for (const auto& image : document.model.images)
             files.insert(binary ? image.name : image.uri);
