@@ -95,6 +95,8 @@ void QtHost::TurnEventLoop() {
     auto& state = TheState();
     if (!state.answerer)
         return;
+    Interface* core = GetCOREInterface();
+    core->GetRollupPanel().AnswerPages();
     state.answerer->takeUpOpenDialogs();
     QCoreApplication::processEvents();
     // The waits below wake at least this often, so that none outlasts a change no event tells of.
@@ -103,13 +105,16 @@ void QtHost::TurnEventLoop() {
     QEventLoop loop;
     while (state.answerer->busy()) {
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        core->GetRollupPanel().AnswerPages();
         state.answerer->takeUpOpenDialogs();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int QtHost::FailedAnswers() {
-    return Started() ? TheState().answerer->failedSteps() : 0;
+    return Started()
+               ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
+               : 0;
 }
 
 void QtHost::DestroyWindows() {

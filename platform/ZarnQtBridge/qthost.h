@@ -23,11 +23,13 @@ public:
     static bool Started();
     static bool Interactive();
     // Turns the event loop until no shown dialog waits for its answer and, headless, no dialog is left
-    // open; interactive, until the person has closed every window.
+    // open; interactive, until the person has closed every window. Rollup pages added since the last
+    // turn take their answers first (RollupPanel::AnswerPages).
     static void TurnEventLoop();
     // True while TurnEventLoop would go on turning.
     static bool Busy();
-    // Answer steps that failed since the start (a widget that is not there, a value it does not take).
+    // Answer steps that failed since the start (a widget that is not there, a value it does not take),
+    // on dialogs and on rollup pages.
     static int FailedAnswers();
     // Deletes every top-level widget, the main window and what it owns first, and every deferred
     // deletion: what the host does before it unloads modules, whose code those widgets run.
