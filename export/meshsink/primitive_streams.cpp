@@ -40,7 +40,10 @@ public:
 
     void AppendPosition(PrimitiveStreams& s, uint32_t d) const {
         const float* p = &m_data.positions[std::size_t(d) * 3];
-        s.positions.insert(s.positions.end(), p, p + 3);
+        // One value at a time: the streams are reserved, and a range insert costs more per vertex.
+        s.positions.push_back(p[0]);
+        s.positions.push_back(p[1]);
+        s.positions.push_back(p[2]);
         GrowBounds(s, p);
     }
 
@@ -48,16 +51,16 @@ public:
     void AppendAttributes(PrimitiveStreams& s, uint32_t d) const {
         if (m_hasNormals) {
             const Normal n = m_data.NormalOf(m_data.vertexNormalRef[d]);
-            s.normals.insert(s.normals.end(),
-                             {NumericConverter::DoubleToFloat(n.x), NumericConverter::DoubleToFloat(n.y),
-                              NumericConverter::DoubleToFloat(n.z)});
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.x));
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.y));
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.z));
         }
         if (m_hasUv) {
             const uint32_t* refs = m_data.UvRefs(d);
             for (std::size_t set = 0; set < m_data.UvSetCount(); ++set) {
                 const MeshTextureVertex2D uv = m_data.Uv(set, refs[set]);
-                s.texcoords.insert(s.texcoords.end(), {NumericConverter::DoubleToFloat(uv.u),
-                                                       NumericConverter::DoubleToFloat(uv.v)});
+                s.texcoords.push_back(NumericConverter::DoubleToFloat(uv.u));
+                s.texcoords.push_back(NumericConverter::DoubleToFloat(uv.v));
             }
         }
     }
