@@ -356,36 +356,16 @@ void BM_WriteSameBytesToDisk(benchmark::State& state) {
     WriteSameBytes(state, true);
 }
 
-BENCHMARK(BM_ConverterToGlb)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_AssimpObjToGlb)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_TranslateInProcess)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_WriteSameBytes)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_WriteSameBytesToDisk)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+// Both mesh sizes, in real time: the converter's work is in another process.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_ConverterToGlb)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_AssimpObjToGlb)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_TranslateInProcess)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_WriteSameBytes)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_WriteSameBytesToDisk)->Apply(Sizes)->Iterations(3);
 
 } // namespace
 
