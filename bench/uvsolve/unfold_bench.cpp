@@ -129,11 +129,12 @@ void UnfoldStages(benchmark::State& state) {
     state.counters["solve_s"] = solve;
 }
 
-// The unfold's UV system of the 10^5 disk, pinned.
+// The unfold's UV system of the 10^5 disk, pinned; the direct call gets it in compressed columns with
+// 64-bit indices, as the solve hands it to UMFPACK.
 struct SSystem {
     CSMatrix M;
     CFVector b;
-    std::vector<int> starts, rows;
+    std::vector<SuiteSparse_long> starts, rows;
     std::vector<double> values;
 };
 
@@ -177,16 +178,16 @@ void SparseSolve(benchmark::State& state) {
 
 void DirectUmfpack(benchmark::State& state) {
     const SSystem& s = System();
-    const int n = int(s.b.Size());
+    const SuiteSparse_long n = SuiteSparse_long(s.b.Size());
     std::vector<double> x(static_cast<std::size_t>(n));
     for (auto _ : state) {
         void *symbolic = nullptr, *numeric = nullptr;
-        umfpack_di_symbolic(n, n, s.starts.data(), s.rows.data(), s.values.data(), &symbolic, nullptr, nullptr);
-        umfpack_di_numeric(s.starts.data(), s.rows.data(), s.values.data(), symbolic, &numeric, nullptr, nullptr);
-        umfpack_di_solve(UMFPACK_A, s.starts.data(), s.rows.data(), s.values.data(), x.data(), s.b.Data(), numeric,
+        umfpack_dl_symbolic(n, n, s.starts.data(), s.rows.data(), s.values.data(), &symbolic, nullptr, nullptr);
+        umfpack_dl_numeric(s.starts.data(), s.rows.data(), s.values.data(), symbolic, &numeric, nullptr, nullptr);
+        umfpack_dl_solve(UMFPACK_A, s.starts.data(), s.rows.data(), s.values.data(), x.data(), s.b.Data(), numeric,
                          nullptr, nullptr);
-        umfpack_di_free_numeric(&numeric);
-        umfpack_di_free_symbolic(&symbolic);
+        umfpack_dl_free_numeric(&numeric);
+        umfpack_dl_free_symbolic(&symbolic);
         benchmark::DoNotOptimize(x.data());
     }
 }

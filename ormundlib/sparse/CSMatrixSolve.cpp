@@ -1,5 +1,6 @@
 // The sparse direct solve: the compressed columns of the system with duplicates summed, factorised
-// by CHOLMOD on the symmetric path (when the matrix turns out positive definite) or by UMFPACK.
+// by CHOLMOD on the symmetric path (when the matrix turns out positive definite) or by UMFPACK, both
+// with 64-bit indices (the 32-bit ones run out of room at about a million unknowns).
 #include "ormundlib/sparse/CSMatrix.h"
 
 #include <suitesparse/cholmod.h>
@@ -15,7 +16,8 @@ namespace NOMD {
 // The symbolic analyses of the last pattern solved through the matrix or one of its copies.
 struct CSMatrix::SSolverCache {
     std::mutex mutex;
-    std::vector<int> starts, rows;
+    using Index = SuiteSparse_long;
+    std::vector<Index> starts, rows;
     void* lu = nullptr;              // UMFPACK symbolic object
     cholmod_factor* chol = nullptr;  // CHOLMOD analysis
     bool notPositiveDefinite = false; // CHOLMOD refused this pattern's last values
@@ -28,20 +30,20 @@ struct CSMatrix::SSolverCache {
     ~SSolverCache() {
         Forget();
         if (commonStarted)
-            cholmod_finish(&common);
+            cholmod_l_finish(&common);
     }
     void Forget() {
         if (lu)
-            umfpack_di_free_symbolic(&lu);
+            umfpack_dl_free_symbolic(&lu);
         if (chol)
-            cholmod_free_factor(&chol, &common);
+            cholmod_l_free_factor(&chol, &common);
         lu = nullptr;
         chol = nullptr;
         notPositiveDefinite = false;
     }
     cholmod_common& Common() {
         if (!commonStarted) {
-            cholmod_start(&common);
+            cholmod_l_start(&common);
             common.print = 0;
             common.quick_return_if_not_posdef = 1;
             commonStarted = true;
@@ -49,7 +51,7 @@ struct CSMatrix::SSolverCache {
         return common;
     }
     // Keeps the analyses when the pattern is the one they were made for.
-    void Match(const std::vector<int>& s, const std::vector<int>& r) {
+    void Match(const std::vector<Index>& s, const std::vector<Index>& r) {
         if (s == starts && r == rows)
             return;
         Forget();
@@ -61,7 +63,7 @@ struct CSMatrix::SSolverCache {
 namespace {
 
 // Compressed columns (base 0), each sorted by row with the coefficients of one row summed.
-void Compress(const CSMatrix& m, unsigned n, std::vector<int>& starts, std::vector<int>& rows,
+void Compress(const CSMatrix& m, unsigned n, std::vector<SuiteSparse_long>& starts, std::vector<SuiteSparse_long>& rows,
               std::vector<double>& values) {
     starts.assign(n + 1, 0);
     std::size_t nnz = 0;
@@ -84,7 +86,7 @@ void Compress(const CSMatrix& m, unsigned n, std::vector<int>& starts, std::vect
             else
                 rows.push_back(col[k].row), values.push_back(col[k].value);
         }
-        starts[j + 1] = int(rows.size());
+        starts[j + 1] = SuiteSparse_long(rows.size());
     }
 }
 
@@ -105,19 +107,19 @@ int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>
     A.i = cache.rows.data();
     A.x = values.data();
     A.stype = 1; // the upper triangle; the matrix is symmetric
-    A.itype = CHOLMOD_INT;
+    A.itype = CHOLMOD_LONG;
     A.xtype = CHOLMOD_REAL;
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
     if (!cache.chol) {
-        cache.chol = cholmod_analyze(&A, &cc);
+        cache.chol = cholmod_l_analyze(&A, &cc);
         if (!cache.chol)
             return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
     }
-    if (!cholmod_factorize(&A, cache.chol, &cc))
+    if (!cholmod_l_factorize(&A, cache.chol, &cc))
         return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
-    if (cc.status == CHOLMOD_NOT_POSDEF || cache.chol->minor < n)
+    if (cc.status == CHOLMOD_NOT_POSDEF || cache.chol->minor < std::size_t(n))
         return -1;
     outs.resize(bs.size());
     for (std::size_t i = 0; i < bs.size(); ++i) {
@@ -129,12 +131,12 @@ int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>
         B.x = const_cast<double*>(bs[i].Data());
         B.xtype = CHOLMOD_REAL;
         B.dtype = CHOLMOD_DOUBLE;
-        cholmod_dense* X = cholmod_solve(CHOLMOD_A, cache.chol, &B, &cc);
+        cholmod_dense* X = cholmod_l_solve(CHOLMOD_A, cache.chol, &B, &cc);
         if (!X)
             return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
         const double* x = static_cast<const double*>(X->x);
         outs[i].assign(x, x + n);
-        cholmod_free_dense(&X, &cc);
+        cholmod_l_free_dense(&X, &cc);
     }
     return CSMatrix::kSolved;
 }
@@ -142,31 +144,31 @@ int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>
 int SolveLU(CSMatrix::SSolverCache& cache, unsigned n, const std::vector<double>& values,
             const std::vector<CFVector>& bs, std::vector<std::vector<double>>& outs) {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    umfpack_di_defaults(control);
+    umfpack_dl_defaults(control);
     if (!cache.lu) {
-        const int status = umfpack_di_symbolic(int(n), int(n), cache.starts.data(), cache.rows.data(),
+        const SuiteSparse_long status = umfpack_dl_symbolic(n, n, cache.starts.data(), cache.rows.data(),
                                                values.data(), &cache.lu, control, info);
         if (status != UMFPACK_OK) {
             cache.lu = nullptr;
-            return FromUmfpack(status);
+            return FromUmfpack(int(status));
         }
     }
     void* numeric = nullptr;
-    int status = umfpack_di_numeric(cache.starts.data(), cache.rows.data(), values.data(), cache.lu, &numeric,
+    SuiteSparse_long status = umfpack_dl_numeric(cache.starts.data(), cache.rows.data(), values.data(), cache.lu, &numeric,
                                     control, info);
     if (status != UMFPACK_OK) { // a singular matrix is a warning of UMFPACK's, a failure here
         if (numeric)
-            umfpack_di_free_numeric(&numeric);
-        return FromUmfpack(status);
+            umfpack_dl_free_numeric(&numeric);
+        return FromUmfpack(int(status));
     }
     outs.resize(bs.size());
     for (std::size_t i = 0; i < bs.size() && status == UMFPACK_OK; ++i) {
         outs[i].assign(n, 0.0);
-        status = umfpack_di_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(), outs[i].data(),
+        status = umfpack_dl_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(), outs[i].data(),
                                   bs[i].Data(), numeric, control, info);
     }
-    umfpack_di_free_numeric(&numeric);
-    return FromUmfpack(status);
+    umfpack_dl_free_numeric(&numeric);
+    return FromUmfpack(int(status));
 }
 
 } // namespace
@@ -176,7 +178,7 @@ int CSMatrix::SolveSparse(std::vector<CFVector>& xs, const std::vector<CFVector>
     try {
         if (symmetric)
             SortColumns();
-        std::vector<int> starts, rowIDs;
+        std::vector<SuiteSparse_long> starts, rowIDs;
         std::vector<double> values;
         Compress(*this, n, starts, rowIDs, values);
         if (!cache)
