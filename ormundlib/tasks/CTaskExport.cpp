@@ -113,8 +113,19 @@ CVal Properties(CMultiMeshUV& m) {
     m.Get("SymPlane").UpdateIfNeeded();
     props.Add("Mesh.SymPlane", CRef(m.Get("SymPlane").Clone()));
     NDataMap::MoveAllToMesh(m);
-    props.Add("Mesh.Maps", CRef(m.Get("Maps").Clone()));
+    CRef maps(m.Get("Maps").Clone());
     NDataMap::MoveAllToIslands(m);
+    // Polygon maps as Import reads them: per imported polygon, without the fill-in polygons after them.
+    const std::size_t imported = std::size_t(std::max(m.GetInt("NonFillInPolysNB"), 0));
+    const CTable& table = maps->GetTable();
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        CVal& map = *table.GetAt(i);
+        if (map.GetString("PrimType") != "Polygon")
+            continue;
+        std::vector<double>& data = map.SetDoubles("Data");
+        data.resize(std::min(data.size(), imported * std::size_t(std::max(map.GetInt("Size"), 1))));
+    }
+    props.Add("Mesh.Maps", maps);
     return props;
 }
 
