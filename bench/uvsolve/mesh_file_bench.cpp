@@ -34,7 +34,8 @@ CMeshIO Grid(unsigned n) {
     for (unsigned j = 0; j < n; ++j)
         for (unsigned i = 0; i < n; ++i) {
             CMeshIO::IDs q;
-            for (const unsigned v : {j * side + i, j * side + i + 1, (j + 1) * side + i + 1, (j + 1) * side + i})
+            for (const unsigned v :
+                 {j * side + i, j * side + i + 1, (j + 1) * side + i + 1, (j + 1) * side + i})
                 q.push_back(v);
             io.PolyXYZIDs.push_back(q);
             io.PolyUVWIDs.push_back(q);
@@ -53,7 +54,8 @@ const SInput& Input() {
     static const SInput in = [] {
         SInput s;
         s.io = Grid(656); // about 100 MB of text
-        s.path = (std::filesystem::temp_directory_path() / ("uvsolve_bench_" + std::to_string(::getpid()) + ".obj"))
+        s.path = (std::filesystem::temp_directory_path() /
+                  ("uvsolve_bench_" + std::to_string(::getpid()) + ".obj"))
                      .string();
         s.io.WriteObjFile(s.path);
         s.bytes = std::filesystem::file_size(s.path);
@@ -122,7 +124,8 @@ BENCHMARK(ToCharsFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     Input();
-    const int code = bench::RunWithRatios(argc, argv, {{"ReadObj", "TinyObjLoaderRead"}, {"WriteObjText", "ToCharsFloor"}});
+    const int code = bench::RunWithRatios(
+        argc, argv, {{"ReadObj", "TinyObjLoaderRead"}, {"WriteObjText", "ToCharsFloor"}});
     std::filesystem::remove(Input().path);
     return code;
 }

@@ -43,12 +43,7 @@ int ScanNumbers(std::string_view rest, double* out, int n, bool& finite) {
 // false for more slashes, or a face without corners.
 bool FaceForm(std::string_view rest, EFaceForm& form) {
     std::size_t i = 0;
-    while (i < rest.size() && (rest[i] == 'f' || IsBlank(rest[i])))
-        ++i;
-    std::size_t e = i;
-    while (e < rest.size() && !IsBlank(rest[e]))
-        ++e;
-    const std::string_view token = rest.substr(i, e - i);
+    const std::string_view token = NextToken(rest, i);
     if (token.empty() || token[0] == '#')
         return false;
     const std::size_t first = token.find('/');
@@ -198,17 +193,11 @@ private:
         CMeshIO::IDs& uvw = io.PolyUVWIDs.emplace_back();
         CMeshIO::IDs* normals = normalsSeen ? &io.PolyNormalIDs.emplace_back() : nullptr;
         std::size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && IsBlank(rest[i]))
-                ++i;
-            std::size_t e = i;
-            while (e < rest.size() && !IsBlank(rest[e]))
-                ++e;
-            if (e == i || rest[i] == '#') // the end, or a comment after the corners
+        for (std::string_view token; !(token = NextToken(rest, i)).empty();) {
+            if (token[0] == '#') // a comment after the corners
                 break;
             SIndex v, t, n;
-            ReadCorner(rest.substr(i, e - i), form, v, t, n);
-            i = e;
+            ReadCorner(token, form, v, t, n);
             unsigned id;
             // A corner needs a position; its texture and normal may be absent.
             if (!v.present || !ResolveIndex(v, io.XYZCoords.size(), id))
@@ -242,7 +231,9 @@ private:
     // The name lines; anything else (comments, empty lines, other keywords) is passed over.
     void Names(std::string_view line) {
         const int n = int(io.PolyXYZIDs.size());
-        const auto after = [&](std::size_t at) { return std::string(line.substr(std::min(at, line.size()))); };
+        const auto after = [&](std::size_t at) {
+            return std::string(line.substr(std::min(at, line.size())));
+        };
         if (StartsWith(line, "mtllib"))
             io.MaterialLib = after(7);
         else if (StartsWith(line, "usemtl"))
@@ -258,20 +249,6 @@ private:
     CMeshIO& io;
     bool normalsSeen = false;
 };
-
-// The line from the offset to the next line feed, without a carriage return before it; the offset
-// moves past the line feed.
-std::string_view NextLine(const std::string& text, std::size_t& at) {
-    const std::size_t start = at;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-        end = text.size();
-    at = end < text.size() ? end + 1 : end;
-    std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r')
-        --stop;
-    return std::string_view(text).substr(start, stop - start);
-}
 
 } // namespace
 

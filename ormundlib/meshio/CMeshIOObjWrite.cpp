@@ -35,6 +35,26 @@ void AppendID(std::string& out, unsigned id) {
     AppendNumber(out, id == kNoID ? 0ULL : (unsigned long long)(id) + 1);
 }
 
+// A face line: per corner the id, "/" and the texture id, "/" (or "//" without texture) and the
+// normal id, each corner followed by a blank.
+void AppendFace(std::string& out, const CMeshIO::IDs& ids, const CMeshIO::IDs* uv,
+                const CMeshIO::IDs* normals) {
+    out += "f ";
+    for (unsigned k = 0; k < ids.size(); ++k) {
+        AppendID(out, ids[k]);
+        if (uv) {
+            out += '/';
+            AppendID(out, (*uv)[k]);
+        }
+        if (normals) {
+            out += uv ? "/" : "//";
+            AppendID(out, (*normals)[k]);
+        }
+        out += ' ';
+    }
+    out += '\n';
+}
+
 // The polygon's corner ids name entries of a list of count entries, one per position corner.
 bool Usable(const std::vector<CMeshIO::IDs>& lists, std::size_t p, unsigned corners, std::size_t count) {
     if (p >= lists.size() || lists[p].size() != corners)
@@ -59,6 +79,27 @@ void AppendNames(std::string& out, const CMeshIO& io, int p) {
     }
 }
 
+// A block of vertex ids, as stored.
+void AppendIDBlock(std::string& out, const std::unordered_set<int>& ids, const char* what, const char* line) {
+    AppendCount(out, "#begin ", ids.size(), what);
+    for (const int id : ids) {
+        out += line;
+        out += std::to_string(id);
+        out += '\n';
+    }
+    AppendCount(out, "#end ", ids.size(), what);
+}
+
+// The banner, the material library and the vertex lines of the points.
+void AppendHead(std::string& out, const std::string& materialLib, const std::vector<CVector3>& points) {
+    out += Banner();
+    out += "\nmtllib ";
+    out += materialLib;
+    out += "\n#begin vertices\n";
+    for (const CVector3& v : points)
+        AppendVector(out, "v ", v);
+}
+
 // The properties line: the value's text on one line.
 std::string PropertiesText(const CVal& props) {
     std::ostringstream os;
@@ -76,15 +117,7 @@ std::string CMeshIO::ObjText() const {
     const std::size_t F = PolyXYZIDs.size();
     std::string out;
     out.reserve(40 * (XYZCoords.size() + UVWCoords.size() + NormalCoords.size()) + 40 * F + 1024);
-    out += Banner();
-    out += '\n';
-    out += "mtllib ";
-    out += MaterialLib;
-    out += '\n';
-
-    out += "#begin vertices\n";
-    for (const CVector3& v : XYZCoords)
-        AppendVector(out, "v ", v);
+    AppendHead(out, MaterialLib, XYZCoords);
     out += "#end vertices\n\n";
     AppendCount(out, "#begin ", UVWCoords.size(), " textures vertices ");
     for (const CVector3& v : UVWCoords)
@@ -106,20 +139,7 @@ std::string CMeshIO::ObjText() const {
         // Every polygon keeps its face line, in the richest form its lists allow.
         const bool uv = Usable(PolyUVWIDs, p, xyz.size(), UVWCoords.size());
         const bool n = normalsPaired && Usable(PolyNormalIDs, p, xyz.size(), NormalCoords.size());
-        out += "f ";
-        for (unsigned k = 0; k < xyz.size(); ++k) {
-            AppendID(out, xyz[k]);
-            if (uv) {
-                out += '/';
-                AppendID(out, PolyUVWIDs[p][k]);
-            }
-            if (n) {
-                out += uv ? "/" : "//";
-                AppendID(out, PolyNormalIDs[p][k]);
-            }
-            out += ' ';
-        }
-        out += '\n';
+        AppendFace(out, xyz, uv ? &PolyUVWIDs[p] : nullptr, n ? &PolyNormalIDs[p] : nullptr);
     }
     AppendCount(out, "#end ", F, " faces");
     out += '\n';
@@ -129,21 +149,10 @@ std::string CMeshIO::ObjText() const {
         out += PropertiesText(Props);
         out += "\n#end properties\n\n";
     }
-    AppendCount(out, "#begin ", FatalErrorVerts.size(), " fatal error vertex (that Ormund cannot handle)");
-    for (const int id : FatalErrorVerts) {
-        out += "#OQD FatalErrorVertex ID ";
-        out += std::to_string(id);
-        out += '\n';
-    }
-    AppendCount(out, "#end ", FatalErrorVerts.size(), " fatal error vertex (that Ormund cannot handle)");
+    AppendIDBlock(out, FatalErrorVerts, " fatal error vertex (that Ormund cannot handle)",
+                  "#OQD FatalErrorVertex ID ");
     out += '\n';
-    AppendCount(out, "#begin ", ErrorVerts.size(), " error vertex");
-    for (const int id : ErrorVerts) {
-        out += "#OQD ErrorVertex ID ";
-        out += std::to_string(id);
-        out += '\n';
-    }
-    AppendCount(out, "#end ", ErrorVerts.size(), " error vertex");
+    AppendIDBlock(out, ErrorVerts, " error vertex", "#OQD ErrorVertex ID ");
     return out;
 }
 
@@ -152,15 +161,7 @@ std::string CMeshIO::LayoutObjText(const std::optional<CBox2D>& frame) const {
     const bool framed = frame && frame->IsValid();
     std::string out;
     out.reserve(40 * (T + N) + 30 * F + 1024);
-    out += Banner();
-    out += '\n';
-    out += "mtllib ";
-    out += MaterialLib;
-    out += '\n';
-
-    out += "#begin vertices\n";
-    for (const CVector3& v : UVWCoords)
-        AppendVector(out, "v ", v);
+    AppendHead(out, MaterialLib, UVWCoords);
     if (framed)
         for (unsigned c = 0; c < 4; ++c) {
             const CVector2 corner = frame->GetCorner(c);
@@ -189,16 +190,7 @@ std::string CMeshIO::LayoutObjText(const std::optional<CBox2D>& frame) const {
             continue;
         const IDs& uv = PolyUVWIDs[p];
         const bool n = normalsPaired && Usable(PolyNormalIDs, p, uv.size(), N);
-        out += "f ";
-        for (unsigned k = 0; k < uv.size(); ++k) {
-            AppendID(out, uv[k]);
-            if (n) {
-                out += "//";
-                AppendID(out, PolyNormalIDs[p][k]);
-            }
-            out += ' ';
-        }
-        out += '\n';
+        AppendFace(out, uv, nullptr, n ? &PolyNormalIDs[p] : nullptr);
     }
     if (framed) {
         out += 'f';

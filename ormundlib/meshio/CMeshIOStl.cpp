@@ -85,16 +85,8 @@ void ReadBinary(const std::string& bytes, std::vector<SCorner>& corners) {
 void Pieces(std::string_view line, std::vector<std::string_view>& out) {
     out.clear();
     std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i]))
-            ++i;
-        std::size_t e = i;
-        while (e < line.size() && !IsBlank(line[e]))
-            ++e;
-        if (e > i)
-            out.push_back(line.substr(i, e - i));
-        i = e;
-    }
+    for (std::string_view piece; !(piece = NextToken(line, i)).empty();)
+        out.push_back(piece);
 }
 
 // A coordinate as the standard conversion reads it: the number the piece starts with, 0 without.
@@ -112,11 +104,7 @@ void ReadAscii(const std::string& text, std::vector<SCorner>& corners, unsigned&
     const auto nextLine = [&](std::string_view& line) {
         if (at >= text.size())
             return false;
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        line = std::string_view(text).substr(at, end - at);
-        at = end + 1;
+        line = NextLine(text, at);
         return true;
     };
     std::string_view line;
@@ -175,7 +163,8 @@ int CMeshIO::ReadStlFile(const std::string& path) {
         throw CEx("The binary STL file's size does not match its triangle count: it holds " +
                   std::to_string(bytes.size()) + " bytes, where " + std::to_string(AnnouncedCount(bytes)) +
                   " triangles take " +
-                  std::to_string(kHeaderBytes + kTriangleBytes * std::uint64_t(std::max(AnnouncedCount(bytes), 0))) +
+                  std::to_string(kHeaderBytes +
+                                 kTriangleBytes * std::uint64_t(std::max(AnnouncedCount(bytes), 0))) +
                   ".");
     } else {
         throw CEx("The STL file is too short for a binary header and does not begin with solid.");

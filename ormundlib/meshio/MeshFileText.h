@@ -24,6 +24,30 @@ inline void SkipBlanks(const char*& p, const char* end) {
         ++p;
 }
 
+// The line from the offset to the next line feed, without a carriage return before it; the offset
+// moves past the line feed.
+inline std::string_view NextLine(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos)
+        end = text.size();
+    at = end < text.size() ? end + 1 : end;
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r')
+        --stop;
+    return text.substr(start, stop - start);
+}
+
+// The next run of characters that are no blanks from i on (empty at the end); i moves past it.
+inline std::string_view NextToken(std::string_view text, std::size_t& i) {
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i]))
+        ++i;
+    return text.substr(start, i - start);
+}
+
 // A number as "%lf" reads it: blanks skipped, then an optional sign and the longest number form.
 // False (nothing taken) when no number starts there. A value past the double range reads as an
 // infinity, one below it as zero; callers refuse what is not finite.

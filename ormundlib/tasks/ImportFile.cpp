@@ -37,7 +37,8 @@ std::vector<int> PerMeshPolygon(std::vector<int> ids, const CMultiMeshUV& mesh, 
 int ReadMeshFile(const std::string& path, CMeshIO& io) {
     if (EndsWith(path, ".kvx") || EndsWith(path, ".KVX"))
         return kFormatNotSupported;
-    const int h = EndsWith(path, ".stl") || EndsWith(path, ".STL") ? io.ReadStlFile(path) : io.ReadObjFile(path);
+    const int h =
+        EndsWith(path, ".stl") || EndsWith(path, ".STL") ? io.ReadStlFile(path) : io.ReadObjFile(path);
     if (h == 0 && io.PolyXYZIDs.empty())
         return CMeshIO::kPolygonListError;
     return h;
@@ -47,8 +48,8 @@ CFileUpdate::CFileUpdate(const CVal& params, const CMeshIO& io, const CMultiMesh
     props = params.Enabled("File.UVWProps") && io.Props.GetType() == VT_TABLE;
     if (props) {
         const CVal& p = io.Props;
-        for (const auto& [key, flag] : {std::pair{"Mesh.VertsUVW.Selected", kSelected},
-                                        std::pair{"Mesh.VertsUVW.Pined", kVertPinned}})
+        for (const auto& [key, flag] :
+             {std::pair{"Mesh.VertsUVW.Selected", kSelected}, std::pair{"Mesh.VertsUVW.Pined", kVertPinned}})
             if (p.Enabled(key))
                 verts.push_back({p.GetInts(key), flag});
         for (const auto& [key, flag] : {std::pair{"Mesh.EdgesUVW.Selected", kSelected},

@@ -64,8 +64,8 @@ int ReadMeshFile(const std::string& path, CMeshIO& io);
 // The description of a data map validated against the data it goes to, with the data it stores: a
 // polygon map holds values per imported polygon, a vertex map per vertex of the mesh, or per imported
 // texture coordinate (imported), converted to the mesh's vertices. CEx for the first fault.
-CRef PreparedMap(const std::string& name, const CVal& description, const CMeshIO& io, const CMultiMeshUV& mesh,
-                 bool imported);
+CRef PreparedMap(const std::string& name, const CVal& description, const CMeshIO& io,
+                 const CMultiMeshUV& mesh, bool imported);
 
 // The texture coordinates and data maps a request brings, checked whole against the imported data and
 // the mesh they go to (CEx for the first fault) before Apply changes anything.

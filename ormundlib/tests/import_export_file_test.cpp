@@ -64,7 +64,8 @@ TEST(ImportFile, ColumnKeepsItsTextureCoordinatesAndNames) {
     EXPECT_EQ(ImportedUVW(api), (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     // Each face uses the four texture coordinates at other positions: five islands of one quad.
     EXPECT_EQ(e.GetMesh().GetIslandNB(), 5u);
-    EXPECT_EQ(e.GetMesh().GetStrings("MaterialsNames"), (std::vector<std::string>{"DefaultMat", "cap", "stone"}));
+    EXPECT_EQ(e.GetMesh().GetStrings("MaterialsNames"),
+              (std::vector<std::string>{"DefaultMat", "cap", "stone"}));
     EXPECT_EQ(e.GetMesh().GetInts("MaterialsPolyIDs"), (std::vector<int>{2, 2, 2, 2, 1}));
     EXPECT_EQ(e.GetMesh().GetInts("SmoothingGroupsPolyIDs"), (std::vector<int>{1, 1, 1, 1, 0}));
 }
@@ -145,7 +146,8 @@ TEST(ImportFile, PositionPolygonsStartAtTheOriginAndNormalise) {
             p->Add("NormalizeUVW", CRef(true, none));
         ASSERT_FALSE(COrmundAPI::HasError(api.Do("Import", p)));
         const double s = normalise ? 0.25 : 1.0;
-        EXPECT_EQ(ImportedUVW(api), (std::vector<double>{0, 0, 0, 4 * s, 0, 0, 4 * s, 2 * s, 0, 0, 2 * s, 0}));
+        EXPECT_EQ(ImportedUVW(api),
+                  (std::vector<double>{0, 0, 0, 4 * s, 0, 0, 4 * s, 2 * s, 0, 0, 2 * s, 0}));
         // A layout without extent keeps its size.
         p->Set("File.Path") = CVal(dir / "flat.obj", none);
         ASSERT_FALSE(COrmundAPI::HasError(api.Do("Import", p)));
@@ -189,7 +191,9 @@ TEST(ExportFile, PropertiesWrittenAndReadBack) {
     CMultiMeshUV& n = EngineOf(back).GetMesh();
     ASSERT_EQ(n.GetVertNB(), m.GetVertNB());
     for (unsigned v = 0; v < m.GetVertNB(); ++v) {
-        EXPECT_EQ(n.GetVert(v).flags & (kSelected | kVertPinned), m.GetVert(v).flags & (kSelected | kVertPinned)) << v;
+        EXPECT_EQ(n.GetVert(v).flags & (kSelected | kVertPinned),
+                  m.GetVert(v).flags & (kSelected | kVertPinned))
+            << v;
         EXPECT_EQ(n.GetVert(v).GetUVW(), m.GetVert(v).GetUVW()) << v;
     }
     const unsigned f01 = n.GetEdgeID(0, 1), f23 = n.GetEdgeID(2, 3);

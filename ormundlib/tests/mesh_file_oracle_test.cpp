@@ -7,8 +7,8 @@
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/meshio/CMeshIO.h"
 
-#include <CGAL/IO/STL.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/IO/STL.h>
 #include <tiny_obj_loader.h>
 
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ const std::string kMeshes = CGAL_MESH_DIR;
 std::string AssimpObj(CTempFolder& dir, const std::string& off) {
     std::string output;
     const std::string obj = dir / "real.obj";
-    EXPECT_EQ(RunProgram({"/usr/bin/assimp", "export", kMeshes + "/" + off, obj}, output, dir / "assimp.log"), 0)
+    EXPECT_EQ(RunProgram({"/usr/bin/assimp", "export", kMeshes + "/" + off, obj}, output, dir / "assimp.log"),
+              0)
         << output;
     return obj;
 }
@@ -104,9 +105,10 @@ TEST(MeshFileOracle, RealObjThroughUvsolveRun) {
     CTempFolder dir("oraclerun");
     const std::string real = AssimpObj(dir, "pig.off");
     std::string output;
-    ASSERT_EQ(RunProgram({UVSOLVE_RUN, real, "-o", dir / "out.obj", "--layout", dir / "layout.obj", "--props"},
-                         output, dir / "run.log"),
-              0)
+    ASSERT_EQ(
+        RunProgram({UVSOLVE_RUN, real, "-o", dir / "out.obj", "--layout", dir / "layout.obj", "--props"},
+                   output, dir / "run.log"),
+        0)
         << output;
     EXPECT_NE(output.find("Import: done"), std::string::npos) << output;
     EXPECT_NE(output.find(" polygons in 1 island"), std::string::npos) << output;
@@ -122,7 +124,8 @@ TEST(MeshFileOracle, RealObjThroughUvsolveRun) {
     EXPECT_TRUE(out.Props.Exists("Mesh.SymPlane"));
     EXPECT_EQ(layout.XYZCoords, out.UVWCoords);
     // The output read back in gives the same file again.
-    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "out.obj", "-o", dir / "again.obj", "--props"}, output, dir / "r2.log"),
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "out.obj", "-o", dir / "again.obj", "--props"}, output,
+                         dir / "r2.log"),
               0)
         << output;
     EXPECT_EQ(ReadFile(dir / "again.obj"), ReadFile(dir / "out.obj"));
@@ -157,7 +160,8 @@ TEST(MeshFileOracle, UvsolveRunErrors) {
     }
     // A task given its parameters in the value text: Export's index table.
     std::string output;
-    EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "tri.obj", "--task", "Export={IndexTable.VertexIDsToIslandIDs bool true }"},
+    EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "tri.obj", "--task",
+                          "Export={IndexTable.VertexIDsToIslandIDs bool true }"},
                          output, dir / "run.log"),
               0)
         << output;

@@ -44,18 +44,21 @@ TEST(ObjReader, CasesAndMendedFaults) {
     const std::string tri = kTri, triUV = kTriUV;
     const std::vector<std::pair<std::string, SCase>> cases = {
         {tri + "f 1 2 3\n",
-         {"plain positions: texture coordinates copy them", 0, [](const CMeshIO& io) {
+         {"plain positions: texture coordinates copy them", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.UVWCoords.size(), 3u);
               EXPECT_EQ(IDsOf(io.PolyUVWIDs[0]), IDsOf(io.PolyXYZIDs[0]));
               EXPECT_EQ(io.UVWCoords[1], io.XYZCoords[1]);
           }}},
         {Cat(kTri, "v 5 5 5\nf 1 2 3\n"),
-         {"an unused position: one texture coordinate per used position", 0, [](const CMeshIO& io) {
+         {"an unused position: one texture coordinate per used position", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.XYZCoords.size(), 4u);
               EXPECT_EQ(io.UVWCoords.size(), 3u);
           }}},
         {triUV + "f -1/-1 -2/-2 -3/-3\n",
-         {"relative indices", 0, [](const CMeshIO& io) {
+         {"relative indices", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(IDsOf(io.PolyXYZIDs[0]), (U{2, 1, 0}));
               EXPECT_EQ(IDsOf(io.PolyUVWIDs[0]), (U{2, 1, 0}));
           }}},
@@ -64,7 +67,8 @@ TEST(ObjReader, CasesAndMendedFaults) {
         {tri + "f 1/1/1/1 2 3\n", {"three slashes", 5, {}}},
         {tri + "f \n", {"a face without corners", 5, {}}},
         {tri + "f 1//1 2//2 3//3\nvn 0 0 1\nvn 0 1 0\nvn 1 0 0\nf 1//1 2//2 3//3\n",
-         {"normals count from the first vn line", 0, [](const CMeshIO& io) {
+         {"normals count from the first vn line", 0,
+          [](const CMeshIO& io) {
               ASSERT_EQ(io.PolyNormalIDs.size(), 1u);
               EXPECT_EQ(IDsOf(io.PolyNormalIDs[0]), (U{0, 1, 2}));
           }}},
@@ -83,27 +87,30 @@ TEST(ObjReader, CasesAndMendedFaults) {
         {"vt inf 0\n", {"an infinite texture coordinate", 3, {}}},
         {"vn 0 -inf 0\n", {"an infinite normal", 4, {}}},
         {"v 1e-400 +2 -3\n",
-         {"below the range reads as 0; signs", 0, [](const CMeshIO& io) {
-              EXPECT_EQ(io.XYZCoords[0], CVector3(0, 2, -3));
-          }}},
+         {"below the range reads as 0; signs", 0,
+          [](const CMeshIO& io) { EXPECT_EQ(io.XYZCoords[0], CVector3(0, 2, -3)); }}},
         {"vt 0.5 0.25\nvt 7\nvt 1 2 3\n",
-         {"texture coordinates of two, one and three numbers", 0, [](const CMeshIO& io) {
+         {"texture coordinates of two, one and three numbers", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.UVWCoords[0], CVector3(0.5, 0.25, 0));
               EXPECT_EQ(io.UVWCoords[1], CVector3(0, 0, 0));
               EXPECT_EQ(io.UVWCoords[2], CVector3(1, 2, 3));
           }}},
         {"v 1 2 \\\n3\n",
-         {"a trailing backslash joins the next line", 0, [](const CMeshIO& io) {
+         {"a trailing backslash joins the next line", 0,
+          [](const CMeshIO& io) {
               ASSERT_EQ(io.XYZCoords.size(), 1u);
               EXPECT_EQ(io.XYZCoords[0], CVector3(1, 2, 3));
           }}},
         {"mtllib C:\\models\\a.mtl\nv 1 2 3\n",
-         {"a backslash inside a line joins nothing", 0, [](const CMeshIO& io) {
+         {"a backslash inside a line joins nothing", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.MaterialLib, "C:\\models\\a.mtl");
               EXPECT_EQ(io.XYZCoords.size(), 1u);
           }}},
         {tri + "o part.1\nusemtl a.mtl\ng left arm.2\ns 4\nf 1 2 3\nusemtl\nf 1 2 3\n",
-         {"names verbatim", 0, [](const CMeshIO& io) {
+         {"names verbatim", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.Objects.at(0), "part.1");
               EXPECT_EQ(io.Materials.at(0), "a.mtl");
               EXPECT_EQ(io.Groups.at(0), "left arm.2");
@@ -111,25 +118,29 @@ TEST(ObjReader, CasesAndMendedFaults) {
               EXPECT_EQ(io.Materials.at(1), "");
           }}},
         {Cat(kTri, "v\t1\t1\t1\nf\t1 2\t3  # a comment\n"),
-         {"tabs and a comment after the corners", 0, [](const CMeshIO& io) {
+         {"tabs and a comment after the corners", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.XYZCoords[3], CVector3(1, 1, 1));
               EXPECT_EQ(IDsOf(io.PolyXYZIDs[0]), (U{0, 1, 2}));
           }}},
         {"v -0.5 -0.5 0\nv 0.5 -0.5 0\nv 0.5 0.5 0\nv -0.5 0.5 0\nv -0.5 -0.5 3\nv 0.5 -0.5 3\nv 0.5 0.5 3\n"
          "v -0.5 0.5 3\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 6/3 5/4\nf 2/1 3/2 7/3 6/4\n",
-         {"fewer texture coordinates than positions are kept", 0, [](const CMeshIO& io) {
+         {"fewer texture coordinates than positions are kept", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.UVWCoords.size(), 4u);
               EXPECT_EQ(IDsOf(io.PolyUVWIDs[1]), (U{0, 1, 2, 3}));
           }}},
         {tri + "vt 0 0\nf 1 2 3\nf 1/1 2/1 3\n",
-         {"corners without texture share one per position", 0, [](const CMeshIO& io) {
+         {"corners without texture share one per position", 0,
+          [](const CMeshIO& io) {
               // Texture ids 1, 2, 3 made for positions 0, 1, 2 in order of first use, after the one read.
               EXPECT_EQ(io.UVWCoords.size(), 4u);
               EXPECT_EQ(IDsOf(io.PolyUVWIDs[0]), (U{1, 2, 3}));
               EXPECT_EQ(IDsOf(io.PolyUVWIDs[1]), (U{0, 0, 3}));
           }}},
         {tri + "#OQDPROPERTIES_00 table {Mesh table {VertsUVW table {Selected ints {0 2 }}}}\nf 1 2 3\n",
-         {"the property line", 0, [](const CMeshIO& io) {
+         {"the property line", 0,
+          [](const CMeshIO& io) {
               EXPECT_EQ(io.Props.GetInts("Mesh.VertsUVW.Selected"), (std::vector<int>{0, 2}));
           }}},
         {tri + "#OQDPROPERTIES_00 table {Mesh table {\nf 1 2 3\n", {"a cut property line", 7, {}}},

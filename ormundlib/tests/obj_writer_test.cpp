@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <random>
 #include <string>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,7 +99,8 @@ TEST(ObjWriter, LayoutKeywordsFrameAndNormals) {
     std::string text = io.LayoutObjText(std::nullopt);
     EXPECT_NE(text.find("\nmtllib v 1 2\n"), std::string::npos);
     EXPECT_NE(text.find("\nusemtl v 3 4\n"), std::string::npos);
-    EXPECT_EQ(Between(text, "#begin vertices", "#end vertices"), "#begin vertices\nv 0 0 0\nv 1 0 0\nv 0 1 0\n");
+    EXPECT_EQ(Between(text, "#begin vertices", "#end vertices"),
+              "#begin vertices\nv 0 0 0\nv 1 0 0\nv 0 1 0\n");
     EXPECT_NE(text.find("\nf 1 2 3 \n#end 1 faces"), std::string::npos);
     text = io.LayoutObjText(CBox2D(0, 2, 0, 1));
     EXPECT_NE(text.find("\nv 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\n#end vertices"), std::string::npos);

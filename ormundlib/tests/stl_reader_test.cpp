@@ -21,11 +21,12 @@ namespace {
 using U = std::vector<unsigned>;
 
 // Two triangles sharing the edge (1, 0, 0) - (0, 1, 0).
-const char* const kAscii = "solid two\n"
-                           "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
-                           "endfacet\n"
-                           "facet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\n"
-                           "endfacet\nendsolid two\n";
+const char* const kAscii =
+    "solid two\n"
+    "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+    "endfacet\n"
+    "facet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\n"
+    "endfacet\nendsolid two\n";
 
 std::string Binary(const std::string& header, const std::vector<std::vector<float>>& triangles,
                    std::int32_t count) {
@@ -99,7 +100,8 @@ TEST(StlReader, AsciiAndBinaryWeldTheSame) {
 
 TEST(StlReader, EmptyFiles) {
     CTempFolder dir("stlempty");
-    for (const std::string& bytes : {Binary("", {}, 0), Binary("solid", {}, -5), std::string("solid x\nendsolid x\n")}) {
+    for (const std::string& bytes :
+         {Binary("", {}, 0), Binary("solid", {}, -5), std::string("solid x\nendsolid x\n")}) {
         WriteFile(dir / "a.stl", bytes);
         CMeshIO io;
         EXPECT_EQ(io.ReadStlFile(dir / "a.stl"), 0);

@@ -140,7 +140,8 @@ std::string ErrorText(const CRef& result) {
                 break;
             }
             text += "\n  " + e.GetString("Msg");
-            const std::vector<int> ids = e.Exists("ImportedVertIDs") ? e.GetInts("ImportedVertIDs") : std::vector<int>();
+            const std::vector<int> ids =
+                e.Exists("ImportedVertIDs") ? e.GetInts("ImportedVertIDs") : std::vector<int>();
             if (!ids.empty()) {
                 text += " (vertices";
                 for (const int id : ids)
