@@ -39,9 +39,7 @@ Value* StructDef::apply(Value** arg_list, int count, void*) {
     for (int i = 0; i < member_count(); ++i) {
         const ZarnScript::Param& p = definition_->params[static_cast<size_t>(i)];
         Value* given = i < positional ? arg_list[i] : key_arg(p.name.c_str(), arg_list, count);
-        Value* v = given              ? given
-                   : p.keywordDefault ? ZarnScript::EvaluateInText(*p.keywordDefault, text_)
-                                      : &undefined;
+        Value* v = given ? given : p.keywordDefault ? ZarnScript::EvaluateInText(*p.keywordDefault, text_) : &undefined;
         Value* args[2] = {v, Name::intern(p.name.c_str())};
         made->set_property(args, 2);
     }

@@ -48,8 +48,7 @@ WStr Text(const std::string& utf8) {
 // An object whose keys are all in the list.
 void Keys(const json& j, const std::string& place, const std::vector<const char*>& allowed) {
     scenejson::Keys(j, place, {}, [&](const std::string& key) {
-        return std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) !=
-               allowed.end();
+        return std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) != allowed.end();
     });
 }
 using scenejson::Keys;
@@ -745,27 +744,10 @@ private:
         if (depth > kMaxDepth)
             Fail(place, "nodes nest deeper than 1000 levels");
         const auto& modifierKeys = NodeModifierKeys();
-        Keys(j, place, {"name",
-                        "mesh",
-                        "solid",
-                        "material",
-                        "position",
-                        "rotation",
-                        "scale",
-                        "matrix",
-                        "offset",
-                        "hidden",
-                        "selected",
-                        "wireColor",
-                        "visibility",
-                        "userProperties",
-                        "keys",
-                        "children",
-                        "layer",
-                        "attributes",
-                        "customAttributes",
-                        "modifiers",
-                        "worldSpaceModifier"},
+        Keys(j, place,
+             {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
+              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children", "layer",
+              "attributes", "customAttributes", "modifiers", "worldSpaceModifier"},
              [&](const std::string& key) { return modifierKeys.count(key) != 0; });
         PendingNode n;
         n.place = place;
