@@ -146,6 +146,10 @@ TEST(ObjReader, CasesAndMendedFaults) {
         {tri + "#OQDPROPERTIES_00 table {Mesh table {\nf 1 2 3\n", {"a cut property line", 7, {}}},
         {tri + "#OQDPROPERTIES_00 int 5\n", {"a property line that is no table", 7, {}}},
         {tri + "#OQDPROPERTIES_00 table {} trailing\n", {"text after the property value", 7, {}}},
+        {tri + "#OQDPROPERTIES_00 table {A doubles { r 99999999999 0 } }\n",
+         {"a property run past what the line can hold", 7, {}}},
+        {tri + "v " + std::string(1 << 20, ' ') + "4 5 6\nf -1 1 2\n",
+         {"a long line", 0, [](const CMeshIO& io) { EXPECT_EQ(io.XYZCoords[3], CVector3(4, 5, 6)); }}},
     };
     CTempFolder dir("objreader");
     for (const auto& [text, c] : cases) {
