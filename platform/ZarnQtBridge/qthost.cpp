@@ -3,6 +3,7 @@
 #include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/mainthread.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -79,6 +80,16 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    // Main-thread tasks run from the event loop, those posted before it started first.
+    if (auto* tasks = IMainThreadTaskManager::GetInstance()) {
+        const auto run = [] {
+            QMetaObject::invokeMethod(
+                qApp, [] { IMainThreadTaskManager::GetInstance()->RunPendingTasks(); }, Qt::QueuedConnection);
+        };
+        tasks->SetWakeUp(run);
+        if (tasks->PendingTasks() > 0)
+            run();
+    }
     state.menus = std::make_unique<CuiMenuManager>();
     GetCOREInterface()->SetICuiMenuManager(state.menus.get());
 }
@@ -153,6 +164,8 @@ void QtHost::DestroyWindows() {
 }
 
 void QtHost::Stop() {
+    if (auto* tasks = IMainThreadTaskManager::GetInstance())
+        tasks->SetWakeUp(nullptr);
     DestroyWindows();
     auto& state = TheState();
     if (state.answerer && QCoreApplication::instance())

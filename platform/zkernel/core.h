@@ -100,6 +100,22 @@ public:
     void SetQuietMode(BOOL quiet) { quiet_ = quiet; }
     void RedrawViews(TimeValue, DWORD = 0) {}
 
+    // --- Files, folders and preferences ---
+    // The host's main ini file (UtilGetHostIniFilePath).
+    WStr GetZarnIniFile() const;
+    // The folders the host loads plug-in modules from, in the order they were added; an entry's folder is
+    // null outside the list. Adding a folder that is listed already changes nothing.
+    int GetPlugInEntryCount() const { return static_cast<int>(plugInDirs_.size()); }
+    const MCHAR* GetPlugInDir(int i) const;
+    void AddPlugInDir(const WStr& folder);
+    // Whether scene files load and save their scripts, and the script language's persistent globals.
+    struct ScriptPreferences {
+        int loadSaveSceneScripts = 1;
+        int loadSavePersistentGlobals = 1;
+    };
+    const ScriptPreferences& GetScriptPreferences() const { return scriptPreferences_; }
+    void SetScriptPreferences(const ScriptPreferences& preferences) { scriptPreferences_ = preferences; }
+
     // --- User interface ---
     // The host's main window, made by its Qt side; null in a host without one.
     QMainWindow* GetZarnMainWindow() const { return mainWindow_; }
@@ -164,6 +180,8 @@ private:
     BOOL quiet_ = FALSE;
     LogSys log_;
     QMainWindow* mainWindow_ = nullptr;
+    std::vector<WStr> plugInDirs_;
+    ScriptPreferences scriptPreferences_;
     ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;
     std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
     std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;

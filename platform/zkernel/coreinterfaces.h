@@ -1,6 +1,6 @@
 #pragma once
 // Core interfaces of the host, found with GetCOREInterface(Interface_ID): instances, named selection
-// sets and the help service.
+// sets and the help service (the main-thread task service: mainthread.h).
 
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
