@@ -108,8 +108,9 @@ void ReadAscii(const std::string& text, std::vector<SCorner>& corners, unsigned&
         return true;
     };
     std::string_view line;
-    nextLine(line);
-    Pieces(line, pieces);
+    // Blank lines before the first are passed over.
+    while (pieces.empty() && nextLine(line))
+        Pieces(line, pieces);
     if (pieces.empty() || pieces[0] != "solid")
         throw CEx("File should begin with solid [name].");
     unsigned cornerNB = 0;
@@ -157,7 +158,8 @@ int CMeshIO::ReadStlFile(const std::string& path) {
     if (IsBinary(bytes)) {
         ReadBinary(bytes, corners);
         triangles = unsigned(corners.size() / 3);
-    } else if (bytes.compare(0, 5, "solid") == 0) {
+    } else if (const std::size_t text = bytes.find_first_not_of(" \t\r\n");
+               text != std::string::npos && bytes.compare(text, 5, "solid") == 0) {
         ReadAscii(bytes, corners, triangles);
     } else if (bytes.size() >= kHeaderBytes) {
         throw CEx("The binary STL file's size does not match its triangle count: it holds " +

@@ -86,6 +86,7 @@ TEST(StlReader, AsciiAndBinaryWeldTheSame) {
     const std::vector<std::pair<const char*, std::string>> files = {
         {"ascii", kAscii},
         {"ascii indented, CR LF, runs of blanks", Indented(kAscii)},
+        {"ascii after blank lines", "\n  \n" + Indented(kAscii)},
         {"binary", Binary("made by a test", kTwo, 2)},
         {"binary whose header starts with solid", Binary("solid two", kTwo, 2)},
     };
