@@ -70,6 +70,19 @@ TEST(ImportFile, ColumnKeepsItsTextureCoordinatesAndNames) {
     EXPECT_EQ(e.GetMesh().GetInts("SmoothingGroupsPolyIDs"), (std::vector<int>{1, 1, 1, 1, 0}));
 }
 
+TEST(ImportFile, GroupsKeepTheirNamesAsKeys) {
+    CTempFolder dir("groups");
+    WriteFile(dir / "g.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng left.arm  body\nf 1 2 3\ng body\nf 1 3 4\n");
+    COrmundAPI api;
+    ASSERT_FALSE(COrmundAPI::HasError(ImportFile(api, dir / "g.obj")));
+    const CMultiMeshUV& m = EngineOf(api).GetMesh();
+    // A "." would nest the table: the key takes ":"; the file's own name stays as it was.
+    EXPECT_EQ(m.GetInts("PolyGroups.left:arm"), (std::vector<int>{0}));
+    EXPECT_EQ(m.GetInts("PolyGroups.body"), (std::vector<int>{0, 1}));
+    EXPECT_EQ(m.GetTable("PolyGroups").Size(), 2u);
+    EXPECT_EQ(EngineOf(api).GetMeshIO().Groups.at(0), "left.arm  body");
+}
+
 TEST(ImportFile, NonManifoldObjNamesTheFilesVertices) {
     CTempFolder dir("nonmanifold");
     WriteFile(dir / "three.obj", kThreeOnAnEdge);
