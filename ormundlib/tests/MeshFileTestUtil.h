@@ -58,9 +58,9 @@ inline std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// Runs the program (argv[0] a path) with its standard output and error into one text; returns the
-// exit code, -1 for a signal or a failed start.
-inline int RunProgram(std::vector<std::string> args, std::string& output, const std::string& outputFile) {
+// Starts the program (argv[0] a path) with its standard output and error into the file; the process
+// id, or -1 for a failed start.
+inline pid_t SpawnProgram(std::vector<std::string> args, const std::string& outputFile) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
@@ -74,13 +74,22 @@ inline int RunProgram(std::vector<std::string> args, std::string& output, const 
     pid_t pid = 0;
     const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
+    return started == 0 ? pid : -1;
+}
+
+// The exit code of the process, -1 for a signal.
+inline int WaitProgram(pid_t pid) {
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
-    output = ReadFile(outputFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program with its standard output and error into one text; returns the exit code.
+inline int RunProgram(std::vector<std::string> args, std::string& output, const std::string& outputFile) {
+    const int code = WaitProgram(SpawnProgram(std::move(args), outputFile));
+    output = ReadFile(outputFile);
+    return code;
 }
 
 } // namespace NOMD::test

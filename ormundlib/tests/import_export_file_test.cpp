@@ -72,7 +72,8 @@ TEST(ImportFile, ColumnKeepsItsTextureCoordinatesAndNames) {
 
 TEST(ImportFile, GroupsKeepTheirNamesAsKeys) {
     CTempFolder dir("groups");
-    WriteFile(dir / "g.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng left.arm  body\nf 1 2 3\ng body\nf 1 3 4\n");
+    WriteFile(dir / "g.obj",
+              "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng left.arm  body\nf 1 2 3\ng body\nf 1 3 4\n");
     COrmundAPI api;
     ASSERT_FALSE(COrmundAPI::HasError(ImportFile(api, dir / "g.obj")));
     const CMultiMeshUV& m = EngineOf(api).GetMesh();

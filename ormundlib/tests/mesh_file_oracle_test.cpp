@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <regex>
 
 using namespace NOMD;
@@ -166,6 +167,40 @@ TEST(MeshFileOracle, UvsolveRunErrors) {
               0)
         << output;
     EXPECT_NE(output.find("Export: done"), std::string::npos) << output;
+}
+
+TEST(MeshFileOracle, UvsolveRunStopsOnCtrlC) {
+    CTempFolder dir("runstop");
+    std::string grid;
+    const int n = 100;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            grid += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1;
+            grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) +
+                    " " + std::to_string(a + n + 1) + "\n";
+        }
+    WriteFile(dir / "grid.obj", grid);
+    std::vector<std::string> args{UVSOLVE_RUN, dir / "grid.obj", "-o", dir / "out.obj"};
+    // Tasks enough to be interrupted among them.
+    for (int t = 0; t < 3000; ++t) {
+        args.push_back("--task");
+        args.push_back("Export={IndexTable.VertexIDsToIslandIDs bool true }");
+    }
+    const pid_t pid = SpawnProgram(args, dir / "run.log");
+    ASSERT_GT(pid, 0);
+    // Interrupted once the import is done, when the handler is surely in place.
+    for (int wait = 0; wait < 6000 && ReadFile(dir / "run.log").find("Import: done") == std::string::npos;
+         ++wait)
+        ::usleep(10000);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(WaitProgram(pid), 1);
+    const std::string output = ReadFile(dir / "run.log");
+    EXPECT_NE(output.find(dir / "grid.obj" + ": Export: stopped"), std::string::npos)
+        << output.substr(0, 2000);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.obj"));
 }
 
 TEST(MeshFileOracle, PigStlAgainstAdmeshAndCgal) {
