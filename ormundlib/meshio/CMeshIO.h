@@ -94,10 +94,13 @@ public:
     // read before the failing line. Corners without a texture index get texture coordinates that
     // copy their positions, one per position.
     int ReadObjFile(const std::string& path);
+    // The same from the file's bytes (ReadObjFile's code 1 aside).
+    int ReadObjText(const std::string& text);
     // ASCII or binary STL (binary when the size is 84 bytes plus 50 per announced triangle): corners
     // of exactly equal positions are welded, positions numbered in descending (x, y, z) order, the
     // texture coordinates a copy of them. kFileNotFound, or CEx for malformed content.
     int ReadStlFile(const std::string& path);
+    int ReadStlBytes(const std::string& bytes);
     // The whole data as OBJ text, property line included when Props is a table: 0, or kWriteError
     // when the file cannot be written, the old file then left as it was.
     int WriteObjFile(const std::string& path) const;

@@ -253,10 +253,16 @@ private:
 } // namespace
 
 int CMeshIO::ReadObjFile(const std::string& path) {
-    Clear();
     std::string text;
-    if (!ReadWhole(path, text))
+    if (!ReadWhole(path, text)) {
+        Clear();
         return kFileNotFound;
+    }
+    return ReadObjText(text);
+}
+
+int CMeshIO::ReadObjText(const std::string& text) {
+    Clear();
     CObjParser parser(*this);
     std::string joined;
     for (std::size_t at = 0; at < text.size();) {

@@ -65,6 +65,15 @@ bool Usable(const std::vector<CMeshIO::IDs>& lists, std::size_t p, unsigned corn
     return true;
 }
 
+// A name and the line's end. A backslash ending the line would join the next line to it: a blank
+// follows it then.
+void AppendName(std::string& out, const std::string& name) {
+    out += name;
+    if (!name.empty() && name.back() == '\\')
+        out += ' ';
+    out += '\n';
+}
+
 // The name lines of polygon p, each with its keyword.
 void AppendNames(std::string& out, const CMeshIO& io, int p) {
     const std::pair<const std::map<int, std::string>*, const char*> maps[] = {
@@ -73,8 +82,7 @@ void AppendNames(std::string& out, const CMeshIO& io, int p) {
         const auto it = map->find(p);
         if (it != map->end() && !it->second.empty()) {
             out += keyword;
-            out += it->second;
-            out += '\n';
+            AppendName(out, it->second);
         }
     }
 }
@@ -94,8 +102,8 @@ void AppendIDBlock(std::string& out, const std::unordered_set<int>& ids, const c
 void AppendHead(std::string& out, const std::string& materialLib, const std::vector<CVector3>& points) {
     out += Banner();
     out += "\nmtllib ";
-    out += materialLib;
-    out += "\n#begin vertices\n";
+    AppendName(out, materialLib);
+    out += "#begin vertices\n";
     for (const CVector3& v : points)
         AppendVector(out, "v ", v);
 }

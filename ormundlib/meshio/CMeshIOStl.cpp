@@ -149,10 +149,16 @@ void ReadAscii(const std::string& text, std::vector<SCorner>& corners, unsigned&
 } // namespace
 
 int CMeshIO::ReadStlFile(const std::string& path) {
-    Clear();
     std::string bytes;
-    if (!ReadWhole(path, bytes))
+    if (!ReadWhole(path, bytes)) {
+        Clear();
         return kFileNotFound;
+    }
+    return ReadStlBytes(bytes);
+}
+
+int CMeshIO::ReadStlBytes(const std::string& bytes) {
+    Clear();
     std::vector<SCorner> corners;
     unsigned triangles = 0;
     if (IsBinary(bytes)) {
