@@ -24,7 +24,7 @@ inline void SkipBlanks(const char*& p, const char* end) {
         ++p;
 }
 
-// The line from the offset to the next line feed, without a carriage return before it; the offset
+// The line from the offset to the next line feed, without the carriage returns before it; the offset
 // moves past the line feed.
 inline std::string_view NextLine(std::string_view text, std::size_t& at) {
     const std::size_t start = at;
@@ -33,7 +33,7 @@ inline std::string_view NextLine(std::string_view text, std::size_t& at) {
         end = text.size();
     at = end < text.size() ? end + 1 : end;
     std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r')
+    while (stop > start && text[stop - 1] == '\r')
         --stop;
     return text.substr(start, stop - start);
 }
