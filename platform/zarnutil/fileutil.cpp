@@ -227,4 +227,8 @@ std::filesystem::path DefaultHostRoot() {
 
 void UseLanguagePackLocale(HINSTANCE) {}
 
+WStr GetLanguagePackDirName() {
+    return WStr(u"en-US");
+}
+
 } // namespace ZarnSDK::Util
