@@ -254,11 +254,10 @@ private:
 
 int CMeshIO::ReadObjFile(const std::string& path) {
     std::string text;
-    if (!ReadWhole(path, text)) {
-        Clear();
-        return kFileNotFound;
-    }
-    return ReadObjText(text);
+    const bool read = ReadWhole(path, text);
+    // A file that cannot be read leaves the data cleared, as an empty text does.
+    const int code = ReadObjText(text);
+    return read ? code : kFileNotFound;
 }
 
 int CMeshIO::ReadObjText(const std::string& text) {
