@@ -165,3 +165,7 @@ std::filesystem::path DefaultHostRoot() {
 void UseLanguagePackLocale(HINSTANCE) {}
 
 } // namespace ZarnSDK::Util
+
+bool UtilFileExists(const MCHAR* path, bool allowFolder) {
+    return ZarnSDK::Util::DoesFileExist(path, allowFolder);
+}

@@ -62,3 +62,7 @@ ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();
 ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);
 
 } // namespace ZarnSDK::Util
+
+// Whether the path names something that exists: a file, or with `allowFolder` a folder too (links
+// followed).
+ZARNUTIL_EXPORT bool UtilFileExists(const MCHAR* path, bool allowFolder = true);
