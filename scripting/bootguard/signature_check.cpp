@@ -123,6 +123,95 @@ ChainStatus CheckChain(X509* signer, STACK_OF(X509) * carried) {
     return timeInvalid ? ChainStatus::TimeInvalid : ChainStatus::Trusted;
 }
 
+// One DER element of `in` (one-byte tags, definite lengths), which moves past it.
+bool NextElement(std::string_view& in, unsigned char& tag, std::string_view& content) {
+    if (in.size() < 2)
+        return false;
+    tag = static_cast<unsigned char>(in[0]);
+    std::size_t length = static_cast<unsigned char>(in[1]);
+    std::size_t header = 2;
+    if (length & 0x80) {
+        const std::size_t bytes = length & 0x7F;
+        if (bytes == 0 || bytes > 4 || in.size() < 2 + bytes)
+            return false;
+        length = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            length = length << 8 | static_cast<unsigned char>(in[2 + i]);
+        header += bytes;
+    }
+    if (in.size() - header < length)
+        return false;
+    content = in.substr(header, length);
+    in.remove_prefix(header + length);
+    return true;
+}
+
+// The version numbers of the signed data and of its first signer, which the parser accepts whatever
+// they are.
+bool ReadVersions(std::string_view der, int& signedData, int& signer) {
+    unsigned char tag = 0;
+    std::string_view body;
+    std::string_view item;
+    if (!NextElement(der, tag, body) || tag != 0x30 || !NextElement(body, tag, item) || tag != 0x06 ||
+        !NextElement(body, tag, item) || tag != 0xA0)
+        return false;
+    std::string_view sd;
+    if (!NextElement(item, tag, sd) || tag != 0x30 || !NextElement(sd, tag, item) || tag != 0x02 ||
+        item.size() != 1)
+        return false;
+    signedData = static_cast<unsigned char>(item[0]);
+    // Digest algorithms, content, then the optional certificates and revocation lists.
+    do {
+        if (!NextElement(sd, tag, item))
+            return false;
+    } while (tag != 0x31 || item.empty() || static_cast<unsigned char>(item[0]) != 0x30 || !sd.empty());
+    std::string_view first;
+    if (!NextElement(item, tag, first) || tag != 0x30 || !NextElement(first, tag, item) || tag != 0x02 ||
+        item.size() != 1)
+        return false;
+    signer = static_cast<unsigned char>(item[0]);
+    return true;
+}
+
+// What the signature format fixes but the parser does not hold to: plain data as the content, the
+// versions that go with the signer's identifier, and a signature algorithm that fits the key and the
+// digest. Anything else was changed after signing.
+bool ConsistentFields(CMS_ContentInfo* cms, std::string_view der) {
+    if (OBJ_obj2nid(CMS_get0_eContentType(cms)) != NID_pkcs7_data)
+        return false;
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    if (!signers || sk_CMS_SignerInfo_num(signers) != 1)
+        return false;
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
+    ASN1_OCTET_STRING* keyId = nullptr;
+    X509_NAME* issuer = nullptr;
+    ASN1_INTEGER* serial = nullptr;
+    if (CMS_SignerInfo_get0_signer_id(si, &keyId, &issuer, &serial) != 1)
+        return false;
+    const int expected = keyId ? 3 : 1;
+    int signedData = 0;
+    int signer = 0;
+    return ReadVersions(der, signedData, signer) && signedData == expected && signer == expected;
+}
+
+bool AlgorithmFitsKey(CMS_SignerInfo* si) {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    X509_ALGOR* digest = nullptr;
+    X509_ALGOR* signature = nullptr;
+    CMS_SignerInfo_get0_algs(si, &key, &cert, &digest, &signature);
+    if (!key || !digest || !signature)
+        return false;
+    const int signatureNid = OBJ_obj2nid(signature->algorithm);
+    const int digestNid = OBJ_obj2nid(digest->algorithm);
+    const int keyType = EVP_PKEY_get_base_id(key);
+    int hashOf = NID_undef;
+    int keyOf = NID_undef;
+    if (OBJ_find_sigid_algs(signatureNid, &hashOf, &keyOf) == 1)
+        return keyOf == keyType && (hashOf == digestNid || hashOf == NID_undef);
+    return signatureNid == keyType;
+}
+
 } // namespace
 
 CmsPtr ParseDetachedSignature(std::string_view der) {
@@ -140,7 +229,7 @@ CmsPtr ParseDetachedSignature(std::string_view der) {
     const int length = i2d_CMS_ContentInfo(cms.get(), &again);
     const bool same = length == static_cast<int>(der.size()) && std::memcmp(again, der.data(), der.size()) == 0;
     OPENSSL_free(again);
-    return same ? std::move(cms) : nullptr;
+    return same && ConsistentFields(cms.get(), der) ? std::move(cms) : nullptr;
 }
 
 SignatureCheck CheckDetachedSignature(CMS_ContentInfo* cms, BIO* content) {
@@ -164,6 +253,8 @@ SignatureCheck CheckDetachedSignature(CMS_ContentInfo* cms, BIO* content) {
         ERR_clear_error();
         return check;
     }
+    if (!AlgorithmFitsKey(sk_CMS_SignerInfo_value(signers, 0)))
+        return check;
     check.signatureValid = true;
     std::unique_ptr<STACK_OF(X509), SignersFree> signer(CMS_get0_signers(cms));
     if (!signer || sk_X509_num(signer.get()) < 1)
