@@ -36,6 +36,10 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return WStr::FromUTF8(module.string());
     }
+    void TearDown() override {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
     WStr Write(const std::string& bytes, const std::string& name) {
         WriteFile(folder_ / name, bytes);
         return WStr::FromUTF8((folder_ / name).string());

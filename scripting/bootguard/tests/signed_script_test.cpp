@@ -112,6 +112,10 @@ protected:
         bootguardUtil::Initialize(u"bootguard tests");
     }
     void SetUp() override { folder_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void TearDown() override {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
     WStr Write(const std::string& bytes, const std::string& name = "startup.zs") {
         WriteFile(folder_ / name, bytes);
         return WStr::FromUTF8((folder_ / name).string());

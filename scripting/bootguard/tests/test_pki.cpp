@@ -190,10 +190,21 @@ std::string OpensslPrint(const std::filesystem::path& folder, const std::string&
 }
 
 std::filesystem::path FreshFolder(const std::string& name) {
+    // Whatever the tests leave goes when the program ends.
+    static struct Made {
+        std::vector<std::filesystem::path> folders;
+        ~Made() {
+            for (const auto& folder : folders) {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        }
+    } made;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("bootguard_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    made.folders.push_back(folder);
     return folder;
 }
 

@@ -67,7 +67,7 @@ bool OpensslVerifies(const std::filesystem::path& folder, const std::string& der
 // `openssl cms -cmsout -print` of the message.
 std::string OpensslPrint(const std::filesystem::path& folder, const std::string& der);
 
-// A fresh folder below the test's temporary folder.
+// A fresh folder below the temporary folder, removed when the program ends.
 std::filesystem::path FreshFolder(const std::string& name);
 
 } // namespace bootguard::testing
