@@ -58,7 +58,8 @@ void BM_VerifySignedScript(benchmark::State& state) {
         if (bootguard::VerifySignedScript(markers, f.path) != bootguard::kTrusted)
             state.SkipWithError("not trusted");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.content.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(f.content.size()));
 }
 
 void BM_CmsVerifyFromMemory(benchmark::State& state) {
@@ -77,7 +78,8 @@ void BM_CmsVerifyFromMemory(benchmark::State& state) {
         CMS_ContentInfo_free(cms);
         ERR_clear_error();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.content.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(f.content.size()));
 }
 
 BENCHMARK(BM_VerifySignedScript)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,8 @@ int RunStartupScripts() {
     int ran = 0;
     for (const auto& script : scripts) {
         std::string verified;
-        if (!bootguardUtil::IsTrustedOrLocalBuild(WStr::FromUTF8(script.string()), bootguardUtil::Auto, &verified)) {
+        if (!bootguardUtil::IsTrustedOrLocalBuild(WStr::FromUTF8(script.string()), bootguardUtil::Auto,
+                                                  &verified)) {
             std::fprintf(stderr, "zarnhost: start-up script %s not run: it is not trusted\n", script.c_str());
             continue;
         }

@@ -29,7 +29,8 @@ BOOTGUARD_EXPORT bool IsTrustedOrLocalBuild(const WStr& path, TrustedFileType ty
 // verified, read through the one descriptor the check used, so that what runs is what was checked and
 // not whatever the path names by then. Binaries leave it empty.
 BOOTGUARD_EXPORT bool IsTrusted(const WStr& path, TrustedFileType type, std::string* verifiedCopy);
-BOOTGUARD_EXPORT bool IsTrustedOrLocalBuild(const WStr& path, TrustedFileType type, std::string* verifiedCopy);
+BOOTGUARD_EXPORT bool IsTrustedOrLocalBuild(const WStr& path, TrustedFileType type,
+                                            std::string* verifiedCopy);
 
 // The kind a path's extension gives: ".zrs", ".zs" and ".zcr" are scripts, the same followed by ".res"
 // script resources, anything else a binary (compared case-sensitively, the last dot anywhere in the

@@ -15,7 +15,8 @@ long Control(BIO*, int command, long, void*) {
 
 } // namespace
 
-ContentStream::ContentStream(const CheckedFile& file, std::uint64_t length, std::string extra, std::string* copy)
+ContentStream::ContentStream(const CheckedFile& file, std::uint64_t length, std::string extra,
+                             std::string* copy)
     : file_(file), length_(length), extra_(std::move(extra)), copy_(copy) {
     static BIO_METHOD* method = [] {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "signed content");

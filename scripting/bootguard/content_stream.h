@@ -25,7 +25,9 @@ public:
     // A source the stream owns; null when it could not be made.
     BIO* Bio() const { return bio_; }
     // Whether every byte of the file's part and the extra chunk was handed out.
-    bool Complete() const { return !failed_ && position_ == length_ && bufferStart_ == bufferEnd_ && extraSent_ == extra_.size(); }
+    bool Complete() const {
+        return !failed_ && position_ == length_ && bufferStart_ == bufferEnd_ && extraSent_ == extra_.size();
+    }
 
 private:
     static int Read(BIO* bio, char* out, int size);

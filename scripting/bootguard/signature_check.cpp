@@ -227,7 +227,8 @@ CmsPtr ParseDetachedSignature(std::string_view der) {
     // Only the encoding the signer wrote: one that re-encodes differently was altered on the way.
     unsigned char* again = nullptr;
     const int length = i2d_CMS_ContentInfo(cms.get(), &again);
-    const bool same = length == static_cast<int>(der.size()) && std::memcmp(again, der.data(), der.size()) == 0;
+    const bool same =
+        length == static_cast<int>(der.size()) && std::memcmp(again, der.data(), der.size()) == 0;
     OPENSSL_free(again);
     return same && ConsistentFields(cms.get(), der) ? std::move(cms) : nullptr;
 }
@@ -247,9 +248,9 @@ SignatureCheck CheckDetachedSignature(CMS_ContentInfo* cms, BIO* content) {
     // stays apart from a bad signature.
     if (CMS_verify(cms, nullptr, nullptr, content, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
         const unsigned long error = ERR_peek_last_error();
-        check.contentMismatch = ERR_GET_LIB(error) == ERR_LIB_CMS &&
-                                (ERR_GET_REASON(error) == CMS_R_VERIFICATION_FAILURE ||
-                                 ERR_GET_REASON(error) == CMS_R_CONTENT_VERIFY_ERROR);
+        check.contentMismatch =
+            ERR_GET_LIB(error) == ERR_LIB_CMS && (ERR_GET_REASON(error) == CMS_R_VERIFICATION_FAILURE ||
+                                                  ERR_GET_REASON(error) == CMS_R_CONTENT_VERIFY_ERROR);
         ERR_clear_error();
         return check;
     }

@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view kMagic = "~Module signature appended~\n";
 constexpr std::size_t kRecordSize = 12;
 constexpr std::uint8_t kPkcs7KeyId = 2;
-constexpr std::string_view kElfMagic = "\x7f" "ELF";
+constexpr std::string_view kElfMagic = "\x7f"
+                                       "ELF";
 // Larger messages are not signatures anyone made.
 constexpr std::uint32_t kSignatureLimit = 1u << 20;
 

@@ -127,8 +127,7 @@ void AppendUtf16Le(std::string& out, std::u16string_view text) {
 
 SignatureMarkers::SignatureMarkers(std::string_view leadIn)
     : begin("\r\n" + std::string(leadIn) + "-----BEGIN-SIGNATURE-----\r\n"),
-      prefix(std::string(leadIn) + " "),
-      end(prefix + "-----END-SIGNATURE-----") {}
+      prefix(std::string(leadIn) + " "), end(prefix + "-----END-SIGNATURE-----") {}
 
 std::optional<std::uint64_t> FindMarkerNearEnd(std::string_view tail, std::uint64_t fileSize,
                                                std::string_view marker) {

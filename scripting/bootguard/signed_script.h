@@ -58,6 +58,7 @@ std::string AnnotationChunk(const Annotation& annotation);
 
 // Verifies the file; when trusted and `verifiedCopy` is given, it receives the file's bytes exactly as
 // they were verified.
-int VerifySignedScript(const SignatureMarkers& markers, const WStr& path, std::string* verifiedCopy = nullptr);
+int VerifySignedScript(const SignatureMarkers& markers, const WStr& path,
+                       std::string* verifiedCopy = nullptr);
 
 } // namespace bootguard

@@ -20,8 +20,8 @@ struct HostRun {
 };
 
 HostRun RunHost(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "ZARN_HOST_ROOT='" + root.string() + "' QT_QPA_PLATFORM=offscreen '" ZARNHOST "' " +
-                                arguments + " 2>&1";
+    const std::string command = "ZARN_HOST_ROOT='" + root.string() +
+                                "' QT_QPA_PLATFORM=offscreen '" ZARNHOST "' " + arguments + " 2>&1";
     HostRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -67,8 +67,9 @@ TEST_F(StartupTrustTest, OnlyTheSignedStartupScriptRuns) {
     EXPECT_NE(("\n" + run.output).find("\nsigned start-up script ran\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("evil!! start-up script ran"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("unsigned start-up script ran"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("The signature on file \"" + (startup / "b_tampered.zs").string() + "\" is invalid"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("The signature on file \"" + (startup / "b_tampered.zs").string() + "\" is invalid"),
+        std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("The file \"" + (startup / "c_unsigned.zs").string() + "\" is not signed"),
               std::string::npos)
@@ -86,8 +87,9 @@ TEST_F(StartupTrustTest, SignedPluginsLoadsOnlyTrustedModules) {
     SignOptions options;
     options.extraCerts = {&pki.intermediate};
     WriteFile(root_ / "module.p7s", SignDetached(ReadFile(plugins / "signed.zqu"), pki.signer, options));
-    const std::string sign = std::string(SIGN_FILE) + " -s '" + (root_ / "module.p7s").string() + "' sha256 '" +
-                             pki.signer.certFile.string() + "' '" + (plugins / "signed.zqu").string() + "'";
+    const std::string sign = std::string(SIGN_FILE) + " -s '" + (root_ / "module.p7s").string() +
+                             "' sha256 '" + pki.signer.certFile.string() + "' '" +
+                             (plugins / "signed.zqu").string() + "'";
     ASSERT_EQ(std::system(sign.c_str()), 0);
 
     const HostRun run = RunHost(root_, "--signed-plugins --plugins '" + plugins.string() + "'");
@@ -97,7 +99,8 @@ TEST_F(StartupTrustTest, SignedPluginsLoadsOnlyTrustedModules) {
               std::string::npos)
         << run.output;
     const HostRun unchecked = RunHost(root_, "--plugins '" + plugins.string() + "'");
-    EXPECT_NE(unchecked.output.find("2 plug-in modules loaded, 0 not loaded"), std::string::npos) << unchecked.output;
+    EXPECT_NE(unchecked.output.find("2 plug-in modules loaded, 0 not loaded"), std::string::npos)
+        << unchecked.output;
 }
 
 } // namespace

@@ -11,12 +11,22 @@ namespace {
 TEST(TrustedFileTypeTest, ExtensionChoosesTheCheck) {
     using namespace bootguardUtil;
     const std::vector<std::pair<const char16_t*, TrustedFileType>> cases = {
-        {u"/s/startup.zs", Script},        {u"/s/startup.zrs", Script},   {u"/s/startup.zcr", Script},
-        {u"/s/startup.ZS", Binary},        {u"/s/menu.zcr.res", ScriptResource},
-        {u"/s/menu.zs.res", ScriptResource}, {u"/s/menu.zrs.res", ScriptResource},
-        {u"/s/menu.res", Binary},          {u"/s/menu.txt.res", Binary},  {u"/s/dir.v2/startup", Binary},
-        {u"/s/dir.zs/startup", Binary},    {u"startup", Binary},          {u".zs", Binary},
-        {u"res/.res", Binary},             {u"/s/a.zs.RES", Binary},      {u"/s/module.zqu", Binary},
+        {u"/s/startup.zs", Script},
+        {u"/s/startup.zrs", Script},
+        {u"/s/startup.zcr", Script},
+        {u"/s/startup.ZS", Binary},
+        {u"/s/menu.zcr.res", ScriptResource},
+        {u"/s/menu.zs.res", ScriptResource},
+        {u"/s/menu.zrs.res", ScriptResource},
+        {u"/s/menu.res", Binary},
+        {u"/s/menu.txt.res", Binary},
+        {u"/s/dir.v2/startup", Binary},
+        {u"/s/dir.zs/startup", Binary},
+        {u"startup", Binary},
+        {u".zs", Binary},
+        {u"res/.res", Binary},
+        {u"/s/a.zs.RES", Binary},
+        {u"/s/module.zqu", Binary},
     };
     for (const auto& [path, type] : cases) {
         SCOPED_TRACE(WStr(path).ToUTF8());
@@ -41,15 +51,17 @@ TEST(IsTrustedTest, EachKindLogsItsRefusal) {
             SCOPED_TRACE(file.string() + " type " + std::to_string(type));
             const std::size_t mark = LogMark();
             EXPECT_FALSE(bootguardUtil::IsTrusted(path, type));
-            EXPECT_EQ(LastLogSince(mark), "bootguard Trust Verification: The file \"" + file.string() + "\" is not signed");
+            EXPECT_EQ(LastLogSince(mark),
+                      "bootguard Trust Verification: The file \"" + file.string() + "\" is not signed");
             EXPECT_FALSE(bootguardUtil::IsTrustedOrLocalBuild(path, type));
-            EXPECT_EQ(LastLogSince(mark), "bootguard Trust Verification: The file \"" + file.string() + "\" is not signed");
+            EXPECT_EQ(LastLogSince(mark),
+                      "bootguard Trust Verification: The file \"" + file.string() + "\" is not signed");
         }
     }
     const std::size_t mark = LogMark();
     EXPECT_FALSE(bootguardUtil::IsTrusted(WStr::FromUTF8((folder / "dir.v2").string()), bootguardUtil::Auto));
-    EXPECT_EQ(LastLogSince(mark),
-              "bootguard Trust Verification: The file \"" + (folder / "dir.v2").string() + "\" does not exist");
+    EXPECT_EQ(LastLogSince(mark), "bootguard Trust Verification: The file \"" + (folder / "dir.v2").string() +
+                                      "\" does not exist");
 }
 
 } // namespace

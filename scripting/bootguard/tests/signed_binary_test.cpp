@@ -22,7 +22,8 @@ protected:
             GTEST_SKIP() << "the kernel's sign-file tool is not installed (scripts/setup installs it)";
         folder_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         elf_ = ReadFile("/usr/bin/true");
-        ASSERT_EQ(elf_.substr(0, 4), "\x7f" "ELF");
+        ASSERT_EQ(elf_.substr(0, 4), "\x7f"
+                                     "ELF");
     }
     // The module signed by `signer`, carrying `carried`, appended by sign-file -s.
     WStr SignedModule(const Identity& signer, std::vector<const Identity*> carried, const std::string& name) {
@@ -31,8 +32,8 @@ protected:
         const auto module = folder_ / name;
         WriteFile(module, elf_);
         WriteFile(folder_ / "raw.p7s", SignDetached(elf_, signer, options));
-        const std::string command = std::string(SIGN_FILE) + " -s '" + (folder_ / "raw.p7s").string() + "' sha256 '" +
-                                    signer.certFile.string() + "' '" + module.string() + "'";
+        const std::string command = std::string(SIGN_FILE) + " -s '" + (folder_ / "raw.p7s").string() +
+                                    "' sha256 '" + signer.certFile.string() + "' '" + module.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return WStr::FromUTF8(module.string());
     }
@@ -79,7 +80,8 @@ TEST_F(SignedBinaryTest, OutcomesOfSignedModules) {
 
 TEST_F(SignedBinaryTest, MalformedTrailersAreNotSigned) {
     const Pki& pki = TestPki();
-    const std::string good = ReadFile(ZarnSDK::Util::ToFsPath(SignedModule(pki.signer, {&pki.intermediate}, "m.zqu").str()));
+    const std::string good =
+        ReadFile(ZarnSDK::Util::ToFsPath(SignedModule(pki.signer, {&pki.intermediate}, "m.zqu").str()));
     const std::string magic = "~Module signature appended~\n";
     const std::size_t record = good.size() - magic.size() - 12;
     const auto withLength = [&](std::uint32_t n) {
@@ -98,7 +100,8 @@ TEST_F(SignedBinaryTest, MalformedTrailersAreNotSigned) {
         {"magic alone", magic},
         {"length 0", withLength(0)},
         {"length past the file", withLength(static_cast<std::uint32_t>(good.size()))},
-        {"length one more", withLength(static_cast<std::uint32_t>(good.size() - elf_.size() - magic.size() - 12 + 1))},
+        {"length one more",
+         withLength(static_cast<std::uint32_t>(good.size() - elf_.size() - magic.size() - 12 + 1))},
         {"key id type not a signed-data message", wrongKind},
         {"not an ELF file", notElf},
         {"empty", ""},

@@ -12,8 +12,8 @@
 
 #include <cctype>
 #include <fcntl.h>
-#include <set>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +84,15 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
     return at == std::string::npos ? s : s.replace(at, from.size(), to);
 }
 
+// A signed file with one text of it replaced (the last occurrence).
+std::function<Signed()> Edited(std::string from, std::string to) {
+    return [from, to] {
+        Signed s = Sign(Who::Signer);
+        s.file = Replace(s.file, from, to);
+        return s;
+    };
+}
+
 const char* LogFor(int result) {
     switch (result) {
     case kTrusted:
@@ -111,7 +120,9 @@ protected:
         TestPki();
         bootguardUtil::Initialize(u"bootguard tests");
     }
-    void SetUp() override { folder_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void SetUp() override {
+        folder_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     void TearDown() override {
         if (!folder_.empty())
             std::filesystem::remove_all(folder_);
@@ -129,7 +140,9 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
     const std::vector<Case> cases = {
         {"signed, no attributes", [] { return Sign(Who::Signer); }, kTrusted, true},
         {"annotation signed with its chunk",
-         [] { return Sign(Who::Signer, kContent, Annotation(u"5;Hellothe rest"), Chunk(u"5;Hellothe rest")); },
+         [] {
+             return Sign(Who::Signer, kContent, Annotation(u"5;Hellothe rest"), Chunk(u"5;Hellothe rest"));
+         },
          kTrusted, true},
         {"annotation of the count 0 and the separator covers the content alone",
          [] { return Sign(Who::Signer, kContent, Annotation(u"0;")); }, kTrusted, true},
@@ -147,12 +160,16 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
          },
          kTrusted, true},
         {"leading text signed whole is not what is verified",
-         [&] { return Sign(Who::Signer, kContent, Annotation(u"1500;" + leading), Chunk(u"1500;" + leading)); },
+         [&] {
+             return Sign(Who::Signer, kContent, Annotation(u"1500;" + leading), Chunk(u"1500;" + leading));
+         },
          kInvalidSignature, true},
         {"annotation left out of the signed bytes",
          [] { return Sign(Who::Signer, kContent, Annotation(u"2;abcd")); }, kInvalidSignature, true},
         {"attribute not an octet string",
-         [] { return Sign(Who::Signer, kContent, UnsignedAttribute{V_ASN1_UTF8STRING, "2;ab"}); },
+         [] {
+             return Sign(Who::Signer, kContent, UnsignedAttribute{V_ASN1_UTF8STRING, "2;ab"});
+         },
          kInvalidSignature, true},
         {"expired signer", [] { return Sign(Who::Expired); }, kTrusted, true, true},
         {"signer of another CA", [] { return Sign(Who::OtherCa); }, kInvalidChain, false},
@@ -160,8 +177,8 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
         {"intermediate not carried", [] { return Sign(Who::NoIntermediate); }, kInvalidChain, false},
         {"certificate for servers only", [] { return Sign(Who::Server); }, kInvalidChain, true},
         {"certificate without extensions", [] { return Sign(Who::NoExtensions); }, kTrusted, true},
-        {"no certificate carried",
-         [] { return Sign(Who::Signer, kContent, {}, {}, true); }, kInvalidSignature, false},
+        {"no certificate carried", [] { return Sign(Who::Signer, kContent, {}, {}, true); },
+         kInvalidSignature, false},
         {"content changed after signing",
          [] {
              Signed s = Sign(Who::Signer);
@@ -216,20 +233,10 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
          },
          kInvalidSignature, true},
         {"two begin lines",
-         [] {
-             Signed s = Sign(Who::Signer);
-             s.file = Replace(s.file, "--BEGIN-SIGNATURE-----\r\n", "--BEGIN-SIGNATURE-----\r\n--"
-                                                                    "-----BEGIN-SIGNATURE-----\r\n");
-             return s;
-         },
+         Edited("--BEGIN-SIGNATURE-----\r\n", "--BEGIN-SIGNATURE-----\r\n--"
+                                              "-----BEGIN-SIGNATURE-----\r\n"),
          kInvalidSignature, true},
-        {"not base64",
-         [] {
-             Signed s = Sign(Who::Signer);
-             s.file = Replace(s.file, "\r\n-- -----END", "*\r\n-- -----END");
-             return s;
-         },
-         kInvalidSignature, true},
+        {"not base64", Edited("\r\n-- -----END", "*\r\n-- -----END"), kInvalidSignature, true},
         {"end line directly after the begin line",
          [] {
              Signed s = Sign(Who::Signer);
@@ -249,26 +256,12 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
          kNotSigned, true},
         // What a literal reading of the format accepts, and the script language would still run.
         {"code before the end marker on the last line",
-         [] {
-             Signed s = Sign(Who::Signer);
-             s.file = Replace(s.file, "-- -----END-SIGNATURE-----", "print 666 -- -----END-SIGNATURE-----");
-             return s;
-         },
-         kInvalidSignature, true},
+         Edited("-- -----END-SIGNATURE-----", "print 666 -- -----END-SIGNATURE-----"), kInvalidSignature,
+         true},
         {"a line of code and a NUL before the end line",
-         [] {
-             Signed s = Sign(Who::Signer);
-             s.file = Replace(s.file, "-- -----END", std::string("print 666\0\r\n", 12) + "-- -----END");
-             return s;
-         },
-         kInvalidSignature, true},
-        {"first data line with another prefix",
-         [] {
-             Signed s = Sign(Who::Signer);
-             s.file = Replace(s.file, "-----\r\n-- ", "-----\r\nx=1");
-             return s;
-         },
-         kInvalidSignature, true},
+         Edited("-- -----END", std::string("print 666\0\r\n", 12) + "-- -----END"), kInvalidSignature, true},
+        {"first data line with another prefix", Edited("-----\r\n-- ", "-----\r\nx=1"), kInvalidSignature,
+         true},
         {"a data line without the prefix",
          [] {
              Signed s = Sign(Who::Signer);
@@ -284,15 +277,17 @@ TEST_F(SignedScriptTest, TableOfSignedFilesAgreesWithOpenssl) {
         const Signed s = c.make();
         const WStr path = Write(s.file, "case" + std::to_string(n++) + ".zs");
         EXPECT_EQ(Verify(path), c.expected);
-        EXPECT_EQ(OpensslVerifies(folder_, s.der, s.signedBytes, TestPki().root, c.noCheckTime), c.opensslVerifies);
+        EXPECT_EQ(OpensslVerifies(folder_, s.der, s.signedBytes, TestPki().root, c.noCheckTime),
+                  c.opensslVerifies);
         const std::size_t mark = LogMark();
         EXPECT_EQ(bootguardUtil::IsTrusted(path, bootguardUtil::Script), c.expected == kTrusted);
         const std::string logged = LastLogSince(mark);
         if (c.expected == kTrusted) {
             EXPECT_EQ(logged, "");
         } else {
-            EXPECT_EQ(logged, "bootguard Trust Verification: " +
-                                  WStr::Format(WStr::FromUTF8(LogFor(c.expected)).data(), path.data()).ToUTF8());
+            EXPECT_EQ(logged,
+                      "bootguard Trust Verification: " +
+                          WStr::Format(WStr::FromUTF8(LogFor(c.expected)).data(), path.data()).ToUTF8());
         }
     }
 }
@@ -335,15 +330,19 @@ TEST_F(SignedScriptTest, EveryByteChangedInTurnIsRefused) {
         std::string changed = s.file;
         const char c = changed[i];
         // Base64 stays base64, so that the decoded message changes rather than the text's form.
-        changed[i] = std::isalnum(static_cast<unsigned char>(c)) ? (c == 'z' ? 'a' : c == 'Z' ? 'A' : c == '9' ? '0' : c + 1)
-                                                                  : static_cast<char>(c ^ 0x20);
+        changed[i] = std::isalnum(static_cast<unsigned char>(c)) ? (c == 'z'   ? 'a'
+                                                                    : c == 'Z' ? 'A'
+                                                                    : c == '9' ? '0'
+                                                                               : c + 1)
+                                                                 : static_cast<char>(c ^ 0x20);
         const int result = Verify(Write(changed));
         if (i < beginLine) {
             EXPECT_EQ(result, kInvalidSignature) << "content byte " << i;
         } else if (i < dataStart) {
             EXPECT_EQ(result, kNotSigned) << "begin line byte " << i;
         } else if (!unsignedBytes.count(i)) {
-            EXPECT_TRUE(result == kInvalidSignature || result == kInvalidChain) << "block byte " << i << ": " << result;
+            EXPECT_TRUE(result == kInvalidSignature || result == kInvalidChain)
+                << "block byte " << i << ": " << result;
         }
     }
 }

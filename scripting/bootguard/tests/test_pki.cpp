@@ -5,7 +5,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -35,7 +34,9 @@ std::string Base64(const std::string& bytes) {
     static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const auto b = [&](std::size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+        const auto b = [&](std::size_t k) {
+            return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+        };
         const unsigned word = b(i) << 16 | b(i + 1) << 8 | b(i + 2);
         out.push_back(alphabet[word >> 18 & 63]);
         out.push_back(alphabet[word >> 12 & 63]);
@@ -65,8 +66,8 @@ Identity MakeIdentity(const std::filesystem::path& folder, const std::string& na
     X509_gmtime_adj(X509_getm_notBefore(cert), fromDays * 86400);
     X509_gmtime_adj(X509_getm_notAfter(cert), toDays * 86400);
     X509_NAME* subject = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(name.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer->cert.get()) : subject);
     X509_set_pubkey(cert, id.key.get());
     X509* issuerCert = issuer ? issuer->cert.get() : cert;
@@ -173,17 +174,18 @@ bool OpensslVerifies(const std::filesystem::path& folder, const std::string& der
                      const Identity& root, bool noCheckTime) {
     WriteFile(folder / "oracle.der", der);
     WriteFile(folder / "oracle.content", content);
-    const std::string command = "openssl cms -verify -binary -inform DER -purpose any -in '" +
-                                (folder / "oracle.der").string() + "' -content '" +
-                                (folder / "oracle.content").string() + "' -CAfile '" + root.certFile.string() +
-                                "' -out /dev/null" + (noCheckTime ? " -no_check_time" : "") + " 2>/dev/null";
+    const std::string command =
+        "openssl cms -verify -binary -inform DER -purpose any -in '" + (folder / "oracle.der").string() +
+        "' -content '" + (folder / "oracle.content").string() + "' -CAfile '" + root.certFile.string() +
+        "' -out /dev/null" + (noCheckTime ? " -no_check_time" : "") + " 2>/dev/null";
     return Run(command) == 0;
 }
 
 std::string OpensslPrint(const std::filesystem::path& folder, const std::string& der) {
     WriteFile(folder / "print.der", der);
-    const std::string command = "openssl cms -cmsout -print -inform DER -in '" + (folder / "print.der").string() +
-                                "' > '" + (folder / "print.txt").string() + "' 2>&1";
+    const std::string command = "openssl cms -cmsout -print -inform DER -in '" +
+                                (folder / "print.der").string() + "' > '" + (folder / "print.txt").string() +
+                                "' 2>&1";
     Run(command);
     return ReadFile(folder / "print.txt");
 }
@@ -199,8 +201,8 @@ std::filesystem::path FreshFolder(const std::string& name) {
             }
         }
     } made;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("bootguard_" + std::to_string(::getpid()) + "_" + name);
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("bootguard_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     made.folders.push_back(folder);
