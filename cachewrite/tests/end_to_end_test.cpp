@@ -107,11 +107,13 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         EXPECT_NEAR(a.timeSamplings[1].timePerCycle, 1.0 / 30, 1e-12);
         EXPECT_EQ(a.timeSamplings[1].storedTimes, std::vector<double>{0.0});
 
-        // The tree: the offset xform under its node, the child named like its parent numbered, the
-        // world-space modifier's offset xform.
+        // The tree: the offset xform under its node with the mesh under it, the child named like its
+        // parent numbered, the world-space modifier's offset xform.
         EXPECT_EQ(ObjectPaths(a.top),
-                  (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box", "/Root/Box/Box_1",
-                                         "/Root/Helper", "/Warp", "/Warp/Warp"}));
+                  (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box", "/Root/Box/Box/Box",
+                                         "/Root/Box/Box/Box/Zarn_MaterialID_0", "/Root/Box/Box_1", "/Root/Helper",
+                                         "/Warp", "/Warp/Warp", "/Warp/Warp/Warp",
+                                         "/Warp/Warp/Warp/Zarn_MaterialID_0"}));
         EXPECT_EQ(a.object("/Root/Box/Box")->metaDataMap.at("zarn_offset_trans"), "1");
 
         // Keyed: a sample per frame, each the host's local matrix as glm makes it from the keys, turned

@@ -6,6 +6,7 @@
 #include "platform/zkernel/shape.h"
 #include "platform/zsurfedit/nurbs_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -117,7 +118,9 @@ void SceneParticleSystem::UpdateParticles(TimeValue t, INode*) {
     for (const SceneParticle& p : particles) {
         parts.points.AppendItem(p.position.Get(t));
         parts.vels.AppendItem(p.VelocityAt(t));
-        parts.ages.AppendItem(p.AliveAt(t) ? t - p.born : TimeValue(-1));
+        // A particle born before all time is as old as a time can be.
+        const int64_t age = std::min<int64_t>(int64_t(t) - p.born, TIME_PosInfinity);
+        parts.ages.AppendItem(p.AliveAt(t) ? TimeValue(age) : TimeValue(-1));
         parts.radius.AppendItem(p.radius);
     }
 }
