@@ -21,8 +21,9 @@ bool IsCVCurve(const NURBSObject& o) {
     return o.GetKind() == kNURBSCurve && o.GetType() == kNCVCurve;
 }
 
+// Trim surfaces are not written, nor the surfaces they trim.
 bool IsWrittenSurface(const NURBSObject& o) {
-    return o.GetKind() == kNURBSSurface && !IsTrimmedSurface(o);
+    return o.GetKind() == kNURBSSurface && o.GetType() != kNMultiCurveTrimSurface && !IsTrimmedSurface(o);
 }
 
 // The converted object of one sample, deleted with it when it is the writer's.
@@ -157,7 +158,7 @@ void ZarnNurbsWriter::Write(TimeValue t) {
                 continue;
             if (IsCVCurve(o) && curve != curves_.end())
                 done = WriteCVCurve(static_cast<const NURBSCVCurve&>(o), t, curve->second.getSchema());
-            else if (o.GetKind() == kNURBSSurface && surface != surfaces_.end())
+            else if (IsWrittenSurface(o) && surface != surfaces_.end())
                 done = WriteNurbsSurface(static_cast<const NURBSSurface&>(o), t, surface->second.getSchema());
             if (done)
                 written.insert(name);
@@ -222,7 +223,7 @@ bool ZarnNurbsWriter::WriteCVCurve(const NURBSCVCurve& curve, TimeValue t, OCurv
 }
 
 bool ZarnNurbsWriter::WriteNurbsSurface(const NURBSSurface& surface, TimeValue t, ONuPatchSchema& schema) {
-    if (IsTrimmedSurface(surface) || surface.NumTrimLoops(t) > 0)
+    if (surface.NumTrimLoops(t) > 0)
         return false;
     int du = 0, dv = 0, nu = 0, nv = 0, nku = 0, nkv = 0;
     NURBSCVTab cvs;
