@@ -2,49 +2,73 @@
 
 #include "platform/zkernel/inode.h"
 
+#include <atomic>
+
 namespace cachewrite {
 
 using namespace Alembic::AbcGeom;
 
-template <class SRC>
-bool GatherChannel(const SRC& src, const LiveFaces& faces, int mp, ChannelData& out, WriterLog& log) {
+namespace {
+
+template <class V>
+V FromMap(const UVVert& p) {
+    if constexpr (std::is_same_v<V, Imath::V2f>)
+        return V(p.x, p.y);
+    else
+        return V(p.x, p.y, p.z);
+}
+
+} // namespace
+
+template <class SRC, class V>
+bool GatherChannel(const SRC& src, const LiveFaces& faces, int mp, ChannelData<V>& out, WriterLog& log) {
     out.values.clear();
     out.indices.clear();
     if (!src.HasChannel(mp))
         return false;
-    const int verts = src.MapVerts(mp);
-    const int mapFaces = src.MapFaces(mp);
-    if (verts <= 0 || mapFaces <= 0)
+    const typename SRC::Channel map = src.GetChannel(mp);
+    const int verts = map.Verts();
+    if (verts <= 0 || map.Faces() <= 0)
         return false;
     const std::string channel = "map channel " + std::to_string(mp);
-    if (mapFaces < src.NumFaces()) {
+    if (map.Faces() < src.NumFaces()) {
         log.Warn(channel + " has fewer faces than the mesh; it is left out");
         return false;
     }
-    out.indices.reserve(faces.corners);
-    for (int f = 0; f < src.NumFaces(); ++f) {
-        if (!faces.Live(f))
-            continue;
-        const int deg = src.Degree(f);
-        if (src.MapDegree(mp, f) != deg) {
-            log.Warn(channel + " has a face of another corner count than the mesh's; it is left out");
-            return false;
-        }
-        for (int c = deg - 1; c >= 0; --c) {
-            const int i = src.MapCorner(mp, f, c);
-            if (i < 0 || i >= verts) {
-                log.Warn(channel + " has an index off its vertices; it is left out");
-                out.indices.clear();
-                return false;
+    out.indices.resize(faces.corners);
+    // 1: a face of another corner count, 2: an index off the channel's vertices.
+    std::atomic<int> problem{0};
+    ForRange(src.NumFaces(), [&](int begin, int end) {
+        for (int f = begin; f < end && problem.load(std::memory_order_relaxed) == 0; ++f) {
+            if (!faces.Live(f))
+                continue;
+            const int deg = src.Degree(f);
+            if (map.Degree(f) != deg) {
+                problem = 1;
+                return;
             }
-            out.indices.push_back(uint32_t(i));
+            uint32_t* at = out.indices.data() + faces.first[size_t(f)];
+            for (int c = deg - 1; c >= 0; --c) {
+                const int i = map.Corner(f, c);
+                if (i < 0 || i >= verts) {
+                    problem = 2;
+                    return;
+                }
+                *at++ = uint32_t(i);
+            }
         }
+    });
+    if (problem != 0) {
+        log.Warn(channel + (problem == 1 ? " has a face of another corner count than the mesh's; it is left out"
+                                         : " has an index off its vertices; it is left out"));
+        out.indices.clear();
+        return false;
     }
     out.values.resize(size_t(verts));
-    for (int i = 0; i < verts; ++i) {
-        const UVVert& p = src.MapVert(mp, i);
-        out.values[size_t(i)] = Imath::V3f(p.x, p.y, p.z);
-    }
+    ForRange(verts, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            out.values[size_t(i)] = FromMap<V>(map.Vert(i));
+    });
     return true;
 }
 
@@ -92,31 +116,28 @@ std::string FreeName(const std::string& name, const std::set<std::string>& setNo
 
 } // namespace
 
-void MeshParams::SetChannel(OCompoundProperty arb, const std::string& name, int channel, int components,
-                            const ChannelData& data, uint32_t timeSampling) {
-    const std::string free = FreeName(name, setNow_);
-    const UInt32ArraySample indices = Given<UInt32ArraySample>(data.indices);
-    if (components == 3) {
-        Set(channels3_, arb, free, ChannelMetaData(channel),
-            OV3fGeomParam::Sample(Given<V3fArraySample>(data.values), indices, kFacevaryingScope), timeSampling);
-        return;
-    }
-    std::vector<Imath::V2f> uv(data.values.size());
-    for (size_t i = 0; i < uv.size(); ++i)
-        uv[i] = Imath::V2f(data.values[i].x, data.values[i].y);
-    Set(channels2_, arb, free, ChannelMetaData(channel),
-        OV2fGeomParam::Sample(Given<V2fArraySample>(uv), indices, kFacevaryingScope), timeSampling);
+void MeshParams::SetChannel(OCompoundProperty arb, const std::string& name, int channel,
+                            const ChannelData<Imath::V2f>& data, uint32_t timeSampling) {
+    Set(channels2_, arb, FreeName(name, setNow_), ChannelMetaData(channel),
+        OV2fGeomParam::Sample(Given<V2fArraySample>(data.values), Given<UInt32ArraySample>(data.indices),
+                              kFacevaryingScope),
+        timeSampling);
+}
+
+void MeshParams::SetChannel(OCompoundProperty arb, const std::string& name, int channel,
+                            const ChannelData<Imath::V3f>& data, uint32_t timeSampling) {
+    Set(channels3_, arb, FreeName(name, setNow_), ChannelMetaData(channel),
+        OV3fGeomParam::Sample(Given<V3fArraySample>(data.values), Given<UInt32ArraySample>(data.indices),
+                              kFacevaryingScope),
+        timeSampling);
 }
 
 void MeshParams::SetColorSet(OCompoundProperty arb, const std::string& name, int channel, bool active,
-                             const ChannelData& data, uint32_t timeSampling) {
-    std::vector<Imath::C3f> colors(data.values.size());
-    for (size_t i = 0; i < colors.size(); ++i)
-        colors[i] = Imath::C3f(data.values[i].x, data.values[i].y, data.values[i].z);
+                             const ChannelData<Imath::C3f>& data, uint32_t timeSampling) {
     MetaData md = ChannelMetaData(channel);
     md.set("quendraColorSet", active ? "1" : "0");
     Set(colorSets_, arb, FreeName(name, setNow_), md,
-        OC3fGeomParam::Sample(Given<C3fArraySample>(colors), Given<UInt32ArraySample>(data.indices),
+        OC3fGeomParam::Sample(Given<C3fArraySample>(data.values), Given<UInt32ArraySample>(data.indices),
                               kFacevaryingScope),
         timeSampling);
 }
@@ -143,22 +164,11 @@ void MeshParams::Repeat() {
     repeat(channels2_);
 }
 
-template <class SRC>
-bool GatherUVs(const SRC& src, const LiveFaces& faces, ChannelData& uv, std::vector<Imath::V2f>& values,
-               WriterLog& log) {
-    values.clear();
-    if (!GatherChannel(src, faces, 1, uv, log))
-        return false;
-    values.resize(uv.values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = Imath::V2f(uv.values[i].x, uv.values[i].y);
-    return true;
-}
-
 namespace {
 
 // A channel with a value that is no finite number is left out of the sample.
-bool FiniteChannel(const ChannelData& data, const std::string& name, WriterLog& log) {
+template <class V>
+bool FiniteChannel(const ChannelData<V>& data, const std::string& name, WriterLog& log) {
     if (AllFinite(data.values))
         return true;
     log.Warn(name + " holds a value that is not a finite number; it is left out");
@@ -169,25 +179,27 @@ bool FiniteChannel(const ChannelData& data, const std::string& name, WriterLog& 
 
 template <class SRC>
 void WriteExtraChannels(const SRC& src, const LiveFaces& faces, INode* node, int mode, MeshParams& params,
-                        OCompoundProperty arb, uint32_t timeSampling, WriterLog& log) {
-    if (mode != 1 && mode != 2)
-        return;
-    ChannelData data;
-    for (int mp = 2; mp < src.NumChannels(); ++mp) {
-        if (!src.HasChannel(mp))
-            continue;
-        const std::string name = MapChannelName("Zarn_Map_Channel ", node, mp);
-        if (!GatherChannel(src, faces, mp, data, log) || !FiniteChannel(data, name, log))
-            continue;
-        params.SetChannel(arb, name, mp, mode == 2 ? 3 : 2, data, timeSampling);
-    }
+                        OCompoundProperty arb, uint32_t timeSampling, ChannelWork& work, WriterLog& log) {
+    const auto write = [&](auto& data) {
+        for (int mp = 2; mp < src.NumChannels(); ++mp) {
+            if (!src.HasChannel(mp))
+                continue;
+            const std::string name = MapChannelName("Zarn_Map_Channel ", node, mp);
+            if (GatherChannel(src, faces, mp, data, log) && FiniteChannel(data, name, log))
+                params.SetChannel(arb, name, mp, data, timeSampling);
+        }
+    };
+    if (mode == 1)
+        write(work.two);
+    else if (mode == 2)
+        write(work.three);
 }
 
 template <class SRC>
 void WriteVertexColors(const SRC& src, const LiveFaces& faces, INode* node, MeshParams& params,
-                       OCompoundProperty arb, uint32_t timeSampling, WriterLog& log) {
+                       OCompoundProperty arb, uint32_t timeSampling, ChannelWork& work, WriterLog& log) {
     const int display = node ? node->GetVertexColorType() : 0;
-    ChannelData data;
+    ChannelData<Imath::C3f>& data = work.colours;
     for (const int mp : {0, -2, -1}) {
         if (!src.HasChannel(mp))
             continue;
@@ -200,13 +212,12 @@ void WriteVertexColors(const SRC& src, const LiveFaces& faces, INode* node, Mesh
 }
 
 #define CACHEWRITE_CHANNELS_FOR(SRC)                                                                         \
-    template bool GatherChannel<SRC>(const SRC&, const LiveFaces&, int, ChannelData&, WriterLog&);          \
-    template bool GatherUVs<SRC>(const SRC&, const LiveFaces&, ChannelData&, std::vector<Imath::V2f>&,     \
-                                 WriterLog&);                                                               \
+    template bool GatherChannel<SRC, Imath::V2f>(const SRC&, const LiveFaces&, int, ChannelData<Imath::V2f>&, \
+                                                 WriterLog&);                                               \
     template void WriteExtraChannels<SRC>(const SRC&, const LiveFaces&, INode*, int, MeshParams&,           \
-                                          OCompoundProperty, uint32_t, WriterLog&);                         \
+                                          OCompoundProperty, uint32_t, ChannelWork&, WriterLog&);           \
     template void WriteVertexColors<SRC>(const SRC&, const LiveFaces&, INode*, MeshParams&, OCompoundProperty, \
-                                         uint32_t, WriterLog&);
+                                         uint32_t, ChannelWork&, WriterLog&);
 CACHEWRITE_CHANNELS_FOR(PolySource)
 CACHEWRITE_CHANNELS_FOR(TriSource)
 

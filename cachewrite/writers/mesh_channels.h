@@ -16,16 +16,17 @@ class INode;
 
 namespace cachewrite {
 
-// The values and corner indices of one map channel.
+// The values (two or three of each map vertex's components) and corner indices of one map channel.
+template <class V>
 struct ChannelData {
-    std::vector<Imath::V3f> values;
+    std::vector<V> values;
     std::vector<uint32_t> indices;
 };
 
 // The channel's data for the written faces; false (with the reason logged) when the channel has no
 // vertices or faces, or its faces disagree with the mesh's (count, corners, indices off its vertices).
-template <class SRC>
-bool GatherChannel(const SRC& src, const LiveFaces& faces, int mp, ChannelData& out, WriterLog& log);
+template <class SRC, class V>
+bool GatherChannel(const SRC& src, const LiveFaces& faces, int mp, ChannelData<V>& out, WriterLog& log);
 
 // "Zarn_Map_Channel " or "Zarn_Vertex_Color_Map" and the node's name for the channel (its user
 // property "MapChannel:<n>"), or the channel number; '/' becomes '_'.
@@ -40,10 +41,12 @@ public:
     void Begin(size_t samplesBefore);
     // Sets a channel's sample on its parameter, made on first use. A second channel of one name in one
     // sample is numbered (name_1, ...); a property of that name the writer did not make is left alone.
-    void SetChannel(Alembic::Abc::OCompoundProperty arb, const std::string& name, int channel, int components,
-                    const ChannelData& data, uint32_t timeSampling);
+    void SetChannel(Alembic::Abc::OCompoundProperty arb, const std::string& name, int channel,
+                    const ChannelData<Imath::V2f>& data, uint32_t timeSampling);
+    void SetChannel(Alembic::Abc::OCompoundProperty arb, const std::string& name, int channel,
+                    const ChannelData<Imath::V3f>& data, uint32_t timeSampling);
     void SetColorSet(Alembic::Abc::OCompoundProperty arb, const std::string& name, int channel, bool active,
-                     const ChannelData& data, uint32_t timeSampling);
+                     const ChannelData<Imath::C3f>& data, uint32_t timeSampling);
     // Empty samples for the parameters no channel set in this sample.
     void End();
     // The previous sample of every parameter again.
@@ -61,19 +64,23 @@ private:
     size_t before_ = 0;
 };
 
-// The uv of map channel 1 as the mesh sample's uv parameter (values and indices are kept in `out`).
-template <class SRC>
-bool GatherUVs(const SRC& src, const LiveFaces& faces, ChannelData& uv, std::vector<Imath::V2f>& values,
-               WriterLog& log);
+// The channels' arrays, kept from one sample to the next.
+struct ChannelWork {
+    ChannelData<Imath::V2f> two;
+    ChannelData<Imath::V3f> three;
+    ChannelData<Imath::C3f> colours;
+};
 
 // Map channels 2 and up, with two (mode 1) or three (mode 2) components.
 template <class SRC>
 void WriteExtraChannels(const SRC& src, const LiveFaces& faces, INode* node, int mode, MeshParams& params,
-                        Alembic::Abc::OCompoundProperty arb, uint32_t timeSampling, WriterLog& log);
+                        Alembic::Abc::OCompoundProperty arb, uint32_t timeSampling, ChannelWork& work,
+                        WriterLog& log);
 
 // Channels 0, -2 and -1 as colour sets; the one the node displays is marked active.
 template <class SRC>
 void WriteVertexColors(const SRC& src, const LiveFaces& faces, INode* node, MeshParams& params,
-                       Alembic::Abc::OCompoundProperty arb, uint32_t timeSampling, WriterLog& log);
+                       Alembic::Abc::OCompoundProperty arb, uint32_t timeSampling, ChannelWork& work,
+                       WriterLog& log);
 
 } // namespace cachewrite

@@ -40,7 +40,7 @@ bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3
     for (int f = 0; f < mesh.FNum(); ++f) {
         if (!faces.Live(f))
             continue;
-        const int deg = int(mesh.f[size_t(f)].vtx.size());
+        const int deg = PolySource(mesh).Degree(f);
         const bool fits = f < spec->GetNumFaces() && spec->Face(f).deg == deg &&
                           int(spec->Face(f).normalID.size()) >= deg;
         for (int c = deg - 1; c >= 0 && fits; --c) {
@@ -106,96 +106,97 @@ bool GetTriSpecifiedNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& n
 
 namespace {
 
-// The normals that meet at each vertex, one per set of faces whose smoothing groups overlap, in the
-// order they were met. Grows as needed: a vertex may meet any number of disjoint groups.
-class VertexNormals {
-public:
-    explicit VertexNormals(int verts) : head_(size_t(verts), -1), tail_(size_t(verts), -1), count_(size_t(verts), 0) {
-        entries_.reserve(size_t(verts));
-    }
-    void Add(int v, const Point3& n, DWORD g) {
-        for (int e = head_[size_t(v)]; e >= 0; e = entries_[size_t(e)].next) {
-            Entry& entry = entries_[size_t(e)];
-            if (entry.groups & g) {
-                entry.groups |= g;
-                entry.normal += n;
-                return;
-            }
-        }
-        const int e = int(entries_.size());
-        entries_.push_back({n, g, -1});
-        if (tail_[size_t(v)] >= 0)
-            entries_[size_t(tail_[size_t(v)])].next = e;
-        else
-            head_[size_t(v)] = e;
-        tail_[size_t(v)] = e;
-        if (++count_[size_t(v)] > 1)
-            several_ = true;
-    }
-    bool OnePerVertex() const {
-        if (several_)
-            return false;
-        for (int c : count_) {
-            if (c != 1)
-                return false;
-        }
-        return true;
-    }
-    Point3 Sum(int v) const { return entries_[size_t(head_[size_t(v)])].normal; }
-    // The last of the vertex's normals whose groups meet g, or `fallback`.
-    Point3 For(int v, DWORD g, const Point3& fallback) const {
-        Point3 n = fallback;
-        for (int e = head_[size_t(v)]; e >= 0; e = entries_[size_t(e)].next) {
-            if (entries_[size_t(e)].groups & g)
-                n = entries_[size_t(e)].normal;
-        }
-        return n;
-    }
-
-private:
-    struct Entry {
-        Point3 normal;
-        DWORD groups;
-        int next;
-    };
-    std::vector<int> head_, tail_, count_;
-    std::vector<Entry> entries_;
-    bool several_ = false;
-};
-
 } // namespace
 
-void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out) {
+void VertexNormals::Reset(int verts) {
+    first_.assign(size_t(verts), Entry());
+    count_.assign(size_t(verts), 0);
+    more_.assign(size_t(verts), -1);
+    pool_.clear();
+    several_ = false;
+}
+
+void VertexNormals::AddMore(int v, const Point3& n, DWORD g) {
+    int* link = &more_[size_t(v)];
+    while (*link >= 0) {
+        Entry& e = pool_[size_t(*link)];
+        if (e.groups & g) {
+            e.groups |= g;
+            e.normal += n;
+            return;
+        }
+        link = &e.next;
+    }
+    *link = int(pool_.size());
+    pool_.push_back({n, g, -1});
+    ++count_[size_t(v)];
+    several_ = true;
+}
+
+bool VertexNormals::OnePerVertex() const {
+    if (several_)
+        return false;
+    for (int c : count_) {
+        if (c != 1)
+            return false;
+    }
+    return true;
+}
+
+Point3 VertexNormals::For(int v, DWORD g, const Point3& fallback) const {
+    Point3 n = fallback;
+    if (count_[size_t(v)] > 0 && (first_[size_t(v)].groups & g))
+        n = first_[size_t(v)].normal;
+    for (int e = more_[size_t(v)]; e >= 0; e = pool_[size_t(e)].next) {
+        if (pool_[size_t(e)].groups & g)
+            n = pool_[size_t(e)].normal;
+    }
+    return n;
+}
+
+void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
+                        PolyNormalWork& work) {
     out.values.clear();
     if (mesh.VNum() == 0 || mesh.FNum() == 0)
         return;
-    VertexNormals normals(mesh.VNum());
-    std::vector<Point3> faceNormals(size_t(mesh.FNum()));
+    const bool identity = normalMatrix.IsIdentity();
+    const PolySource src(mesh);
+    VertexNormals& normals = work.vertices;
+    normals.Reset(mesh.VNum());
+    std::vector<Point3>& faceNormals = work.faceNormals;
+    faceNormals.resize(size_t(mesh.FNum()));
+    ForRange(mesh.FNum(), [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            if (faces.Live(f))
+                faceNormals[size_t(f)] = identity ? mesh.ComputeNormal(f) : mesh.ComputeNormal(f) * normalMatrix;
+        }
+    });
     for (int f = 0; f < mesh.FNum(); ++f) {
         if (!faces.Live(f))
             continue;
-        const MNFace& face = mesh.f[size_t(f)];
-        const Point3 n = mesh.ComputeNormal(f) * normalMatrix;
-        faceNormals[size_t(f)] = n;
-        for (int c = int(face.vtx.size()) - 1; c >= 0; --c)
-            normals.Add(face.vtx[size_t(c)], n, face.smGroup);
+        for (int c = src.Degree(f) - 1; c >= 0; --c)
+            normals.Add(src.Corner(f, c), faceNormals[size_t(f)], src.SmGroup(f));
     }
     if (normals.OnePerVertex()) {
         out.scope = kVertexScope;
         out.values.resize(size_t(mesh.VNum()));
-        for (int v = 0; v < mesh.VNum(); ++v)
-            out.values[size_t(v)] = V3(normals.Sum(v).Normalize());
+        ForRange(mesh.VNum(), [&](int begin, int end) {
+            for (int v = begin; v < end; ++v)
+                out.values[size_t(v)] = V3(normals.Sum(v).Normalize());
+        });
         return;
     }
     out.scope = kFacevaryingScope;
-    out.values.reserve(faces.corners);
-    for (int f = 0; f < mesh.FNum(); ++f) {
-        if (!faces.Live(f))
-            continue;
-        const MNFace& face = mesh.f[size_t(f)];
-        for (int c = int(face.vtx.size()) - 1; c >= 0; --c)
-            out.values.push_back(V3(normals.For(face.vtx[size_t(c)], face.smGroup, faceNormals[size_t(f)]).Normalize()));
-    }
+    out.values.resize(faces.corners);
+    ForRange(mesh.FNum(), [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            if (!faces.Live(f))
+                continue;
+            Imath::V3f* at = out.values.data() + faces.first[size_t(f)];
+            for (int c = src.Degree(f) - 1; c >= 0; --c)
+                *at++ = V3(normals.For(src.Corner(f, c), src.SmGroup(f), faceNormals[size_t(f)]).Normalize());
+        }
+    });
 }
 
 void ComputeTriNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out) {

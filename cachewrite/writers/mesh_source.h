@@ -7,6 +7,9 @@
 #include "platform/zpolymath/mnmesh.h"
 #include "platform/ztrimesh/mesh.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -30,14 +33,23 @@ public:
 
     int NumChannels() const { return mesh_.MNum(); }
     bool HasChannel(int mp) const { return mesh_.M(mp) != nullptr; }
-    int MapVerts(int mp) const { return mesh_.M(mp)->VNum(); }
-    const UVVert& MapVert(int mp, int i) const { return mesh_.M(mp)->v[size_t(i)]; }
-    int MapFaces(int mp) const { return mesh_.M(mp)->FNum(); }
-    int MapDegree(int mp, int f) const {
-        const MNMapFace& face = mesh_.M(mp)->f[size_t(f)];
-        return std::max(0, std::min(face.deg, int(face.tv.size())));
-    }
-    int MapCorner(int mp, int f, int c) const { return mesh_.M(mp)->f[size_t(f)].tv[size_t(c)]; }
+    // One channel's vertices and faces; the channel must be there.
+    class Channel {
+    public:
+        explicit Channel(const MNMap& map) : map_(map) {}
+        int Verts() const { return map_.VNum(); }
+        const UVVert& Vert(int i) const { return map_.v[size_t(i)]; }
+        int Faces() const { return map_.FNum(); }
+        int Degree(int f) const {
+            const MNMapFace& face = map_.f[size_t(f)];
+            return std::max(0, std::min(face.deg, int(face.tv.size())));
+        }
+        int Corner(int f, int c) const { return map_.f[size_t(f)].tv[size_t(c)]; }
+
+    private:
+        const MNMap& map_;
+    };
+    Channel GetChannel(int mp) const { return Channel(*mesh_.M(mp)); }
     BaseInterface* GetInterface(Interface_ID id) { return mesh_.GetInterface(id); }
 
 private:
@@ -59,20 +71,44 @@ public:
 
     int NumChannels() const { return mesh_.getNumMaps(); }
     bool HasChannel(int mp) const { return mesh_.mapSupport(mp) != FALSE; }
-    int MapVerts(int mp) const { return mesh_.Map(mp).getNumVerts(); }
-    const UVVert& MapVert(int mp, int i) const { return mesh_.Map(mp).tv[size_t(i)]; }
-    int MapFaces(int mp) const { return mesh_.Map(mp).getNumFaces(); }
-    int MapDegree(int, int) const { return 3; }
-    int MapCorner(int mp, int f, int c) const { return int(mesh_.Map(mp).tf[size_t(f)].t[c]); }
+    class Channel {
+    public:
+        explicit Channel(const MeshMap& map) : map_(map) {}
+        int Verts() const { return map_.getNumVerts(); }
+        const UVVert& Vert(int i) const { return map_.tv[size_t(i)]; }
+        int Faces() const { return map_.getNumFaces(); }
+        int Degree(int) const { return 3; }
+        int Corner(int f, int c) const { return int(map_.tf[size_t(f)].t[c]); }
+
+    private:
+        const MeshMap& map_;
+    };
+    Channel GetChannel(int mp) const { return Channel(mesh_.Map(mp)); }
     BaseInterface* GetInterface(Interface_ID id) { return mesh_.GetInterface(id); }
 
 private:
     ::Mesh& mesh_;
 };
 
-// Which faces of a source are written, and how many corners they have in all.
+// Runs body(begin, end) over [0, n): in pieces on the worker threads for a large mesh, at once for a
+// small one. The body must only read shared data and write its own elements.
+template <class BODY>
+void ForRange(int n, const BODY& body) {
+    constexpr int kGrain = 16384;
+    if (n <= kGrain) {
+        if (n > 0)
+            body(0, n);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, kGrain),
+                      [&](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); });
+}
+
+// Which faces of a source are written, where each one's corners start among the written corners,
+// and how many corners there are in all.
 struct LiveFaces {
     std::vector<char> live;
+    std::vector<size_t> first; // per face, and one past the last: the written corners before it
     size_t corners = 0;
     int dropped = 0; // faces with a corner off the mesh
 
@@ -80,25 +116,30 @@ struct LiveFaces {
     void Scan(const SRC& src) {
         const int n = src.NumFaces();
         const int verts = src.NumVerts();
-        live.assign(size_t(n), 0);
-        corners = 0;
+        live.resize(size_t(n));
+        first.resize(size_t(n) + 1);
+        ForRange(n, [&](int begin, int end) {
+            for (int f = begin; f < end; ++f) {
+                const int deg = src.Dead(f) ? 0 : src.Degree(f);
+                bool inside = deg > 0;
+                for (int c = 0; c < deg && inside; ++c) {
+                    const int v = src.Corner(f, c);
+                    inside = v >= 0 && v < verts;
+                }
+                live[size_t(f)] = inside ? 1 : (src.Dead(f) ? 0 : 2);
+                first[size_t(f) + 1] = inside ? size_t(deg) : 0;
+            }
+        });
         dropped = 0;
+        first[0] = 0;
         for (int f = 0; f < n; ++f) {
-            if (src.Dead(f))
-                continue;
-            const int deg = src.Degree(f);
-            bool inside = deg > 0;
-            for (int c = 0; c < deg && inside; ++c) {
-                const int v = src.Corner(f, c);
-                inside = v >= 0 && v < verts;
-            }
-            if (!inside) {
+            if (live[size_t(f)] == 2) {
+                live[size_t(f)] = 0;
                 ++dropped;
-                continue;
             }
-            live[size_t(f)] = 1;
-            corners += size_t(deg);
+            first[size_t(f) + 1] += first[size_t(f)];
         }
+        corners = first[size_t(n)];
     }
     bool Live(int f) const { return live[size_t(f)] != 0; }
 };

@@ -4,7 +4,6 @@
 #include "cachewrite/node_entry.h"
 #include "cachewrite/object_attributes.h"
 #include "cachewrite/run_state.h"
-#include "cachewrite/writers/mesh_normals.h"
 #include "cachewrite/writers/transform_helpers.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zpolymath/polyobject.h"
@@ -168,16 +167,19 @@ template <class SRC>
 bool ZarnMeshWriter::WriteMesh(SRC& src) {
     const ZarnAlembicOptions& o = GetExportOptions();
     const size_t before = schema_.getNumSamples();
-    LiveFaces faces;
+    LiveFaces& faces = faces_;
     faces.Scan(src);
     if (faces.dropped > 0)
         log_.Warn("faces with a corner off the mesh's vertices are left out");
 
     now_.positions.resize(size_t(src.NumVerts()));
-    for (int i = 0; i < src.NumVerts(); ++i) {
-        const Point3 p = src.Vert(i) * pointMatrix_;
-        now_.positions[size_t(i)] = Imath::V3f(p.x, p.y, p.z);
-    }
+    const bool moved = !pointMatrix_.IsIdentity();
+    ForRange(src.NumVerts(), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const Point3 p = moved ? src.Vert(i) * pointMatrix_ : src.Vert(i);
+            now_.positions[size_t(i)] = Imath::V3f(p.x, p.y, p.z);
+        }
+    });
     if (!AllFinite(now_.positions)) {
         if (!hasPrevious_ || !SameSize(previous_.positions, now_.positions)) {
             log_.Warn("a position is not a finite number; the previous sample is kept");
@@ -187,44 +189,51 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
         now_.positions = previous_.positions;
     }
     now_.counts.clear();
-    now_.indices.clear();
     now_.counts.reserve(size_t(src.NumFaces()));
-    now_.indices.reserve(faces.corners);
     for (int f = 0; f < src.NumFaces(); ++f) {
-        if (!faces.Live(f))
-            continue;
-        const int deg = src.Degree(f);
-        now_.counts.push_back(deg);
-        for (int c = deg - 1; c >= 0; --c)
-            now_.indices.push_back(src.Corner(f, c));
+        if (faces.Live(f))
+            now_.counts.push_back(int32_t(faces.first[size_t(f) + 1] - faces.first[size_t(f)]));
     }
+    now_.indices.resize(faces.corners);
+    ForRange(src.NumFaces(), [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            if (!faces.Live(f))
+                continue;
+            int32_t* out = now_.indices.data() + faces.first[size_t(f)];
+            for (int c = src.Degree(f) - 1; c >= 0; --c)
+                *out++ = src.Corner(f, c);
+        }
+    });
 
     params_.Begin(before);
     OCompoundProperty arb;
     if (o.ExportExtraChannels != 0 || o.ExportVertexColors)
         arb = schema_.getArbGeomParams();
     const uint32_t ts = schema_.getTimeSamplingIndex();
-    now_.uvValues.clear();
-    now_.uvIndices.clear();
-    if (o.ExportUVs) {
-        ChannelData uv;
-        if (GatherUVs(src, faces, uv, now_.uvValues, log_)) {
-            now_.uvIndices = std::move(uv.indices);
-            if (!AllFinite(now_.uvValues)) {
-                const bool keep = hasPrevious_ && SameSize(previous_.uvValues, now_.uvValues) &&
-                                  SameSize(previous_.uvIndices, now_.uvIndices);
-                log_.Warn(keep ? "a uv is not a finite number; the previous uv are kept"
-                               : "a uv is not a finite number; the uv are left out");
-                now_.uvValues = keep ? previous_.uvValues : std::vector<Imath::V2f>();
-                now_.uvIndices = keep ? previous_.uvIndices : std::vector<uint32_t>();
-            }
+    if (!o.ExportUVs) {
+        now_.uvValues.clear();
+        now_.uvIndices.clear();
+    } else {
+        ChannelData<Imath::V2f> uv;
+        uv.values.swap(now_.uvValues);
+        uv.indices.swap(now_.uvIndices);
+        if (GatherChannel(src, faces, 1, uv, log_) && !AllFinite(uv.values)) {
+            const bool keep = hasPrevious_ && SameSize(previous_.uvValues, uv.values) &&
+                              SameSize(previous_.uvIndices, uv.indices);
+            log_.Warn(keep ? "a uv is not a finite number; the previous uv are kept"
+                           : "a uv is not a finite number; the uv are left out");
+            uv.values = keep ? previous_.uvValues : std::vector<Imath::V2f>();
+            uv.indices = keep ? previous_.uvIndices : std::vector<uint32_t>();
         }
+        now_.uvValues.swap(uv.values);
+        now_.uvIndices.swap(uv.indices);
     }
     if (o.ExportExtraChannels != 0)
-        WriteExtraChannels(src, faces, node_, o.ExportExtraChannels, params_, arb, ts, log_);
-    now_.normals.clear();
+        WriteExtraChannels(src, faces, node_, o.ExportExtraChannels, params_, arb, ts, channels_, log_);
     if (o.ExportNormals)
         GatherNormals(src, faces);
+    else
+        now_.normals.clear();
 
     OPolyMeshSchema::Sample sample(Given<P3fArraySample>(now_.positions), Given<Int32ArraySample>(now_.indices),
                                    Given<Int32ArraySample>(now_.counts));
@@ -239,7 +248,7 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
     if (!now_.velocities.empty())
         sample.setVelocities(V3fArraySample(now_.velocities));
     if (o.ExportVertexColors)
-        WriteVertexColors(src, faces, node_, params_, arb, ts, log_);
+        WriteVertexColors(src, faces, node_, params_, arb, ts, channels_, log_);
     schema_.set(sample);
     params_.End();
 
@@ -260,9 +269,10 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
 template <class SRC>
 void ZarnMeshWriter::GatherNormals(SRC& src, const LiveFaces& faces) {
     NormalData normals;
+    normals.values.swap(now_.normals);
     if constexpr (std::is_same_v<SRC, PolySource>) {
         if (!GetPolySpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
-            ComputePolyNormals(src.Mesh(), faces, normalMatrix_, normals);
+            ComputePolyNormals(src.Mesh(), faces, normalMatrix_, normals, normalWork_);
     } else {
         if (!GetTriSpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
             ComputeTriNormals(src.Mesh(), faces, normalMatrix_, normals);

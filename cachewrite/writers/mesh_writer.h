@@ -6,6 +6,7 @@
 #include "cachewrite/custom_attributes.h"
 #include "cachewrite/writers/alembic_writer.h"
 #include "cachewrite/writers/mesh_channels.h"
+#include "cachewrite/writers/mesh_normals.h"
 #include "cachewrite/writers/writer_support.h"
 #include "geometry/matrix3.h"
 #include "platform/alembic/Alembic/AbcGeom/All.h"
@@ -63,6 +64,10 @@ private:
     WriterLog log_;
     Arrays now_;
     Arrays previous_;
+    // Working storage kept between samples, so that a large mesh is not allocated anew each time.
+    LiveFaces faces_;
+    ChannelWork channels_;
+    PolyNormalWork normalWork_;
     bool hasPrevious_ = false;
 };
 
