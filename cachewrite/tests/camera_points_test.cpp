@@ -15,16 +15,7 @@
 namespace cachewrite {
 namespace {
 
-using cachewrite_test::Prop;
-using cachewrite_test::Values;
-
-struct V3 {
-    float x, y, z;
-};
-
-INode* Node(const char* name) {
-    return GetCOREInterface()->GetINodeByName(WStr::FromUTF8(name).data());
-}
+using namespace cachewrite_test;
 
 using CameraExport = cachewrite_test::ShapeExport;
 

@@ -19,16 +19,7 @@
 namespace cachewrite {
 namespace {
 
-using cachewrite_test::Prop;
-using cachewrite_test::Values;
-
-struct V3 {
-    float x, y, z;
-};
-
-INode* Node(const char* name) {
-    return GetCOREInterface()->GetINodeByName(WStr::FromUTF8(name).data());
-}
+using namespace cachewrite_test;
 
 void ExpectNear(const gp_Pnt& p, const Point3& q, const std::string& what) {
     EXPECT_NEAR(p.X(), q.x, 1e-4) << what;

@@ -17,23 +17,16 @@
 namespace cachewrite {
 namespace {
 
-using cachewrite_test::Prop;
-using cachewrite_test::Values;
-
-struct V3 {
-    float x, y, z;
-};
-struct V2 {
-    float u, v;
-};
+using namespace cachewrite_test;
 
 class MeshWriter : public cachewrite_test::ShapeExport {
 protected:
-    static INode* Node(const char* name) {
-        return GetCOREInterface()->GetINodeByName(WStr::FromUTF8(name).data());
+    static MNMesh& Poly(const char* node) {
+        return static_cast<PolyObject*>(Node(node)->GetObjectRef())->mm;
     }
-    static MNMesh& Poly(const char* node) { return static_cast<PolyObject*>(Node(node)->GetObjectRef())->mm; }
-    static Mesh& Tri(const char* node) { return static_cast<TriObject*>(Node(node)->GetObjectRef())->mesh; }
+    static Mesh& Tri(const char* node) {
+        return static_cast<TriObject*>(Node(node)->GetObjectRef())->mesh;
+    }
 };
 
 constexpr const char* kStill = R"("animation": {"start": 0, "end": 0}, )";

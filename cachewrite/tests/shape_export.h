@@ -6,6 +6,7 @@
 #include "cachewrite/exporter.h"
 #include "cachewrite/tests/test_scene.h"
 #include "platform/alembic/reader/archive_reader.h"
+#include "platform/zkernel/inode.h"
 
 
 #include <functional>
@@ -14,6 +15,15 @@
 #include <vector>
 
 namespace cachewrite_test {
+
+// The archive's value types as the reader gives them back.
+struct V3 {
+    float x, y, z;
+};
+
+inline INode* Node(const char* name) {
+    return GetCOREInterface()->GetINodeByName(WStr::FromUTF8(name).data());
+}
 
 // Every scalar and array property holds one sample or one per sample time; every face-varying
 // parameter of a mesh has as many values (or indices) per sample as the sample has face indices, or

@@ -21,15 +21,13 @@ ZarnCameraWriter::ZarnCameraWriter(ZarnAlembicNode& entry, INode* node, const st
 }
 
 void ZarnCameraWriter::Write(TimeValue t) {
-    const ObjectState os = node_->EvalWorldState(t, TRUE);
-    WriteShapeCustomAttributes(schema_.getUserProperties(), node_, t, attributes_);
-    WriteObjectAttributes(transformProperties_, node_);
-    const Interval valid = os.obj ? os.Validity(t) : NEVER;
-    if (!os.obj || valid.Empty() || valid == last_) {
+    Interval valid;
+    Object* object = BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_, valid);
+    if (!object) {
         Repeat();
         return;
     }
-    if (WriteCameraSample(t, os.obj))
+    if (WriteCameraSample(t, object))
         last_ = valid;
     else
         Repeat();

@@ -64,11 +64,8 @@ ZarnMeshWriter::ZarnMeshWriter(ZarnAlembicNode& entry, INode* node, const std::s
 }
 
 void ZarnMeshWriter::Write(TimeValue t) {
-    WriteShapeCustomAttributes(schema_.getUserProperties(), node_, t, attributes_);
-    WriteObjectAttributes(transformProperties_, node_);
-    const ObjectState os = node_->EvalWorldState(t, TRUE);
-    const Interval valid = os.obj ? os.Validity(t) : NEVER;
-    if (!os.obj || valid.Empty() || valid == last_) {
+    Interval valid;
+    if (!BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_, valid)) {
         Repeat();
         return;
     }

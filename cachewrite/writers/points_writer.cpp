@@ -32,16 +32,14 @@ ZarnPointPrimitiveWriter::ZarnPointPrimitiveWriter(ZarnAlembicNode& entry, INode
 }
 
 void ZarnPointPrimitiveWriter::Write(TimeValue t) {
-    WriteShapeCustomAttributes(schema_.getUserProperties(), node_, t, attributes_);
-    WriteObjectAttributes(transformProperties_, node_);
-    const ObjectState os = node_->EvalWorldState(t, TRUE);
-    const Interval valid = os.obj ? os.Validity(t) : NEVER;
-    if (!os.obj || valid.Empty() || valid == last_) {
+    Interval valid;
+    Object* object = BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_, valid);
+    if (!object) {
         Repeat();
         return;
     }
     CurrentRun().particleDataSeen = true;
-    if (!WriteParticleSample(t, os.obj))
+    if (!WriteParticleSample(t, object))
         Repeat();
     last_ = valid;
 }

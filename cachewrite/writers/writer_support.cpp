@@ -1,5 +1,6 @@
 #include "cachewrite/writers/writer_support.h"
 
+#include "cachewrite/object_attributes.h"
 #include "geometry/point3.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
@@ -31,6 +32,16 @@ std::string NumberedName(const std::string& name, std::set<std::string>& used) {
         out = name + "_" + std::to_string(n);
     used.insert(out);
     return out;
+}
+
+Object* BeginSample(INode* node, TimeValue t, Alembic::Abc::OCompoundProperty shapeProperties,
+                    Alembic::Abc::OCompoundProperty transformProperties, CustomAttributeTable& attributes,
+                    const Interval& last, Interval& valid) {
+    WriteShapeCustomAttributes(shapeProperties, node, t, attributes);
+    WriteObjectAttributes(transformProperties, node);
+    const ObjectState os = node->EvalWorldState(t, TRUE);
+    valid = os.obj ? os.Validity(t) : NEVER;
+    return (!os.obj || valid.Empty() || valid == last) ? nullptr : os.obj;
 }
 
 } // namespace cachewrite

@@ -6,6 +6,7 @@
 // the previous sample (an empty one when there is none yet), a property that starts late is padded
 // with empty samples, and one whose piece is absent from a new sample gets an empty sample.
 
+#include "cachewrite/custom_attributes.h"
 #include "platform/alembic/Alembic/AbcGeom/All.h"
 #include "platform/zkernel/interval.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class INode;
+class Object;
 class Point3;
 
 namespace cachewrite {
@@ -62,6 +64,14 @@ bool AllFinite(const std::vector<V>& values) {
 std::string PropertySafeName(std::string name);
 // `name`, or the first of name_1, name_2, ... that `used` does not hold; the result joins `used`.
 std::string NumberedName(const std::string& name, std::set<std::string>& used);
+
+// What a shape writer does first at each time: the node's custom attributes into the shape's
+// properties and its object attributes into the transform's. Then the node's object at t, with its
+// validity in `valid`, when it holds something new: null when there is no object, or its validity is
+// never or the same as `last`.
+Object* BeginSample(INode* node, TimeValue t, Alembic::Abc::OCompoundProperty shapeProperties,
+                    Alembic::Abc::OCompoundProperty transformProperties, CustomAttributeTable& attributes,
+                    const Interval& last, Interval& valid);
 
 // Pads a parameter made late with `count` empty samples.
 template <class PARAM>
