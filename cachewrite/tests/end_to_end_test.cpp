@@ -96,9 +96,9 @@ TEST_F(CacheExport, TheCacheExampleReachesOgawaAndHdf5WithEveryShape) {
         const ProgramRun run = Export(target, {}, ZARN_SOURCE_DIR "/examples/cache.json");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const abcread::Archive a(target.string());
+        cachewrite_test::ExpectWellSampled(a);
         EXPECT_EQ(a.storage, storage);
         EXPECT_TRUE(a.verify().empty());
-        cachewrite_test::ExpectWellSampled(a);
         const std::set<std::string> paths = ObjectPaths(a.top);
         const std::string curves = hdf5 ? "/Path/CV Curve 1" : "/Path/Path";
         for (const std::string& path : {std::string("/Flag/Flag"), std::string("/CrateA/CrateA"),
@@ -132,6 +132,7 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         ASSERT_NE(run.output.find("export to " + target.string() + ": done"), std::string::npos)
             << run.output;
         const abcread::Archive a(target.string());
+        cachewrite_test::ExpectWellSampled(a);
         EXPECT_EQ(a.storage, storage);
         EXPECT_TRUE(a.verify().empty());
         EXPECT_EQ(a.metaDataMap.count("_ai_Application"), 1u);
