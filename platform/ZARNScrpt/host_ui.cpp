@@ -145,7 +145,7 @@ Primitive g_setCommandMode(u"setCommandMode", SetCommandMode);
 Primitive g_popCommandMode(u"popCommandMode", PopCommandMode);
 Primitive g_commandModeId(u"commandModeId", CommandModeId);
 Primitive g_viewportMouse(u"viewportMouse", ViewportMouse);
-Primitive g_shellLaunch(u"ShellLaunch", ShellLaunch);
+Primitive g_shellLaunch(u"ShellLaunch", ShellLaunch, PRIM_SYSTEM_COMMAND);
 
 } // namespace
 

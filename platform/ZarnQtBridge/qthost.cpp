@@ -1,7 +1,9 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/mainthread.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -17,6 +19,7 @@ namespace {
 
 struct State {
     std::unique_ptr<DialogAnswerer> answerer;
+    std::unique_ptr<CuiMenuManager> menus;
 };
 
 State& TheState() {
@@ -77,6 +80,22 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    // Main-thread tasks run from the event loop, those posted before it started first.
+    if (auto* tasks = IMainThreadTaskManager::GetInstance()) {
+        const auto run = [] {
+            QMetaObject::invokeMethod(
+                qApp, [] { IMainThreadTaskManager::GetInstance()->RunPendingTasks(); }, Qt::QueuedConnection);
+        };
+        tasks->SetWakeUp(run);
+        if (tasks->PendingTasks() > 0)
+            run();
+    }
+    state.menus = std::make_unique<CuiMenuManager>();
+    GetCOREInterface()->SetICuiMenuManager(state.menus.get());
+}
+
+CuiMenuManager* QtHost::MenuManager() {
+    return TheState().menus.get();
 }
 
 bool QtHost::Started() {
@@ -95,6 +114,8 @@ void QtHost::TurnEventLoop() {
     auto& state = TheState();
     if (!state.answerer)
         return;
+    Interface* core = GetCOREInterface();
+    core->GetRollupPanel().AnswerPages();
     state.answerer->takeUpOpenDialogs();
     QCoreApplication::processEvents();
     // The waits below wake at least this often, so that none outlasts a change no event tells of.
@@ -103,13 +124,26 @@ void QtHost::TurnEventLoop() {
     QEventLoop loop;
     while (state.answerer->busy()) {
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        core->GetRollupPanel().AnswerPages();
         state.answerer->takeUpOpenDialogs();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void QtHost::AnswerWaitingWindows() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    GetCOREInterface()->GetRollupPanel().AnswerPages();
+    state.answerer->takeUpOpenDialogs();
+    if (state.answerer->busy())
+        TurnEventLoop();
+}
+
 int QtHost::FailedAnswers() {
-    return Started() ? TheState().answerer->failedSteps() : 0;
+    return Started()
+               ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
+               : 0;
 }
 
 void QtHost::DestroyWindows() {
@@ -130,11 +164,16 @@ void QtHost::DestroyWindows() {
 }
 
 void QtHost::Stop() {
+    if (auto* tasks = IMainThreadTaskManager::GetInstance())
+        tasks->SetWakeUp(nullptr);
     DestroyWindows();
     auto& state = TheState();
     if (state.answerer && QCoreApplication::instance())
         qApp->removeEventFilter(state.answerer.get());
     state.answerer.reset();
+    if (state.menus && GetCOREInterface()->GetICuiMenuManager() == state.menus.get())
+        GetCOREInterface()->SetICuiMenuManager(nullptr);
+    state.menus.reset();
     if (g_filtering)
         qInstallMessageHandler(g_previousHandler);
     g_filtering = false;

@@ -2,17 +2,23 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
+#include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
+#include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zkernel/prompts.h"
+#include "scripting/scriptguard/iscriptguard.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <csignal>
@@ -26,15 +32,22 @@
 namespace {
 
 void Usage() {
-    std::fputs("usage: zarnhost [--plugins DIR]... [--scene FILE] [--script TEXT]... [--export FILE]\n"
-               "                [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
-               "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
-               "  with neither, the host uses the plugins folder beside its own bin folder.\n"
-               "  --scene builds the scene of a scene description file and prints a summary of it;\n"
-               "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n"
-               "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
-               "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
-               stderr);
+    std::fputs(
+        "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
+        "FILE]...\n"
+        "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
+        "                [--secure-scene on|off]\n"
+        "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
+        "  with neither, the host uses the plugins folder beside its own bin folder.\n"
+        "  --scene builds the scene of a scene description file and prints a summary of it;\n"
+        "  --menus gives the host's menu manager the menu definitions of a menus file;\n"
+        "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
+        "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
+        "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
+        "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
+        "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
+        "  security settings.\n",
+        stderr);
 }
 
 Interface* g_core = nullptr;
@@ -59,6 +72,12 @@ std::filesystem::path DefaultPluginFolder() {
     return program.empty() ? std::filesystem::path("plugins") : program.parent_path() / "plugins";
 }
 
+// A --script text or a --run file, in command-line order.
+struct Command {
+    bool isFile = false;
+    std::string text;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,9 +85,11 @@ int main(int argc, char** argv) {
     Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
-    std::vector<std::string> scripts;
+    std::string menus;
+    std::vector<Command> commands;
     std::vector<std::string> answers;
     std::string exportTo;
+    std::optional<bool> secureScene;
     bool gui = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -80,10 +101,17 @@ int main(int argc, char** argv) {
             folders.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
             scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--menus") == 0 && hasValue) {
+            menus = argv[++i];
         } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
-            scripts.emplace_back(argv[++i]);
+            commands.push_back({false, argv[++i]});
+        } else if (std::strcmp(argv[i], "--run") == 0 && hasValue) {
+            commands.push_back({true, argv[++i]});
         } else if (std::strcmp(argv[i], "--export") == 0 && hasValue) {
             exportTo = argv[++i];
+        } else if (std::strcmp(argv[i], "--secure-scene") == 0 && hasValue &&
+                   (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+            secureScene = std::strcmp(argv[++i], "on") == 0;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             Usage();
             return 0;
@@ -118,6 +146,8 @@ int main(int argc, char** argv) {
     gui = ZarnSDK::QtHost::PrepareApplication(gui);
     QApplication application(argc, argv);
     ZarnSDK::QtHost::Start(gui);
+    // Without a person at the screen the host shows no windows of its own; dialogs are answered.
+    core->SetQuietMode(gui ? FALSE : TRUE);
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -138,8 +168,23 @@ int main(int argc, char** argv) {
         zarnhost::PluginManager plugins;
         // The modules' windows go before the modules whose code they run.
         plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
-        for (const auto& folder : folders)
+        for (const auto& folder : folders) {
+            core->AddPlugInDir(WStr::FromUTF8(folder.string()));
             plugins.LoadFolder(folder);
+        }
+        // The start-up of the host's core interfaces: the security manager reads its settings.
+        InitCOREInterfaces();
+        if (ZarnSDK::IscriptguardEx* guard = ZarnSDK::IscriptguardEx::GetInstanceEx()) {
+            if (secureScene) {
+                guard->SetSafeSceneScriptExecutionEnabled(*secureScene, ZarnSDK::SettingState::Current);
+                guard->LockSettings(ZarnSDK::LockCause::CmdLine);
+            }
+            if (QWidget* panel = guard->GetStatusBarWidget(); panel && core->GetZarnMainWindow())
+                core->GetZarnMainWindow()->statusBar()->addPermanentWidget(panel);
+        }
+        zarnhost::InstallSceneScriptGuard();
+        BroadcastNotification(NOTIFY_SYSTEM_POST_START);
+        BroadcastNotification(NOTIFY_SYSTEM_STARTUP);
 
         for (const auto& module : plugins.Modules()) {
             std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());
@@ -163,10 +208,23 @@ int main(int argc, char** argv) {
             }
             std::printf("%s\n", zarnhost::DescribeScene(scene, summary).c_str());
         }
-        for (const auto& text : scripts) {
-            if (!ExecuteZarnScriptScript(WStr::FromUTF8(text).data(), ZarnScript::ScriptSource::NonEmbedded))
+        if (!menus.empty()) {
+            QString error;
+            if (!ZarnSDK::QtHost::MenuManager()->LoadMenuFile(QString::fromLocal8Bit(menus), error)) {
+                std::fprintf(stderr, "zarnhost: %s\n", error.toUtf8().constData());
+                return 1;
+            }
+            std::printf("menus %s: %d menus\n", menus.c_str(), ZarnSDK::QtHost::MenuManager()->MenuCount());
+        }
+        std::optional<zarnhost::ScriptLanguages> languages(std::in_place, &*python);
+        for (const auto& command : commands) {
+            const bool ran = command.isFile ? zarnhost::ScriptLanguages::RunFile(command.text)
+                                            : ExecuteZarnScriptScript(WStr::FromUTF8(command.text).data(),
+                                                                      ZarnScript::ScriptSource::NonEmbedded);
+            if (!ran)
                 status = 1;
-            ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
+            // Until the dialogs and pages it showed are answered; deferred runs wait for the end.
+            ZarnSDK::QtHost::AnswerWaitingWindows();
         }
         if (!exportTo.empty()) {
             const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);
@@ -175,12 +233,16 @@ int main(int argc, char** argv) {
                 status = 1;
             ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
         }
+        // Deferred runs, and the dialogs they show, before the answers are counted.
+        zarnhost::ScriptLanguages::DrainDeferredRuns();
         for (const auto& unused : prompts.PendingDialogAnswers())
             std::fprintf(stderr, "zarnhost: no dialog took the answer '%s'\n", unused.text.ToUTF8().c_str());
         if (ZarnSDK::QtHost::FailedAnswers() > 0)
             status = 1;
-        python.reset(); // announces its end first
+        languages.reset(); // before the interpreter the Python language runs in
+        python.reset();    // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
+        zarnhost::RemoveSceneScriptGuard();
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();
     }

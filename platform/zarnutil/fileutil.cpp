@@ -2,6 +2,7 @@
 
 #include "platform/zarnutil/ini.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace ZarnSDK::Util {
 
@@ -31,6 +33,55 @@ bool Path::IsLegal() const {
             return false;
     }
     return true;
+}
+
+Path& Path::Normalize() {
+    const std::u16string& text = path_.str();
+    const bool absolute = IsAbsolute();
+    std::vector<std::u16string_view> parts;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        const std::u16string_view part(text.data() + start, end - start);
+        if (part == u"..") {
+            if (!parts.empty() && parts.back() != u"..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::u16string out;
+    out.reserve(text.size() + 1);
+    if (absolute)
+        out.push_back(u'/');
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out.push_back(u'/');
+        out.append(parts[i].data(), parts[i].size());
+    }
+    if (out.empty() && !text.empty())
+        out.push_back(u'.');
+    path_ = WStr(std::move(out));
+    return *this;
+}
+
+bool Path::ResolvesEquivalent(const Path& other) const {
+    if (IsEmpty() || other.IsEmpty())
+        return false;
+    const auto mine = ToFsPath(path_.str());
+    const auto theirs = ToFsPath(other.path_.str());
+    struct stat a {};
+    struct stat b {};
+    if (::stat(mine.c_str(), &a) == 0 && ::stat(theirs.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code ea, eb;
+    const auto resolvedMine = std::filesystem::weakly_canonical(std::filesystem::absolute(mine, ea), ea);
+    const auto resolvedTheirs = std::filesystem::weakly_canonical(std::filesystem::absolute(theirs, eb), eb);
+    return !ea && !eb && resolvedMine == resolvedTheirs;
 }
 
 Path& Path::Append(const WStr& leaf) {

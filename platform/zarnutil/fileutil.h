@@ -19,6 +19,15 @@ public:
 
     bool IsEmpty() const { return path_.isNull(); }
     bool Exists() const;
+    // Starts at the root ('/').
+    bool IsAbsolute() const { return !path_.isNull() && path_[0] == u'/'; }
+    // Cleans the text up lexically: repeated separators become one, "." components go, ".." takes the
+    // component before it (never above the root, kept at the front of a relative path), and a trailing
+    // separator goes (except the root's).
+    Path& Normalize();
+    // True when both name the same file: the same device and inode when both exist, otherwise the same
+    // absolute path once every link of the existing part is resolved.
+    bool ResolvesEquivalent(const Path& other) const;
     // Names a file the file system could create: not empty, no control characters, components of at most
     // 255 bytes and 4095 bytes in all.
     bool IsLegal() const;

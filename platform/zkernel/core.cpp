@@ -7,6 +7,7 @@
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/hold.h"
+#include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
@@ -297,6 +298,19 @@ void Interface::RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARA
 
 const MCHAR* Interface::GetDir(int which) {
     return IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
+}
+
+WStr Interface::GetZarnIniFile() const {
+    return UtilGetHostIniFilePath();
+}
+
+const MCHAR* Interface::GetPlugInDir(int i) const {
+    return i >= 0 && i < GetPlugInEntryCount() ? plugInDirs_[static_cast<size_t>(i)].data() : nullptr;
+}
+
+void Interface::AddPlugInDir(const WStr& folder) {
+    if (std::find(plugInDirs_.begin(), plugInDirs_.end(), folder) == plugInDirs_.end())
+        plugInDirs_.push_back(folder);
 }
 
 BOOL Interface::GetQuietMode(BOOL) const {

@@ -23,6 +23,9 @@
 class INode;
 class Object;
 class QMainWindow;
+namespace ZarnSDK {
+class ICuiMenuManager;
+}
 using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
@@ -106,10 +109,29 @@ public:
     void SetQuietMode(BOOL quiet) { quiet_ = quiet; }
     void RedrawViews(TimeValue, DWORD = 0) {}
 
+    // --- Files, folders and preferences ---
+    // The host's main ini file (UtilGetHostIniFilePath).
+    WStr GetZarnIniFile() const;
+    // The folders the host loads plug-in modules from, in the order they were added; an entry's folder is
+    // null outside the list. Adding a folder that is listed already changes nothing.
+    int GetPlugInEntryCount() const { return static_cast<int>(plugInDirs_.size()); }
+    const MCHAR* GetPlugInDir(int i) const;
+    void AddPlugInDir(const WStr& folder);
+    // Whether scene files load and save their scripts, and the script language's persistent globals.
+    struct ScriptPreferences {
+        int loadSaveSceneScripts = 1;
+        int loadSavePersistentGlobals = 1;
+    };
+    const ScriptPreferences& GetScriptPreferences() const { return scriptPreferences_; }
+    void SetScriptPreferences(const ScriptPreferences& preferences) { scriptPreferences_ = preferences; }
+
     // --- User interface ---
     // The host's main window, made by its Qt side; null in a host without one.
     QMainWindow* GetZarnMainWindow() const { return mainWindow_; }
     void SetZarnMainWindow(QMainWindow* window) { mainWindow_ = window; }
+    // The menu manager (menu definitions by GUID), made by the host's Qt side; null without one.
+    ZarnSDK::ICuiMenuManager* GetICuiMenuManager() const { return menuManager_; }
+    void SetICuiMenuManager(ZarnSDK::ICuiMenuManager* manager) { menuManager_ = manager; }
     // Rollup pages of the command panel (see RollupPanel); `dialog` is a dialog template of the module.
     HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param = 0,
                        DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
@@ -170,6 +192,9 @@ private:
     BOOL quiet_ = FALSE;
     LogSys log_;
     QMainWindow* mainWindow_ = nullptr;
+    std::vector<WStr> plugInDirs_;
+    ScriptPreferences scriptPreferences_;
+    ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;
     std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
     std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;
     std::unique_ptr<ZarnSDK::CommandModeStack> modes_;

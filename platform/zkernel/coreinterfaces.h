@@ -1,16 +1,16 @@
 #pragma once
 // Core interfaces of the host, found with GetCOREInterface(Interface_ID): instances, named selection
-// sets and the help service.
+// sets and the help service (the main-thread task service: mainthread.h).
 
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/fpinterface.h"
+#include "platform/zkernel/inode.h" // the sets watch their nodes
 #include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
-class INode;
 using INodeTab = Tab<INode*>;
 
 inline constexpr Interface_ID INSTANCE_MGR_INTERFACE(0x5ECD70B5, 0x59092257);
