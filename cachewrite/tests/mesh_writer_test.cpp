@@ -1,6 +1,7 @@
 // The mesh writer through the exporter: topology and winding, normals, uv, map channels, colour sets,
 // velocities, material-id face sets, samples over time, and meshes the writer must not trust.
 
+#include "cachewrite/run_state.h"
 #include "cachewrite/tests/shape_export.h"
 
 #include "platform/zkernel/inode.h"
@@ -39,6 +40,8 @@ TEST_F(MeshWriter, FacesAreWrittenInReverseWindingWithoutDeadFacesAndEveryVertex
         // A quad, a dead triangle, a triangle; vertex 7 is used by no face.
         {"poly", {4, 3}, {3, 2, 1, 0, 6, 5, 4}, {0, 1}},
         {"mesh", {3, 3, 3}, {2, 1, 0, 6, 5, 4, 7, 6, 4}, {0, 2}},
+        // A simulation's cache reaches the writer as the triangle mesh it converts to.
+        {"simulation", {3, 3, 3}, {2, 1, 0, 6, 5, 4, 7, 6, 4}, {0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -56,7 +59,8 @@ TEST_F(MeshWriter, FacesAreWrittenInReverseWindingWithoutDeadFacesAndEveryVertex
         EXPECT_EQ(Values<V3>(*a, "/M/M", ".geom/P").size(), 8u);
         // Face sets number the written faces.
         EXPECT_EQ(Values<int32_t>(*a, "/M/M/Zarn_MaterialID_1", ".faceset/.faces"), c.setOne);
-        EXPECT_EQ(a->object("/M/M/Zarn_MaterialID_2") != nullptr, std::string(c.kind) == "mesh");
+        EXPECT_EQ(a->object("/M/M/Zarn_MaterialID_2") != nullptr, std::string(c.kind) != "poly");
+        EXPECT_EQ(CurrentRun().simulationDataSeen, std::string(c.kind) == "simulation");
     }
 }
 
