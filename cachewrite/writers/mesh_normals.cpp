@@ -1,5 +1,7 @@
 #include "cachewrite/writers/mesh_normals.h"
 
+#include <atomic>
+
 namespace cachewrite {
 
 using namespace Alembic::AbcGeom;
@@ -108,61 +110,46 @@ namespace {
 
 } // namespace
 
-void VertexNormals::Reset(int verts) {
-    first_.assign(size_t(verts), Entry());
-    count_.assign(size_t(verts), 0);
-    more_.assign(size_t(verts), -1);
-    pool_.clear();
-    several_ = false;
-}
+namespace {
 
-void VertexNormals::AddMore(int v, const Point3& n, DWORD g) {
-    int* link = &more_[size_t(v)];
-    while (*link >= 0) {
-        Entry& e = pool_[size_t(*link)];
-        if (e.groups & g) {
-            e.groups |= g;
-            e.normal += n;
-            return;
+// Which written corners meet at each vertex, in written order.
+void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32_t>& corners, PolyNormalWork& work) {
+    work.builtCorners = corners;
+    work.builtFirst = faces.first;
+    work.start.assign(size_t(verts) + 1, 0);
+    for (const int32_t v : corners)
+        ++work.start[size_t(v) + 1];
+    for (int v = 0; v < verts; ++v)
+        work.start[size_t(v) + 1] += work.start[size_t(v)];
+    std::vector<uint32_t> at(work.start.begin(), work.start.end() - 1);
+    work.corners.resize(corners.size());
+    for (size_t p = 0; p < corners.size(); ++p)
+        work.corners[at[size_t(corners[p])]++] = uint32_t(p);
+    work.cornerFace.resize(corners.size());
+    ForRange(int(faces.live.size()), [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            for (size_t p = faces.first[size_t(f)]; p < faces.first[size_t(f) + 1]; ++p)
+                work.cornerFace[p] = f;
         }
-        link = &e.next;
-    }
-    *link = int(pool_.size());
-    pool_.push_back({n, g, -1});
-    ++count_[size_t(v)];
-    several_ = true;
+    });
 }
 
-bool VertexNormals::OnePerVertex() const {
-    if (several_)
-        return false;
-    for (int c : count_) {
-        if (c != 1)
-            return false;
-    }
-    return true;
-}
+struct Entry {
+    Point3 normal;
+    DWORD groups;
+};
 
-Point3 VertexNormals::For(int v, DWORD g, const Point3& fallback) const {
-    Point3 n = fallback;
-    if (count_[size_t(v)] > 0 && (first_[size_t(v)].groups & g))
-        n = first_[size_t(v)].normal;
-    for (int e = more_[size_t(v)]; e >= 0; e = pool_[size_t(e)].next) {
-        if (pool_[size_t(e)].groups & g)
-            n = pool_[size_t(e)].normal;
-    }
-    return n;
-}
+} // namespace
 
-void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
-                        PolyNormalWork& work) {
+void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const std::vector<int32_t>& corners,
+                        const Matrix3& normalMatrix, NormalData& out, PolyNormalWork& work) {
     out.values.clear();
-    if (mesh.VNum() == 0 || mesh.FNum() == 0)
+    const int verts = mesh.VNum();
+    if (verts == 0 || mesh.FNum() == 0)
         return;
+    if (work.builtCorners != corners || work.builtFirst != faces.first || work.start.size() != size_t(verts) + 1)
+        BuildCornerTable(verts, faces, corners, work);
     const bool identity = normalMatrix.IsIdentity();
-    const PolySource src(mesh);
-    VertexNormals& normals = work.vertices;
-    normals.Reset(mesh.VNum());
     std::vector<Point3>& faceNormals = work.faceNormals;
     faceNormals.resize(size_t(mesh.FNum()));
     ForRange(mesh.FNum(), [&](int begin, int end) {
@@ -171,30 +158,59 @@ void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& nor
                 faceNormals[size_t(f)] = identity ? mesh.ComputeNormal(f) : mesh.ComputeNormal(f) * normalMatrix;
         }
     });
-    for (int f = 0; f < mesh.FNum(); ++f) {
-        if (!faces.Live(f))
-            continue;
-        for (int c = src.Degree(f) - 1; c >= 0; --c)
-            normals.Add(src.Corner(f, c), faceNormals[size_t(f)], src.SmGroup(f));
-    }
-    if (normals.OnePerVertex()) {
+    // The normals of one vertex: its corners' faces in order, each joining the first that shares a group.
+    const auto gather = [&](int v, std::vector<Entry>& entries) {
+        entries.clear();
+        for (uint32_t k = work.start[size_t(v)]; k < work.start[size_t(v) + 1]; ++k) {
+            const int f = work.cornerFace[work.corners[k]];
+            const DWORD g = mesh.f[size_t(f)].smGroup;
+            const Point3& n = faceNormals[size_t(f)];
+            bool joined = false;
+            for (Entry& e : entries) {
+                if (e.groups & g) {
+                    e.groups |= g;
+                    e.normal += n;
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined)
+                entries.push_back({n, g});
+        }
+    };
+    std::atomic<bool> onePerVertex{true};
+    out.values.resize(size_t(verts));
+    ForRange(verts, [&](int begin, int end) {
+        std::vector<Entry> entries;
+        for (int v = begin; v < end && onePerVertex.load(std::memory_order_relaxed); ++v) {
+            gather(v, entries);
+            if (entries.size() != 1)
+                onePerVertex = false;
+            else
+                out.values[size_t(v)] = V3(entries[0].normal.Normalize());
+        }
+    });
+    if (onePerVertex) {
         out.scope = kVertexScope;
-        out.values.resize(size_t(mesh.VNum()));
-        ForRange(mesh.VNum(), [&](int begin, int end) {
-            for (int v = begin; v < end; ++v)
-                out.values[size_t(v)] = V3(normals.Sum(v).Normalize());
-        });
         return;
     }
     out.scope = kFacevaryingScope;
     out.values.resize(faces.corners);
-    ForRange(mesh.FNum(), [&](int begin, int end) {
-        for (int f = begin; f < end; ++f) {
-            if (!faces.Live(f))
-                continue;
-            Imath::V3f* at = out.values.data() + faces.first[size_t(f)];
-            for (int c = src.Degree(f) - 1; c >= 0; --c)
-                *at++ = V3(normals.For(src.Corner(f, c), src.SmGroup(f), faceNormals[size_t(f)]).Normalize());
+    ForRange(verts, [&](int begin, int end) {
+        std::vector<Entry> entries;
+        for (int v = begin; v < end; ++v) {
+            gather(v, entries);
+            for (uint32_t k = work.start[size_t(v)]; k < work.start[size_t(v) + 1]; ++k) {
+                const uint32_t p = work.corners[k];
+                const int f = work.cornerFace[p];
+                const DWORD g = mesh.f[size_t(f)].smGroup;
+                Point3 n = faceNormals[size_t(f)];
+                for (const Entry& e : entries) {
+                    if (e.groups & g)
+                        n = e.normal;
+                }
+                out.values[p] = V3(n.Normalize());
+            }
         }
     });
 }

@@ -24,53 +24,24 @@ bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3
 bool GetTriSpecifiedNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
                             WriterLog& log);
 
-// The normals that meet at each vertex, one per set of faces whose smoothing groups overlap, in the
-// order they were met. The first sits with its vertex; further ones (a vertex where groups part) are
-// chained in a shared pool, so a vertex may meet any number of disjoint groups.
-class VertexNormals {
-public:
-    void Reset(int verts);
-    void Add(int v, const Point3& n, DWORD g) {
-        Entry& first = first_[size_t(v)];
-        if (count_[size_t(v)] == 0) {
-            first = {n, g, -1};
-            count_[size_t(v)] = 1;
-        } else if (first.groups & g) {
-            first.groups |= g;
-            first.normal += n;
-        } else {
-            AddMore(v, n, g);
-        }
-    }
-    bool OnePerVertex() const;
-    Point3 Sum(int v) const { return first_[size_t(v)].normal; }
-    // The last of the vertex's normals whose groups meet g, or `fallback`.
-    Point3 For(int v, DWORD g, const Point3& fallback) const;
-
-private:
-    struct Entry {
-        Point3 normal;
-        DWORD groups = 0;
-        int next = -1;
-    };
-    void AddMore(int v, const Point3& n, DWORD g);
-
-    std::vector<Entry> first_;
-    std::vector<int> count_, more_;
-    std::vector<Entry> pool_;
-    bool several_ = false;
-};
-
-// What computing polygon normals needs, kept from one sample to the next.
+// What computing polygon normals keeps from one sample to the next: the corners of every vertex in
+// written order, rebuilt only when the written faces change, and the face normals.
 struct PolyNormalWork {
-    VertexNormals vertices;
+    std::vector<int32_t> builtCorners; // the written corners the table was built from
+    std::vector<size_t> builtFirst;
+    std::vector<uint32_t> start;      // per vertex, and one past the last: where its corners begin
+    std::vector<uint32_t> corners;    // written corner positions, by vertex, ascending
+    std::vector<int> cornerFace;      // the host face of each written corner
     std::vector<Point3> faceNormals;
 };
 
-// Normals from the smoothing groups: a vertex's faces that share a group are averaged, a face
-// without a group keeps its own normal. Nothing for a mesh without vertices or faces.
-void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
-                        PolyNormalWork& work);
+// Normals from the smoothing groups: at each vertex, its faces in order, each joining the first normal
+// so far whose groups meet its own (a face without a group never does) or starting one of its own. One
+// normal per vertex when every vertex has exactly one; else per corner, the last of its vertex's normals
+// whose groups meet the face's, or the face's own. `corners` are the written faces' vertices. Nothing
+// for a mesh without vertices or faces.
+void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const std::vector<int32_t>& corners,
+                        const Matrix3& normalMatrix, NormalData& out, PolyNormalWork& work);
 void ComputeTriNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out);
 
 } // namespace cachewrite

@@ -269,7 +269,7 @@ void ZarnMeshWriter::GatherNormals(SRC& src, const LiveFaces& faces) {
     normals.values.swap(now_.normals);
     if constexpr (std::is_same_v<SRC, PolySource>) {
         if (!GetPolySpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
-            ComputePolyNormals(src.Mesh(), faces, normalMatrix_, normals, normalWork_);
+            ComputePolyNormals(src.Mesh(), faces, now_.indices, normalMatrix_, normals, normalWork_);
     } else {
         if (!GetTriSpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
             ComputeTriNormals(src.Mesh(), faces, normalMatrix_, normals);
