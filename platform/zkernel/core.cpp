@@ -123,6 +123,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
     node->parent_ = root_.get();
     INode* result = node.get();
     root_->children_.push_back(std::move(node));
+    NoteSceneTreeChange();
     return result;
 }
 
@@ -152,6 +153,7 @@ void Interface::ResetScene() {
     selection_.clear();
     root_ = std::make_unique<INode>();
     root_->SetName(u"Scene Root");
+    NoteSceneTreeChange();
     theHold.Reset();
     SetFrameRate(30);
     time_ = 0;

@@ -49,6 +49,10 @@ public:
     // Empties the scene: nodes, selection, undo and time settings go back to a new scene's; broadcasts
     // NOTIFY_SYSTEM_POST_RESET.
     void ResetScene();
+    // A number that changes whenever a node joins or leaves the tree, moves in it or shows another
+    // object, so that what is known of the tree can tell when it is out of date.
+    unsigned SceneTreeRevision() const { return treeRevision_; }
+    void NoteSceneTreeChange() { ++treeRevision_; }
 
     // --- Time ---
     TimeValue GetTime() const { return time_; }
@@ -173,6 +177,7 @@ private:
     void EchoProgress(int pct, bool end);
 
     std::unique_ptr<INode> root_;
+    unsigned treeRevision_ = 0;
     IScene scene_;
     ExpInterface exp_;
     std::vector<INode*> selection_;
