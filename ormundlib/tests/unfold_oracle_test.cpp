@@ -58,3 +58,48 @@ TEST(UnfoldOracle, NoFlipsNoCrossingsAndLessDistortionThanLSCM) {
 
 } // namespace
 } // namespace NOMD::test
+
+#include "MeshFileTestUtil.h"
+
+#include <tiny_obj_loader.h>
+
+#include <fstream>
+
+namespace NOMD::test {
+namespace {
+
+// The cut cylinder as an OBJ file, its texture coordinates off the plane (so not flat yet).
+void WriteObj(const SCutMesh& m, const std::string& path) {
+    std::ofstream out(path);
+    for (std::size_t i = 0; i < m.xyz.size(); i += 3)
+        out << "v " << m.xyz[i] << " " << m.xyz[i + 1] << " " << m.xyz[i + 2] << "\n";
+    for (std::size_t i = 0; i < m.uvw.size(); i += 3)
+        out << "vt " << m.uvw[i] << " " << m.uvw[i + 1] << " " << m.uvw[i + 2] << "\n";
+    for (std::size_t t = 0; t < m.tris.size(); t += 3) {
+        out << "f";
+        for (std::size_t k = 0; k < 3; ++k)
+            out << " " << m.tris[t + k] + 1 << "/" << m.texIDs[t + k] + 1;
+        out << "\n";
+    }
+}
+
+TEST(UvsolveRun, UnfoldsAndOptimizesACutMeshIntoAnObjTinyobjloaderReads) {
+    CTempFolder dir("unfoldrun");
+    WriteObj(CutCylinder(24, 8), dir / "cylinder.obj");
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "cylinder.obj", "-o", dir / "out.obj", "--unfold", "--optimize"},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("Unfold: done"), std::string::npos) << output;
+    EXPECT_NE(output.find("in 1 island"), std::string::npos) << output;
+    EXPECT_NE(output.find("layout: 384 triangles, 0 flipped, angle distortion 0.0000"), std::string::npos)
+        << output;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
+    EXPECT_EQ(reader.GetShapes().at(0).mesh.num_face_vertices.size(), 384u);
+    EXPECT_EQ(reader.GetAttrib().texcoords.size(), 2u * 25 * 9);
+}
+
+} // namespace
+} // namespace NOMD::test
