@@ -1,11 +1,13 @@
 #include "ormundlib/selection/EdgeWalks.h"
 
+#include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/value/CVal.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace NOMD {
 
@@ -92,6 +94,52 @@ void SelectEdgeRing(const CMultiMeshUV& mesh, unsigned edgeID, IdSet& out) {
     WalkRing(mesh, edgeID, mesh.GetTri(e.GetTriID(0)).polyID, out);
     if (e.GetTriNB() >= 2)
         WalkRing(mesh, edgeID, mesh.GetTri(e.GetTriID(1)).polyID, out);
+}
+
+std::vector<unsigned> GetShortestPath(CMultiMeshUV& mesh, const CVal& request, unsigned s, unsigned t) {
+    if (s == t)
+        return {s};
+    const std::string type = request.Exists("PrimType") ? request.GetString("PrimType") : std::string();
+    const bool vertex = type == "Vertex", edge = type == "Edge", poly = type == "Polygon";
+    const unsigned count = vertex ? mesh.GetVertNB() : edge ? mesh.GetEdgeNB() : poly ? mesh.GetPolyNB() : kNoID;
+    const bool sValid = s < count, tValid = t < count;
+    if (!sValid || !tValid) {
+        if (sValid)
+            return {s};
+        if (tValid)
+            return {t};
+        return {};
+    }
+    if (!vertex && !edge && !poly)
+        return {};
+    const CMultiMeshUV::IslandPosMap& map =
+        vertex ? mesh.GetVertIslandMap() : edge ? mesh.GetEdgeIslandMap() : mesh.GetPolyIslandMap();
+    const unsigned is = s < map.size() ? map[s].island : kNoID, it = t < map.size() ? map[t].island : kNoID;
+    if (is == kNoID || is != it)
+        return {};
+    const CSubMesh& island = *mesh.GetUpdatedIsland(is);
+    const bool xyz = request.Exists("XYZSpace") && request.GetBool("XYZSpace");
+    CSubMesh::IDs local;
+    std::vector<unsigned> path;
+    if (vertex) {
+        island.FindSeamPathBetweenVerts(island.GetVertSubID(s), island.GetVertSubID(t), local, 0.5, "Protect", 0.1,
+                                        0.5, xyz, false, true);
+        for (const unsigned v : local)
+            path.push_back(island.GetVertIDs()[v]);
+    } else if (edge) {
+        const bool border = (mesh.GetEdge(s).flags & MeshFlags::kEdgeFrontierLike) &&
+                            (mesh.GetEdge(t).flags & MeshFlags::kEdgeFrontierLike);
+        const unsigned ls = island.GetEdgeSubID(s), lt = island.GetEdgeSubID(t);
+        island.FindSeamPathBetweenEdges(ls, lt, local, 0.5, "Protect", 0.1, 0.5, xyz, border, true);
+        if (local.empty() && border)
+            island.FindSeamPathBetweenEdges(ls, lt, local, 0.5, "Protect", 0.1, 0.5, xyz, false, true);
+        for (const unsigned e : local)
+            if (e != kNoID)
+                path.push_back(island.GetEdge(e).GetID());
+    }
+    path.push_back(s);
+    path.push_back(t);
+    return path;
 }
 
 void CollectEdgePolyTris(const CMultiMeshUV& mesh, const std::vector<unsigned>& edgeIDs, IdSet& out) {

@@ -25,6 +25,11 @@ std::vector<unsigned> GetEdgeLoop(const CMultiMeshUV& mesh, const CVal& request,
 // closes on it.
 void SelectEdgeRing(const CMultiMeshUV& mesh, unsigned edgeID, IdSet& out);
 
+// The ids of the cheapest seam path between two vertices or edges of one island (the request's
+// "PrimType"), then s and t; [s] for s = t; only the valid end when one is invalid; nothing across
+// islands or for other types.
+std::vector<unsigned> GetShortestPath(CMultiMeshUV& mesh, const CVal& request, unsigned s, unsigned t);
+
 // Each clears the set first.
 void CollectEdgePolyTris(const CMultiMeshUV& mesh, const std::vector<unsigned>& edgeIDs, IdSet& out);
 void CollectVertTrisFromList(const CMultiMeshUV& mesh, const IdSet& vertIDs, IdSet& out);

@@ -314,8 +314,10 @@ WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
     if (request.Enabled("List"))
         return ListIDs(request, n);
     WorkingSet out;
-    if (request.Enabled("ShortestPath"))
-        return out; // the island path search comes with the seam paths
+    if (request.Enabled("ShortestPath")) {
+        Append(out, GetShortestPath(mesh, request, request.GetStartID(), request.GetEndID()));
+        return out;
+    }
     if (request.Enabled("Highlighted"))
         return TakeHighlighted<CVertexUV>(n, [&](unsigned i) -> CVertexUV& { return mesh.GetVert(i); });
     const bool xyz = request.Enabled("XYZSpace");
@@ -370,8 +372,10 @@ WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
             Append(out, GetEdgeLoop(mesh, request, e));
         return out;
     }
-    if (request.Enabled("ShortestPath"))
-        return out; // the island path search comes with the seam paths
+    if (request.Enabled("ShortestPath")) {
+        Append(out, GetShortestPath(mesh, request, request.GetStartID(), request.GetEndID()));
+        return out;
+    }
     if (request.Enabled("Highlighted")) {
         for (const unsigned e : highlighted)
             if (e < n) {
