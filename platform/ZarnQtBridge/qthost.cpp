@@ -1,5 +1,7 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
+#include "platform/ZarnQtBridge/command_panel.h"
+
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
 
@@ -77,6 +79,7 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    CommandPanel::Install();
 }
 
 bool QtHost::Started() {

@@ -21,7 +21,17 @@ MNMesh::MNMesh() : maps_(2) {
         m.flags = MN_DEAD;
 }
 
-MNMesh::MNMesh(const MNMesh& other) : v(other.v), f(other.f), maps_(other.maps_) {
+void MNNormalSpec::SetNormalExplicit(int i, bool onOff) {
+    if (i < 0 || i >= GetNumNormals())
+        return;
+    if (explicitNormals.size() < normals.size())
+        explicitNormals.resize(normals.size(), false);
+    explicitNormals[static_cast<size_t>(i)] = onOff;
+}
+
+MNMesh::MNMesh(const MNMesh& other)
+    : v(other.v), f(other.f), selLevel(other.selLevel), maps_(other.maps_), vdata_(other.vdata_),
+      vdataUsed_(other.vdataUsed_) {
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_)
         normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
@@ -35,8 +45,70 @@ MNMesh& MNMesh::operator=(const MNMesh& other) {
         maps_ = std::move(copy.maps_);
         std::move(std::begin(copy.hidden_), std::end(copy.hidden_), std::begin(hidden_));
         normalSpec_ = std::move(copy.normalSpec_);
+        selLevel = copy.selLevel;
+        vdata_ = std::move(copy.vdata_);
+        vdataUsed_ = std::move(copy.vdataUsed_);
     }
     return *this;
+}
+
+void MNMesh::VertexTempSel(BitArray& vset, DWORD fmask, DWORD fset) const {
+    vset.SetSize(VNum());
+    vset.ClearAll();
+    switch (selLevel) {
+    case MNM_SL_OBJECT:
+        for (int i = 0; i < VNum(); ++i)
+            vset.Set(i, !v[static_cast<size_t>(i)].GetFlag(MN_DEAD));
+        break;
+    case MNM_SL_VERTEX:
+        for (int i = 0; i < VNum(); ++i)
+            vset.Set(i, (v[static_cast<size_t>(i)].flags & fmask) == fset);
+        break;
+    case MNM_SL_FACE:
+        for (const MNFace& face : f) {
+            if ((face.flags & fmask) != fset)
+                continue;
+            for (int corner : face.vtx) {
+                if (corner >= 0 && corner < VNum())
+                    vset.Set(corner);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MNMesh::VertexSelect(const BitArray& vsel) {
+    for (int i = 0; i < VNum(); ++i)
+        v[static_cast<size_t>(i)].SetFlag(MN_SEL, i < vsel.GetSize() && vsel[i]);
+}
+
+BOOL MNMesh::vDataSupport(int vdChan) const {
+    return vdChan >= 0 && vdChan < static_cast<int>(vdataUsed_.size()) && vdataUsed_[static_cast<size_t>(vdChan)];
+}
+
+void MNMesh::setVDataSupport(int vdChan, BOOL support) {
+    if (vdChan < 0 || vdChan >= MAX_VERTDATA)
+        return;
+    const auto c = static_cast<size_t>(vdChan);
+    if (vdata_.size() <= c) {
+        vdata_.resize(c + 1);
+        vdataUsed_.resize(c + 1, false);
+    }
+    vdataUsed_[c] = support != FALSE;
+    if (support)
+        vdata_[c].resize(v.size(), 0.0f);
+    else
+        vdata_[c].clear();
+}
+
+float* MNMesh::vertexFloat(int vdChan) {
+    if (!vDataSupport(vdChan))
+        return nullptr;
+    auto& data = vdata_[static_cast<size_t>(vdChan)];
+    data.resize(v.size(), 0.0f);
+    return data.data();
 }
 
 MNMesh::~MNMesh() = default;

@@ -16,7 +16,7 @@ ReferenceTarget* PolyObject::Clone() {
 }
 
 int PolyObject::CanConvertToType(Class_ID type) {
-    return (type == polyObjectClassID || type == triObjectClassID) ? 1 : 0;
+    return (type == polyObjectClassID || type == triObjectClassID || type == defObjectClassID) ? 1 : 0;
 }
 
 Object* PolyObject::ConvertToType(TimeValue, Class_ID type) {

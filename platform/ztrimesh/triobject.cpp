@@ -14,7 +14,7 @@ ReferenceTarget* TriObject::Clone() {
 }
 
 int TriObject::CanConvertToType(Class_ID type) {
-    return type == triObjectClassID ? 1 : 0;
+    return (type == triObjectClassID || type == defObjectClassID) ? 1 : 0;
 }
 
 Object* TriObject::ConvertToType(TimeValue, Class_ID type) {
