@@ -132,7 +132,7 @@ bool NodeEntry::Build(RTCDevice device, RTCScene scene, INode* n, const Mesh& me
     if (needClosest)
         OrderFaces();
     if (betterNormals)
-        BuildSmoothingNormals(mesh, v.tm);
+        BuildSmoothingNormals(mesh);
     return true;
 }
 
@@ -155,7 +155,7 @@ bool NodeEntry::RefreshPositions(INode* n, const Mesh& mesh, TimeValue t, Interv
     if (needClosest)
         OrderFaces();
     if (betterNormals)
-        BuildSmoothingNormals(mesh, v.tm);
+        BuildSmoothingNormals(mesh);
     return true;
 }
 
@@ -165,7 +165,7 @@ Point3 NodeEntry::FaceNormal(unsigned face) const {
     return ((b - a) ^ (d - a)).Normalize();
 }
 
-void NodeEntry::BuildSmoothingNormals(const Mesh& mesh, const Matrix3& tm) {
+void NodeEntry::BuildSmoothingNormals(const Mesh& mesh) {
     if (mesh.getNumFaces() != numFaces || mesh.getNumVerts() != numVerts)
         return;
     clusters_.assign(static_cast<size_t>(numVerts), std::vector<NormalCluster>(1));
@@ -175,10 +175,11 @@ void NodeEntry::BuildSmoothingNormals(const Mesh& mesh, const Matrix3& tm) {
         faceGroups_[static_cast<size_t>(f)] = mask;
         if (!FaceUsable(static_cast<unsigned>(f)))
             continue;
-        const DWORD* c = mesh.faces[static_cast<size_t>(f)].v;
-        const Point3 a = mesh.verts[c[0]], b = mesh.verts[c[1]], d = mesh.verts[c[2]];
-        // Larger faces weigh more: the cross product is not normalised.
-        const Point3 n = tm.VectorTransform((b - a) ^ (d - b));
+        const std::uint32_t* c = indices_ + 3 * f;
+        const Point3 a = Vertex(c[0]), b = Vertex(c[1]), d = Vertex(c[2]);
+        // From the world positions, so that uneven scales and mirrors keep the normals true; larger faces
+        // weigh more: the cross product is not normalised.
+        const Point3 n = (b - a) ^ (d - b);
         for (int k = 0; k < 3; ++k) {
             auto& list = clusters_[c[k]];
             NormalCluster& first = list.front();
@@ -238,5 +239,6 @@ Point3 NodeEntry::SmoothNormal(unsigned face, float u, float v) const {
         }
         n[k] = pick->normal;
     }
-    return n[0] * (1 - u - v) + n[1] * u + n[2] * v;
+    // Unit, so that offsets along it keep their length.
+    return (n[0] * (1 - u - v) + n[1] * u + n[2] * v).Normalize();
 }

@@ -52,7 +52,7 @@ public:
     bool HasSmoothingNormals() const { return !faceGroups_.empty(); }
     bool FindClosest(const MeshProcessingWrapper& engine, const Point3& p, bool useHint, Point3 hint, float bound,
                      bool betterNormals, float& distance, Point3& normal, Point3& direction) const;
-    // The interpolated normal of a face at barycentric u, v; (0, 0, 1) without smoothing normals.
+    // The unit interpolated normal of a face at barycentric u, v; (0, 0, 1) without smoothing normals.
     Point3 SmoothNormal(unsigned face, float u, float v) const;
     // The unit normal (b - a) x (c - a) of a face.
     Point3 FaceNormal(unsigned face) const;
@@ -81,7 +81,7 @@ private:
     // A face whose corners are vertices and finite; others are kept out of the kernel and the search.
     bool FaceUsable(unsigned face) const;
     void WriteVertices(const Mesh& mesh, const Matrix3& tm);
-    void BuildSmoothingNormals(const Mesh& mesh, const Matrix3& tm);
+    void BuildSmoothingNormals(const Mesh& mesh);
     void DropDerived();
     Point3 Vertex(std::uint32_t i) const { return {vertices_[4 * i], vertices_[4 * i + 1], vertices_[4 * i + 2]}; }
 
