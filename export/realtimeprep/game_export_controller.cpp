@@ -1,5 +1,6 @@
 #include "export/realtimeprep/game_export_controller.h"
 
+#include "export/realtimeprep/module_resources.h"
 #include "export/realtimeprep/unique_names.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/core.h"
@@ -9,9 +10,6 @@
 #include <cstdint>
 
 namespace {
-
-// Any name will do for the built-in preset.
-constexpr MCHAR kBuiltInPresetName[] = u"Default";
 
 // Frames in ticks, kept inside host time.
 TimeValue FrameTime(std::int64_t frame) {
@@ -51,8 +49,10 @@ GameExportController* GameExportController::GetInstance() {
 }
 
 GameExportController::GameExportController() {
+    const MCHAR* text = GetResourceString(realtimeprep::kBuiltInPresetName);
+    const WStr name(text ? text : u""); // copied before another lookup overwrites it
     auto builtIn = std::make_unique<GameExportTemplate>(
-        std::unique_ptr<GameExportPreset>(new GameExportPreset(kBuiltInPresetName)), WStr());
+        std::unique_ptr<GameExportPreset>(new GameExportPreset(name.data())), WStr());
     builtIn->Resolve();
     templates_.push_back(std::move(builtIn));
     for (const auto& t : templates_) {

@@ -80,6 +80,8 @@ unsigned ElementNB(const CMultiMeshUV& mesh, SKind k) {
     return k.vertices ? mesh.GetVertNB() : mesh.GetPolyNB();
 }
 
+} // namespace
+
 // Island-based values share the island's table with its own members, which a map must not replace.
 void CheckName(const std::string& name) {
     static const char* const members[] = {"UVCoords", "3DCoords", "TopoStable", "BBox3D", "TrisSurf3D",
@@ -89,6 +91,8 @@ void CheckName(const std::string& name) {
         if (name == m)
             throw CEx("A data map cannot be named after an island member: '" + name + "'.");
 }
+
+namespace {
 
 // What a mesh-based map moves: its values, its default and its kind.
 struct SMeshBased {

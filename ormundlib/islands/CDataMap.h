@@ -33,6 +33,9 @@ public:
 // Moves of the maps under the mesh's "Maps" between their two storage modes.
 namespace NDataMap {
 
+// CEx for a name that islands hold members under, which an island-based map must not replace.
+UVSOLVE_EXPORT void CheckName(const std::string& name);
+
 // The values of a mesh-based map for one island, stored in it under name (or removed from it when
 // they all equal the default).
 UVSOLVE_EXPORT void CopyDataToIsland(CSubMesh& island, const CRef& map, std::string name);

@@ -187,7 +187,7 @@ bool CMultiMeshUV::GetIslandIndices(std::vector<unsigned>& out, bool selectedOnl
     return any;
 }
 
-void CMultiMeshUV::TransformIslands(const CTransform2& t) {
+void CMultiMeshUV::TransformIslands(const CTransform& t) {
     for (unsigned i = 0; i < GetIslandNB(); ++i)
         if (CSubMesh* island = GetIsland(i))
             island->Transform(t);

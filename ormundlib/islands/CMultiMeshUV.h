@@ -19,7 +19,7 @@ namespace NOMD {
 
 class CProgress;
 class CSubMeshPropSet;
-class CTransform2;
+class CTransform;
 
 // Where an element sits: the island index and the element's position in that island's list;
 // (-1, -1) for an element of no island.
@@ -91,7 +91,7 @@ public:
     // shown selected island, every island passing the shown test. Returns HasSelectedIsland.
     bool GetIslandIndices(std::vector<unsigned>& out, bool selectedOnly, bool shownOnly,
                           bool fallBackToAll) const;
-    void TransformIslands(const CTransform2& t);
+    void TransformIslands(const CTransform& t);
     // Numbers islands by their smallest triangle id (fills the island triangle lists).
     void PartitionTriangles();
     // Islands, maps and "RootGroup.IslandIDs" from the current topology, then the topology check:

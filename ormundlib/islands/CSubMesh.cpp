@@ -35,7 +35,6 @@ CRef Member(VALTYPES type, CVal::UpdateFunction f, std::initializer_list<SDep> d
     return r;
 }
 
-
 void UpdateBBox3D(CVal* node) {
     node->SetBox3D() = ParentSubMesh(node).CompBBox3D();
 }
@@ -505,7 +504,7 @@ bool CSubMesh::IsVertOnFrontier(unsigned vertSubID) const {
     return false;
 }
 
-void CSubMesh::Transform(const CTransform2& t) {
+void CSubMesh::Transform(const CTransform& t) {
     for (unsigned v = 0; v < GetVertNB(); ++v) {
         CVertexUV& vertex = GetVert(v);
         vertex.SetUVW(t.Apply(vertex.UVW));

@@ -23,7 +23,7 @@ class CVertexUV;
 class CEdgeUV;
 class CTriUV;
 class CPolyUV;
-class CTransform2;
+class CTransform;
 
 class UVSOLVE_EXPORT CSubMesh : public CVal {
 public:
@@ -116,7 +116,7 @@ public:
     // One of the vertex's triangles lies outside the island (matters for property sets).
     bool IsVertOnFrontier(unsigned vertSubID) const;
     // Every vertex's UVW through the transform, by the vertex setter (so the mesh is told).
-    void Transform(const CTransform2& t);
+    void Transform(const CTransform& t);
 
 protected:
     // Calls visit(edge SubID) along the frontier loop through start, start first, following

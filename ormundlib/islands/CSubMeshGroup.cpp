@@ -1,6 +1,7 @@
 #include "ormundlib/islands/CSubMeshGroup.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/transform/CTransform2.h"
 
 #include <algorithm>
 #include <memory>

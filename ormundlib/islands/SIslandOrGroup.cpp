@@ -4,6 +4,7 @@
 #include "ormundlib/islands/CSubMeshGroup.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/kernels/PointSetMatch2D.h"
+#include "ormundlib/transform/CTransform2.h"
 
 namespace NOMD {
 

@@ -34,6 +34,12 @@ public:
     // Sets the value of this range and of every range below it to 0; spans stay.
     void Reset();
 
+    // This range's value and span from another's, reported to no one: for a copy of the range's owner.
+    void CopyState(const CProgress& other) {
+        value = other.value;
+        span = other.span;
+    }
+
     double GetValue() const { return value; }
     double GetSpan() const { return span; }
 

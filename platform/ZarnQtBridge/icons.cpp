@@ -30,6 +30,20 @@ const QHash<QString, Draw>& Pictures() {
              p.setBrush(QColor(200, 60, 60));
              p.drawRect(QRectF(3.5, 3.5, 9, 9));
          }},
+        {QStringLiteral("realtimeprep/adjusttimeline"),
+         [](QPainter& p) {
+             // A time bar between two brackets.
+             p.setPen(QPen(QColor(70, 110, 200), 1.6));
+             p.drawLine(QPointF(3, 8), QPointF(13, 8));
+             p.drawPolyline(QPolygonF({{4.5, 4}, {2.5, 4}, {2.5, 12}, {4.5, 12}}));
+             p.drawPolyline(QPolygonF({{11.5, 4}, {13.5, 4}, {13.5, 12}, {11.5, 12}}));
+         }},
+        {QStringLiteral("realtimeprep/addclip"),
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(60, 170, 80), 2.2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(8, 3), QPointF(8, 13));
+             p.drawLine(QPointF(3, 8), QPointF(13, 8));
+         }},
         {QStringLiteral("common/delete"),
          [](QPainter& p) {
              p.setPen(QPen(QColor(200, 60, 60), 2.2, Qt::SolidLine, Qt::RoundCap));

@@ -1,7 +1,7 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
 #include "platform/ZarnQtBridge/command_panel.h"
-
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 struct State {
     std::unique_ptr<DialogAnswerer> answerer;
+    std::unique_ptr<CuiMenuManager> menus;
 };
 
 State& TheState() {
@@ -80,6 +81,12 @@ void QtHost::Start(bool interactive) {
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
     CommandPanel::Install();
+    state.menus = std::make_unique<CuiMenuManager>();
+    GetCOREInterface()->SetICuiMenuManager(state.menus.get());
+}
+
+CuiMenuManager* QtHost::MenuManager() {
+    return TheState().menus.get();
 }
 
 bool QtHost::Started() {
@@ -98,6 +105,8 @@ void QtHost::TurnEventLoop() {
     auto& state = TheState();
     if (!state.answerer)
         return;
+    Interface* core = GetCOREInterface();
+    core->GetRollupPanel().AnswerPages();
     state.answerer->takeUpOpenDialogs();
     QCoreApplication::processEvents();
     // The waits below wake at least this often, so that none outlasts a change no event tells of.
@@ -106,13 +115,26 @@ void QtHost::TurnEventLoop() {
     QEventLoop loop;
     while (state.answerer->busy()) {
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        core->GetRollupPanel().AnswerPages();
         state.answerer->takeUpOpenDialogs();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void QtHost::AnswerWaitingWindows() {
+    auto& state = TheState();
+    if (!state.answerer)
+        return;
+    GetCOREInterface()->GetRollupPanel().AnswerPages();
+    state.answerer->takeUpOpenDialogs();
+    if (state.answerer->busy())
+        TurnEventLoop();
+}
+
 int QtHost::FailedAnswers() {
-    return Started() ? TheState().answerer->failedSteps() : 0;
+    return Started()
+               ? TheState().answerer->failedSteps() + GetCOREInterface()->GetRollupPanel().FailedAnswers()
+               : 0;
 }
 
 void QtHost::DestroyWindows() {
@@ -138,6 +160,9 @@ void QtHost::Stop() {
     if (state.answerer && QCoreApplication::instance())
         qApp->removeEventFilter(state.answerer.get());
     state.answerer.reset();
+    if (state.menus && GetCOREInterface()->GetICuiMenuManager() == state.menus.get())
+        GetCOREInterface()->SetICuiMenuManager(nullptr);
+    state.menus.reset();
     if (g_filtering)
         qInstallMessageHandler(g_previousHandler);
     g_filtering = false;

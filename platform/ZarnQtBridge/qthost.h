@@ -11,6 +11,8 @@
 
 namespace ZarnSDK {
 
+class CuiMenuManager;
+
 class ZARNQTBRIDGE_EXPORT QtHost {
 public:
     // Before the QApplication is made: the offscreen platform unless `gui` is asked for and a display
@@ -21,13 +23,20 @@ public:
     // screen, dialogs without an answer are left to them. Needs the QApplication; starts once.
     static void Start(bool interactive);
     static bool Started();
+    // The host's menu manager (GetCOREInterface()->GetICuiMenuManager()) from the start; null before.
+    static CuiMenuManager* MenuManager();
     static bool Interactive();
     // Turns the event loop until no shown dialog waits for its answer and, headless, no dialog is left
-    // open; interactive, until the person has closed every window.
+    // open; interactive, until the person has closed every window. Rollup pages added since the last
+    // turn take their answers first (RollupPanel::AnswerPages).
     static void TurnEventLoop();
+    // Answers what waits for an answer now (rollup pages, dialogs shown) and turns the event loop only
+    // while something does; other posted work (deferred script runs) waits for a later turn.
+    static void AnswerWaitingWindows();
     // True while TurnEventLoop would go on turning.
     static bool Busy();
-    // Answer steps that failed since the start (a widget that is not there, a value it does not take).
+    // Answer steps that failed since the start (a widget that is not there, a value it does not take),
+    // on dialogs and on rollup pages.
     static int FailedAnswers();
     // Deletes every top-level widget, the main window and what it owns first, and every deferred
     // deletion: what the host does before it unloads modules, whose code those widgets run.

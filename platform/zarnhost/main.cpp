@@ -2,11 +2,13 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/sceneloader.h"
+#include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
@@ -26,15 +28,19 @@
 namespace {
 
 void Usage() {
-    std::fputs("usage: zarnhost [--plugins DIR]... [--scene FILE] [--script TEXT]... [--export FILE]\n"
-               "                [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
-               "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
-               "  with neither, the host uses the plugins folder beside its own bin folder.\n"
-               "  --scene builds the scene of a scene description file and prints a summary of it;\n"
-               "  --script runs script text; --export exports the scene to a file, prompts suppressed.\n"
-               "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
-               "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
-               stderr);
+    std::fputs(
+        "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
+        "FILE]...\n"
+        "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
+        "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
+        "  with neither, the host uses the plugins folder beside its own bin folder.\n"
+        "  --scene builds the scene of a scene description file and prints a summary of it;\n"
+        "  --menus gives the host's menu manager the menu definitions of a menus file;\n"
+        "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
+        "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
+        "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
+        "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
+        stderr);
 }
 
 Interface* g_core = nullptr;
@@ -59,6 +65,12 @@ std::filesystem::path DefaultPluginFolder() {
     return program.empty() ? std::filesystem::path("plugins") : program.parent_path() / "plugins";
 }
 
+// A --script text or a --run file, in command-line order.
+struct Command {
+    bool isFile = false;
+    std::string text;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +78,8 @@ int main(int argc, char** argv) {
     Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
-    std::vector<std::string> scripts;
+    std::string menus;
+    std::vector<Command> commands;
     std::vector<std::string> answers;
     std::string exportTo;
     bool gui = false;
@@ -80,8 +93,12 @@ int main(int argc, char** argv) {
             folders.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
             scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--menus") == 0 && hasValue) {
+            menus = argv[++i];
         } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
-            scripts.emplace_back(argv[++i]);
+            commands.push_back({false, argv[++i]});
+        } else if (std::strcmp(argv[i], "--run") == 0 && hasValue) {
+            commands.push_back({true, argv[++i]});
         } else if (std::strcmp(argv[i], "--export") == 0 && hasValue) {
             exportTo = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
@@ -163,10 +180,23 @@ int main(int argc, char** argv) {
             }
             std::printf("%s\n", zarnhost::DescribeScene(scene, summary).c_str());
         }
-        for (const auto& text : scripts) {
-            if (!ExecuteZarnScriptScript(WStr::FromUTF8(text).data(), ZarnScript::ScriptSource::NonEmbedded))
+        if (!menus.empty()) {
+            QString error;
+            if (!ZarnSDK::QtHost::MenuManager()->LoadMenuFile(QString::fromLocal8Bit(menus), error)) {
+                std::fprintf(stderr, "zarnhost: %s\n", error.toUtf8().constData());
+                return 1;
+            }
+            std::printf("menus %s: %d menus\n", menus.c_str(), ZarnSDK::QtHost::MenuManager()->MenuCount());
+        }
+        std::optional<zarnhost::ScriptLanguages> languages(std::in_place, &*python);
+        for (const auto& command : commands) {
+            const bool ran = command.isFile ? zarnhost::ScriptLanguages::RunFile(command.text)
+                                            : ExecuteZarnScriptScript(WStr::FromUTF8(command.text).data(),
+                                                                      ZarnScript::ScriptSource::NonEmbedded);
+            if (!ran)
                 status = 1;
-            ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
+            // Until the dialogs and pages it showed are answered; deferred runs wait for the end.
+            ZarnSDK::QtHost::AnswerWaitingWindows();
         }
         if (!exportTo.empty()) {
             const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);
@@ -175,11 +205,14 @@ int main(int argc, char** argv) {
                 status = 1;
             ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
         }
+        // Deferred runs, and the dialogs they show, before the answers are counted.
+        zarnhost::ScriptLanguages::DrainDeferredRuns();
         for (const auto& unused : prompts.PendingDialogAnswers())
             std::fprintf(stderr, "zarnhost: no dialog took the answer '%s'\n", unused.text.ToUTF8().c_str());
         if (ZarnSDK::QtHost::FailedAnswers() > 0)
             status = 1;
-        python.reset(); // announces its end first
+        languages.reset(); // before the interpreter the Python language runs in
+        python.reset();    // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();

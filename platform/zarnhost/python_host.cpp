@@ -60,6 +60,21 @@ void Report(WStr traceback) {
         core->Log()->LogEntry(SYSLOG_ERROR, 0, u"Python", u"%s", traceback.data());
 }
 
+// Runs outside the script engine, since Python code may wait for a thread that needs it; reports a
+// failure.
+template <typename Run>
+bool RunReported(Run run) {
+    WStr traceback;
+    bool ran;
+    {
+        ScopedEngineRelease outside;
+        ran = run(traceback);
+    }
+    if (!ran)
+        Report(traceback);
+    return ran;
+}
+
 } // namespace
 
 class PythonHost::ScriptInterface : public FPStaticInterface {
@@ -82,16 +97,8 @@ protected:
         if (fid != fnExecute && fid != fnExecuteFile)
             return FPS_NO_SUCH_FUNCTION;
         const WStr argument = p->params[0].AsString();
-        WStr traceback;
-        bool ran;
-        {
-            // Python code may wait for a thread that needs the engine: leave it meanwhile.
-            ScopedEngineRelease outside;
-            ran = fid == fnExecute ? host_.Execute(argument.ToUTF8(), "<string>", traceback)
-                                   : host_.ExecuteFile(std::filesystem::path(argument.ToUTF8()), traceback);
-        }
-        if (!ran)
-            Report(traceback);
+        const bool ran = fid == fnExecute ? host_.Run(argument.ToUTF8(), "<string>")
+                                          : host_.RunFile(std::filesystem::path(argument.ToUTF8()));
         result = FPValue::Bool(ran);
         return FPS_OK;
     }
@@ -162,6 +169,14 @@ bool PythonHost::ExecuteFile(const std::filesystem::path& file, WStr& traceback)
     std::ostringstream text;
     text << in.rdbuf();
     return Execute(text.str(), file.string(), traceback);
+}
+
+bool PythonHost::Run(const std::string& utf8Source, const std::string& fileName) {
+    return RunReported([&](WStr& traceback) { return Execute(utf8Source, fileName, traceback); });
+}
+
+bool PythonHost::RunFile(const std::filesystem::path& file) {
+    return RunReported([&](WStr& traceback) { return ExecuteFile(file, traceback); });
 }
 
 std::filesystem::path HostPythonFolder() {

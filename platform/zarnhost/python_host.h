@@ -29,6 +29,10 @@ public:
     // Runs Python source in __main__; on an error false, with the formatted traceback in `traceback`.
     bool Execute(const std::string& utf8Source, const std::string& fileName, WStr& traceback);
     bool ExecuteFile(const std::filesystem::path& file, WStr& traceback);
+    // As the script interface runs code: outside the script engine, a failure's traceback written to the
+    // listener and the host log.
+    bool Run(const std::string& utf8Source, const std::string& fileName);
+    bool RunFile(const std::filesystem::path& file);
 
 private:
     class ScriptInterface;

@@ -26,6 +26,9 @@ class INode;
 class Object;
 class ReferenceTarget;
 class QMainWindow;
+namespace ZarnSDK {
+class ICuiMenuManager;
+}
 using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
@@ -112,6 +115,9 @@ public:
     // The host's main window, made by its Qt side; null in a host without one.
     QMainWindow* GetZarnMainWindow() const { return mainWindow_; }
     void SetZarnMainWindow(QMainWindow* window) { mainWindow_ = window; }
+    // The menu manager (menu definitions by GUID), made by the host's Qt side; null without one.
+    ZarnSDK::ICuiMenuManager* GetICuiMenuManager() const { return menuManager_; }
+    void SetICuiMenuManager(ZarnSDK::ICuiMenuManager* manager) { menuManager_ = manager; }
     // Rollup pages of the command panel (see RollupPanel); `dialog` is a dialog template of the module.
     HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param = 0,
                        DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
@@ -182,6 +188,7 @@ private:
     QMainWindow* mainWindow_ = nullptr;
     int redraws_ = 0;
     std::unique_ptr<RefWatch<ReferenceTarget>> editObject_;
+    ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;
     std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
     std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;
     std::unique_ptr<ZarnSDK::CommandModeStack> modes_;

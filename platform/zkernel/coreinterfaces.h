@@ -6,11 +6,11 @@
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/fpinterface.h"
+#include "platform/zkernel/inode.h" // the sets watch their nodes
 #include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
 
-class INode;
 using INodeTab = Tab<INode*>;
 
 inline constexpr Interface_ID INSTANCE_MGR_INTERFACE(0x5ECD70B5, 0x59092257);

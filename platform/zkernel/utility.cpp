@@ -3,8 +3,10 @@
 
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/prompts.h"
 
 #include <algorithm>
+#include <charconv>
 
 IUtil::~IUtil() = default;
 UtilityObj::~UtilityObj() = default;
@@ -93,6 +95,62 @@ bool RollupPanel::Press(HWND hwnd, UINT control) {
     if (!pressable)
         return false;
     Send(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control), BN_CLICKED), 0);
+    return true;
+}
+
+int RollupPanel::AnswerPages() {
+    int answered = 0;
+    // A press may add or delete pages: each round looks the pages up afresh.
+    for (;;) {
+        const auto it = std::find_if(pages_.begin(), pages_.end(), [](const auto& p) { return !p->offered; });
+        if (it == pages_.end())
+            return answered;
+        Page& page = **it;
+        page.offered = true;
+        auto answer = PromptService::Get().TakeDialogAnswer({page.title, WStr(u"RollupPage")});
+        if (!answer)
+            continue;
+        const HWND hwnd = page.hwnd;
+        const WStr title = page.title;
+        const bool done = Answer(hwnd, *answer);
+        PromptService::Prompt prompt;
+        prompt.kind = PromptService::Kind::Dialog;
+        prompt.caption = title;
+        prompt.text = u"rollup page";
+        prompt.reply = (done ? WStr(u"answered \"") : WStr(u"failed answer \"")) + answer->text + u"\"";
+        PromptService::Get().Record(std::move(prompt));
+        ++answered;
+    }
+}
+
+bool RollupPanel::Answer(HWND hwnd, const DialogAnswer& answer) {
+    for (const auto& step : answer.steps) {
+        const Page* page = Find(hwnd);
+        WStr error;
+        if (!page) {
+            error = u"the page was deleted before this step";
+        } else if (step.kind != DialogAnswer::Step::Kind::Click) {
+            error = u"a rollup page's controls are only pressed (click)";
+        } else {
+            // The control by its id, else by its text.
+            const std::string name = step.widget.ToUTF8();
+            unsigned id = 0;
+            const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+            const bool byId = ec == std::errc() && end == name.data() + name.size();
+            const auto control =
+                std::find_if(page->controls.begin(), page->controls.end(), [&](const DialogControl& c) {
+                    return byId ? c.id == id : c.text == step.widget;
+                });
+            if (control == page->controls.end() || !Press(hwnd, control->id))
+                error = u"is no button or check box of the page";
+        }
+        if (!error.isNull()) {
+            ++failedAnswers_;
+            GetCOREInterface()->Log()->LogEntry(SYSLOG_ERROR, 0, u"prompt", u"answer \"%s\": %s %s",
+                                                answer.text.data(), step.widget.data(), error.data());
+            return false;
+        }
+    }
     return true;
 }
 

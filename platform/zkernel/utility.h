@@ -6,9 +6,9 @@
 // buttons is pressed and WM_DESTROY when the page is deleted.
 
 #include "platform/win/winuser.h"
-#include "platform/zkernel/zkernel_export.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/rollupflags.h"
+#include "platform/zkernel/zkernel_export.h"
 #include "platform/zresources/resources.h"
 
 #include <memory>
@@ -38,6 +38,8 @@ public:
 
 namespace ZarnSDK {
 
+struct DialogAnswer;
+
 class ZKERNEL_EXPORT RollupPanel {
 public:
     struct Page {
@@ -51,6 +53,7 @@ public:
         int category = ROLLUP_CAT_STANDARD;
         bool open = true; // rolled out
         std::vector<DialogControl> controls;
+        bool offered = false; // the queued answers were looked at for it
     };
 
     RollupPanel() = default;
@@ -71,6 +74,12 @@ public:
     // Presses a button or check box of the page as a person would: WM_COMMAND with the control's id and
     // BN_CLICKED. False when the page has no such control.
     bool Press(HWND page, UINT control);
+    // Gives each page added since the last call the first queued dialog answer (PromptService) that
+    // names its title or "RollupPage"; the answer's clicks press its controls, named by id (1015) or by
+    // text. Pages answer once, after they were added, as a person would press them once they show.
+    // Returns how many pages were answered; failed steps are logged and counted.
+    int AnswerPages();
+    int FailedAnswers() const { return failedAnswers_; }
     // The mouse messages that pages passed on (RollupMouseMessage) so far.
     int MouseMessages() const { return mouseMessages_; }
     void MouseMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
@@ -79,8 +88,11 @@ public:
 
 private:
     INT_PTR Send(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Answer(HWND page, const DialogAnswer& answer);
+
     std::vector<std::unique_ptr<Page>> pages_;
     int mouseMessages_ = 0;
+    int failedAnswers_ = 0;
 };
 
 // The utility panel: opens one utility at a time.

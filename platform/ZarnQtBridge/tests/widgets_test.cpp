@@ -77,9 +77,9 @@ TEST_F(Widgets, ScaleFactorIsSettableAndChecked) {
 }
 
 TEST_F(Widgets, IconsComeByNameInSeveralSizes) {
-    for (const char* name :
-         {"RealtimePrep/PlayClip", "RealtimePrep/StopClip", "Common/Delete", "Common/Folder",
-          "EditUVW\\AlignToX.png", "EditUVW\\AlignToY.png", "EditUVW\\AlignToZ.png"}) {
+    for (const char* name : {"RealtimePrep/PlayClip", "RealtimePrep/StopClip", "RealtimePrep/AdjustTimeline",
+                             "RealtimePrep/AddClip", "Common/Delete", "Common/Folder",
+                             "EditUVW\\AlignToX.png", "EditUVW\\AlignToY.png", "EditUVW\\AlignToZ.png"}) {
         const QIcon icon = ZarnSDK::LoadZarnMultiResIcon(QString::fromLatin1(name));
         ASSERT_FALSE(icon.isNull()) << name;
         EXPECT_GE(icon.availableSizes().size(), 3) << name;

@@ -139,6 +139,24 @@ TEST_F(UiModule, AUtilityOpensAndClosesByScript) {
                                          ZarnScript::ScriptSource::NonEmbedded, TRUE));
 }
 
+TEST_F(UiModule, ARollupPageTakesItsAnswerOnceItShows) {
+    // A page answers by its title, its controls by id or by text; a label is not pressed.
+    Queue(u"Export: click 1015; click \"Open the exporter\"");
+    Queue(u"About: click 1");
+    const int failed = QtHost::FailedAnswers();
+    EXPECT_EQ(Run(u"openUtility \"UI Test Utility\""),
+              "utility: open\npage Export: init\npage About: init\n"
+              "page Export: command 1015\npage Export: command 1015\n");
+    EXPECT_EQ(QtHost::FailedAnswers(), failed + 1);
+    // Opening the utility again makes new pages, which take the next answer.
+    Queue(u"Export: click 1015");
+    EXPECT_EQ(
+        Run(u"openUtility \"UI Test Utility\""),
+        "page: destroy\npage: destroy\nutility: close\nutility: open\npage Export: init\npage About: init\n"
+        "page Export: command 1015\n");
+    EXPECT_EQ(Run(u"closeUtility()"), "page: destroy\npage: destroy\nutility: close\n");
+}
+
 TEST_F(UiModule, ACommandModeTakesScriptedMouseInput) {
     EXPECT_EQ(Run(u"uiTestEnterMode()"), "mode: enter\nmode: init 0 at 0,0\nmode changed: test\n");
     EXPECT_EQ(Run(u"viewportMouse #press 210 140 shift:true; viewportMouse #move 230 150; "

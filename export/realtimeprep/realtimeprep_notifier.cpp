@@ -1,0 +1,20 @@
+#include "export/realtimeprep/realtimeprep_notifier.h"
+
+#include "export/realtimeprep/realtimeprep_dialog.h"
+#include "platform/zkernel/notify.h"
+
+namespace {
+
+constexpr NOTIFYPROC kHide = &RealtimePrepDialog::HideDialog;
+
+} // namespace
+
+RealtimePrepNotifier::RealtimePrepNotifier() : QObject(nullptr) {
+    RegisterNotification(kHide, nullptr, NOTIFY_FILE_POST_OPEN);
+    RegisterNotification(kHide, nullptr, NOTIFY_SYSTEM_POST_NEW);
+}
+
+RealtimePrepNotifier::~RealtimePrepNotifier() {
+    UnRegisterNotification(kHide, nullptr, NOTIFY_FILE_POST_OPEN);
+    UnRegisterNotification(kHide, nullptr, NOTIFY_SYSTEM_POST_NEW);
+}

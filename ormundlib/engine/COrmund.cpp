@@ -1,0 +1,86 @@
+#include "ormundlib/engine/COrmund.h"
+
+#include "ormundlib/engine/CTask.h"
+#include "ormundlib/islands/CMultiMeshUV.h"
+
+#include <memory>
+
+namespace NOMD {
+
+COrmund::COrmund() : CVal(VT_TABLE, none), root(this) {
+    CRef mesh(std::make_unique<CMultiMeshUV>(this).release());
+    Add("Mesh", mesh);
+    CRef queue(VT_TABLE, none);
+    queue->SetParent(this);
+    Add("TaskQueue", queue);
+}
+
+COrmund::COrmund(const COrmund& other)
+    : CVal(other), IProgressSink(), IDebugDataSink(), runState(other.runState), root(this),
+      meshIO(other.meshIO), currentIndex(other.currentIndex), taskCounter(other.taskCounter),
+      debugCallback(other.debugCallback), progressCallback(other.progressCallback),
+      stopCallback(other.stopCallback) {
+    root.CopyState(other.root);
+}
+
+COrmund::~COrmund() = default;
+
+COrmund* COrmund::Clone() const {
+    return std::make_unique<COrmund>(*this).release();
+}
+
+bool COrmund::ShouldStop() const {
+    return stopCallback ? stopCallback() : runState == kStopRequested;
+}
+
+void COrmund::ReportProgress(double progress) {
+    if (progressCallback)
+        progressCallback(progress);
+}
+
+void COrmund::CallDebugCallback(const std::string& name, const CRef& data) {
+    if (debugCallback)
+        debugCallback(name, data);
+}
+
+CMultiMeshUV& COrmund::GetMesh() {
+    return dynamic_cast<CMultiMeshUV&>(Set("Mesh"));
+}
+
+const CMultiMeshUV& COrmund::GetMesh() const {
+    return dynamic_cast<const CMultiMeshUV&>(*GetTableRaw()->Get("Mesh"));
+}
+
+CMultiMeshUV& COrmund::GetUpdatedMesh() {
+    UpdateIfNeeded();
+    return GetMesh();
+}
+
+void COrmund::SetMesh(const CRef& mesh) {
+    if (!dynamic_cast<CMultiMeshUV*>(mesh.GetPtr()))
+        throw CEx("The engine's mesh must be a mesh with islands.");
+    mesh->SetParent(this);
+    Add("Mesh", mesh);
+}
+
+unsigned COrmund::GetIslandNB() const {
+    return GetMesh().GetIslandNB();
+}
+
+CSubMesh* COrmund::GetIsland(unsigned i) {
+    return GetMesh().GetIsland(i);
+}
+
+// The nearest engine up the owner chain: a mesh's owner, or an island's through its mesh.
+COrmund& CVal::GetOwnerOrmund() const {
+    const CVal* node = &GetParent();
+    for (;;) {
+        if (const auto* engine = dynamic_cast<const COrmund*>(node))
+            return const_cast<COrmund&>(*engine);
+        if (!node->ParentIsSet())
+            throw CEx("Parent of given type not found while walking up CVal Tree.");
+        node = &node->GetParent();
+    }
+}
+
+} // namespace NOMD

@@ -1,0 +1,15 @@
+#pragma once
+// Parameters of cutting edges; no task of the engine reads them.
+
+#include "ormundlib/params/ParamClass.h"
+
+namespace NOMD {
+
+class UVSOLVE_EXPORT CTaskCutParams : public CVal {
+    NOMD_PARAMETER_CLASS(CTaskCutParams)
+    static CRef Definition();
+    // The type's name written into the existing "PrimType".
+    void SetPrimType(PRIMTYPES type);
+};
+
+} // namespace NOMD

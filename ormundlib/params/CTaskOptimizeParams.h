@@ -1,0 +1,19 @@
+#pragma once
+// Parameters of the Optimize task.
+
+#include "ormundlib/params/ParamClass.h"
+
+namespace NOMD {
+
+class UVSOLVE_EXPORT CTaskOptimizeParams : public CVal {
+    NOMD_PARAMETER_CLASS(CTaskOptimizeParams)
+    static CRef Definition();
+    // "PrimType" read as a primitive type: Default for any text but the six names.
+    PRIMTYPES GetPrimType() const;
+    // The type's name written into the existing "PrimType".
+    void SetPrimType(PRIMTYPES type);
+    // "Start", or 0 when absent.
+    double GetStart() const;
+};
+
+} // namespace NOMD

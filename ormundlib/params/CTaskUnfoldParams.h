@@ -1,0 +1,17 @@
+#pragma once
+// Parameters of the Unfold task.
+
+#include "ormundlib/params/ParamClass.h"
+
+namespace NOMD {
+
+class UVSOLVE_EXPORT CTaskUnfoldParams : public CVal {
+    NOMD_PARAMETER_CLASS(CTaskUnfoldParams)
+    static CRef Definition();
+    // "PrimType" read as a primitive type: Default for any text but the six names.
+    PRIMTYPES GetPrimType() const;
+    // The type's name written into the existing "PrimType".
+    void SetPrimType(PRIMTYPES type);
+};
+
+} // namespace NOMD

@@ -1,0 +1,114 @@
+#include "ormundlib/tasks/CTaskImport.h"
+
+#include "ormundlib/engine/COrmund.h"
+#include "ormundlib/engine/TaskRegistry.h"
+#include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/params/CTaskImportParams.h"
+#include "ormundlib/tasks/ImportSteps.h"
+
+#include <memory>
+#include <string>
+
+namespace NOMD {
+
+NOMD_REGISTER_TASK(kImportTask, CTaskImport)
+
+namespace {
+
+const char* const kAdvice =
+    "Try to re-export your mesh file from your 3d software with different options (remove "
+    "normals, materials, uv textures coordinates etc...)\n";
+
+// The read failure of code h (1 to 5) in the result.
+void ReadError(CVal& result, int h, const CVal& params) {
+    std::string msg;
+    switch (h) {
+    case 1:
+        msg = "File not found: " + params.GetString("File.Path");
+        break;
+    case 3:
+        msg = "Something is wrong with the polygon texture list \n";
+        break;
+    case 4:
+        msg = "Something is wrong with the polygon normal list \n";
+        break;
+    default:
+        msg = "Something is wrong with the polygon list \n";
+        break;
+    }
+    if (h >= 2 && params.Enabled("File.Path"))
+        msg += kAdvice;
+    result.Add("Error.Msg", CRef(msg, none));
+    result.Add("Error.Code", CRef(h, none));
+}
+
+} // namespace
+
+CTaskImport::CTaskImport(const CRef& params) : CTask(0, "Import", false) {
+    SetParams(MakeParams<CTaskImportParams>(params));
+    const CVal& p = GetParams();
+    if (p.Enabled("File.XYZ") && p.Enabled("File.UVWProps"))
+        NOMD_THROW_CODE(std::string("#File.XYZ bool") + " mode is incompatible with mode " +
+                        "#File.UVWProps bool" +
+                        ". The UV polygons and UV coordinates must be also imported.");
+    if (p.Enabled("File") && p.Enabled("Data"))
+        NOMD_THROW_CODE(std::string("#File table") + " mode is incompatible with mode " + "#Data table");
+    // A request that replaces the mesh leaves the history nothing to undo.
+    const bool builds = NImport::BuildsMesh(p);
+    SetFlush(builds);
+    if (builds)
+        SetUndoFlags(kUndoMesh);
+    else if (p.Enabled("Data.Maps"))
+        SetUndoFlags(p.Enabled("Data.CoordsUVW") ? kUndoUVW : kUndoMesh);
+}
+
+CTaskImport::CTaskImport(const CTaskImport& other) = default;
+CTaskImport::~CTaskImport() = default;
+
+CTaskImport* CTaskImport::Clone() const {
+    return std::make_unique<CTaskImport>(*this).release();
+}
+
+// Takes no undo records: the task is never stored in the history.
+void CTaskImport::Do(COrmund& engine) {
+    CVal& result = NewResultTable();
+    engine.GetRootProgress().Reset();
+    CVal& params = EditParams();
+    if (params.Enabled("File"))
+        throw CEx("Mesh files cannot be imported by this engine yet: give the mesh as arrays (\"Data\").");
+
+    // The data read and the mesh built stay staged until every step has succeeded.
+    std::unique_ptr<CMeshIO> read;
+    if (NImport::ArrayMode(params)) {
+        using NImport::Doubles;
+        using NImport::Ints;
+        read = std::make_unique<CMeshIO>();
+        const int h =
+            read->SetFromArrays(Ints(params, "Data.PolySizes"), Ints(params, "Data.PolyXYZIDs"),
+                                Doubles(params, "Data.CoordsXYZ"), Ints(params, "Data.PolyUVWIDs"),
+                                Doubles(params, "Data.CoordsUVW"), NImport::UnmappedPolygons(params));
+        if (h != 0) {
+            ReadError(result, h, params);
+            SetFlush(false);
+            return;
+        }
+    }
+    const CMeshIO& io = read ? *read : engine.GetMeshIO();
+    CRef built;
+    if (NImport::BuildsMesh(params)) {
+        built = NImport::BuildMeshes(engine, params, io, result);
+        if (!built.IsValid()) {
+            SetFlush(false);
+            return;
+        }
+    }
+    CMultiMeshUV& mesh = built.IsValid() ? dynamic_cast<CMultiMeshUV&>(*built) : engine.GetMesh();
+    const NImport::CDataUpdate update(params, io, mesh);
+    update.Apply(io, mesh);
+    if (read)
+        engine.GetMeshIO() = std::move(*read);
+    if (built.IsValid())
+        engine.SetMesh(built);
+}
+
+} // namespace NOMD

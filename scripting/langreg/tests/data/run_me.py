@@ -1,0 +1,2 @@
+import sys
+print("python ran run_me.py", sys.version_info[0])
