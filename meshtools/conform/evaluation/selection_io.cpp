@@ -108,6 +108,19 @@ void MeshWeights(Mesh& mesh, std::vector<float>& w) {
     }
 }
 
+// Clears every explicit mark; true when there was one.
+template <class Spec>
+bool ClearExplicit(Spec& spec) {
+    bool any = false;
+    for (int i = 0; i < spec.GetNumNormals(); ++i) {
+        if (spec.GetNormalExplicit(i)) {
+            any = true;
+            spec.SetNormalExplicit(i, false);
+        }
+    }
+    return any;
+}
+
 void SoftChannel(float* channel, const std::vector<float>& values, int n) {
     if (channel)
         std::copy(values.begin(), values.begin() + n, channel);
@@ -258,14 +271,7 @@ void ConformMod::ClearObjectSpecifiedNormals(Object* object) {
         MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
         if (!spec)
             return;
-        bool anyExplicit = false;
-        for (int i = 0; i < spec->GetNumNormals(); ++i) {
-            if (spec->GetNormalExplicit(i)) {
-                anyExplicit = true;
-                spec->SetNormalExplicit(i, false);
-            }
-        }
-        if (anyExplicit)
+        if (ClearExplicit(*spec))
             for (auto& f : mesh.faces)
                 if (f.smGroup == 0)
                     f.smGroup = 1;
@@ -275,14 +281,7 @@ void ConformMod::ClearObjectSpecifiedNormals(Object* object) {
         MNNormalSpec* spec = mm.GetSpecifiedNormals();
         if (!spec)
             return;
-        bool anyExplicit = false;
-        for (int i = 0; i < spec->GetNumNormals(); ++i) {
-            if (spec->GetNormalExplicit(i)) {
-                anyExplicit = true;
-                spec->SetNormalExplicit(i, false);
-            }
-        }
-        if (anyExplicit)
+        if (ClearExplicit(*spec))
             for (int f = 0; f < mm.FNum(); ++f)
                 if (mm.F(f)->smGroup == 0)
                     mm.F(f)->smGroup = 1;
