@@ -66,6 +66,10 @@ public:
     Matrix3 tm;
     Point3 fixedDirection{0, 0, 0};
     Matrix3 inverseTm;
+    // Points move between object and world space by the node's own transform: `tm` moves only the
+    // origin the volume frame is cast from, so that results are not shifted by the pivot offset.
+    Matrix3 objectTm;
+    Matrix3 inverseObjectTm;
     int numPoints = 0;
     std::vector<Point3> vertexDirections;
     std::vector<float> weights;

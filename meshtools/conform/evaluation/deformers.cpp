@@ -75,7 +75,7 @@ Point3 ShrinkWrapDeformer::Map(int i, Point3 p) const {
         return Miss(i, p);
     if (CancelState::CheckCancel(i))
         return Miss(i, p);
-    const Point3 w = p * r.tm;
+    const Point3 w = p * r.objectTm;
     bool found = false;
     float t = kConformMiss;
     Point3 n, d;
@@ -103,7 +103,7 @@ Point3 ShrinkWrapDeformer::Map(int i, Point3 p) const {
     Point3 h = w + d * t;
     if (r.offset != 0)
         h = h + r.BlendNormal(-d, n) * r.offset;
-    return Blend(r, i, hasWeights_, h * r.inverseTm, p);
+    return Blend(r, i, hasWeights_, h * r.inverseObjectTm, p);
 }
 
 // --- Volume ---
@@ -141,7 +141,7 @@ Point3 BlendDeformer::FrameOffset(const Point3& P, const Point3& n) const {
 }
 
 Point3 BlendDeformer::Finish(int i, const Point3& world, const Point3& p) const {
-    return Blend(record_, i, hasWeights_, world * record_.inverseTm, p);
+    return Blend(record_, i, hasWeights_, world * record_.inverseObjectTm, p);
 }
 
 Point3 BlendDeformer::Map(int i, Point3 p) const {
@@ -163,7 +163,7 @@ Point3 BlendDeformer::Map(int i, Point3 p) const {
             placed = placed - frameNormal_ * ((1 - r.volume) * h);
         R = -frameNormal_;
     } else {
-        placed = v + r.tm.GetTrans();
+        placed = v + r.objectTm.GetTrans();
         R = rayDirection_;
     }
     const bool inBand = (outerDistance_ != 0 && outerDistance_ >= h) || projectAll_;

@@ -50,6 +50,8 @@ ConformParams& ConformParams::operator=(const ConformParams& o) {
     tm = o.tm;
     fixedDirection = o.fixedDirection;
     inverseTm = o.inverseTm;
+    objectTm = o.objectTm;
+    inverseObjectTm = o.inverseObjectTm;
     numPoints = o.numPoints;
     vertexDirections = o.vertexDirections;
     weights = o.weights;
@@ -116,14 +118,14 @@ void ConformParams::MoveMisses(Object* object, MeshProcessingWrapper* engine) {
                     continue;
                 if (!weights.empty() && !wholeObject && weights[size_t(i)] == 0.0f)
                     continue;
-                const Point3 w = object->GetPoint(i) * tm;
+                const Point3 w = object->GetPoint(i) * objectTm;
                 float d = kConformMiss;
                 Point3 normal, u;
                 if (engine->FindClosest(i, w, false, Point3(0, 0, 0), false, d, normal, u)) {
                     hitDistance[size_t(i)] = d;
                     if (d == kConformMiss)
                         SetMiss();
-                    object->SetPoint(i, (w + u * d) * inverseTm);
+                    object->SetPoint(i, (w + u * d) * inverseObjectTm);
                 } else {
                     SetMiss();
                 }
@@ -236,6 +238,8 @@ void ConformMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INod
     r.tm = objectTM;
     r.tm.SetTrans(objectTM.GetTrans() + objectTM.VectorTransform(shift));
     r.inverseTm = Inverse(r.tm);
+    r.objectTm = objectTM;
+    r.inverseObjectTm = Inverse(objectTM);
 
     r.lookAtNode = pb->GetINode(pb_lookAtHelper);
     r.lookAtPosition = Point3(0, 0, 0);

@@ -68,8 +68,6 @@ Scene Apply(const Soup& soup, const Matrix3& tm, std::initializer_list<INode*> t
     node->SetObjectRef(derived);
     for (INode* t : targets)
         mod->AddTarget(t, false);
-    // The default pivot offset moves every result by 1e-4 along the axis; the checks here are exact.
-    mod->Block()->SetValue(pb_pivotOffset, 0, 0.0f);
     return {node, mod, {}};
 }
 
@@ -228,8 +226,8 @@ TEST(ConformEvaluation, ParallelEqualsSerialAndACancelStopsWithinTenPoints) {
     ConformParams r;
     r.method = kMethodShrinkWrap;
     r.direction = kDirClosest;
-    r.tm = TransMatrix(Point3(0, 0, 8));
-    r.inverseTm = Inverse(r.tm);
+    r.tm = r.objectTm = TransMatrix(Point3(0, 0, 8));
+    r.inverseTm = r.inverseObjectTm = Inverse(r.tm);
     const Soup grid = conform_test::Grid(40, 6);
     r.numPoints = int(grid.verts.size());
     r.hitDistance.assign(grid.verts.size(), 0);
