@@ -163,8 +163,9 @@ void ConformMod::RemoveTargets(const BitArray& rows, bool record) {
     for (int k = valid.Count() - 1; k >= 0; --k) {
         if (k < rows.GetSize() && rows[k]) {
             pblock_->Delete(pb_targets, valid[k], 1);
+            // The line carries the position the script's index means: among the valid targets.
             if (record)
-                Record(u"$.modifiers[#Conform].RemoveTarget", valid[k] + 1);
+                Record(u"$.modifiers[#Conform].RemoveTarget", k + 1);
         }
     }
     PruneTargets();

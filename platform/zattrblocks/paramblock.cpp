@@ -438,15 +438,32 @@ void IParamBlock2::Hold(ParamID id) {
         theHold.Put(new ParamRestore(this, id, p->slots));
 }
 
+namespace {
+
+// The target a value refers to, held or watched; null for none.
+ReferenceTarget* Referred(const PB2Value& v) {
+    if (const auto* r = std::get_if<RefHolder<ReferenceTarget>>(&v))
+        return r->get();
+    if (const auto* w = std::get_if<RefWatch<ReferenceTarget>>(&v))
+        return w->get();
+    return nullptr;
+}
+
+bool Refers(ParamType2 type) {
+    const Kind kind = KindOf(type);
+    return kind == Kind::Held || kind == Kind::Watched;
+}
+
+} // namespace
+
 void IParamBlock2::Relisten() {
     std::vector<ReferenceTarget*> held;
     for (const Param& p : params_) {
-        if (KindOf(p.def->type) != Kind::Held)
+        if (!Refers(p.def->type))
             continue;
         for (const auto& slot : p.slots) {
-            const PB2Value v = slot.Get(0);
-            if (const auto* r = std::get_if<RefHolder<ReferenceTarget>>(&v); r && r->get())
-                held.push_back(r->get());
+            if (ReferenceTarget* r = Referred(slot.Get(0)))
+                held.push_back(r);
         }
     }
     for (ReferenceTarget* target : held)
@@ -457,7 +474,7 @@ void IParamBlock2::Relisten() {
 }
 
 void IParamBlock2::Changed(ParamID id, int tabIndex) {
-    if (const Param* p = FindParam(id); p && KindOf(p->def->type) == Kind::Held)
+    if (const Param* p = FindParam(id); p && Refers(p->def->type))
         Relisten();
     lastId_ = id;
     lastIndex_ = tabIndex;
@@ -467,14 +484,18 @@ void IParamBlock2::Changed(ParamID id, int tabIndex) {
 
 RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                          BOOL) {
+    // A watched node that goes is heard no more (its watch has already emptied itself).
+    if (message == REFMSG_TARGET_DELETED) {
+        held_.erase(std::remove(held_.begin(), held_.end(), hTarget), held_.end());
+        return REF_STOP;
+    }
     if (message != REFMSG_CHANGE)
         return REF_STOP;
     for (const Param& p : params_) {
-        if (KindOf(p.def->type) != Kind::Held)
+        if (!Refers(p.def->type))
             continue;
         for (size_t i = 0; i < p.slots.size(); ++i) {
-            const PB2Value v = p.slots[i].Get(0);
-            if (const auto* r = std::get_if<RefHolder<ReferenceTarget>>(&v); r && r->get() == hTarget) {
+            if (Referred(p.slots[i].Get(0)) == hTarget) {
                 lastId_ = p.def->ID;
                 lastIndex_ = static_cast<int>(i);
                 return notify_ ? REF_SUCCEED : REF_STOP;

@@ -148,8 +148,8 @@ public:
     void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
 
     // Every change (a set, a table's count, an undo) tells the block's dependents REFMSG_CHANGE after it
-    // notes which parameter it was; a change of a target the block holds is told the same way, noted as
-    // that target's parameter and table index.
+    // notes which parameter it was; a change of a target the block holds or watches (a node) is told the
+    // same way, noted as that target's parameter and table index.
     ParamID LastNotifyParamID() const { return lastId_; }
     ParamID LastNotifyParamID(int& tabIndex) const {
         tabIndex = lastIndex_;

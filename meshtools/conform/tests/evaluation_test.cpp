@@ -215,6 +215,9 @@ TEST(ConformEvaluation, AKeyedTargetReEvaluatesAndTheCacheHolds) {
     pb->SetValue(pb_useCache, 0, 0);
     EXPECT_NEAR((s.Result().verts[0] * tm).z, 1.0f, 1e-5f);
     core->SetTime(0);
+    // Moved without keys, the target is heard through its block and the result follows.
+    floor->SetLocalTM(0, TransMatrix(Point3(0, 0, -1)));
+    EXPECT_NEAR((s.Result().verts[0] * tm).z, -1.0f, 1e-5f);
 }
 
 TEST(ConformEvaluation, ParallelEqualsSerialAndACancelStopsWithinTenPoints) {

@@ -161,11 +161,18 @@ TEST(ConformTargets, PicksFilterAddInTheirOwnUndoStepsAndRecordLines) {
     ASSERT_TRUE(theHold.Redo());
     EXPECT_EQ(m.mod->CountTargets(), 2);
 
-    // Removing rows records table positions + 1, the last row first.
+    // With the first target's node gone, removing both rows records their positions among the valid
+    // targets + 1 (not their table positions), the last row first.
+    INode* third = MakeNode(conform_test::OneTriangle(), Matrix3::Identity, "Third");
+    m.mod->AddTarget(third, false);
+    GetCOREInterface()->DeleteNode(ball);
+    ASSERT_EQ(m.mod->CountTargets(), 2);
+    ASSERT_EQ(m.mod->Block()->Count(pb_targets), 3);
     macroRecorder->Clear();
     BitArray rows(2);
     rows.SetAll();
     m.mod->RemoveTargets(rows, true);
+    EXPECT_EQ(m.mod->Block()->Count(pb_targets), 0);
     ASSERT_EQ(macroRecorder->Lines().size(), 2u);
     EXPECT_EQ(macroRecorder->Lines()[0], WStr(u"$.modifiers[#Conform].RemoveTarget 2"));
     EXPECT_EQ(macroRecorder->Lines()[1], WStr(u"$.modifiers[#Conform].RemoveTarget 1"));
