@@ -218,6 +218,9 @@ ConformRollup::~ConformRollup() {
 }
 
 void ConformRollup::SetParamBlock(ReferenceMaker* owner, IParamBlock2* const block) {
+    // The host takes the block back before the rollup goes: the modifier's link goes with it.
+    if (mod_ && mod_->MainRollup() == this && mod_ != owner)
+        mod_->SetMainRollup(nullptr);
     mod_ = dynamic_cast<ConformMod*>(owner);
     pb_ = block;
     if (mod_)
@@ -231,7 +234,10 @@ void ConformRollup::UpdateUI(const TimeValue t) {
     UpdateStates(t);
 }
 
-void ConformRollup::UpdateParameterUI(const TimeValue t, const ParamID, const int) {
+void ConformRollup::UpdateParameterUI(const TimeValue t, const ParamID paramId, const int) {
+    // The tables have no control; a change of them (a pick adding a target) must not end the pick mode.
+    if (paramId == pb_targets || paramId == pb_monitors)
+        return;
     UpdateStates(t);
 }
 
@@ -384,6 +390,8 @@ ConformAdvancedRollup::~ConformAdvancedRollup() {
 }
 
 void ConformAdvancedRollup::SetParamBlock(ReferenceMaker* owner, IParamBlock2* const block) {
+    if (mod_ && mod_->AdvancedRollup() == this && mod_ != owner)
+        mod_->SetAdvancedRollup(nullptr);
     mod_ = dynamic_cast<ConformMod*>(owner);
     pb_ = block;
     if (mod_)
