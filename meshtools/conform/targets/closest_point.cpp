@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kBuckets = 2048;
 constexpr size_t kGrain = 10000;
 constexpr float kTouching = 5e-9f;
+// Beyond this many faces in the band the kernel's point query is cheaper than the sweep.
+constexpr int kSweepLimit = 512;
 
 float Coord(const Point3& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -172,6 +175,73 @@ void NodeEntry::OrderFaces() {
     }
 }
 
+
+struct NodeEntry::PointSearch {
+    const NodeEntry* entry;
+    Point3 p;
+    float B;
+    int face;
+    Point3 q;
+};
+
+bool NodeEntry::VisitFace(RTCPointQueryFunctionArguments* args) {
+    auto* s = static_cast<PointSearch*>(args->userPtr);
+    const NodeEntry& e = *s->entry;
+    if (args->geomID != e.geomID || args->primID >= unsigned(e.numFaces) || !e.FaceUsable(args->primID))
+        return false;
+    const std::uint32_t* c = e.indices_ + 3 * size_t(args->primID);
+    const Point3 q = ClosestOnTriangle(s->p, e.Vertex(c[0]), e.Vertex(c[1]), e.Vertex(c[2]));
+    const float d2 = (q - s->p).LengthSquared();
+    if (!(d2 < s->B))
+        return false;
+    s->B = d2;
+    s->face = static_cast<int>(args->primID);
+    s->q = q;
+    args->query->radius = std::sqrt(d2);
+    return true;
+}
+
+int NodeEntry::ScanWidth(int axis, bool backwards, size_t start, float pa, float reach) const {
+    const auto& order = orders_[size_t(backwards ? axis + 3 : axis)];
+    const auto& table = buckets_[size_t(backwards ? axis + 3 : axis)];
+    const float lo = bounds_[2 * axis], hi = bounds_[2 * axis + 1];
+    // The sweep ends where the sorted coordinate leaves the reach; the bucket table says where that is.
+    const float rel = backwards ? (hi - (pa - reach)) : (pa + reach - lo);
+    const float k = hi > lo ? std::trunc(rel / (hi - lo) * kBuckets) : NAN;
+    size_t end = order.size();
+    if (k >= 1 && k < kBuckets && table[size_t(k)] > 0)
+        end = size_t(table[size_t(k)]);
+    return end > start ? static_cast<int>(std::min<size_t>(end - start, 1u << 30)) : 0;
+}
+
+void NodeEntry::Scan(const std::vector<std::int32_t>& order, size_t start, int axis, bool backwards, const Point3& p,
+                     float& B, int& found, Point3& candidate) const {
+    const float pa = Coord(p, axis);
+    const int other1 = (axis + 1) % 3, other2 = (axis + 2) % 3;
+    const float p1 = Coord(p, other1), p2 = Coord(p, other2);
+    auto beyond = [&](float gap) { return gap > 0 && gap * gap > B; };
+    for (size_t i = start; i < order.size(); ++i) {
+        const FaceRecord& rec = records_[size_t(order[i])];
+        if (backwards ? beyond(pa - rec.bounds[2 * axis + 1]) : beyond(rec.bounds[2 * axis] - pa))
+            break;
+        if (beyond(rec.bounds[2 * other1] - p1) || beyond(p1 - rec.bounds[2 * other1 + 1]) ||
+            beyond(rec.bounds[2 * other2] - p2) || beyond(p2 - rec.bounds[2 * other2 + 1]))
+            continue;
+        if (found < 0 && (backwards ? beyond(rec.bounds[2 * axis] - pa) : beyond(pa - rec.bounds[2 * axis + 1])))
+            continue;
+        const std::uint32_t* c = indices_ + 3 * size_t(rec.face);
+        const Point3 q = ClosestOnTriangle(p, Vertex(c[0]), Vertex(c[1]), Vertex(c[2]));
+        const float d2 = (q - p).LengthSquared();
+        if (d2 < B) {
+            B = d2;
+            found = rec.face;
+            candidate = q;
+            if (B <= kTouching)
+                break;
+        }
+    }
+}
+
 bool NodeEntry::FindClosest(const MeshProcessingWrapper& engine, const Point3& p, bool useHint, Point3 hint,
                             float bound, bool betterNormals, float& distance, Point3& normal,
                             Point3& direction) const {
@@ -244,30 +314,22 @@ bool NodeEntry::FindClosest(const MeshProcessingWrapper& engine, const Point3& p
         if (k >= 0)
             start = size_t(table[size_t(std::min(k, float(kBuckets - 1)))]);
     }
-    const int other1 = (axis + 1) % 3, other2 = (axis + 2) % 3;
-    const float p1 = Coord(p, other1), p2 = Coord(p, other2);
-    auto beyond = [&](float gap) { return gap > 0 && gap * gap > B; };
     int found = -1;
     Point3 candidate;
-    for (size_t i = start; i < order.size(); ++i) {
-        const FaceRecord& rec = records_[size_t(order[i])];
-        if (backwards ? beyond(pa - rec.bounds[2 * axis + 1]) : beyond(rec.bounds[2 * axis] - pa))
-            break;
-        if (beyond(rec.bounds[2 * other1] - p1) || beyond(p1 - rec.bounds[2 * other1 + 1]) ||
-            beyond(rec.bounds[2 * other2] - p2) || beyond(p2 - rec.bounds[2 * other2 + 1]))
-            continue;
-        if (found < 0 && (backwards ? beyond(rec.bounds[2 * axis] - pa) : beyond(pa - rec.bounds[2 * axis + 1])))
-            continue;
-        const std::uint32_t* c = indices_ + 3 * size_t(rec.face);
-        const Point3 q = ClosestOnTriangle(p, Vertex(c[0]), Vertex(c[1]), Vertex(c[2]));
-        const float d2 = (q - p).LengthSquared();
-        if (d2 < B) {
-            B = d2;
-            found = rec.face;
-            candidate = q;
-            if (B <= kTouching)
-                break;
-        }
+    // Far from a target that is wide across the scan axis the sweep would walk most faces: the kernel's
+    // point query finds the same closest point through its hierarchy.
+    const float reach = best < kConformMiss ? best : std::numeric_limits<float>::infinity();
+    if (ScanWidth(axis, backwards, start, pa, reach) > kSweepLimit) {
+        PointSearch search{this, p, B, -1, Point3()};
+        RTCPointQuery query{p.x, p.y, p.z, 0.0f, reach};
+        RTCPointQueryContext context;
+        rtcInitPointQueryContext(&context);
+        rtcPointQuery(engine.Scene(), &query, &context, &NodeEntry::VisitFace, &search);
+        found = search.face;
+        candidate = search.q;
+        B = search.B;
+    } else {
+        Scan(order, start, axis, backwards, p, B, found, candidate);
     }
     if (found < 0)
         return improved;

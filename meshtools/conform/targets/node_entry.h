@@ -83,6 +83,12 @@ private:
     void WriteVertices(const Mesh& mesh, const Matrix3& tm);
     void BuildSmoothingNormals(const Mesh& mesh);
     void DropDerived();
+    // The kernel's point query in place of the sweep when the sweep would visit many faces.
+    struct PointSearch;
+    static bool VisitFace(RTCPointQueryFunctionArguments* args);
+    int ScanWidth(int axis, bool backwards, size_t start, float pa, float reach) const;
+    void Scan(const std::vector<std::int32_t>& order, size_t start, int axis, bool backwards, const Point3& p, float& B,
+              int& found, Point3& candidate) const;
     Point3 Vertex(std::uint32_t i) const { return {vertices_[4 * i], vertices_[4 * i + 1], vertices_[4 * i + 2]}; }
 
     RTCGeometry geometry_ = nullptr;
