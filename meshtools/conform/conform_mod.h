@@ -105,6 +105,8 @@ public:
     int CountTargets() const;
     void GetValidTargetIndices(Tab<int>& out) const;
     bool GetTargetInfo(int position, TargetInfo& info) const;
+    // The block of the valid target at the position, or null.
+    IParamBlock2* ValidTargetBlock(int position) const;
     bool IsTarget(INode* node) const;
     void AddTarget(INode* node, bool record);
     void RemoveTargets(const BitArray& rows, bool record);

@@ -105,12 +105,16 @@ void ConformMod::GetValidTargetIndices(Tab<int>& out) const {
     }
 }
 
-bool ConformMod::GetTargetInfo(int position, TargetInfo& info) const {
+IParamBlock2* ConformMod::ValidTargetBlock(int position) const {
     Tab<int> valid;
     GetValidTargetIndices(valid);
     if (position < 0 || position >= valid.Count())
-        return false;
-    IParamBlock2* block = TargetBlock(pblock_.get(), valid[position]);
+        return nullptr;
+    return TargetBlock(pblock_.get(), valid[position]);
+}
+
+bool ConformMod::GetTargetInfo(int position, TargetInfo& info) const {
+    IParamBlock2* block = ValidTargetBlock(position);
     if (!block)
         return false;
     info.enabled = block->GetInt(pb_target_enabled) != 0;
@@ -208,11 +212,7 @@ void ConformMod::SetTargetEnabled(bool enable, int row, bool record) {
 }
 
 bool ConformMod::SetTargetEnabledAt(int position, bool enable) {
-    Tab<int> valid;
-    GetValidTargetIndices(valid);
-    if (position < 0 || position >= valid.Count())
-        return false;
-    IParamBlock2* block = TargetBlock(pblock_.get(), valid[position]);
+    IParamBlock2* block = ValidTargetBlock(position);
     if (!block)
         return false;
     block->SetValue(pb_target_enabled, 0, enable ? 1 : 0);

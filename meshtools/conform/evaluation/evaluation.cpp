@@ -423,6 +423,19 @@ void WriteChunk(ISave* isave, USHORT id, const void* bytes, size_t n) {
     isave->EndChunk();
 }
 
+// The chunk's floats, which must be exactly `count` of them: a count that does not describe the chunk
+// would read past it or allocate what the stream never holds.
+IOResult ReadFloats(ILoad* iload, ULONG length, std::uint64_t count, std::vector<float>& out) {
+    if (std::uint64_t(length) != count * sizeof(float))
+        return IO_ERROR;
+    std::vector<float> values(static_cast<size_t>(count));
+    ULONG read = 0;
+    const IOResult res = iload->Read(values.data(), length, &read);
+    if (res == IO_OK)
+        out = std::move(values);
+    return res;
+}
+
 IOResult ReadInt(ILoad* iload, std::int32_t& v) {
     ULONG read = 0;
     return iload->Read(&v, sizeof v, &read);
@@ -477,15 +490,9 @@ IOResult ConformMod::LoadLocalData(ILoad* iload, LocalModData** pld) {
             break;
         }
         case kPointsChunk:
-            // The count must describe exactly this chunk's bytes.
             if (n >= 1) {
-                if (std::uint64_t(length) != std::uint64_t(n) * 12) {
-                    res = IO_ERROR;
-                    break;
-                }
-                std::vector<float> xyz(size_t(n) * 3);
-                ULONG read = 0;
-                res = iload->Read(xyz.data(), length, &read);
+                std::vector<float> xyz;
+                res = ReadFloats(iload, length, std::uint64_t(n) * 3, xyz);
                 if (res == IO_OK) {
                     data->cachedPoints.resize(size_t(n));
                     for (size_t i = 0; i < size_t(n); ++i)
@@ -494,17 +501,8 @@ IOResult ConformMod::LoadLocalData(ILoad* iload, LocalModData** pld) {
             }
             break;
         case kSelectionChunk:
-            if (m >= 1) {
-                if (std::uint64_t(length) != std::uint64_t(m) * 4) {
-                    res = IO_ERROR;
-                    break;
-                }
-                std::vector<float> values(static_cast<size_t>(m));
-                ULONG read = 0;
-                res = iload->Read(values.data(), length, &read);
-                if (res == IO_OK)
-                    data->cachedSelection = std::move(values);
-            }
+            if (m >= 1)
+                res = ReadFloats(iload, length, std::uint64_t(m), data->cachedSelection);
             break;
         default:
             break;

@@ -3,11 +3,6 @@
 #include "meshtools/conform/targets/mesh_processing_wrapper.h"
 #include "meshtools/conform/tests/target_fixtures.h"
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,9 +11,6 @@
 namespace {
 
 using conform_test::Soup;
-using K = CGAL::Simple_cartesian<double>;
-using Tri = K::Triangle_3;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
 
 struct Case {
     const char* name;
@@ -41,21 +33,21 @@ TEST(ConformClosest, DistancesEqualCgalsAabbTree) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         std::vector<INode*> nodes;
-        std::vector<Tri> tris;
+        Soup all; // every target in world space
         Box3 box;
         for (size_t i = 0; i < c.targets.size(); ++i) {
             ASSERT_FALSE(c.targets[i].faces.empty()) << "CGAL demo mesh missing";
             nodes.push_back(conform_test::MakeNode(c.targets[i], c.placements[i]));
             const Soup w = conform_test::WorldSoup(nodes.back());
-            for (const auto& f : w.faces) {
-                auto P = [&](int k) { return K::Point_3(w.verts[size_t(k)].x, w.verts[size_t(k)].y, w.verts[size_t(k)].z); };
-                tris.emplace_back(P(f[0]), P(f[1]), P(f[2]));
-            }
-            for (const Point3& p : w.verts)
+            const int base = int(all.verts.size());
+            for (const Point3& p : w.verts) {
+                all.verts.push_back(p);
                 box += p;
+            }
+            for (const auto& f : w.faces)
+                all.faces.push_back({f[0] + base, f[1] + base, f[2] + base});
         }
-        Tree tree(tris.begin(), tris.end());
-        tree.accelerate_distance_queries();
+        const conform_test::CgalTree tree(all);
 
         MeshProcessingWrapper engine;
         Interval valid = FOREVER;
@@ -69,7 +61,7 @@ TEST(ConformClosest, DistancesEqualCgalsAabbTree) {
             float d = 0;
             Point3 n, dir;
             ASSERT_TRUE(engine.FindClosest(i, p, false, Point3(), false, d, n, dir));
-            const double expected = std::sqrt(tree.squared_distance(K::Point_3(p.x, p.y, p.z)));
+            const double expected = tree.Distance(p);
             ASSERT_NEAR(d, expected, 1e-4 * std::max(1.0, expected)) << "at query " << i;
             EXPECT_NEAR(dir.Length(), 1.0f, 1e-4f);
             // With a hint the answer is the same.

@@ -4,11 +4,6 @@
 #include "export/sceneship/tests/host_process.h"
 #include "meshtools/conform/tests/target_fixtures.h"
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,34 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using conform_test::Soup;
-using K = CGAL::Simple_cartesian<double>;
-using Tri = K::Triangle_3;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
-
-Soup Sphere(float r, int rings, int segments) {
-    Soup s;
-    s.verts.emplace_back(0, 0, r);
-    for (int k = 1; k < rings; ++k) {
-        const double th = M_PI * k / rings;
-        for (int j = 0; j < segments; ++j) {
-            const double ph = 2 * M_PI * j / segments;
-            s.verts.emplace_back(float(r * std::sin(th) * std::cos(ph)), float(r * std::sin(th) * std::sin(ph)),
-                                 float(r * std::cos(th)));
-        }
-    }
-    s.verts.emplace_back(0, 0, -r);
-    const int south = int(s.verts.size()) - 1;
-    auto at = [&](int k, int j) { return 1 + (k - 1) * segments + (j % segments); };
-    for (int j = 0; j < segments; ++j) {
-        s.faces.push_back({0, at(1, j), at(1, j + 1)});
-        s.faces.push_back({south, at(rings - 1, j + 1), at(rings - 1, j)});
-        for (int k = 1; k + 1 < rings; ++k) {
-            s.faces.push_back({at(k, j), at(k + 1, j), at(k + 1, j + 1)});
-            s.faces.push_back({at(k, j), at(k + 1, j + 1), at(k, j + 1)});
-        }
-    }
-    return s;
-}
 
 nlohmann::json MeshJson(const Soup& s) {
     nlohmann::json verts = nlohmann::json::array(), faces = nlohmann::json::array();
@@ -76,13 +43,6 @@ protected:
                {"modifiers", {{{"class", "Conform"}, {"params", {{"Method", 1}, {"ShrinkDirection", 4}}}}}}},
               {{"name", "Ball"}, {"mesh", "ball"}}}}};
         std::ofstream(dir_ / "s.json") << scene.dump();
-        for (const auto& f : ball_.faces) {
-            auto P = [&](int k) {
-                const Point3& v = ball_.verts[size_t(k)];
-                return K::Point_3(v.x, v.y, v.z);
-            };
-            tris_.emplace_back(P(f[0]), P(f[1]), P(f[2]));
-        }
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -100,8 +60,7 @@ protected:
         std::string error, warning;
         if (!reader.LoadBinaryFromFile(&model, &error, &warning, out.string()))
             return 1e9;
-        Tree tree(tris_.begin(), tris_.end());
-        tree.accelerate_distance_queries();
+        const conform_test::CgalTree tree(ball_);
         double worst = -1;
         for (const auto& mesh : model.meshes) {
             if (mesh.name != "Plane")
@@ -113,8 +72,8 @@ protected:
                                                                   view.byteOffset + accessor.byteOffset);
                 const size_t stride = view.byteStride ? view.byteStride / sizeof(float) : 3;
                 for (size_t i = 0; i < accessor.count; ++i) {
-                    const K::Point_3 p(data[i * stride], data[i * stride + 1], data[i * stride + 2]);
-                    worst = std::max(worst, std::sqrt(tree.squared_distance(p)));
+                    worst = std::max(worst, tree.Distance(Point3(data[i * stride], data[i * stride + 1],
+                                                                 data[i * stride + 2])));
                 }
             }
         }
@@ -122,8 +81,7 @@ protected:
     }
 
     fs::path dir_;
-    Soup ball_ = Sphere(5, 24, 48);
-    std::vector<Tri> tris_;
+    Soup ball_ = conform_test::Sphere(5, 24, 48);
 };
 
 TEST_F(ConformHost, AScriptedTargetShrinkWrapsTheGridOntoTheSphere) {

@@ -7,11 +7,6 @@
 #include "platform/win/services/keyboard.h"
 #include "platform/zkernel/core.h"
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,34 +16,8 @@ namespace {
 
 using conform_test::MakeNode;
 using conform_test::Soup;
-using K = CGAL::Simple_cartesian<double>;
-using Tri = K::Triangle_3;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
-
-Soup Sphere(float radius, int rings, int segments) {
-    Soup s;
-    s.verts.emplace_back(0, 0, radius);
-    for (int r = 1; r < rings; ++r) {
-        const float th = 3.14159265f * float(r) / float(rings);
-        for (int k = 0; k < segments; ++k) {
-            const float ph = 2 * 3.14159265f * float(k) / float(segments);
-            s.verts.emplace_back(radius * std::sin(th) * std::cos(ph), radius * std::sin(th) * std::sin(ph),
-                                 radius * std::cos(th));
-        }
-    }
-    s.verts.emplace_back(0, 0, -radius);
-    const int south = int(s.verts.size()) - 1;
-    auto at = [&](int r, int k) { return 1 + (r - 1) * segments + (k % segments); };
-    for (int k = 0; k < segments; ++k) {
-        s.faces.push_back({0, at(1, k), at(1, k + 1)});
-        s.faces.push_back({south, at(rings - 1, k + 1), at(rings - 1, k)});
-        for (int r = 1; r + 1 < rings; ++r) {
-            s.faces.push_back({at(r, k), at(r + 1, k), at(r + 1, k + 1)});
-            s.faces.push_back({at(r, k), at(r + 1, k + 1), at(r, k + 1)});
-        }
-    }
-    return s;
-}
+using conform_test::CgalTree;
+using conform_test::Sphere;
 
 struct Scene {
     INode* node;
@@ -71,25 +40,9 @@ Scene Apply(const Soup& soup, const Matrix3& tm, std::initializer_list<INode*> t
     return {node, mod, {}};
 }
 
-Tree TreeOf(INode* node, std::vector<Tri>& tris) {
-    const Soup w = conform_test::WorldSoup(node);
-    for (const auto& f : w.faces) {
-        auto P = [&](int k) { return K::Point_3(w.verts[size_t(k)].x, w.verts[size_t(k)].y, w.verts[size_t(k)].z); };
-        tris.emplace_back(P(f[0]), P(f[1]), P(f[2]));
-    }
-    Tree tree(tris.begin(), tris.end());
-    tree.accelerate_distance_queries();
-    return tree;
-}
-
-double Distance(const Tree& tree, const Point3& p) {
-    return std::sqrt(tree.squared_distance(K::Point_3(p.x, p.y, p.z)));
-}
-
 TEST(ConformEvaluation, ShrinkWrapLaysAGridOnASphere) {
     INode* ball = MakeNode(Sphere(5, 24, 48), TransMatrix(Point3(0, 0, -2)), "Ball");
-    std::vector<Tri> tris;
-    const Tree tree = TreeOf(ball, tris);
+    const CgalTree tree(conform_test::WorldSoup(ball));
     for (int direction : {kDirClosest, kDirTarget, kDirAxis}) {
         SCOPED_TRACE(direction);
         Scene s = Apply(conform_test::Grid(10, 4), TransMatrix(Point3(0, 0, 8)), {ball});
@@ -98,7 +51,7 @@ TEST(ConformEvaluation, ShrinkWrapLaysAGridOnASphere) {
         const Mesh& mesh = s.Result();
         const Matrix3 tm = s.node->GetObjectTM(0);
         for (const Point3& p : mesh.verts)
-            ASSERT_LT(Distance(tree, p * tm), 1e-4);
+            ASSERT_LT(tree.Distance(p * tm), 1e-4);
     }
 }
 
@@ -166,12 +119,11 @@ TEST(ConformEvaluation, MissesMoveToTheClosestPointAndSelectionOutputs) {
     for (int i = 0; i < rays.getNumVerts(); ++i)
         EXPECT_EQ(rays.vertexFloat(VDATA_SELECT)[i], missedBits[size_t(i)] ? 0.0f : 1.0f) << i;
 
-    std::vector<Tri> tris;
-    const Tree tree = TreeOf(pad, tris);
+    const CgalTree tree(conform_test::WorldSoup(pad));
     pb->SetValue(pb_moveMisses, 0, 1);
     const Matrix3 tm = s.node->GetObjectTM(0);
     for (const Point3& p : s.Result().verts)
-        EXPECT_LT(Distance(tree, p * tm), 1e-4);
+        EXPECT_LT(tree.Distance(p * tm), 1e-4);
 }
 
 TEST(ConformEvaluation, AFaceSelectionMovesItsFaceOnATriangleMesh) {

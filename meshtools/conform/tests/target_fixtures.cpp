@@ -2,6 +2,7 @@
 
 #include "platform/zkernel/core.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +52,47 @@ Soup OneTriangle() {
     s.verts = {Point3(0, 0, 0), Point3(2, 0, 0), Point3(0, 2, 0)};
     s.faces = {{0, 1, 2}};
     return s;
+}
+
+Soup Sphere(float r, int rings, int segments) {
+    Soup s;
+    s.verts.emplace_back(0, 0, r);
+    for (int k = 1; k < rings; ++k) {
+        const double th = M_PI * k / rings;
+        for (int j = 0; j < segments; ++j) {
+            const double ph = 2 * M_PI * j / segments;
+            s.verts.emplace_back(float(r * std::sin(th) * std::cos(ph)), float(r * std::sin(th) * std::sin(ph)),
+                                 float(r * std::cos(th)));
+        }
+    }
+    s.verts.emplace_back(0, 0, -r);
+    const int south = int(s.verts.size()) - 1;
+    auto at = [&](int k, int j) { return 1 + (k - 1) * segments + (j % segments); };
+    for (int j = 0; j < segments; ++j) {
+        s.faces.push_back({0, at(1, j), at(1, j + 1)});
+        s.faces.push_back({south, at(rings - 1, j + 1), at(rings - 1, j)});
+        for (int k = 1; k + 1 < rings; ++k) {
+            s.faces.push_back({at(k, j), at(k + 1, j), at(k + 1, j + 1)});
+            s.faces.push_back({at(k, j), at(k + 1, j + 1), at(k, j + 1)});
+        }
+    }
+    return s;
+}
+
+CgalTree::CgalTree(const Soup& soup) {
+    for (const auto& f : soup.faces) {
+        auto P = [&](int k) {
+            const Point3& v = soup.verts[size_t(k)];
+            return K::Point_3(v.x, v.y, v.z);
+        };
+        tris_.emplace_back(P(f[0]), P(f[1]), P(f[2]));
+    }
+    tree_ = std::make_unique<Tree>(tris_.begin(), tris_.end());
+    tree_->accelerate_distance_queries();
+}
+
+double CgalTree::Distance(const Point3& p) const {
+    return std::sqrt(tree_->squared_distance(K::Point_3(p.x, p.y, p.z)));
 }
 
 INode* MakeNode(const Soup& soup, const Matrix3& tm, const char* name) {
