@@ -30,8 +30,7 @@ void MNNormalSpec::SetNormalExplicit(int i, bool onOff) {
 }
 
 MNMesh::MNMesh(const MNMesh& other)
-    : v(other.v), f(other.f), selLevel(other.selLevel), maps_(other.maps_), vdata_(other.vdata_),
-      vdataUsed_(other.vdataUsed_) {
+    : v(other.v), f(other.f), selLevel(other.selLevel), maps_(other.maps_), vdata_(other.vdata_) {
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_)
         normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
@@ -47,7 +46,6 @@ MNMesh& MNMesh::operator=(const MNMesh& other) {
         normalSpec_ = std::move(copy.normalSpec_);
         selLevel = copy.selLevel;
         vdata_ = std::move(copy.vdata_);
-        vdataUsed_ = std::move(copy.vdataUsed_);
     }
     return *this;
 }
@@ -85,30 +83,15 @@ void MNMesh::VertexSelect(const BitArray& vsel) {
 }
 
 BOOL MNMesh::vDataSupport(int vdChan) const {
-    return vdChan >= 0 && vdChan < static_cast<int>(vdataUsed_.size()) && vdataUsed_[static_cast<size_t>(vdChan)];
+    return vdata_.Supported(vdChan);
 }
 
 void MNMesh::setVDataSupport(int vdChan, BOOL support) {
-    if (vdChan < 0 || vdChan >= MAX_VERTDATA)
-        return;
-    const auto c = static_cast<size_t>(vdChan);
-    if (vdata_.size() <= c) {
-        vdata_.resize(c + 1);
-        vdataUsed_.resize(c + 1, false);
-    }
-    vdataUsed_[c] = support != FALSE;
-    if (support)
-        vdata_[c].resize(v.size(), 0.0f);
-    else
-        vdata_[c].clear();
+    vdata_.SetSupport(vdChan, support, v.size());
 }
 
 float* MNMesh::vertexFloat(int vdChan) {
-    if (!vDataSupport(vdChan))
-        return nullptr;
-    auto& data = vdata_[static_cast<size_t>(vdChan)];
-    data.resize(v.size(), 0.0f);
-    return data.data();
+    return vdata_.Floats(vdChan, v.size());
 }
 
 MNMesh::~MNMesh() = default;

@@ -161,6 +161,5 @@ private:
     std::vector<MNMap> maps_;
     MNMap hidden_[NUM_HIDDENMAPS];
     std::unique_ptr<MNNormalSpec> normalSpec_;
-    std::vector<std::vector<float>> vdata_;
-    std::vector<bool> vdataUsed_;
+    VertexDataChannels vdata_;
 };

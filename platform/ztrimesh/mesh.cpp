@@ -107,7 +107,7 @@ Mesh::Mesh() : maps_(2) {}
 Mesh::Mesh(const Mesh& other)
     : verts(other.verts), faces(other.faces), maps_(other.maps_), faceNormals_(other.faceNormals_),
       rverts_(other.rverts_), normalsValid_(other.normalsValid_), vertSel_(other.vertSel_),
-      faceSel_(other.faceSel_), edgeSel_(other.edgeSel_), vdata_(other.vdata_), vdataUsed_(other.vdataUsed_) {
+      faceSel_(other.faceSel_), edgeSel_(other.edgeSel_), vdata_(other.vdata_) {
     selLevel = other.selLevel;
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_) {
@@ -134,7 +134,6 @@ Mesh& Mesh::operator=(const Mesh& other) {
         faceSel_ = copy.faceSel_;
         edgeSel_ = copy.edgeSel_;
         vdata_ = std::move(copy.vdata_);
-        vdataUsed_ = std::move(copy.vdataUsed_);
     }
     return *this;
 }
@@ -158,30 +157,15 @@ BitArray& Mesh::EdgeSel() {
 }
 
 BOOL Mesh::vDataSupport(int vdChan) const {
-    return vdChan >= 0 && vdChan < static_cast<int>(vdataUsed_.size()) && vdataUsed_[static_cast<size_t>(vdChan)];
+    return vdata_.Supported(vdChan);
 }
 
 void Mesh::setVDataSupport(int vdChan, BOOL support) {
-    if (vdChan < 0 || vdChan >= MAX_VERTDATA)
-        return;
-    const auto c = static_cast<size_t>(vdChan);
-    if (vdata_.size() <= c) {
-        vdata_.resize(c + 1);
-        vdataUsed_.resize(c + 1, false);
-    }
-    vdataUsed_[c] = support != FALSE;
-    if (support)
-        vdata_[c].resize(verts.size(), 0.0f);
-    else
-        vdata_[c].clear();
+    vdata_.SetSupport(vdChan, support, verts.size());
 }
 
 float* Mesh::vertexFloat(int vdChan) {
-    if (!vDataSupport(vdChan))
-        return nullptr;
-    auto& data = vdata_[static_cast<size_t>(vdChan)];
-    data.resize(verts.size(), 0.0f);
-    return data.data();
+    return vdata_.Floats(vdChan, verts.size());
 }
 
 Mesh::~Mesh() = default;
@@ -192,13 +176,7 @@ BOOL Mesh::setNumVerts(int n, BOOL keep) {
     if (!keep)
         verts.clear();
     verts.resize(static_cast<size_t>(n));
-    for (size_t c = 0; c < vdata_.size(); ++c) {
-        if (!vdataUsed_[c])
-            continue;
-        if (!keep)
-            vdata_[c].clear();
-        vdata_[c].resize(static_cast<size_t>(n), 0.0f);
-    }
+    vdata_.Resize(static_cast<size_t>(n), keep != FALSE);
     normalsValid_ = false;
     return TRUE;
 }

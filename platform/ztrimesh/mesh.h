@@ -8,6 +8,7 @@
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
+#include "platform/ztrimesh/vertex_data.h"
 #include "platform/ztrimesh/ztrimesh_export.h"
 
 #include <memory>
@@ -26,9 +27,6 @@ inline constexpr DWORD EDGE_A = 1, EDGE_B = 2, EDGE_C = 4, EDGE_ALL = 7;
 
 // Sub-object selection levels of a triangle mesh (Mesh::selLevel).
 inline constexpr DWORD MESH_OBJECT = 1, MESH_VERTEX = 2, MESH_FACE = 4, MESH_EDGE = 8;
-// Vertex data channels: per-vertex floats; channel 0 holds the soft-selection weights.
-inline constexpr int VDATA_SELECT = 0;
-inline constexpr int MAX_VERTDATA = 100;
 
 class ZTRIMESH_EXPORT Face {
 public:
@@ -231,6 +229,5 @@ private:
     std::vector<RVertex> rverts_;
     bool normalsValid_ = false;
     BitArray vertSel_, faceSel_, edgeSel_;
-    std::vector<std::vector<float>> vdata_; // per channel; empty when not supported
-    std::vector<bool> vdataUsed_;
+    VertexDataChannels vdata_;
 };
