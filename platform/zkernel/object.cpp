@@ -1,5 +1,7 @@
 #include "platform/zkernel/object.h"
 
+#include "platform/zarnutil/thread_handover.h"
+
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/ioapi.h"
@@ -62,10 +64,12 @@ void Object::Deform(Deformer* defProc, int) {
         for (int i = 0; i < n; ++i)
             SetPoint(i, defProc->Map(i, GetPoint(i)));
     } else {
-        tbb::parallel_for(tbb::blocked_range<int>(0, n), [&](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i < r.end(); ++i)
-                SetPoint(i, defProc->Map(i, GetPoint(i)));
-        });
+        ZarnSDK::ThreadHandOver::Run(
+            [n](const auto& each) { tbb::parallel_for(tbb::blocked_range<int>(0, n), each); },
+            [&](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i < r.end(); ++i)
+                    SetPoint(i, defProc->Map(i, GetPoint(i)));
+            });
     }
     PointsWereChanged();
 }

@@ -3,6 +3,7 @@
 
 #include "meshtools/conform/conform_mod.h"
 #include "meshtools/conform/evaluation/deformers.h"
+#include "platform/zarnutil/thread_handover.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/ioapi.h"
@@ -109,8 +110,10 @@ void ConformParams::MoveMisses(Object* object, MeshProcessingWrapper* engine) {
     engine->PrepareClosest();
     const int n = std::min(static_cast<int>(hitDistance.size()), object->NumPoints());
     tbb::task_group_context context;
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, n, 500),
+    ZarnSDK::ThreadHandOver::Run(
+        [&](const auto& each) {
+            tbb::parallel_for(tbb::blocked_range<int>(0, n, 500), each, tbb::simple_partitioner(), context);
+        },
         [&](const tbb::blocked_range<int>& r) {
             for (int i = r.begin(); i < r.end(); ++i) {
                 // Only real misses: a point left out by its weight or by a cancel stays where it is.
@@ -130,8 +133,7 @@ void ConformParams::MoveMisses(Object* object, MeshProcessingWrapper* engine) {
                     SetMiss();
                 }
             }
-        },
-        tbb::simple_partitioner(), context);
+        });
 }
 
 // --- The evaluation ---

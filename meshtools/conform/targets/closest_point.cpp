@@ -3,6 +3,8 @@
 
 #include "meshtools/conform/targets/mesh_processing_wrapper.h"
 
+#include "platform/zarnutil/thread_handover.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -78,8 +80,10 @@ void NodeEntry::OrderFaces() {
             o.clear();
         return;
     }
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, usable.size(), kGrain),
+    ZarnSDK::ThreadHandOver::Run(
+        [&](const auto& each) {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, usable.size(), kGrain), each, tbb::simple_partitioner());
+        },
         [&](const tbb::blocked_range<size_t>& r) {
             for (size_t i = r.begin(); i != r.end(); ++i) {
                 const auto f = static_cast<unsigned>(usable[i]);
@@ -93,8 +97,7 @@ void NodeEntry::OrderFaces() {
                     rec.bounds[2 * k + 1] = std::max({Coord(a, k), Coord(b, k), Coord(d, k)});
                 }
             }
-        },
-        tbb::simple_partitioner());
+        });
 
     auto sortOrder = [this](int which) {
         const int axis = which % 3;
@@ -114,10 +117,12 @@ void NodeEntry::OrderFaces() {
             sortOrder(w);
     } else {
         tbb::task_group group;
+        ZarnSDK::ThreadHandOver::Start();
         for (int w : {kMinX, kMinY, kMaxX, kMaxY, kMaxZ})
-            group.run([&sortOrder, w] { sortOrder(w); });
+            group.run(ZarnSDK::ThreadHandOver::Task([&sortOrder, w] { sortOrder(w); }));
         sortOrder(kMinZ);
         group.wait();
+        ZarnSDK::ThreadHandOver::Finish();
     }
 
     for (int k = 0; k < 3; ++k) {
