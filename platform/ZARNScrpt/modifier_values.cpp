@@ -45,10 +45,12 @@ public:
             throw RuntimeError(u"Attempt to access deleted modifier");
         auto* fpi = dynamic_cast<FPInterface*>(mod->GetInterface(id_));
         FPInterfaceDesc* desc = fpi ? fpi->GetDesc() : nullptr;
+        // Found in the descriptor's own list: the call refers to it.
         const FPFunctionDef* fn = nullptr;
-        for (const auto& f : desc ? desc->functions : std::vector<FPFunctionDef>{})
-            if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
-                fn = &f;
+        if (desc)
+            for (const auto& f : desc->functions)
+                if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
+                    fn = &f;
         if (!fn)
             throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + name_);
         return call_interface_function(fpi, desc, *fn, arg_list, count);
