@@ -76,3 +76,46 @@ function(zarn_embed_catalogues target)
   qt_add_resources(${target} "${target}_catalogues" PREFIX "/__qzarn_translations"
     BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${ARGN})
 endfunction()
+
+# zarn_fuzz(<name> SOURCES ... LIBS ... [LABELS ...] [FLAGS ...] [ENV VAR=VALUE ...])
+# A fuzz target over one reader of outside input: sources defining LLVMFuzzerTestOneInput, with a seed
+# corpus in tests/fuzz/corpus/<name>/ and the crashes ever found in tests/fuzz/crashes/<name>/. Under
+# the fuzz preset it is the libFuzzer program fuzz_<name> (FLAGS are its options for scripts/fuzz);
+# elsewhere the same program with a replay main. Either way the test fuzz_<name> runs it once over both
+# folders, with ENV in its environment (as scripts/fuzz runs it too).
+function(zarn_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;LABELS;FLAGS;ENV" ${ARGN})
+  set(target fuzz_${name})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/crashes/${name})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "zarn_fuzz(${name}): no seed corpus in ${corpus}")
+  endif()
+  add_executable(${target} ${F_SOURCES})
+  target_link_libraries(${target} PRIVATE ${F_LIBS} zarn_fuzz_support)
+  set(replay ${corpus})
+  if(ZARN_FUZZ)
+    target_link_libraries(${target} PRIVATE ${ZARN_FUZZER_LIBRARY})
+    add_dependencies(fuzz_all ${target})
+    list(APPEND F_ENV ${ZARN_FUZZ_ENV})
+    # Empty fields as "-", since the reading shell joins adjacent tabs.
+    list(JOIN F_FLAGS " " flags)
+    list(JOIN F_ENV " " env)
+    if(flags STREQUAL "")
+      set(flags -)
+    endif()
+    if(env STREQUAL "")
+      set(env -)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZARN_FUZZ_TARGETS "${name}\t${corpus}\t${crashes}\t${flags}\t${env}")
+    if(IS_DIRECTORY ${crashes})
+      list(APPEND replay ${crashes})
+    endif()
+    add_test(NAME ${target} COMMAND ${target} -runs=0 ${F_FLAGS} ${replay})
+  else()
+    target_link_libraries(${target} PRIVATE zarn_fuzz_replay_main)
+    add_test(NAME ${target} COMMAND ${target} ${corpus} ${crashes})
+  endif()
+  set_tests_properties(${target} PROPERTIES LABELS "fuzz;${F_LABELS}" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "${F_ENV}")
+endfunction()

@@ -10,11 +10,11 @@ constexpr NOTIFYPROC kHide = &RealtimePrepDialog::HideDialog;
 } // namespace
 
 RealtimePrepNotifier::RealtimePrepNotifier() : QObject(nullptr) {
-    RegisterNotification(kHide, nullptr, NOTIFY_FILE_POST_OPEN);
+    RegisterNotification(kHide, nullptr, NOTIFY_SCENE_CLOSED);
     RegisterNotification(kHide, nullptr, NOTIFY_SYSTEM_POST_NEW);
 }
 
 RealtimePrepNotifier::~RealtimePrepNotifier() {
-    UnRegisterNotification(kHide, nullptr, NOTIFY_FILE_POST_OPEN);
+    UnRegisterNotification(kHide, nullptr, NOTIFY_SCENE_CLOSED);
     UnRegisterNotification(kHide, nullptr, NOTIFY_SYSTEM_POST_NEW);
 }

@@ -1,4 +1,5 @@
 #include "ormundlib/value/CVal.h"
+#include "platform/zarnutil/testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,7 @@ TEST(ValueText, MalformedInputIsAnErrorAndChangesNothing) {
         "table a int 1 }",
         "table {a Ints 1 }",
         "table {a table {b int }}",
+        "table {a.}b int 1 }", // a name the writer could not write back
         deep,
         dotted,
     };
@@ -343,6 +345,52 @@ TEST(ValueText, UnwritableAndMissingFiles) {
         EXPECT_STREQ(e.what(), "Error: The type of that variable is unknown: ''");
     }
     EXPECT_EQ(target.GetInt(), 3);
+}
+
+// A disk that fills up during the write, and a file its user may not change: the old file stays as it
+// was and the save throws; a file behind a link is written through the link.
+TEST(ValueText, AFailedSaveLeavesTheOldFile) {
+    const auto path = TempPath("kept.txt");
+    CRef old(VT_TABLE, none);
+    old->Add("Small", CRef(1, none));
+    old->Save(path.string());
+    const std::string before = ReadFile(path);
+    CRef big(VT_TABLE, none);
+    for (int i = 0; i < 2000; ++i)
+        big->Add("Key" + std::to_string(i), CRef(1.0 / (i + 3), none));
+
+    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(4096, [&] {
+                  try {
+                      big->Save(path.string());
+                  } catch (const CEx& e) {
+                      return std::string(e.what()).find("' failed") != std::string::npos ? 0 : 2;
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(path), before);
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_THROW(big->Save(path.string()), CEx);
+    EXPECT_EQ(ReadFile(path), before);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    big->Save(path.string());
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write); // the mode is kept
+    old->Save(path.string());
+
+    const auto link = TempPath("kept-link.txt");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(path, link);
+    big->Save(link.string());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    CVal loaded(VT_TABLE, none);
+    loaded.Load(path.string());
+    EXPECT_EQ(loaded, *big);
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        EXPECT_EQ(entry.path().string().find("kept.txt.tmp"), std::string::npos) << entry.path();
+    std::filesystem::remove(link);
+    std::filesystem::remove(path);
 }
 
 TEST(ValueText, FormatLuaIsAcceptedByLua) {

@@ -77,6 +77,9 @@ void CTable::ReadFrom(std::istream& is) {
         // A dotted name nests tables: an empty step would make an entry without a name.
         if (HasEmptyStep(name))
             throw CEx("Error reading table: the entry name '" + name + "' has an empty step.");
+        // Nor may a step start with '}': written back, it would close its table.
+        if (name.find(".}") != std::string::npos)
+            throw CEx("Error reading table: the entry name '" + name + "' has a step that starts with '}'.");
         // A dotted name nests tables as deep as its dots.
         const DepthGuard nameDepth(is, int(std::count(name.begin(), name.end(), '.')));
         fresh.Add(name, CRef(is));

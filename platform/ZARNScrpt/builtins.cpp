@@ -54,7 +54,7 @@ Value* CollectGarbage(Value**, int count) {
 }
 
 Primitive g_print(u"print", Print);
-Primitive g_exportFile(u"exportFile", ExportFile);
+Primitive g_exportFile(u"exportFile", ExportFile, PRIM_WRITES_FILE);
 Primitive g_gc(u"gc", CollectGarbage);
 
 } // namespace

@@ -16,9 +16,10 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     case TYPE_VOID:
         return &undefined;
     case TYPE_INT:
-    case TYPE_DWORD:
     case TYPE_TIMEVALUE:
         return Integer::intern(value.AsInt());
+    case TYPE_INT64:
+        return integer_result(value.AsInt64());
     case TYPE_INDEX:
         return integer_result(static_cast<std::int64_t>(value.AsInt()) + 1);
     case TYPE_ENUM:
@@ -65,9 +66,10 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
     const ParamType2 base = BaseType(type);
     switch (base) {
     case TYPE_INT:
-    case TYPE_DWORD:
     case TYPE_TIMEVALUE:
         return FPValue::Int(value->to_int(), base);
+    case TYPE_INT64:
+        return FPValue::Int64(value->to_int64(), base);
     case TYPE_INDEX:
         return FPValue::Int(value->to_int() - 1, TYPE_INDEX);
     case TYPE_ENUM:

@@ -192,7 +192,7 @@ Primitive g_popCommandMode(u"popCommandMode", PopCommandMode);
 Primitive g_commandModeId(u"commandModeId", CommandModeId);
 Primitive g_viewportMouse(u"viewportMouse", ViewportMouse);
 Primitive g_pickNode(u"pickNode", PickNode);
-Primitive g_shellLaunch(u"ShellLaunch", ShellLaunch);
+Primitive g_shellLaunch(u"ShellLaunch", ShellLaunch, PRIM_SYSTEM_COMMAND);
 
 } // namespace
 

@@ -128,6 +128,8 @@ private:
 class ZARNSCRPT_EXPORT InterfaceFunctionValue : public Value {
 public:
     InterfaceFunctionValue(InterfaceValue* owner, const WStr& name);
+    const WStr& interface_name() const { return owner_->name(); }
+    const WStr& function_name() const { return name_; }
     BOOL _is_function() override { return TRUE; }
     Value* apply(Value** arg_list, int count, void* call_context = nullptr) override;
     void sprin1(CharStream* s) override;

@@ -1,5 +1,6 @@
 #include "platform/ZARNScrpt/interpreter.h"
 
+#include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/scene_names.h"
@@ -116,6 +117,8 @@ private:
             DynamicLocals held(2);
             held[0] = Eval(*n.a);
             held[1] = Eval(*n.b);
+            if (!GuardEmbeddedAccess(held[0]))
+                return &undefined;
             return held[0]->get_vf(&held[1], 1);
         }
         case Node::Kind::Array: {
@@ -244,6 +247,8 @@ private:
         case Node::Kind::Member:
             held[1] = Eval(*target.a);
             held[0] = Eval(*n.b);
+            if (!GuardEmbeddedAccess(held[1]))
+                return held[0];
             try {
                 held[1]->_set_property(Name::intern(target.text.c_str()), held[0]);
             } catch (ZarnScriptException& e) {
@@ -255,6 +260,8 @@ private:
             held[1] = Eval(*target.a);
             held[2] = Eval(*target.b);
             held[0] = Eval(*n.b);
+            if (!GuardEmbeddedAccess(held[1]))
+                return held[0];
             {
                 Value* args[2] = {held[2], held[0]};
                 held[1]->put_vf(args, 2);
@@ -268,6 +275,8 @@ private:
         Value* target = MemberTarget(*n.a);
         DynamicLocals held(1);
         held[0] = target;
+        if (!GuardEmbeddedAccess(target))
+            return &undefined;
         Value* v = target->_get_property(Name::intern(n.text.c_str()));
         return v ? v : &undefined;
     }
@@ -317,6 +326,8 @@ private:
         DynamicLocals held(2);
         held[0] = Eval(*n.a);
         held[1] = Eval(*n.b);
+        if (!GuardEmbeddedAccess(held[0]) || !GuardEmbeddedAccess(held[1]))
+            return &undefined;
         Value* a = held[0];
         Value** b = &held[1];
         const std::u16string& op = n.text;
@@ -361,6 +372,8 @@ private:
                                       static_cast<InterfaceValue*>(target)->name() + u"." +
                                       WStr(callee.text));
             } else {
+                if (!GuardEmbeddedAccess(target))
+                    return &undefined;
                 held[0] = target->_get_property(Name::intern(callee.text.c_str()));
                 if (!held[0])
                     Error(callee, WStr(u"-- Unknown property: ") + WStr(callee.text));
@@ -381,6 +394,8 @@ private:
                 held[next++] = Eval(*arg.value);
             }
         }
+        if (!GuardEmbeddedCall(held[0], held.data() + 1, static_cast<int>(count)))
+            return &undefined;
         try {
             return held[0]->apply(held.data() + 1, static_cast<int>(count));
         } catch (const ZarnScriptException&) {
@@ -397,13 +412,16 @@ private:
 } // namespace
 
 ScriptFunction::ScriptFunction(NodePtr definition, std::shared_ptr<const Program> text)
-    : Value(&ScriptFunction_class), definition_(std::move(definition)), text_(std::move(text)) {}
+    : Value(&ScriptFunction_class), definition_(std::move(definition)), text_(std::move(text)),
+      embedded_(RunningEmbeddedSource()) {}
 
 void ScriptFunction::sprin1(CharStream* s) {
     s->printf(u"%s()", definition_->text.c_str());
 }
 
 Value* ScriptFunction::apply(Value** arg_list, int count, void*) {
+    // A function embedded source defined stays embedded source, whoever calls it.
+    ScopedEmbeddedSource embedded(embedded_);
     const Node& def = *definition_;
     const int positional = positional_count(arg_list, count);
     int wanted = 0;

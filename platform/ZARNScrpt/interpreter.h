@@ -23,6 +23,7 @@ public:
 private:
     NodePtr definition_;
     std::shared_ptr<const Program> text_;
+    bool embedded_; // defined by embedded source (embedded_guard.h)
 };
 
 // Runs the statements at top level; the last one's value.

@@ -8,6 +8,10 @@
 
 using PrimitiveFn = Value* (*)(Value** arg_list, int count);
 
+// What a primitive does that a host may keep embedded source from doing (embedded_guard.h).
+inline constexpr short PRIM_SYSTEM_COMMAND = 0x0100; // starts programs, or opens files in them
+inline constexpr short PRIM_WRITES_FILE = 0x0200;    // writes the file its first argument names
+
 class ZARNSCRPT_EXPORT Primitive : public Value {
 public:
     Primitive(const MCHAR* name, PrimitiveFn fn, short flags = 0);

@@ -1,5 +1,6 @@
 #include "platform/ZARNScrpt/script.h"
 
+#include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/ZARNScrpt/interpreter.h"
 #include "platform/zkernel/core.h"
 
@@ -113,6 +114,7 @@ BOOL ExecuteScript(const MCHAR* text, ScriptSource source, BOOL quietErrors, FPV
     if (result)
         result->Free();
     ScopedEngineLock engine;
+    ScopedEmbeddedSource embedded(source == ScriptSource::Embedded);
     ZarnScript_TLS* tls = init_thread_locals();
     if (tls->allocDepth == 0)
         CollectIfGrown();

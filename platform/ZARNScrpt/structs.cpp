@@ -1,6 +1,7 @@
 #include "platform/ZARNScrpt/structs.h"
 
 #include "platform/ZARNScrpt/array.h"
+#include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/interpreter.h"
 #include "platform/ZARNScrpt/streams.h"
@@ -13,7 +14,8 @@ ValueMetaClass StructInstance_class(u"StructInstance");
 // --- StructDef ---
 
 StructDef::StructDef(ZarnScript::NodePtr definition, std::shared_ptr<const ZarnScript::Program> text)
-    : Value(internal_class_tag(STRUCT_DEF_TAG)), definition_(std::move(definition)), text_(std::move(text)) {}
+    : Value(internal_class_tag(STRUCT_DEF_TAG)), definition_(std::move(definition)), text_(std::move(text)),
+      embedded_(ZarnScript::RunningEmbeddedSource()) {}
 
 int StructDef::member_index(const MCHAR* name) const {
     if (!name)
@@ -25,6 +27,7 @@ int StructDef::member_index(const MCHAR* name) const {
 }
 
 Value* StructDef::apply(Value** arg_list, int count, void*) {
+    ZarnScript::ScopedEmbeddedSource embedded(embedded_);
     const int positional = positional_count(arg_list, count);
     if (positional > member_count())
         throw ArgCountError(definition_->text.c_str(), member_count(), positional);
@@ -39,7 +42,9 @@ Value* StructDef::apply(Value** arg_list, int count, void*) {
     for (int i = 0; i < member_count(); ++i) {
         const ZarnScript::Param& p = definition_->params[static_cast<size_t>(i)];
         Value* given = i < positional ? arg_list[i] : key_arg(p.name.c_str(), arg_list, count);
-        Value* v = given ? given : p.keywordDefault ? ZarnScript::EvaluateInText(*p.keywordDefault, text_) : &undefined;
+        Value* v = given              ? given
+                   : p.keywordDefault ? ZarnScript::EvaluateInText(*p.keywordDefault, text_)
+                                      : &undefined;
         Value* args[2] = {v, Name::intern(p.name.c_str())};
         made->set_property(args, 2);
     }

@@ -19,7 +19,9 @@ public:
     int member_count() const { return static_cast<int>(definition_->params.size()); }
     // The member's index (names match without regard to case), or -1.
     int member_index(const MCHAR* name) const;
-    const std::u16string& member_name(int i) const { return definition_->params[static_cast<size_t>(i)].name; }
+    const std::u16string& member_name(int i) const {
+        return definition_->params[static_cast<size_t>(i)].name;
+    }
 
     BOOL _is_function() override { return TRUE; }
     Value* apply(Value** arg_list, int count, void* call_context = nullptr) override;
@@ -28,6 +30,7 @@ public:
 private:
     ZarnScript::NodePtr definition_;
     std::shared_ptr<const ZarnScript::Program> text_;
+    bool embedded_; // defined by embedded source: its defaults run as such (embedded_guard.h)
 };
 
 class ZARNSCRPT_EXPORT StructInstance : public Value {

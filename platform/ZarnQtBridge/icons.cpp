@@ -18,8 +18,42 @@ namespace {
 
 using Draw = std::function<void(QPainter&)>; // draws on a 16 by 16 canvas
 
-const QHash<QString, Draw>& Pictures() {
-    static const QHash<QString, Draw> pictures = {
+// The security panel's message counter: a bubble holding the count, lit from 1 on.
+Draw MessageCount(int count) {
+    return [count](QPainter& p) {
+        p.setBrush(count ? QColor(240, 170, 60) : QColor(150, 150, 150));
+        p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 2, 2);
+        p.drawPolygon(QPolygonF({{4, 11.5}, {7, 11.5}, {4, 14.5}}));
+        QFont font = p.font();
+        font.setPixelSize(count >= 10 ? 6 : 8);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(20, 20, 20));
+        p.drawText(QRectF(1.5, 2.5, 13, 9), Qt::AlignCenter,
+                   count >= 10 ? QStringLiteral("10") : QString::number(count));
+    };
+}
+
+QHash<QString, Draw> SecurityPanelPictures() {
+    QHash<QString, Draw> pictures;
+    pictures.insert(QStringLiteral("statusbar/securitypanel/safeexecution"), [](QPainter& p) {
+        p.setBrush(QColor(70, 130, 200));
+        QPainterPath shield;
+        shield.moveTo(8, 1.5);
+        shield.lineTo(14, 3.5);
+        shield.cubicTo(14, 9, 11.5, 12.5, 8, 14.5);
+        shield.cubicTo(4.5, 12.5, 2, 9, 2, 3.5);
+        shield.closeSubpath();
+        p.drawPath(shield);
+    });
+    for (int count = 0; count <= 10; ++count)
+        pictures.insert(QStringLiteral("statusbar/securitypanel/messagecount%1").arg(count),
+                        MessageCount(count));
+    return pictures;
+}
+
+QHash<QString, Draw> OtherPictures() {
+    return {
         {QStringLiteral("realtimeprep/playclip"),
          [](QPainter& p) {
              p.setBrush(QColor(60, 170, 80));
@@ -82,6 +116,14 @@ const QHash<QString, Draw>& Pictures() {
              p.drawPolyline(QPolygonF({{4, 3}, {12, 3}, {4, 13}, {12, 13}}));
          }},
     };
+}
+
+const QHash<QString, Draw>& Pictures() {
+    static const QHash<QString, Draw> pictures = [] {
+        QHash<QString, Draw> all = SecurityPanelPictures();
+        all.insert(OtherPictures());
+        return all;
+    }();
     return pictures;
 }
 

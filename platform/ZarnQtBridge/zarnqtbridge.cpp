@@ -2,11 +2,14 @@
 
 #include "platform/zkernel/core.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +33,16 @@ bool IsAttachedToZarn(const QWidget* widget) {
     return widget && widget->property(kAttached).toBool();
 }
 
+void DisableZarnAcceleratorsOnFocus(QWidget* widget, bool disable) {
+    if (widget)
+        widget->setProperty("zarnAcceleratorsOffOnFocus", disable);
+}
+
+void SetWindowContextHelpId(QWidget* widget, int helpId) {
+    if (widget)
+        widget->setProperty("zarnContextHelpId", helpId);
+}
+
 } // namespace QtHelpers
 
 namespace ZarnSDK {
@@ -43,6 +56,30 @@ bool SetUIScaleFactor(float factor) {
         return false;
     g_scale = factor;
     return true;
+}
+
+void AdjustQWidgetGeometryToAvailableScreen(QRect& rect, const QWidget* widget, int method) {
+    if (method != 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(rect);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best)
+        best = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!best)
+        return;
+    const QRect area = best->availableGeometry();
+    rect.setWidth(std::min(rect.width(), area.width()));
+    rect.setHeight(std::min(rect.height(), area.height()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
 }
 
 } // namespace ZarnSDK

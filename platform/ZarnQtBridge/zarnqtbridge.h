@@ -5,6 +5,7 @@
 #include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 
 #include <QIcon>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -17,6 +18,11 @@ namespace QtHelpers {
 ZARNQTBRIDGE_EXPORT void AttachQWidgetToZarn(QWidget* widget);
 // True once the widget is attached.
 ZARNQTBRIDGE_EXPORT bool IsAttachedToZarn(const QWidget* widget);
+// While the widget (or a child) has the keyboard focus, the host's keyboard shortcuts stay off, so that
+// keys typed into it reach it. Kept as the widget's "zarnAcceleratorsOffOnFocus" property.
+ZARNQTBRIDGE_EXPORT void DisableZarnAcceleratorsOnFocus(QWidget* widget, bool disable);
+// The help topic that F1 opens over the window; kept as the widget's "zarnContextHelpId" property.
+ZARNQTBRIDGE_EXPORT void SetWindowContextHelpId(QWidget* widget, int helpId);
 
 } // namespace QtHelpers
 
@@ -27,6 +33,12 @@ namespace ZarnSDK {
 ZARNQTBRIDGE_EXPORT float GetUIScaleFactor(int monitorIndex = -1);
 // Non-finite factors and factors not above 0 are refused (false).
 ZARNQTBRIDGE_EXPORT bool SetUIScaleFactor(float factor);
+
+// Fits a window rectangle into the available area of the screen it lies on most (the widget's screen,
+// else the primary screen, when it lies on none): method 0 moves it inside and shrinks it where it is
+// larger than the area. The rectangle keeps its place when there is no screen or the method is unknown.
+ZARNQTBRIDGE_EXPORT void AdjustQWidgetGeometryToAvailableScreen(QRect& rect, const QWidget* widget,
+                                                                int method = 0);
 
 // The host's icon of that name ("RealtimePrep/PlayClip", "Common\\Delete.png", ...: separators either
 // way, the extension optional, letter case free) in several sizes; the same icon object for every call

@@ -22,3 +22,4 @@ inline constexpr LONG ERROR_CANTWRITE = 1013;
 inline constexpr LONG ERROR_KEY_DELETED = 1018;
 inline constexpr LONG ERROR_DATATYPE_MISMATCH = 1629;
 inline constexpr LONG ERROR_UNSUPPORTED_TYPE = 1630;
+inline constexpr LONG ERROR_ENVVAR_NOT_FOUND = 203;

@@ -7,14 +7,18 @@
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
+#include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zkernel/prompts.h"
+#include "scripting/scriptguard/iscriptguard.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <csignal>
@@ -32,6 +36,7 @@ void Usage() {
         "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
         "FILE]...\n"
         "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
+        "                [--secure-scene on|off]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
         "  with neither, the host uses the plugins folder beside its own bin folder.\n"
         "  --scene builds the scene of a scene description file and prints a summary of it;\n"
@@ -39,7 +44,9 @@ void Usage() {
         "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
         "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
         "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
-        "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n",
+        "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
+        "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
+        "  security settings.\n",
         stderr);
 }
 
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
     std::vector<Command> commands;
     std::vector<std::string> answers;
     std::string exportTo;
+    std::optional<bool> secureScene;
     bool gui = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -101,6 +109,9 @@ int main(int argc, char** argv) {
             commands.push_back({true, argv[++i]});
         } else if (std::strcmp(argv[i], "--export") == 0 && hasValue) {
             exportTo = argv[++i];
+        } else if (std::strcmp(argv[i], "--secure-scene") == 0 && hasValue &&
+                   (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+            secureScene = std::strcmp(argv[++i], "on") == 0;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             Usage();
             return 0;
@@ -135,6 +146,8 @@ int main(int argc, char** argv) {
     gui = ZarnSDK::QtHost::PrepareApplication(gui);
     QApplication application(argc, argv);
     ZarnSDK::QtHost::Start(gui);
+    // Without a person at the screen the host shows no windows of its own; dialogs are answered.
+    core->SetQuietMode(gui ? FALSE : TRUE);
 
     // Line by line, so that what goes to standard output and to standard error keeps its order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -155,8 +168,23 @@ int main(int argc, char** argv) {
         zarnhost::PluginManager plugins;
         // The modules' windows go before the modules whose code they run.
         plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
-        for (const auto& folder : folders)
+        for (const auto& folder : folders) {
+            core->AddPlugInDir(WStr::FromUTF8(folder.string()));
             plugins.LoadFolder(folder);
+        }
+        // The start-up of the host's core interfaces: the security manager reads its settings.
+        InitCOREInterfaces();
+        if (ZarnSDK::IscriptguardEx* guard = ZarnSDK::IscriptguardEx::GetInstanceEx()) {
+            if (secureScene) {
+                guard->SetSafeSceneScriptExecutionEnabled(*secureScene, ZarnSDK::SettingState::Current);
+                guard->LockSettings(ZarnSDK::LockCause::CmdLine);
+            }
+            if (QWidget* panel = guard->GetStatusBarWidget(); panel && core->GetZarnMainWindow())
+                core->GetZarnMainWindow()->statusBar()->addPermanentWidget(panel);
+        }
+        zarnhost::InstallSceneScriptGuard();
+        BroadcastNotification(NOTIFY_SYSTEM_POST_START);
+        BroadcastNotification(NOTIFY_SYSTEM_STARTUP);
 
         for (const auto& module : plugins.Modules()) {
             std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());
@@ -214,6 +242,7 @@ int main(int argc, char** argv) {
         languages.reset(); // before the interpreter the Python language runs in
         python.reset();    // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
+        zarnhost::RemoveSceneScriptGuard();
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();
     }

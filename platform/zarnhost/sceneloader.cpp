@@ -1,11 +1,13 @@
 #include "platform/zarnhost/sceneloader.h"
 
+#include "platform/ZARNScrpt/script.h"
 #include "platform/zarnhost/hostattribs.h"
 #include "platform/zarnhost/hostmaterials.h"
 #include "platform/zarnhost/meshdesc.h"
 #include "platform/zarnhost/objreader.h"
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zarnhost/scene_modifiers.h"
+#include "platform/zarnutil/textcase.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
 #include "platform/zkernel/animate.h"
@@ -15,6 +17,7 @@
 #include "platform/zkernel/coreinterfaces.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/notify.h"
+#include "platform/zkernel/scenescripts.h"
 #include "platform/zkernel/units.h"
 #include "platform/zpolymath/polyobject.h"
 #include "platform/zsolidtools/body_makers.h"
@@ -41,6 +44,8 @@ using namespace scenejson;
 
 constexpr int kMaxDepth = 1000;
 
+void RunScript(const SceneScript& script);
+
 WStr Text(const std::string& utf8) {
     return WStr::FromUTF8(utf8);
 }
@@ -48,7 +53,8 @@ WStr Text(const std::string& utf8) {
 // An object whose keys are all in the list.
 void Keys(const json& j, const std::string& place, const std::vector<const char*>& allowed) {
     scenejson::Keys(j, place, {}, [&](const std::string& key) {
-        return std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) != allowed.end();
+        return std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) !=
+               allowed.end();
     });
 }
 using scenejson::Keys;
@@ -170,7 +176,7 @@ public:
         RegisterHostModifiers();
         Keys(root_, "",
              {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
-              "selectionSets", "layers"});
+              "selectionSets", "layers", "scripts"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
             if (TIME_TICKSPERSEC % frameRate_ != 0)
@@ -211,6 +217,8 @@ public:
         }
         if (root_.contains("selectionSets"))
             SelectionSets(root_["selectionSets"], "selectionSets");
+        if (root_.contains("scripts"))
+            Scripts(root_["scripts"], "scripts");
         for (const auto& p : nodeParams_) {
             if (!names_.count(p.node))
                 Fail(p.place, "names no node: \"" + p.node + "\"");
@@ -243,8 +251,8 @@ public:
                 tab.AppendItem(byName.at(member));
             INamedSelectionSetManager::GetInstance()->AddNewNamedSelSet(tab, Text(setName));
         }
-        BroadcastNotification(NOTIFY_SYSTEM_POST_NEW);
-        BroadcastNotification(NOTIFY_FILE_POST_OPEN);
+        for (const auto& script : scripts_)
+            RunScript(script);
         if (summary) {
             for (Object* object : seen)
                 ++(object->ClassID() == BREP_OBJECT_CLASS_ID ? counts.solids : counts.meshes);
@@ -744,10 +752,27 @@ private:
         if (depth > kMaxDepth)
             Fail(place, "nodes nest deeper than 1000 levels");
         const auto& modifierKeys = NodeModifierKeys();
-        Keys(j, place,
-             {"name", "mesh", "solid", "material", "position", "rotation", "scale", "matrix", "offset",
-              "hidden", "selected", "wireColor", "visibility", "userProperties", "keys", "children", "layer",
-              "attributes", "customAttributes", "modifiers", "worldSpaceModifier"},
+        Keys(j, place, {"name",
+                        "mesh",
+                        "solid",
+                        "material",
+                        "position",
+                        "rotation",
+                        "scale",
+                        "matrix",
+                        "offset",
+                        "hidden",
+                        "selected",
+                        "wireColor",
+                        "visibility",
+                        "userProperties",
+                        "keys",
+                        "children",
+                        "layer",
+                        "attributes",
+                        "customAttributes",
+                        "modifiers",
+                        "worldSpaceModifier"},
              [&](const std::string& key) { return modifierKeys.count(key) != 0; });
         PendingNode n;
         n.place = place;
@@ -1230,6 +1255,32 @@ private:
         }
     }
 
+    void Scripts(const json& j, const std::string& place) {
+        const json& list = Array(j, place);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = Item(place, i);
+            Keys(list[i], at, {"kind", "language", "text"});
+            SceneScript script;
+            const std::string kind = String(Member(list[i], "kind", at), Key(at, "kind"));
+            script.kind = SceneScriptKindByName(Text(kind).data());
+            if (script.kind < 0) {
+                std::string known;
+                for (int k = 0; k < NUM_SCENE_SCRIPT_KINDS; ++k)
+                    known += (k ? ", " : "") + WStr(SceneScriptKindName(k)).ToUTF8();
+                Fail(Key(at, "kind"), "names the script kind \"" + kind + "\", which is not one of " + known);
+            }
+            const std::string language = list[i].contains("language")
+                                             ? String(list[i]["language"], Key(at, "language"))
+                                             : "ZarnScript";
+            if (ZarnSDK::Util::EqualsNoCase(Text(language).str(), u"Python"))
+                script.language = SceneScript::Language::Python;
+            else if (!ZarnSDK::Util::EqualsNoCase(Text(language).str(), u"ZarnScript"))
+                Fail(Key(at, "language"), "must be ZarnScript or Python");
+            script.text = Text(String(Member(list[i], "text", at), Key(at, "text")));
+            scripts_.push_back(std::move(script));
+        }
+    }
+
     // The readers of the modifier keys, once every node is read.
     void Modifiers() {
         Draft draft(file_.parent_path(), start_ * Tpf(), roots_, duplicates_);
@@ -1333,6 +1384,7 @@ private:
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;
     std::vector<std::pair<std::string, std::vector<std::string>>> sets_;
+    std::vector<SceneScript> scripts_;
     std::map<std::string, RefHolder<ILayer>> layers_;
     std::set<Object*> object_attribs_;
     std::vector<PendingNodeParam> nodeParams_;
@@ -1358,9 +1410,20 @@ std::string ProblemOf(const std::string& what) {
     return pos == std::string::npos ? what.substr(what.find(']') + 2) : what.substr(pos + 2);
 }
 
-} // namespace
+SceneScriptRunner& Runner() {
+    static SceneScriptRunner runner;
+    return runner;
+}
 
-bool LoadScene(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
+void RunScript(const SceneScript& script) {
+    if (Runner())
+        Runner()(script);
+    else
+        RunSceneScript(script);
+}
+
+// Reads, builds and applies the file; the notices around it are LoadScene's.
+bool Load(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
     const std::string name = file.string();
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
@@ -1396,6 +1459,29 @@ bool LoadScene(const std::filesystem::path& file, std::string& error, SceneSumma
         return false;
     }
     return true;
+}
+
+} // namespace
+
+void SetSceneScriptRunner(SceneScriptRunner runner) {
+    Runner() = std::move(runner);
+}
+
+bool RunSceneScript(const SceneScript& script) {
+    const WStr text = script.language == SceneScript::Language::Python
+                          ? WStr(u"python.Execute ") + ZarnScript::StringLiteral(script.text)
+                          : script.text;
+    return ExecuteZarnScriptScript(text.data(), ZarnScript::ScriptSource::Embedded) != FALSE;
+}
+
+bool LoadScene(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
+    int sceneFile = 0; // the kind of file the notices are about
+    BroadcastNotification(NOTIFY_SYSTEM_POST_NEW);
+    BroadcastNotification(NOTIFY_SCENE_CLOSED);
+    BroadcastNotification(NOTIFY_FILE_PRE_OPEN, &sceneFile);
+    const bool loaded = Load(file, error, summary);
+    BroadcastNotification(loaded ? NOTIFY_FILE_POST_OPEN : NOTIFY_FILE_OPEN_FAILED, &sceneFile);
+    return loaded;
 }
 
 std::string DescribeScene(const std::filesystem::path& file, const SceneSummary& s) {

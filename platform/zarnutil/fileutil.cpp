@@ -2,6 +2,8 @@
 
 #include "platform/zarnutil/ini.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 namespace ZarnSDK::Util {
 
@@ -31,6 +33,55 @@ bool Path::IsLegal() const {
             return false;
     }
     return true;
+}
+
+Path& Path::Normalize() {
+    const std::u16string& text = path_.str();
+    const bool absolute = IsAbsolute();
+    std::vector<std::u16string_view> parts;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        const std::u16string_view part(text.data() + start, end - start);
+        if (part == u"..") {
+            if (!parts.empty() && parts.back() != u"..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::u16string out;
+    out.reserve(text.size() + 1);
+    if (absolute)
+        out.push_back(u'/');
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out.push_back(u'/');
+        out.append(parts[i].data(), parts[i].size());
+    }
+    if (out.empty() && !text.empty())
+        out.push_back(u'.');
+    path_ = WStr(std::move(out));
+    return *this;
+}
+
+bool Path::ResolvesEquivalent(const Path& other) const {
+    if (IsEmpty() || other.IsEmpty())
+        return false;
+    const auto mine = ToFsPath(path_.str());
+    const auto theirs = ToFsPath(other.path_.str());
+    struct stat a {};
+    struct stat b {};
+    if (::stat(mine.c_str(), &a) == 0 && ::stat(theirs.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code ea, eb;
+    const auto resolvedMine = std::filesystem::weakly_canonical(std::filesystem::absolute(mine, ea), ea);
+    const auto resolvedTheirs = std::filesystem::weakly_canonical(std::filesystem::absolute(theirs, eb), eb);
+    return !ea && !eb && resolvedMine == resolvedTheirs;
 }
 
 Path& Path::Append(const WStr& leaf) {
@@ -74,30 +125,93 @@ bool DoesFileExist(const MCHAR* path, bool allowFolder) {
     return allowFolder || !std::filesystem::is_directory(status);
 }
 
+namespace {
+
+// Where a write to `file` lands: a symbolic link is written through to the file it names, so that
+// the link and whatever else shares that file keep seeing one file.
+bool ResolveLinks(std::filesystem::path& file, std::string& why) {
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(file, ec))
+            return true;
+        if (hops == 40) {
+            why = std::strerror(ELOOP);
+            return false;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) {
+            why = ec.message();
+            return false;
+        }
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
-    auto temp = file;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    std::filesystem::path target = file;
+    std::filesystem::path temp;
+    int fd = -1;
     const auto fail = [&](const std::string& why) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        if (fd >= 0)
+            ::close(fd);
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         if (error)
             *error = why;
         return false;
     };
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            return fail("write error");
+    std::string why;
+    if (!ResolveLinks(target, why))
+        return fail(why);
+
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing) {
+        if (S_ISDIR(old.st_mode))
+            return fail(std::strerror(EISDIR));
+        // A file without write permission is one its owner does not want changed, even by root.
+        if (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+            return fail(std::strerror(EACCES));
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec)
-        return fail(ec.message());
+
+    temp = target;
+    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd < 0) {
+        const int err = errno;
+        temp.clear(); // not ours to remove
+        return fail(std::strerror(err));
+    }
+    if (replacing) {
+        // The new file is the old one to its user: same mode, and the same owner where we may set it.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return fail(std::strerror(errno));
+    }
+    // Flushed before the rename, so that a crash cannot leave the new name on unwritten data.
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        return fail(std::strerror(errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(std::strerror(errno));
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(std::strerror(errno));
     return true;
 }
 
@@ -112,5 +226,9 @@ std::filesystem::path DefaultHostRoot() {
 }
 
 void UseLanguagePackLocale(HINSTANCE) {}
+
+WStr GetLanguagePackDirName() {
+    return WStr(u"en-US");
+}
 
 } // namespace ZarnSDK::Util

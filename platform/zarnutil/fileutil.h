@@ -19,6 +19,15 @@ public:
 
     bool IsEmpty() const { return path_.isNull(); }
     bool Exists() const;
+    // Starts at the root ('/').
+    bool IsAbsolute() const { return !path_.isNull() && path_[0] == u'/'; }
+    // Cleans the text up lexically: repeated separators become one, "." components go, ".." takes the
+    // component before it (never above the root, kept at the front of a relative path), and a trailing
+    // separator goes (except the root's).
+    Path& Normalize();
+    // True when both name the same file: the same device and inode when both exist, otherwise the same
+    // absolute path once every link of the existing part is resolved.
+    bool ResolvesEquivalent(const Path& other) const;
     // Names a file the file system could create: not empty, no control characters, components of at most
     // 255 bytes and 4095 bytes in all.
     bool IsLegal() const;
@@ -39,8 +48,10 @@ ZARNUTIL_EXPORT void SplitFilename(const WStr& name, WStr* folder, WStr* base, W
 // True when the path names a file, or a folder when `allowFolder` is set.
 ZARNUTIL_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
 
-// Writes the bytes to a temporary file in the target's folder and renames it over `file` once complete,
-// so that a failed write leaves the old file byte for byte. False, with the reason in `error`, on failure.
+// Writes the bytes to a temporary file in the target's folder, flushes it and renames it over `file` once
+// complete, so that a failed write leaves the old file byte for byte. The new file keeps the old one's
+// mode; a symbolic link is written through to the file it names; a file without write permission is
+// refused. False, with the reason in `error`, on failure.
 ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
                                          std::string* error = nullptr);
 
@@ -51,5 +62,7 @@ ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.
 ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);
+// The folder name of the host's language pack, which names its language ("en-US").
+ZARNUTIL_EXPORT WStr GetLanguagePackDirName();
 
 } // namespace ZarnSDK::Util

@@ -100,7 +100,11 @@ std::string Encode(const std::u16string& text, IniFile::Encoding encoding) {
             std::string bytes;
             for (MCHAR c : text)
                 bytes.push_back(static_cast<char>(c));
-            return bytes;
+            // 8-bit text that reads as UTF-8 once the edit took out its last stray byte would be read
+            // back as other characters.
+            const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0; });
+            if (plain || !ValidUtf8(bytes))
+                return bytes;
         }
         // Text that 8 bits cannot hold turns the file into UTF-8, marked so that readers know.
         return "\xEF\xBB\xBF" + Utf16ToUtf8(text);

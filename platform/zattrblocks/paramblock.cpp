@@ -30,7 +30,7 @@ Kind KindOf(ParamType2 type) {
     case TYPE_INDEX:
     case TYPE_ENUM:
     case TYPE_bool:
-    case TYPE_DWORD:
+    case TYPE_INT64:
         return Kind::Int;
     case TYPE_RGBA:
     case TYPE_POINT3:

@@ -7,6 +7,7 @@
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/hold.h"
+#include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
@@ -122,6 +123,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
     node->parent_ = root_.get();
     INode* result = node.get();
     root_->children_.push_back(std::move(node));
+    NoteSceneTreeChange();
     return result;
 }
 
@@ -151,6 +153,7 @@ void Interface::ResetScene() {
     selection_.clear();
     root_ = std::make_unique<INode>();
     root_->SetName(u"Scene Root");
+    NoteSceneTreeChange();
     theHold.Reset();
     SetFrameRate(30);
     time_ = 0;
@@ -294,6 +297,19 @@ void Interface::RollupMouseMessage(HWND page, UINT message, WPARAM wParam, LPARA
 
 const MCHAR* Interface::GetDir(int which) {
     return IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
+}
+
+WStr Interface::GetZarnIniFile() const {
+    return UtilGetHostIniFilePath();
+}
+
+const MCHAR* Interface::GetPlugInDir(int i) const {
+    return i >= 0 && i < GetPlugInEntryCount() ? plugInDirs_[static_cast<size_t>(i)].data() : nullptr;
+}
+
+void Interface::AddPlugInDir(const WStr& folder) {
+    if (std::find(plugInDirs_.begin(), plugInDirs_.end(), folder) == plugInDirs_.end())
+        plugInDirs_.push_back(folder);
 }
 
 BOOL Interface::GetQuietMode(BOOL) const {

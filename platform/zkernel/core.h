@@ -58,6 +58,10 @@ public:
     // Empties the scene: nodes, selection, undo and time settings go back to a new scene's; broadcasts
     // NOTIFY_SYSTEM_POST_RESET.
     void ResetScene();
+    // A number that changes whenever a node joins or leaves the tree, moves in it or shows another
+    // object, so that what is known of the tree can tell when it is out of date.
+    unsigned SceneTreeRevision() const { return treeRevision_; }
+    void NoteSceneTreeChange() { ++treeRevision_; }
 
     // --- Time ---
     TimeValue GetTime() const { return time_; }
@@ -110,6 +114,22 @@ public:
     // The viewports draw nothing here; the redraws asked for are counted.
     void RedrawViews(TimeValue, DWORD = 0, ReferenceTarget* = nullptr) { ++redraws_; }
     int RedrawCount() const { return redraws_; }
+
+    // --- Files, folders and preferences ---
+    // The host's main ini file (UtilGetHostIniFilePath).
+    WStr GetZarnIniFile() const;
+    // The folders the host loads plug-in modules from, in the order they were added; an entry's folder is
+    // null outside the list. Adding a folder that is listed already changes nothing.
+    int GetPlugInEntryCount() const { return static_cast<int>(plugInDirs_.size()); }
+    const MCHAR* GetPlugInDir(int i) const;
+    void AddPlugInDir(const WStr& folder);
+    // Whether scene files load and save their scripts, and the script language's persistent globals.
+    struct ScriptPreferences {
+        int loadSaveSceneScripts = 1;
+        int loadSavePersistentGlobals = 1;
+    };
+    const ScriptPreferences& GetScriptPreferences() const { return scriptPreferences_; }
+    void SetScriptPreferences(const ScriptPreferences& preferences) { scriptPreferences_ = preferences; }
 
     // --- User interface ---
     // The host's main window, made by its Qt side; null in a host without one.
@@ -170,6 +190,7 @@ private:
     void EchoProgress(int pct, bool end);
 
     std::unique_ptr<INode> root_;
+    unsigned treeRevision_ = 0;
     IScene scene_;
     ExpInterface exp_;
     std::vector<INode*> selection_;
@@ -188,6 +209,8 @@ private:
     QMainWindow* mainWindow_ = nullptr;
     int redraws_ = 0;
     std::unique_ptr<RefWatch<ReferenceTarget>> editObject_;
+    std::vector<WStr> plugInDirs_;
+    ScriptPreferences scriptPreferences_;
     ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;
     std::unique_ptr<ZarnSDK::RollupPanel> rollups_;
     std::unique_ptr<ZarnSDK::UtilityPanel> utilities_;

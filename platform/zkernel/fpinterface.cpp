@@ -29,6 +29,10 @@ void Erase(std::vector<T*>& list, T* item) {
 
 BaseInterface::~BaseInterface() = default;
 
+BaseInterface* BaseInterface::GetInterface(Interface_ID id) {
+    return id == GetID() ? this : nullptr;
+}
+
 Interface_ID FPInterface::GetID() {
     FPInterfaceDesc* desc = GetDesc();
     return desc ? desc->ID : Interface_ID();
@@ -98,6 +102,13 @@ void FPInterfaceDesc::load_descriptor(FPInterfaceDeclaration declaration) {
         RegisterCOREInterface(this);
 }
 
+void FPInterfaceDesc::InitOnce() {
+    if (initialised_)
+        return;
+    initialised_ = true;
+    Init();
+}
+
 const FPFunctionDef* FPInterfaceDesc::GetFnDef(FunctionID fid) const {
     for (const auto& f : functions) {
         if (f.ID == fid)
@@ -160,6 +171,18 @@ FPInterface* GetCOREInterface(Interface_ID id) {
 
 int NumCOREInterfaces() {
     return static_cast<int>(CoreInterfaces().size());
+}
+
+void InitCOREInterfaces() {
+    // A descriptor's Init may register further interfaces: they wait for the next call.
+    const std::vector<FPInterface*> list = CoreInterfaces();
+    for (FPInterface* fpi : list) {
+        const auto& now = CoreInterfaces();
+        if (std::find(now.begin(), now.end(), fpi) == now.end())
+            continue; // withdrawn by an earlier one's Init
+        if (FPInterfaceDesc* desc = fpi->GetDesc())
+            desc->InitOnce();
+    }
 }
 
 FPInterface* GetCOREInterfaceAt(int i) {

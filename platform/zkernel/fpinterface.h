@@ -35,6 +35,8 @@ class ZKERNEL_EXPORT BaseInterface {
 public:
     virtual ~BaseInterface();
     virtual Interface_ID GetID() = 0;
+    // Another interface of the same object by id: itself for its own id, else null.
+    virtual BaseInterface* GetInterface(Interface_ID id);
 };
 
 struct FPParamDef {
@@ -120,6 +122,11 @@ public:
 
     FPInterfaceDesc* GetDesc() override { return this; }
     Interface_ID GetID() override { return ID; }
+    // The descriptor's initialisation: the host calls it once for each core interface as it starts
+    // (InitCOREInterfaces), after its modules are loaded.
+    virtual void Init() {}
+    // Init, unless it ran before.
+    void InitOnce();
 
     const FPFunctionDef* GetFnDef(FunctionID fid) const;
     const FPPropDef* GetPropDef(const MCHAR* name) const;
@@ -136,6 +143,7 @@ public:
 
 private:
     bool registered_ = false;
+    bool initialised_ = false;
 };
 
 // A static interface: one object, its own descriptor, its functions called without an object.
@@ -158,4 +166,7 @@ ZKERNEL_EXPORT void RegisterCOREInterface(FPInterface* fpi);
 ZKERNEL_EXPORT void UnregisterCOREInterface(FPInterface* fpi);
 ZKERNEL_EXPORT FPInterface* GetCOREInterface(Interface_ID id);
 ZKERNEL_EXPORT int NumCOREInterfaces();
+// The host's start-up: Init of every core interface's descriptor that has not had it yet, in the order
+// they were registered.
+ZKERNEL_EXPORT void InitCOREInterfaces();
 ZKERNEL_EXPORT FPInterface* GetCOREInterfaceAt(int i);

@@ -2,6 +2,7 @@
 
 #include "platform/zarnutil/exceptions.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -14,7 +15,7 @@ bool IsIntKind(ParamType2 t) {
     case TYPE_INDEX:
     case TYPE_ENUM:
     case TYPE_TIMEVALUE:
-    case TYPE_DWORD:
+    case TYPE_INT64:
         return true;
     default:
         return false;
@@ -44,6 +45,9 @@ FPValue FPValue::Make(ParamType2 type, T value) {
 }
 
 FPValue FPValue::Int(int v, ParamType2 type) {
+    return Make(type, v);
+}
+FPValue FPValue::Int64(std::int64_t v, ParamType2 type) {
     return Make(type, v);
 }
 FPValue FPValue::Float(float v, ParamType2 type) {
@@ -91,9 +95,22 @@ void FPValue::WrongKind(const char* wanted) const {
 int FPValue::AsInt() const {
     if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
         return *i;
+    if (const auto* i = std::get_if<std::int64_t>(&value_);
+        i && !IsTabType(type) && *i >= INT32_MIN && *i <= INT32_MAX)
+        return static_cast<int>(*i);
     if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
         return static_cast<int>(*f);
     WrongKind("an integer");
+}
+
+std::int64_t FPValue::AsInt64() const {
+    if (const auto* i = std::get_if<std::int64_t>(&value_); i && !IsTabType(type))
+        return *i;
+    if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
+        return *i;
+    if (const float* f = std::get_if<float>(&value_); f && !IsTabType(type))
+        return static_cast<std::int64_t>(*f);
+    WrongKind("a 64-bit integer");
 }
 
 float FPValue::AsFloat() const {
@@ -101,12 +118,16 @@ float FPValue::AsFloat() const {
         return *f;
     if (const int* i = std::get_if<int>(&value_); i && !IsTabType(type))
         return static_cast<float>(*i);
+    if (const auto* i = std::get_if<std::int64_t>(&value_); i && !IsTabType(type))
+        return static_cast<float>(*i);
     WrongKind("a float");
 }
 
 bool FPValue::AsBool() const {
     if (IsIntKind(type) && std::holds_alternative<int>(value_))
         return std::get<int>(value_) != 0;
+    if (IsIntKind(type) && std::holds_alternative<std::int64_t>(value_))
+        return std::get<std::int64_t>(value_) != 0;
     if (IsFloatKind(type) && std::holds_alternative<float>(value_))
         return std::get<float>(value_) != 0.0f;
     WrongKind("a Boolean");

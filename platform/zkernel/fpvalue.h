@@ -11,6 +11,7 @@
 #include "platform/zkernel/paramtype.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <variant>
 #include <vector>
@@ -26,6 +27,7 @@ public:
 
     FPValue() = default;
     static FPValue Int(int v, ParamType2 type = TYPE_INT);
+    static FPValue Int64(std::int64_t v, ParamType2 type = TYPE_INT64);
     static FPValue Float(float v, ParamType2 type = TYPE_FLOAT);
     static FPValue Bool(bool v, ParamType2 type = TYPE_bool);
     static FPValue String(const WStr& v, ParamType2 type = TYPE_STRING);
@@ -46,7 +48,9 @@ public:
 
     // Reads with the usual conversions between numbers and Booleans; a value of another kind throws
     // ZarnSDK::Util::ZarnException naming both kinds.
+    // A 64-bit integer reads as an int only when it fits.
     int AsInt() const;
+    std::int64_t AsInt64() const;
     float AsFloat() const;
     bool AsBool() const;
     WStr AsString() const;
@@ -66,8 +70,8 @@ private:
     template <class T>
     static FPValue Make(ParamType2 type, T value);
     [[noreturn]] void WrongKind(const char* wanted) const;
-    std::variant<std::monostate, int, float, WStr, void*, std::vector<FPValue>, Point3, Point4, Point2,
-                 Matrix3>
+    std::variant<std::monostate, int, std::int64_t, float, WStr, void*, std::vector<FPValue>, Point3, Point4,
+                 Point2, Matrix3>
         value_;
 };
 

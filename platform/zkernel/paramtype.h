@@ -31,7 +31,8 @@ inline constexpr ParamType2 TYPE_VOID = 46;
 inline constexpr ParamType2 TYPE_TSTR = 57;       // a host string object
 inline constexpr ParamType2 TYPE_STRING_ALT = 61; // the second string form scripts may answer with
 inline constexpr ParamType2 TYPE_bool = 66;       // one-byte Boolean
-inline constexpr ParamType2 TYPE_DWORD = 68;
+inline constexpr ParamType2 TYPE_INT64 = 68;      // a 64-bit integer
+inline constexpr ParamType2 TYPE_DWORD = TYPE_INT64;
 
 inline constexpr ParamType2 TYPE_TAB = 0x800;
 inline constexpr ParamType2 TYPE_BY_VAL = 0x2000;

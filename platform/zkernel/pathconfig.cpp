@@ -3,6 +3,7 @@
 #include "platform/win/services/winreg.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
+#include "platform/zkernel/notify.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,7 @@ const MCHAR* IPathConfigMgr::GetDir(int which) {
 
 void IPathConfigMgr::SetDir(int which, const MCHAR* folder) {
     explicit_[which] = WStr(folder ? folder : u"");
+    BroadcastNotification(NOTIFY_APP_FOLDER_CHANGED, &which);
 }
 
 bool IPathConfigMgr::AppendSlash(MCHAR* path) const {

@@ -23,7 +23,7 @@ public:
 
     // The folder's text; the pointer stays valid until the folder is set again.
     const MCHAR* GetDir(int which);
-    // Sets one folder; the text is kept as given.
+    // Sets one folder; the text is kept as given. Broadcasts NOTIFY_APP_FOLDER_CHANGED with the id.
     void SetDir(int which, const MCHAR* folder);
     // Moves every folder not set explicitly, and the registry's files, below `root`.
     void SetRoot(const WStr& root);

@@ -2,7 +2,7 @@
 
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
-#include "platform/zkernel/pathconfig.h"
+#include "platform/zkernel/hostutil.h"
 
 #include <charconv>
 #include <cmath>
@@ -37,8 +37,7 @@ std::optional<int> ParseInt(std::string_view text) {
 ConfigManager& ConfigManager::GetInstance() {
     static ConfigManager host;
     if (host.file_.isNull())
-        host.setIniFile(WStr(IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_USER_SETTINGS_DIR)) +
-                        u"/zarnhost.ini");
+        host.setIniFile(UtilGetHostIniFilePath());
     return host;
 }
 

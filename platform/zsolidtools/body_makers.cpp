@@ -30,7 +30,12 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -235,6 +240,51 @@ std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degre
     });
 }
 
+namespace {
+
+// The kernel's STEP reader trusts the file: a damaged one (a reference to a missing or wrong entity, a
+// loop of references) can crash it or recurse until the stack runs out. It reads in a child process
+// of its own, which hands the shape back as a kernel body file; a child that fails or dies refuses
+// the file instead of taking the host with it.
+TopoDS_Shape ReadStepApart(const std::string& name) {
+    std::string shapeFile = (std::filesystem::temp_directory_path() / "zsolid_step_XXXXXX").string();
+    const int fd = ::mkstemp(shapeFile.data());
+    if (fd < 0)
+        Refuse("cannot be read: no temporary file for the STEP reader");
+    ::close(fd);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A crash ends the child alone: none of the parent's handlers runs in it.
+        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            ::signal(crash, SIG_DFL);
+        STEPControl_Reader reader;
+        if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
+            ::_exit(2);
+        reader.TransferRoots();
+        const TopoDS_Shape shape = reader.OneShape();
+        ::_exit(shape.IsNull() ? 3 : BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4);
+    }
+    int status = 0;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    TopoDS_Shape shape;
+    BRep_Builder builder;
+    const bool read = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                      BRepTools::Read(shape, shapeFile.c_str(), builder);
+    ::unlink(shapeFile.c_str());
+    if (!waited)
+        Refuse("cannot be read: the STEP reader did not start");
+    if (WIFSIGNALED(status))
+        Refuse("is a damaged STEP file: the kernel's reader failed on it");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        Refuse("cannot be read as a STEP file");
+    if (!read && WIFEXITED(status) && WEXITSTATUS(status) != 3)
+        Refuse("cannot be read: the STEP reader's shape did not come back");
+    return shape; // null when the file holds no shape
+}
+
+} // namespace
+
 std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::path& file,
                                      double metresPerUnit) {
     Positive(metresPerUnit, "the scene unit");
@@ -246,11 +296,7 @@ std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::
     return Body(context, "body file", [&] {
         TopoDS_Shape shape;
         if (extension == ".step" || extension == ".stp") {
-            STEPControl_Reader reader;
-            if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
-                Refuse("cannot be read as a STEP file");
-            reader.TransferRoots();
-            shape = reader.OneShape();
+            shape = ReadStepApart(name);
             // The kernel reads STEP lengths in millimetres.
             gp_Trsf toScene;
             toScene.SetScale(gp::Origin(), 0.001 / metresPerUnit);

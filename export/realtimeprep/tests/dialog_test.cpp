@@ -437,7 +437,7 @@ TEST_F(Dialog, ClosingStoresTheGltfOptionsAndNotificationsHide) {
     EXPECT_FALSE(options.GetShellMaterialUseBakedMtl());
     EXPECT_EQ(options.GetLastExportDir().ToUTF8(), (root / "out").string());
 
-    for (int code : {NOTIFY_FILE_POST_OPEN, NOTIFY_SYSTEM_POST_NEW}) {
+    for (int code : {NOTIFY_SCENE_CLOSED, NOTIFY_SYSTEM_POST_NEW}) {
         Open();
         BroadcastNotification(code);
         EXPECT_FALSE(RealtimePrepDialog::IsShown()) << code;
@@ -456,7 +456,7 @@ TEST_F(Dialog, NothingOfItStaysWithTheHostOnceDestroyed) {
     EXPECT_EQ(RealtimePrepDialog::Instance(), nullptr);
     EXPECT_EQ(GetCOREInterface()->GetCommandModeStack().Callbacks().size(), modeCallbacks - 1);
     // Broadcasts reach nothing of it (the sanitizers would see a call into a freed dialog).
-    for (int code : {NOTIFY_FILE_POST_OPEN, NOTIFY_SYSTEM_POST_NEW, NOTIFY_SELECTIONSET_CHANGED})
+    for (int code : {NOTIFY_SCENE_CLOSED, NOTIFY_SYSTEM_POST_NEW, NOTIFY_SELECTIONSET_CHANGED})
         BroadcastNotification(code);
     EXPECT_EQ(UnRegisterNotificationsOf(realtimeprep::ModuleHandle()), 0);
     // The next open makes a new dialog.

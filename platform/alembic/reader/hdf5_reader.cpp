@@ -51,7 +51,8 @@ std::vector<uint8_t> attributeBytes(hid_t iLoc, const std::string& iName) {
     Hid space(H5Aget_space(attr), "shape of " + iName);
     const hssize_t n = H5Sget_simple_extent_npoints(space);
     const size_t size = H5Tget_size(type);
-    if (n < 0 || size == 0 || static_cast<uint64_t>(n) > (1ULL << 32) / size)
+    // A damaged shape may claim far more than the file stores: nothing is allocated beyond that.
+    if (n < 0 || size == 0 || static_cast<uint64_t>(n) > H5Aget_storage_size(attr) / size)
         throw Error("HDF5 archive: attribute " + iName + " has an invalid size");
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * size);
     if (!bytes.empty() && H5Aread(attr, type, bytes.data()) < 0)
@@ -63,8 +64,10 @@ template <class T>
 std::vector<T> attributeValues(hid_t iLoc, const std::string& iName, hid_t iMemType) {
     Hid attr(H5Aopen(iLoc, iName.c_str(), H5P_DEFAULT), "attribute " + iName);
     Hid space(H5Aget_space(attr), "shape of " + iName);
+    Hid type(H5Aget_type(attr), "type of " + iName);
     const hssize_t n = H5Sget_simple_extent_npoints(space);
-    if (n < 0 || n > (1 << 24))
+    const size_t stored = H5Tget_size(type);
+    if (n < 0 || n > (1 << 24) || stored == 0 || static_cast<uint64_t>(n) > H5Aget_storage_size(attr) / stored)
         throw Error("HDF5 archive: attribute " + iName + " has an invalid size");
     std::vector<T> values(static_cast<size_t>(n));
     if (!values.empty() && H5Aread(attr, iMemType, values.data()) < 0)
@@ -184,7 +187,9 @@ struct Hdf5Parser {
         const size_t size = H5Tget_size(type);
         const hssize_t n =
             H5Sget_simple_extent_type(space) == H5S_NULL ? 0 : H5Sget_simple_extent_npoints(space);
-        if (n < 0 || size == 0 || static_cast<uint64_t>(n) > (1ULL << 40) / size)
+        // The writer stores every sample whole and uncompressed: a shape larger than the storage behind
+        // it is damage, and nothing is allocated for it.
+        if (n < 0 || size == 0 || static_cast<uint64_t>(n) > H5Dget_storage_size(set) / size)
             throw Error("HDF5 archive: dataset " + iName + " has an invalid size");
         s.bytes.resize(static_cast<size_t>(n) * size);
         if (n > 0 && H5Dread(set, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, s.bytes.data()) < 0)
@@ -336,7 +341,11 @@ bool IsHdf5File(const std::string& iFileName) {
 
 void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
     Alembic::Storage::Hdf5QuietErrors quiet;
-    Hid file(H5Fopen(iFileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "the file " + iFileName);
+    // A damaged file can leave objects open inside the library on its error paths; closing the file
+    // closes them too, so that nothing of it outlives the read.
+    Hid access(H5Pcreate(H5P_FILE_ACCESS), "file access properties");
+    H5Pset_fclose_degree(access, H5F_CLOSE_STRONG);
+    Hid file(H5Fopen(iFileName.c_str(), H5F_ACC_RDONLY, access), "the file " + iFileName);
     Hid root(H5Gopen2(file, "/", H5P_DEFAULT), "the root group");
     if (!hasAttribute(root, "abc_version"))
         throw Error("HDF5 file without abc_version: not a complete archive");

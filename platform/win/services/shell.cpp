@@ -152,6 +152,13 @@ std::u16string QuoteCommandLineArgument(std::u16string_view argument) {
     return out;
 }
 
+std::filesystem::path FindProgram(std::u16string_view file, const std::filesystem::path& directory) {
+    if (file.empty())
+        return {};
+    const std::filesystem::path found = Locate(Utf16ToUtf8(file), directory);
+    return !found.empty() && IsProgram(found) ? found : std::filesystem::path();
+}
+
 int SpawnProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& folder, std::string* error) {
     std::vector<std::string> argv{program.string()};

@@ -5,8 +5,8 @@
 // (a document, a folder, an address) has no program to open it here: SE_ERR_NOASSOC. Every call is
 // recorded. Started programs are not waited for; their ends are collected on later calls.
 
-#include "platform/win/wintypes.h"
 #include "platform/win/services/winservices_export.h"
+#include "platform/win/wintypes.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,7 +29,7 @@ inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 // without '/' is looked up in `directory`, then along PATH; one with '/' is taken relative to
 // `directory` (or the current folder). The program starts in `directory` when given.
 WINSERVICES_EXPORT HINSTANCE ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
-                                    LPCWSTR directory, INT show);
+                                           LPCWSTR directory, INT show);
 
 namespace ZarnSDK::Win {
 
@@ -38,10 +38,16 @@ WINSERVICES_EXPORT std::vector<std::u16string> SplitCommandLine(std::u16string_v
 // One argument written so that SplitCommandLine gives it back unchanged (quoted when needed).
 WINSERVICES_EXPORT std::u16string QuoteCommandLineArgument(std::u16string_view argument);
 
+// The program file ShellExecuteW would start for `file` (looked up as it does), or empty when there is
+// none.
+WINSERVICES_EXPORT std::filesystem::path FindProgram(std::u16string_view file,
+                                                     const std::filesystem::path& directory = {});
+
 // Starts the program with exactly these arguments (after its own name) in `folder` (empty: the current
 // folder), through posix_spawn. The process id, or -1 with the reason in `error`.
-WINSERVICES_EXPORT int SpawnProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                             const std::filesystem::path& folder = {}, std::string* error = nullptr);
+WINSERVICES_EXPORT int SpawnProcess(const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments,
+                                    const std::filesystem::path& folder = {}, std::string* error = nullptr);
 // Waits up to `timeoutMs` for a process started here to end: its exit code, 128 + the signal that ended
 // it, or nothing when it still runs (or was not started here).
 WINSERVICES_EXPORT std::optional<int> WaitForProcess(int pid, int timeoutMs);

@@ -1,5 +1,6 @@
 #include "platform/zarnhost/sceneloader.h"
 
+#include "platform/ZARNScrpt/script.h"
 #include "platform/solidkit/iw_occt.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/control.h"
@@ -7,6 +8,7 @@
 #include "platform/zkernel/custattrib.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/node_sanitizer.h"
+#include "platform/zkernel/notify.h"
 #include "platform/zsolidtools/brep_object.h"
 
 #include <BRepBndLib.hxx>
@@ -330,6 +332,63 @@ TEST_F(SceneLoader, StepFilesAreReadInTheSceneUnit) {
                    {0.06 * c.perMetre, 0.03 * c.perMetre, 0.04 * c.perMetre});
         ExpectSize(GetCOREInterface()->GetINodeByName(u"box"), {1, 2, 3});
     }
+}
+
+namespace {
+
+std::vector<int> g_notices;
+void RecordNotice(void*, NotifyInfo* info) {
+    const int* kind = static_cast<const int*>(info->callParam);
+    g_notices.push_back(kind ? info->intcode * 100 + *kind : info->intcode);
+}
+
+} // namespace
+
+TEST_F(SceneLoader, ScriptsRunAsEmbeddedSourceBetweenTheOpeningNotices) {
+    ExpectErrorsStartingWith({
+        {R"({"scripts": {}})", "scripts: must be an array"},
+        {R"({"scripts": [{"kind": "NOT_A_KIND", "text": "1"}]})",
+         "scripts[0].kind: names the script kind \"NOT_A_KIND\", which is not one of ZRS_SCRIPTED_CA_DEF, "},
+        {R"({"scripts": [{"kind": "CROWD", "language": "Lua", "text": "1"}]})",
+         "scripts[0].language: must be ZarnScript or Python"},
+        {R"({"scripts": [{"kind": "CROWD"}]})", "scripts[0].text: is missing"},
+        {R"({"scripts": [{"kind": "CROWD", "text": 5}]})", "scripts[0].text: must be a string"},
+        {R"({"scripts": [{"kind": "CROWD", "text": "1", "when": "now"}]})",
+         "scripts[0].when: is not a known key"},
+    });
+    for (int code : {NOTIFY_SYSTEM_POST_NEW, NOTIFY_SCENE_CLOSED, NOTIFY_FILE_PRE_OPEN, NOTIFY_FILE_POST_OPEN,
+                     NOTIFY_FILE_OPEN_FAILED})
+        RegisterNotification(RecordNotice, nullptr, code);
+    std::vector<std::string> ran;
+    zarnhost::SetSceneScriptRunner([&](const zarnhost::SceneScript& s) {
+        g_notices.push_back(-s.kind);
+        ran.push_back(s.text.ToUTF8());
+        zarnhost::RunSceneScript(s);
+    });
+    const std::string huge(1 << 20, 'x');
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(Write(With(R"("nodes": [{"name": "a", "mesh": "box"}], "scripts": [
+        {"kind": "crowd", "text": "sceneScriptSaw = $a.name"},
+        {"kind": "FLOATWIRE", "language": "python", "text": "x = '<b>&'"},
+        {"kind": "OTHER", "text": "-- )" + huge +
+                                               R"("}])")),
+                                    error))
+        << error;
+    EXPECT_EQ(g_notices, (std::vector<int>{6, 8, 900, -4, -13, -14, 1000}));
+    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1], "x = '<b>&'");
+    const auto& executed = ZarnScript::ExecutedScripts();
+    ASSERT_GE(executed.size(), 3u);
+    EXPECT_EQ(executed[executed.size() - 3].text, WStr(u"sceneScriptSaw = $a.name"));
+    EXPECT_EQ(executed[executed.size() - 3].source, ZarnScript::ScriptSource::Embedded);
+    EXPECT_TRUE(executed[executed.size() - 3].succeeded); // the nodes were there
+    EXPECT_EQ(executed[executed.size() - 2].text, WStr(u"python.Execute \"x = '<b>&'\""));
+
+    g_notices.clear();
+    EXPECT_FALSE(zarnhost::LoadScene(Write(R"({"scripts": [{"kind": "x"}]})"), error));
+    EXPECT_EQ(g_notices, (std::vector<int>{6, 8, 900, 1500}));
+    zarnhost::SetSceneScriptRunner(nullptr);
+    UnRegisterNotification(RecordNotice, nullptr);
 }
 
 TEST_F(SceneLoader, LayersAttributesCustomAttributesAndModifiersAreChecked) {

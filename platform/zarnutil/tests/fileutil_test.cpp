@@ -53,3 +53,30 @@ TEST(FileUtil, PathQueries) {
     EXPECT_EQ(Path(u"/a/b/c").GetParent().GetString(), WStr(u"/a/b"));
     std::filesystem::remove_all(dir);
 }
+
+TEST(FileUtil, NormalizeIsLexical) {
+    const std::pair<const MCHAR*, const MCHAR*> cases[] = {
+        {u"/a//b/./c/", u"/a/b/c"}, {u"/a/b/../../..", u"/"}, {u"/", u"/"}, {u"a/../../b", u"../b"},
+        {u"./a/./", u"a"},          {u"a/..", u"."},          {u"", u""},   {u"/a/b/../c/..", u"/a"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Path(in).Normalize().GetString(), WStr(out)) << WStr(in).ToUTF8();
+}
+
+// Two spellings of one file resolve to it: a link, "..", a file not yet made behind a linked folder.
+TEST(FileUtil, ResolvesEquivalentFollowsLinksAndInodes) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zarn_equiv_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "real");
+    std::ofstream(dir / "real/f.ini") << "x";
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    std::filesystem::create_hard_link(dir / "real/f.ini", dir / "hard.ini");
+    const auto p = [&](const char* rel) { return Path(WStr::FromUTF8((dir / rel).string())); };
+
+    EXPECT_TRUE(p("real/f.ini").ResolvesEquivalent(p("link/f.ini")));
+    EXPECT_TRUE(p("real/f.ini").ResolvesEquivalent(p("link/../real/./f.ini")));
+    EXPECT_TRUE(p("real/f.ini").ResolvesEquivalent(p("hard.ini")));
+    EXPECT_TRUE(p("real/new.ini").ResolvesEquivalent(p("link/new.ini")));
+    EXPECT_FALSE(p("real/f.ini").ResolvesEquivalent(p("real/g.ini")));
+    EXPECT_FALSE(p("real/f.ini").ResolvesEquivalent(Path()));
+    std::filesystem::remove_all(dir);
+}

@@ -1,7 +1,9 @@
 #include "platform/zarnutil/ini.h"
+#include "platform/zarnutil/testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,4 +198,52 @@ TEST_F(IniTest, MalformedFilesNeverCrashOrLoseData) {
     const std::u16string noFolder = (dir_ / "missing" / "x.ini").u16string();
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", noFolder.c_str()));
     EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 4, noFolder.c_str()), 4u);
+}
+
+// A rewrite replaces the file only when it is complete, and the file stays the user's: its mode, its
+// link, its read-only state.
+TEST_F(IniTest, ARewriteKeepsTheOldFileOnFailureAndTheFilesNature) {
+    const auto file = dir_ / "test.ini";
+    const std::string before = "[S]\nkeep=1\n";
+    Write(before);
+    const std::u16string big(6000, u'x');
+    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(
+                  1024, [&] { return WritePrivateProfileStringW(u"S", u"big", big.c_str(), file_.c_str()) ? 1 : 0; }),
+              0);
+    EXPECT_EQ(Read(), before);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    ini.SetValue(u"S", u"big", big);
+    std::string error;
+    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(1024, [&] {
+                  return !ini.Save(file, &error) && error == "File too large" ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(Read(), before);
+
+    const auto mode = [&] {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"1", file_.c_str()));
+    EXPECT_EQ(mode(), 0600u);
+    const std::string secret = Read();
+
+    ::chmod(file.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"2", file_.c_str()));
+    EXPECT_FALSE(ini.Save(file, &error));
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_EQ(Read(), secret);
+    EXPECT_EQ(mode(), 0444u);
+    ::chmod(file.c_str(), 0640);
+
+    const auto link = dir_ / "link.ini";
+    std::filesystem::create_symlink("test.ini", link);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"3", link.u16string().c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Get(u"S", u"k"), u"3");
+    EXPECT_EQ(mode(), 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2); // no temporary left
 }

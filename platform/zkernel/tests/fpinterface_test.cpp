@@ -168,4 +168,33 @@ TEST(FPValue, ReadsConvertBetweenNumbersAndRefuseOtherKinds) {
     FPValue v = FPValue::Int(4);
     v.Free();
     EXPECT_TRUE(v.IsVoid());
+    // 64-bit integers read as an int only when they fit.
+    EXPECT_EQ(FPValue::Int64(5000000000LL).AsInt64(), 5000000000LL);
+    EXPECT_EQ(FPValue::Int64(-7).AsInt(), -7);
+    EXPECT_THROW(FPValue::Int64(5000000000LL).AsInt(), ZarnSDK::Util::ZarnException);
+    EXPECT_TRUE(FPValue::Int64(1LL << 40).AsBool());
+    EXPECT_EQ(FPValue::Int(9).AsInt64(), 9);
+}
+
+namespace {
+
+class Started : public FPStaticInterface {
+public:
+    explicit Started(Interface_ID id)
+        : FPStaticInterface(FPInterfaceDeclaration{id, u"TestStarted", 0, nullptr, FP_CORE, {}, {}, {}}) {}
+    void Init() override { ++inits; }
+    int inits = 0;
+};
+
+} // namespace
+
+TEST(FPInterface, CoreInterfacesStartOnce) {
+    Started a(Interface_ID(0x77, 1));
+    InitCOREInterfaces();
+    Started b(Interface_ID(0x77, 2));
+    InitCOREInterfaces();
+    EXPECT_EQ(a.inits, 1);
+    EXPECT_EQ(b.inits, 1);
+    EXPECT_EQ(a.GetInterface(Interface_ID(0x77, 1)), &a);
+    EXPECT_EQ(a.GetInterface(Interface_ID(0x77, 2)), nullptr);
 }

@@ -1,14 +1,22 @@
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/coreinterfaces.h"
+#include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/mainthread.h"
+#include "platform/zkernel/notify.h"
+#include "platform/zkernel/pathconfig.h"
 #include "platform/zkernel/prompts.h"
 #include "platform/zkernel/tests/stub_export.h"
 #include "platform/zkernel/units.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,4 +184,77 @@ TEST(Services, ProgressHelpAndUnits) {
     EXPECT_EQ(type, UNITS_METERS);
     EXPECT_EQ(scale, 1.0f);
     SetSystemUnitInfo(UNITS_INCHES, 1.0f);
+}
+
+namespace {
+
+class Counted : public MainThreadTask {
+public:
+    explicit Counted(std::vector<int>& ran, int id) : ran_(ran), id_(id) {}
+    void Execute() override { ran_.push_back(id_); }
+
+private:
+    std::vector<int>& ran_;
+    int id_;
+};
+
+std::vector<int> g_folderChanges;
+void FolderChanged(void*, NotifyInfo* info) {
+    g_folderChanges.push_back(info->callParam ? *static_cast<const int*>(info->callParam) : -1);
+}
+
+} // namespace
+
+TEST(Services, MainThreadTasksRunLaterInOrderAndWakeTheLoop) {
+    IMainThreadTaskManager* tasks = IMainThreadTaskManager::GetInstance();
+    ASSERT_NE(tasks, nullptr);
+    std::atomic<int> wakes{0};
+    tasks->SetWakeUp([&] { ++wakes; });
+    std::vector<int> ran;
+    tasks->PostTask(new Counted(ran, 1));
+    std::thread other([&] { tasks->PostTask(new Counted(ran, 2)); });
+    other.join();
+    tasks->PostTask(nullptr);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(tasks->PendingTasks(), 2);
+    EXPECT_EQ(wakes.load(), 2);
+    EXPECT_EQ(tasks->RunPendingTasks(), 2);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(tasks->RunPendingTasks(), 0);
+    tasks->SetWakeUp(nullptr);
+}
+
+TEST(Services, SwitchesFoldersAndTheHostsIniFiles) {
+    const std::pair<const char*, bool> texts[] = {{"1", true},    {" Yes ", true}, {"on", true},
+                                                  {"TRUE", true}, {"0", false},    {"no", false},
+                                                  {"Off", false}, {"false", false}};
+    for (const auto& [text, expected] : texts) {
+        ::setenv("ZARN_SWITCH_TEST", text, 1);
+        EXPECT_EQ(UtilityInterface::GetBoolEnvironmentVariable(u"ZARN_SWITCH_TEST", !expected), expected)
+            << text;
+    }
+    for (const char* undecided : {"", "maybe", "2"}) {
+        ::setenv("ZARN_SWITCH_TEST", undecided, 1);
+        EXPECT_TRUE(UtilityInterface::GetBoolEnvironmentVariable(u"ZARN_SWITCH_TEST", true)) << undecided;
+        EXPECT_FALSE(UtilityInterface::GetBoolEnvironmentVariable(u"ZARN_SWITCH_TEST", false)) << undecided;
+    }
+    ::unsetenv("ZARN_SWITCH_TEST");
+    EXPECT_TRUE(UtilityInterface::GetBoolEnvironmentVariable(u"ZARN_SWITCH_TEST", true));
+    EXPECT_EQ(WStr(UtilityInterface::GetRegistryKeyBase()), WStr(u"SOFTWARE\\Krvl\\Zarn"));
+
+    WStr common = u"unchanged";
+    ASSERT_TRUE(UtilGetFolderPath(CSIDL_COMMON_APPDATA, common));
+    EXPECT_TRUE(common.StartsWith(IPathConfigMgr::GetPathConfigMgr()->GetRoot()));
+    EXPECT_TRUE(std::filesystem::is_directory(common.ToUTF8()));
+    WStr other = u"unchanged";
+    EXPECT_FALSE(UtilGetFolderPath(0x05, other));
+    EXPECT_EQ(other, WStr(u"unchanged"));
+    EXPECT_EQ(GetCOREInterface()->GetZarnIniFile(),
+              WStr(IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_USER_SETTINGS_DIR)) + u"/zarnhost.ini");
+    EXPECT_TRUE(UtilGetFullPluginIniFilePath().EndsWith(u"/plugin.ini"));
+
+    RegisterNotification(FolderChanged, nullptr, NOTIFY_APP_FOLDER_CHANGED);
+    IPathConfigMgr::GetPathConfigMgr()->SetDir(27, u"/tmp/zarn-scripts");
+    UnRegisterNotification(FolderChanged, nullptr);
+    EXPECT_EQ(g_folderChanges, std::vector<int>{27});
 }

@@ -149,6 +149,14 @@ bool FrameDecoder::fail(std::string text) {
 
 bool FrameDecoder::finishBody(Sink& sink) {
     m_phase = Phase::Type;
+#ifdef ZARN_FUZZ_PLANTED_FAULT
+    // Test-only build: a read past the body of a data frame that starts with 'Z', for the fuzz target
+    // to find.
+    if (m_body && !m_body->empty() && (*m_body)[0] == 'Z') {
+        const Bytes copy(*m_body);
+        [[maybe_unused]] volatile uint8_t past = copy.data()[copy.size()];
+    }
+#endif
     sink.onMessage(m_type, std::move(m_body));
     return true;
 }

@@ -1,0 +1,143 @@
+#include "platform/zarnhost/scene_script_guard.h"
+
+#include "platform/ZARNScrpt/embedded_guard.h"
+#include "platform/ZARNScrpt/hostvalues.h"
+#include "platform/ZARNScrpt/primitive.h"
+#include "platform/ZARNScrpt/script.h"
+#include "platform/ZARNScrpt/value.h"
+#include "platform/zarnhost/sceneloader.h"
+#include "platform/zarnutil/textcase.h"
+#include "platform/zkernel/core.h"
+#include "scripting/scriptguard/iscriptguard.h"
+#include "scripting/scriptlink/py_wrapper_value.h"
+
+namespace zarnhost {
+
+namespace {
+
+using ZarnSDK::Iscriptguard;
+using ZarnSDK::IscriptguardEx;
+using ZarnSDK::SecurityFeature;
+using ZarnSDK::SettingState;
+
+// Report texts stay short: an argument, and the whole, are cut beyond these.
+constexpr int kMaxArgumentText = 200;
+constexpr int kMaxCommandText = 1000;
+
+enum class Guarded { None, SystemCommand, FileWrite, Python };
+
+bool IsPythonObject(Value* v) {
+    return v && v->tag == internal_class_tag(scriptlink::PY_WRAPPER_TAG);
+}
+
+// An argument as the report shows it, without asking it for its text where that would run its code.
+WStr ArgumentText(Value* v) {
+    WStr text;
+    if (v->tag == &String_class)
+        text = ZarnScript::StringLiteral(WStr(v->to_string()));
+    else if (v->tag == &Name_class || v->tag == &Integer_class || v->tag == &Integer64_class ||
+             v->tag == &Float_class || v->tag == &Double_class || v->tag == &Boolean_class)
+        text = v->Format();
+    else
+        text = IsPythonObject(v) ? WStr(u"<Python object>") : WStr(u"<value>");
+    return text.Length() > kMaxArgumentText ? text.Substr(0, kMaxArgumentText) + u"..." : text;
+}
+
+WStr CommandText(const WStr& name, Value** args, int count) {
+    WStr text = name;
+    for (int i = 0; i < positional_count(args, count); ++i)
+        text += u" " + ArgumentText(args[i]);
+    return text.Length() > kMaxCommandText ? text.Substr(0, kMaxCommandText) + u"..." : text;
+}
+
+void Log(const WStr& what) {
+    if (Interface* core = GetCOREInterface())
+        core->Log()->LogEntry(SYSLOG_WARN, 0, u"Security", u"%s", what.data());
+}
+
+// Whether the manager lets embedded source do it; reports and logs what it does not.
+bool Allowed(Guarded kind, const WStr& command, const WStr& file) {
+    Iscriptguard* guard = Iscriptguard::GetInstance();
+    if (kind == Guarded::None || !guard || !guard->IsSafeSceneScriptExecutionEnabled(SettingState::Current))
+        return true;
+    const SecurityFeature feature =
+        kind == Guarded::Python ? SecurityFeature::Python : SecurityFeature::ZarnScriptSystemCommands;
+    if (guard->IsSceneScriptExecutionBlocked(feature, SettingState::Current)) {
+        guard->ReportBlockedCommand(command, feature);
+        Log(u"blocked " + command);
+        return false;
+    }
+    if (kind == Guarded::FileWrite &&
+        (file.isNull() || guard->IsProtectedFile(file.data()) || guard->IsProtectedINIFile(file.data()))) {
+        guard->ReportBlockedCommand(command, feature);
+        Log(u"refused to write a protected file: " + command);
+        return false;
+    }
+    return true;
+}
+
+class HostSceneScriptGuard final : public ZarnScript::EmbeddedSourceGuard {
+public:
+    bool AllowCall(Value* function, Value** args, int count) override {
+        const int positional = positional_count(args, count);
+        for (int i = 0; i < positional; ++i) {
+            if (IsPythonObject(args[i]))
+                return Allowed(Guarded::Python, CommandText(Name(function), args, count), WStr());
+        }
+        if (IsPythonObject(function))
+            return Allowed(Guarded::Python, CommandText(u"<Python object>", args, count), WStr());
+        if (function->tag == &InterfaceFunction_class) {
+            auto* fn = static_cast<InterfaceFunctionValue*>(function);
+            if (ZarnSDK::Util::EqualsNoCase(fn->interface_name().str(), u"python"))
+                return Allowed(Guarded::Python, CommandText(Name(function), args, count), WStr());
+            return true;
+        }
+        if (function->tag != &Primitive_class)
+            return true;
+        const short flags = static_cast<Primitive*>(function)->GetFlags();
+        if (flags & PRIM_SYSTEM_COMMAND)
+            return Allowed(Guarded::SystemCommand, CommandText(Name(function), args, count), WStr());
+        if (flags & PRIM_WRITES_FILE) {
+            const WStr file = positional > 0 && (args[0]->tag == &String_class || args[0]->tag == &Name_class)
+                                  ? WStr(args[0]->to_string())
+                                  : WStr();
+            return Allowed(Guarded::FileWrite, CommandText(Name(function), args, count), file);
+        }
+        return true;
+    }
+
+    bool AllowAccess(Value* target) override {
+        return !IsPythonObject(target) || Allowed(Guarded::Python, u"<Python object>", WStr());
+    }
+
+private:
+    static WStr Name(Value* function) {
+        if (function->tag == &Primitive_class)
+            return static_cast<Primitive*>(function)->GetName();
+        if (function->tag == &InterfaceFunction_class) {
+            auto* fn = static_cast<InterfaceFunctionValue*>(function);
+            return fn->interface_name() + u"." + fn->function_name();
+        }
+        return IsPythonObject(function) ? WStr(u"<Python object>") : WStr(u"<function>");
+    }
+};
+
+HostSceneScriptGuard g_guard;
+
+} // namespace
+
+void InstallSceneScriptGuard() {
+    ZarnScript::SetEmbeddedSourceGuard(&g_guard);
+    SetSceneScriptRunner([](const SceneScript& script) {
+        if (IscriptguardEx* guard = IscriptguardEx::GetInstanceEx())
+            guard->CountSceneEmbeddedScriptUsage(script.kind);
+        RunSceneScript(script);
+    });
+}
+
+void RemoveSceneScriptGuard() {
+    SetSceneScriptRunner(nullptr);
+    ZarnScript::SetEmbeddedSourceGuard(nullptr);
+}
+
+} // namespace zarnhost

@@ -1,0 +1,6 @@
+#include "platform/zkernel/appinternal.h"
+
+IAppInternal* GetIAppInternal() {
+    static IAppInternal app;
+    return &app;
+}

@@ -1,0 +1,35 @@
+#include "platform/zkernel/colormanager.h"
+
+namespace {
+
+bool g_available = true;
+
+} // namespace
+
+COLORREF IColorManager::GetColor(int id, int) const {
+    if (const auto it = colours_.find(id); it != colours_.end())
+        return it->second;
+    switch (id) {
+    case COLOR_SECURITY_MESSAGES_BACKGROUND:
+        return RGB(43, 43, 43);
+    case COLOR_SECURITY_MESSAGE_READ:
+        return RGB(140, 140, 140);
+    case COLOR_SECURITY_MESSAGE_INFO:
+        return RGB(120, 200, 120);
+    case COLOR_SECURITY_MESSAGE_WARNING:
+        return RGB(255, 170, 60);
+    case COLOR_SECURITY_MESSAGE_NOTICE:
+        return RGB(100, 170, 255);
+    default:
+        return RGB(128, 128, 128);
+    }
+}
+
+IColorManager* GetColorManager() {
+    static IColorManager manager;
+    return g_available ? &manager : nullptr;
+}
+
+void SetColorManagerAvailable(bool available) {
+    g_available = available;
+}
