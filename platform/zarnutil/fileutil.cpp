@@ -232,3 +232,7 @@ WStr GetLanguagePackDirName() {
 }
 
 } // namespace ZarnSDK::Util
+
+bool UtilFileExists(const MCHAR* path, bool allowFolder) {
+    return ZarnSDK::Util::DoesFileExist(path, allowFolder);
+}

@@ -66,3 +66,7 @@ ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);
 ZARNUTIL_EXPORT WStr GetLanguagePackDirName();
 
 } // namespace ZarnSDK::Util
+
+// Whether the path names something that exists: a file, or with `allowFolder` a folder too (links
+// followed).
+ZARNUTIL_EXPORT bool UtilFileExists(const MCHAR* path, bool allowFolder = true);

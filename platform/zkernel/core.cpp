@@ -158,6 +158,9 @@ void Interface::ResetScene() {
     SetFrameRate(30);
     time_ = 0;
     animRange_ = Interval(0, 100 * GetTicksPerFrame());
+    apertureWidth_ = 36.0f;
+    imageAspect_ = 4.0f / 3.0f;
+    pixelAspect_ = 1.0f;
     playing_ = false;
     progress_.clear();
     cancel_ = FALSE;

@@ -73,6 +73,15 @@ public:
     void StartAnimPlayback(int selOnly = 0);
     void EndAnimPlayback();
 
+    // --- Render settings: the film back and image the scene's cameras are seen through ---
+    // The aperture width in millimetres, the image's aspect and the pixels' aspect.
+    float GetRendApertureWidth() const { return apertureWidth_; }
+    void SetRendApertureWidth(float mm) { apertureWidth_ = mm; }
+    float GetRendImageAspect() const { return imageAspect_; }
+    void SetRendImageAspect(float aspect) { imageAspect_ = aspect; }
+    float GetRendApect() const { return pixelAspect_; }
+    void SetRendApect(float aspect) { pixelAspect_ = aspect; }
+
     // --- Selection ---
     int GetSelNodeCount();
     INode* GetSelNode(int i);
@@ -196,6 +205,9 @@ private:
     std::vector<INode*> selection_;
     TimeValue time_ = 0;
     Interval animRange_;
+    float apertureWidth_ = 36.0f;
+    float imageAspect_ = 4.0f / 3.0f;
+    float pixelAspect_ = 1.0f;
     bool playing_ = false;
     std::vector<ProgressEvent> progress_;
     bool progressEcho_ = false;

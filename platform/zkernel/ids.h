@@ -80,7 +80,6 @@ inline constexpr Class_ID GLTF_MATERIAL_CLASS_ID(0x38420192, 0x45FE4E1B);
 inline constexpr Class_ID BMTEX_CLASS_ID(0x240, 0);                 // the bitmap texture map
 inline constexpr Class_ID GNORMAL_CLASS_ID(0x243E22C6, 0x63F6A014); // the normal-bump map
 inline constexpr Class_ID PARAMBLOCK2_CLASS_ID(0x82, 0);
-inline constexpr Class_ID splineShapeClassID(0xA, 0);
 // Any object whose points can be moved (Object::IsDeformable): what point-moving modifiers take.
 inline constexpr Class_ID defObjectClassID(0xAF3F5AD1, 0x5BD6C3E2);
 // The node transform monitor (INodeTransformMonitor), a reference target.

@@ -125,6 +125,11 @@ INode* Modifier::GetNodeFromModContext(ModContext* mc) {
     return (mc && core) ? FindContextNode(core->GetRootNode(), mc) : nullptr;
 }
 
+Mesh* GeomObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) {
+    needDelete = FALSE;
+    return nullptr;
+}
+
 IDerivedObject::IDerivedObject(Object* base) : base_(base) {
     ListenTo(base);
 }

@@ -4,7 +4,7 @@
 #include "meshtools/conform/conform_mod.h"
 #include "platform/zfacetobj/objectwrapper.h"
 #include "platform/zfacetobj/polyobj.h"
-#include "platform/zkernel/splshape.h"
+#include "platform/zkernel/shape.h"
 #include "platform/ztrimesh/triobject.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "meshtools/conform/conform_mod.h"
 #include "platform/zfacetobj/polyobj.h"
-#include "platform/zkernel/splshape.h"
+#include "platform/zkernel/shape.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,8 @@ TEST(ConformSelection, SplineShapeWeightsAndOutput) {
     BezierShape& bs = shape->GetShape();
     Spline3D* spline = bs.NewSpline();
     for (int k = 0; k < 3; ++k)
-        spline->AddKnot(SplineKnot(0, 0, Point3(float(k), 0, 0), Point3(float(k) - 0.3f, 0, 0), Point3(float(k) + 0.3f, 0, 0)));
-    spline->SetOpen();
+        spline->AddKnot(SplineKnot(Point3(float(k), 0, 0), Point3(float(k) - 0.3f, 0, 0), Point3(float(k) + 0.3f, 0, 0)));
+    spline->SetClosed(FALSE);
     ConformParams r;
     // Segment level, an open spline with its last segment selected: the last knot's three points too.
     bs.selLevel = SHAPE_SEGMENT;

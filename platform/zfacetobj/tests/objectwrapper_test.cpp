@@ -1,6 +1,6 @@
 #include "platform/zfacetobj/objectwrapper.h"
 #include "platform/zfacetobj/polyobj.h"
-#include "platform/zkernel/splshape.h"
+#include "platform/zkernel/shape.h"
 #include "platform/ztrimesh/triobject.h"
 
 #include <gtest/gtest.h>
