@@ -17,6 +17,10 @@ SInterval RightOpen(double a, double b) {
 // A shifted section stays this many tries, each within the sub-step around its place.
 constexpr int kMaxShifts = 12;
 
+// Below this much work (slices times segments, offsets times outline slices) a parallel loop costs
+// more in starting threads than it saves.
+constexpr long kParallelWork = 200000;
+
 } // namespace
 
 CSlicedArea::CSlicedArea(const CVector2& origin, double width) : CVal(VT_NONE, none), sliceWidth(width) {
@@ -90,7 +94,9 @@ void CSlicedArea::Rasterize(SPackShape& shape, double width, double margin) {
     const long n = long(slices.size());
     bool broken = false;
     // Each section reads the shared outline; the box is computed above, so nothing writes it here.
-#pragma omp parallel for schedule(dynamic, 16) reduction(|| : broken)
+#pragma omp parallel for schedule(dynamic, 16)                                                               \
+    reduction(||                                                                                             \
+              : broken) if (n * long(shape.segments.size()) > kParallelWork)
     for (long i = 0; i < n; ++i) {
         broken =
             SampleShape(slices[std::size_t(i)], shape, box.xmin + (double(i) + 0.5) * width, width) || broken;
@@ -183,7 +189,7 @@ CVector2 CSlicedArea::FindBestPosition(const CSlicedArea& outline, double aspect
         return {box.xmin - outline.box.xmin, kFreeTop};
     std::vector<double> ys(static_cast<std::size_t>(n)), costs(static_cast<std::size_t>(n));
     const double sw = outline.box.xmax - outline.box.xmin;
-#pragma omp parallel for schedule(dynamic, 8) if (n > 32)
+#pragma omp parallel for schedule(dynamic, 8) if (n * long(outline.slices.size()) > kParallelWork)
     for (long i = 0; i < n; ++i) {
         const double y = FindLowestFit(outline, i);
         const double ox = box.xmin + sw + double(i) * sliceWidth - r.xmax;

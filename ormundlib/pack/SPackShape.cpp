@@ -5,6 +5,7 @@
 #include "ormundlib/islands/CSubMeshGroup.h"
 #include "ormundlib/kernels/Segment2D.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/pack/PackUnits.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <algorithm>
@@ -36,7 +37,9 @@ void SPackShape::AddItem(const SIslandOrGroup& item, unsigned edgeMask) {
         }
         const bool stacked = item.item->Enabled("TopoStable.Pack.Stacked");
         const CMultiMeshUV& mesh = item.item->GetParentOfType<CMultiMeshUV>();
-        for (const int id : item.item->GetInts("IslandIDs")) {
+        // Islands a deeper group lists are outlined with that group only: twice, their crossings
+        // would pair up into nothing.
+        for (const int id : OwnIslands(*item.item)) {
             if (id < 0 || unsigned(id) >= mesh.GetIslandNB())
                 continue;
             if (CSubMesh* island = mesh.GetUpdatedIsland(unsigned(id)))
