@@ -2,8 +2,14 @@
 
 #include "cachewrite/export_options.h"
 #include "cachewrite/run_state.h"
+#include "cachewrite/writers/bezier_writer.h"
+#include "cachewrite/writers/camera_writer.h"
+#include "cachewrite/writers/mesh_writer.h"
+#include "cachewrite/writers/nurbs_writer.h"
+#include "cachewrite/writers/points_writer.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/node_sanitizer.h"
+#include "platform/zkernel/shape.h"
 
 namespace cachewrite {
 
@@ -12,8 +18,6 @@ using namespace Alembic::Abc;
 namespace {
 
 constexpr Class_ID kSimulationClassID(0x2a723864, 0x7f603f64);
-constexpr Class_ID kNurbsClassID(0x76a11646, 0x12a822fb);
-constexpr Class_ID kSplineShapeClassID(0xa, 0);
 
 bool IsMeshClass(const Class_ID& id) {
     return id == polyObjectClassID || id == EPOLYOBJ_CLASS_ID || id == triObjectClassID ||
@@ -24,9 +28,9 @@ bool IsHiddenNode(INode* node) {
     return node->IsNodeHidden() || node->IsHidden(0, 0);
 }
 
-// The host's editable splines; the stand-in host has no spline objects of its own.
+// The host's editable and simple splines.
 bool IsSplineShape(Object* object) {
-    return object->ClassID() == kSplineShapeClassID;
+    return GetBezierShape(object) != nullptr;
 }
 
 Object* ObjectAtZero(INode* node) {
@@ -62,7 +66,7 @@ ShapeKind ChooseShapeWriter(Object* object) {
     if (IsSplineShape(object) && !o.ExportSplinesAsNURBS)
         return ShapeKind::Bezier;
     if (object->SuperClassID() == SHAPE_CLASS_ID &&
-        (object->CanConvertToType(kNurbsClassID) || object->CanConvertToType(kSplineShapeClassID)))
+        (object->CanConvertToType(EDITABLE_SURF_CLASS_ID) || object->CanConvertToType(splineShapeClassID)))
         return ShapeKind::Nurbs;
     if (object->GetInterface(I_PARTICLEOBJ))
         return o.ExportParticleAsMesh ? ShapeKind::Mesh : ShapeKind::Points;
@@ -157,9 +161,23 @@ OCompoundProperty ZarnAlembicNode::GetTransformProperties() {
     return transform_ ? transform_->GetUserProperties() : OCompoundProperty();
 }
 
-std::unique_ptr<ZarnAlembicWriter> MakeShapeWriter(ShapeKind, ZarnAlembicNode&, INode*, Object*) {
-    // No shape writer exists yet: nodes are written as transforms (with their visibility and
-    // attributes) only.
+std::unique_ptr<ZarnAlembicWriter> MakeShapeWriter(ShapeKind kind, ZarnAlembicNode& entry, INode* node,
+                                                   Object* object) {
+    const std::string& name = entry.GetShapeName();
+    switch (kind) {
+    case ShapeKind::Mesh:
+        return std::make_unique<ZarnMeshWriter>(entry, node, name);
+    case ShapeKind::Points:
+        return std::make_unique<ZarnPointPrimitiveWriter>(entry, node, name);
+    case ShapeKind::Bezier:
+        return std::make_unique<ZarnBezierWriter>(entry, node, object, name);
+    case ShapeKind::Nurbs:
+        return std::make_unique<ZarnNurbsWriter>(entry, node, object);
+    case ShapeKind::Camera:
+        return std::make_unique<ZarnCameraWriter>(entry, node, name);
+    case ShapeKind::None:
+        break;
+    }
     return nullptr;
 }
 

@@ -3,8 +3,11 @@
 #include "cachewrite/custom_attributes.h"
 #include "cachewrite/export_options.h"
 #include "cachewrite/run_state.h"
+#include "cachewrite/writers/writer_support.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
+
+#include <set>
 
 namespace cachewrite {
 
@@ -276,10 +279,15 @@ void WriteObjectIdProperty(OCompoundProperty target, INode* node) {
         .set(uint32_t(node->GetGBufID()));
 }
 
-void WriteMaterialIdProperty(OPolyMeshSchema& mesh, const std::map<int, std::vector<int>>& table) {
+void WriteMaterialIdProperty(OPolyMeshSchema& mesh, const std::map<int, std::vector<int>>& table,
+                             size_t samplesBefore) {
     const uint32_t ts = CurrentRun().timeSamplingIndex;
+    std::vector<std::string> existing;
+    mesh.getFaceSetNames(existing);
+    std::set<std::string> absent(existing.begin(), existing.end());
     for (const auto& [id, faces] : table) {
         const std::string name = "Zarn_MaterialID_" + std::to_string(id);
+        absent.erase(name);
         OFaceSet faceSet;
         if (mesh.hasFaceSet(name)) {
             faceSet = mesh.getFaceSet(name);
@@ -289,10 +297,14 @@ void WriteMaterialIdProperty(OPolyMeshSchema& mesh, const std::map<int, std::vec
             faceSet.getSchema().setTimeSampling(ts);
             OCompoundProperty props = faceSet.getProperties();
             OInt32Property(props, "Zarn_MaterialID", ts, props.getErrorHandlerPolicy()).set(int32_t(id));
+            for (size_t i = 0; i < samplesBefore; ++i)
+                faceSet.getSchema().set(OFaceSetSchema::Sample(EmptyArray<Int32ArraySample>()));
         }
         std::vector<int32_t> list(faces.begin(), faces.end());
-        faceSet.getSchema().set(OFaceSetSchema::Sample(Int32ArraySample(list)));
+        faceSet.getSchema().set(OFaceSetSchema::Sample(list.empty() ? EmptyArray<Int32ArraySample>() : Int32ArraySample(list)));
     }
+    for (const std::string& name : absent)
+        mesh.getFaceSet(name).getSchema().set(OFaceSetSchema::Sample(EmptyArray<Int32ArraySample>()));
 }
 
 } // namespace cachewrite

@@ -70,8 +70,10 @@ void WriteObjectAttributes(Alembic::Abc::OCompoundProperty target, INode* node);
 void WriteLayerNameProperty(Alembic::Abc::OCompoundProperty target, INode* node);
 void WriteMaterialNameProperty(Alembic::Abc::OCompoundProperty target, INode* node);
 void WriteObjectIdProperty(Alembic::Abc::OCompoundProperty target, INode* node);
-// One face set "Zarn_MaterialID_<id>" per material id, sampled as the run's properties are.
+// One face set "Zarn_MaterialID_<id>" per material id, sampled as the run's properties are. A set
+// made late is padded with `samplesBefore` empty samples; a set whose id the table lacks gets an
+// empty sample.
 void WriteMaterialIdProperty(Alembic::AbcGeom::OPolyMeshSchema& mesh,
-                             const std::map<int, std::vector<int>>& table);
+                             const std::map<int, std::vector<int>>& table, size_t samplesBefore = 0);
 
 } // namespace cachewrite

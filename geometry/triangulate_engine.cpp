@@ -34,16 +34,6 @@ struct Range {
     bool Empty() const { return lo > hi; }
 };
 
-template <bool Parallel, class F>
-void ForEachChunk(int n, const F& f) {
-    if constexpr (Parallel)
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, n, 1),
-            [&](const tbb::blocked_range<int>& r) { f(r.begin(), r.end()); }, tbb::auto_partitioner());
-    else
-        f(0, n);
-}
-
 } // namespace
 
 template <bool Parallel>
@@ -85,7 +75,10 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
 
     e_.m_diagonals.assign(2 * (n - 3), 0);
     Writer out{e_.m_diagonals};
+    // Every split makes at most one subdomain more; room for all of them up front, since a
+    // subdomain copies its lists when it moves.
     std::vector<Polygon> subs;
+    subs.reserve(static_cast<std::size_t>(n));
     const bool planar = BuildPlanarSubdomains(subs, out);
     if (!buildForConvex && planar) {
         bool convex = true;
@@ -97,6 +90,7 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
             return;
         }
     }
+    BuildEdgeGrid(subs);
     if (out.count < n - 3)
         for (Polygon& s : subs)
             CutSubfacesAtCorners(s, out);
@@ -352,11 +346,58 @@ bool TriangulationRun<Parallel>::SplitNonPlanar(std::vector<Polygon>& subs, std:
 }
 
 template <bool Parallel>
-int TriangulationRun<Parallel>::AppendEdge(const Point3& direction, const Point3& normal, float length) {
+void TriangulationRun<Parallel>::BuildEdgeGrid(const std::vector<Polygon>& subs) {
+    // Small polygons are searched faster edge by edge.
+    constexpr int kGridCorners = 64;
+    grid_.Clear();
+    const int total = static_cast<int>(e_.m_pointToCorner.size());
+    longestEdge_ = 0;
+    edgeStart_.resize(static_cast<std::size_t>(total));
+    edgeHolder_.assign(static_cast<std::size_t>(total), EdgeHolder{});
+    liveFrom_ = 0;
+    for (int i = 0; i < total; ++i) {
+        edgeStart_[i] = i;
+        longestEdge_ = std::max(longestEdge_, e_.m_edgeLengths[i]);
+    }
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        for (const int edge : subs[i].m_edges)
+            edgeHolder_[edge].sub = static_cast<int>(i);
+    if (total < kGridCorners || !grid_.Build(e_.m_planarPoints.data(), total, total))
+        return;
+    // Edge b + k of a subdomain runs from its point b + k to the next one.
+    for (const Polygon& s : subs)
+        for (const int edge : s.m_edges)
+            InsertEdge(edge);
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::InsertEdge(int edge) {
+    const float length = e_.m_edgeLengths[edge];
+    longestEdge_ = std::max(longestEdge_, length);
+    if (!grid_.Ready())
+        return;
+    const Point3& from = e_.m_planarPoints[edgeStart_[edge]];
+    // The searches accept contacts a little beyond either end.
+    grid_.Insert(edge, from, from + e_.m_edgeDirections[edge] * length, length * kSearchBand);
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::IndexEdgePositions(const Polygon& s) {
+    for (int k = 0; k < s.GetNumberOfVertices(); ++k)
+        edgeHolder_[s.m_edges[k]].place = k;
+}
+
+template <bool Parallel>
+int TriangulationRun<Parallel>::AppendEdge(int start, const Point3& direction, const Point3& normal,
+                                           float length, int owner) {
     e_.m_edgeDirections.push_back(direction);
     e_.m_edgeInwardNormals.push_back(normal ^ direction);
     e_.m_edgeLengths.push_back(length);
-    return static_cast<int>(e_.m_edgeDirections.size() - 1);
+    const int edge = static_cast<int>(e_.m_edgeDirections.size() - 1);
+    edgeStart_.push_back(start);
+    edgeHolder_.push_back({owner, 0});
+    InsertEdge(edge);
+    return edge;
 }
 
 template <bool Parallel>
@@ -377,63 +418,16 @@ void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& n
     s.m_logicalTypes[pos] = nt == kReflex ? logical : kOrdinary;
 }
 
-static int PositionOf(const ComputeTriangulation::PolygonDefinition& s, int point) {
-    return static_cast<int>(std::find(s.m_vertices.begin(), s.m_vertices.end(), point) -
-                            s.m_vertices.begin());
-}
-
-template <bool Parallel>
-void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
-    if (s.GetNumberOfVertices() < 4)
-        return;
-    const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
-    for (const AngleType cls : {kReflex, kFlat}) {
-        bool found = true;
-        while (found && s.GetNumberOfVertices() > 3) {
-            found = false;
-            for (int v = 0; v < s.GetNumberOfVertices() && !found; ++v) {
-                if (s.m_angleTypes[v] != cls)
-                    continue;
-                int counts[2];
-                Point3 dirs[2];
-                float lens[2];
-                if (!FindTriangularSubfaceDiagonalsAtVertex(counts, dirs, lens, s, v))
-                    continue;
-                found = true;
-                const int a = s.GetNumberOfVertices();
-                const int vp = s.m_vertices[v];
-                const int farPoint[2] = {s.m_vertices[Wrap(v - (counts[0] - 1), a)],
-                                         s.m_vertices[Wrap(v + (counts[1] - 1), a)]};
-                for (int d = 0; d < 2; ++d) {
-                    const int e = counts[d];
-                    if (e == 0)
-                        continue;
-                    const int step = d == 0 ? -1 : 1;
-                    const int size = s.GetNumberOfVertices();
-                    const int pv = PositionOf(s, vp);
-                    WriteEngine(out, vp, farPoint[d]);
-                    for (int k = 1; k <= e - 3; ++k)
-                        WriteEngine(out, s.m_vertices[Wrap(pv + step * k, size)], farPoint[d]);
-                    const int start = d == 0 ? Wrap(pv - (e - 2), size) : Wrap(pv + 1, size);
-                    s.RemoveVertices(start, e - 2, kEdgesLeaving);
-                    const int edge = AppendEdge(dirs[d] * float(step), normal, lens[d]);
-                    const int pf = PositionOf(s, farPoint[d]);
-                    const int pvNew = PositionOf(s, vp);
-                    s.m_edges[d == 0 ? pf : pvNew] = edge;
-                    Reclassify(s, pvNew, normal, true);
-                    Reclassify(s, pf, normal, true);
-                }
-            }
-        }
-    }
-}
-
 template <bool Parallel>
 void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out) {
     for (std::size_t p = 0; p < subs.size(); ++p) {
+        // The subdomains before this one are done with.
+        liveFrom_ = static_cast<int>(p);
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
+            if (grid_.Ready())
+                IndexEdgePositions(subs[p]);
             for (int j = 0; j < subs[p].GetNumberOfVertices() && !found; ++j) {
                 if (subs[p].m_angleTypes[j] == kConvex)
                     continue;
@@ -443,33 +437,42 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 if (d < 0)
                     continue;
                 found = true;
-                Polygon& s = subs[p];
-                const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
-                const int l = s.GetNumberOfVertices();
-                const int jp = s.m_vertices[j], dp = s.m_vertices[d];
+                const Point3 normal = e_.m_planeNormals[subs[p].m_planeIndex];
+                const int l = subs[p].GetNumberOfVertices();
+                const int jp = subs[p].m_vertices[j], dp = subs[p].m_vertices[d];
                 WriteEngine(out, jp, dp);
                 const int m = Wrap(d - j + 1, l);
-                Polygon piece;
+                // The piece from j to d, made in place: a subdomain copies its lists when it moves.
+                const int pieceIndex = m > 3 ? static_cast<int>(subs.size()) : -1;
                 if (m > 3) {
-                    piece.m_planeIndex = s.m_planeIndex;
+                    subs.emplace_back();
+                    Polygon& piece = subs.back();
+                    const Polygon& from = subs[p];
+                    piece.m_planeIndex = from.m_planeIndex;
+                    piece.Resize(m);
                     for (int k = 0; k < m; ++k) {
                         const int pos = Wrap(j + k, l);
-                        piece.m_vertices.push_back(s.m_vertices[pos]);
-                        piece.m_edges.push_back(s.m_edges[pos]);
-                        piece.m_angleTypes.push_back(s.m_angleTypes[pos]);
-                        piece.m_logicalTypes.push_back(s.m_logicalTypes[pos]);
+                        piece.m_vertices[k] = from.m_vertices[pos];
+                        piece.m_edges[k] = from.m_edges[pos];
+                        piece.m_angleTypes[k] = from.m_angleTypes[pos];
+                        piece.m_logicalTypes[k] = from.m_logicalTypes[pos];
                     }
                 }
-                s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
-                const int pj = PositionOf(s, jp);
-                s.m_edges[pj] = AppendEdge(dir, normal, len);
+                Polygon& s = subs[p];
+                // The edges from j to d go to the piece, or with the triangle cut off.
+                for (int k = 0; k < m - 1; ++k)
+                    edgeHolder_[s.m_edges[Wrap(j + k, l)]].sub = pieceIndex;
+                // The corners between j and d go; d follows j.
+                const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
+                const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
+                s.m_edges[pj] = AppendEdge(jp, dir, normal, len, static_cast<int>(p));
                 Reclassify(s, pj, normal, false);
-                Reclassify(s, PositionOf(s, dp), normal, false);
+                Reclassify(s, pd, normal, false);
                 if (m > 3) {
-                    piece.m_edges[m - 1] = AppendEdge(-dir, normal, len);
+                    Polygon& piece = subs.back();
+                    piece.m_edges[m - 1] = AppendEdge(dp, -dir, normal, len, pieceIndex);
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
-                    subs.push_back(std::move(piece));
                 }
             }
         }

@@ -2,8 +2,10 @@
 // One run of the triangulation engine over a polygon: planar subdomains first, then sub-faces cut at
 // reflex and flat corners, then diagonals from non-convex corners, and the single-polygon builders
 // for what is left. Parallel selects TBB loops for the inner per-corner and per-edge work; every
-// choice is made after those loops and in order, so both variants give the same diagonals.
+// choice is made after those loops and in order, so both variants give the same diagonals. Large
+// polygons keep their edges in a grid, so that a search tests only the edges near its segment.
 
+#include "geometry/triangulate_grid.h"
 #include "geometry/triangulate_helpers.h"
 #include "geometry/triangulation.h"
 
@@ -16,6 +18,7 @@ class TriangulationRun {
 public:
     using Polygon = ComputeTriangulation::PolygonDefinition;
     using LogicalType = TriangulationHelpers::LogicalType;
+    using AngleType = TriangulationHelpers::AngleType;
 
     explicit TriangulationRun(ComputeTriangulation& engine) : e_(engine) {}
 
@@ -42,39 +45,95 @@ private:
     // Working edges, per-corner normals and the used diagonals of BuildPlanarSubdomains.
     struct PlanarState;
 
+    // A subdomain while sub-faces are cut from it: its corners as a ring that a cut unlinks in
+    // constant time. Slot k holds the corner that was at position k when the cuts began, so slots
+    // follow the order of positions; the head is the corner at position 0.
+    struct CornerRing {
+        std::vector<int> vertex, edge, prev, next;
+        std::vector<AngleType> type;
+        std::vector<LogicalType> logical;
+        std::vector<char> alive;
+        int head = 0, count = 0;
+        int sub = 0;   // the subdomain's position in the list
+        Point3 normal; // of the subdomain's plane
+        // The corner classification's view of the ring.
+        int Count() const { return count; }
+        int Prev(int k) const { return prev[k]; }
+        int Next(int k) const { return next[k]; }
+        int Edge(int k) const { return edge[k]; }
+        int Step(int k, int steps) const;
+    };
+    // Why a corner's sub-face search failed, so that a later cut tells whether it may succeed now:
+    // the flat corners passed on each side, and the corner whose edge crossed each side's closing
+    // diagonal (-1 for a side refused by its own corners).
+    struct SubfaceTrial {
+        int flats[2] = {0, 0};
+        int crossing[2] = {-1, -1};
+    };
+
     bool BuildPlanarSubdomains(std::vector<Polygon>& subs, Writer& out);
     // False when the subdomain is planar and stays as it is.
     bool SplitNonPlanar(std::vector<Polygon>& subs, std::size_t index, Writer& out, PlanarState& state);
     void PrepareSubdomain(Polygon& s, std::size_t index, int base);
     void CutSubfacesAtCorners(Polygon& s, Writer& out);
+    // Cuts sub-faces at the corners of one class while any has one.
+    void CutSubfacesOfClass(CornerRing& ring, AngleType cls, Writer& out);
+    // Cuts the sub-faces found at v; `changed` receives v, the far corners and the corners cut off.
+    void CutSubfacesAt(CornerRing& ring, int v, const int (&counts)[2], const Point3 (&dirs)[2],
+                       const float (&lens)[2], Writer& out, std::vector<int>& changed);
+    void BuildEdgeGrid(const std::vector<Polygon>& subs);
+    void InsertEdge(int edge);
+    // Engine edge -> its position in its subdomain, for the grid's candidates.
+    void IndexEdgePositions(const Polygon& s);
     void SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
-    int AppendEdge(const Point3& direction, const Point3& normal, float length);
+    // A new engine edge from the engine point `start`, held by the subdomain `owner`.
+    int AppendEdge(int start, const Point3& direction, const Point3& normal, float length, int owner);
     void Reclassify(Polygon& s, int pos, const Point3& normal, bool flatBecomesConvex);
+    void Reclassify(CornerRing& ring, int slot);
     void WriteEngine(Writer& out, int a, int b) const {
         out.Write(e_.m_pointToCorner[a], e_.m_pointToCorner[b]);
     }
 
     bool FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2], Point3 (&directions)[2],
-                                                float (&lengths)[2], const Polygon& s, int v) const;
-    int FindDiagonalAtCorner(Point3& direction, float& length, const Polygon& s, int j) const;
+                                                float (&lengths)[2], const CornerRing& ring, int v,
+                                                SubfaceTrial& trial);
+    // A slot of the ring whose edge crosses the closing diagonal from v, among all edges but the
+    // forward run of slots from `first` to `last`; -1 when none does.
+    int FindCrossingEdge(const CornerRing& ring, int v, const Point3& direction, float length, int first,
+                         int last, int tests);
+    int FindDiagonalAtCorner(Point3& direction, float& length, const Polygon& s, int j);
     int FindDiagonalDistalVertexFromDirection(
         Point3& direction, float& length, int corner, const Point3& searchDir,
         const std::vector<int>& corners, const std::vector<int>& edges, const Point3* points,
         const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
         const Point3& referenceDir, const Point3& normal, float rayLength, float contactDist, bool sectorTest,
-        bool stopAtFirst, geo::span<const LogicalType> logicalTypes) const;
+        bool stopAtFirst, geo::span<const LogicalType> logicalTypes, bool useGrid = false);
     bool FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2],
                                  int c, const std::vector<int>& corners, const std::vector<int>& edges,
                                  const std::vector<Point3>& edgeVectors,
-                                 const std::vector<float>& edgeLengths, const Point3& cornerNormal) const;
+                                 const std::vector<float>& edgeLengths, const Point3& cornerNormal);
     bool IsPlanarLoopClosureVectorValid(Point3& closing, float& length, int start, int count,
                                         const std::vector<int>& corners, const Point3* points,
                                         const Point3& normal, const Point3& planePoint, float planeTol,
                                         float lineTol, bool checkPlaneSides) const;
 
     ComputeTriangulation& e_;
+    EdgeGrid grid_;
+    std::vector<int> edgeStart_; // engine edge -> the engine point it starts at
+    // Engine edge -> the subdomain that holds it (-1 once none does) and its position there, or its
+    // slot in the ring of sub-face cuts. The grid lets go of the edges of subdomains before liveFrom_,
+    // which no search asks about again.
+    struct EdgeHolder {
+        int sub = -1;
+        int place = 0;
+    };
+    std::vector<EdgeHolder> edgeHolder_;
+    int liveFrom_ = 0;
+    float longestEdge_ = 0;
+    std::vector<unsigned> visitedAt_; // corner position -> the last far-corner search that aimed at it
+    unsigned visitRound_ = 0;
 };
 
 } // namespace shapecore

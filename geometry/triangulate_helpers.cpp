@@ -49,77 +49,8 @@ AngleType ComputePolygonCornerAngleType(LogicalType& logicalType, int corner, co
                                         const std::vector<Point3>& edgeVectors,
                                         const std::vector<float>& edgeLengths, const Point3& normal,
                                         float parallelTol, float lengthTol) {
-    logicalType = kOrdinary;
-    const int n = static_cast<int>(edges.size());
-    const Point3& a = edgeVectors[edges[Wrap(corner - 1, n)]];
-    const Point3& b = edgeVectors[edges[Wrap(corner, n)]];
-    const float m = a % b;
-    if (m > parallelTol)
-        return kFlat;
-    if (m >= -parallelTol)
-        return ((a ^ b) % normal) < 0 ? kReflex : kConvex;
-    Point3 d, f[2];
-    const int resolved =
-        ResolveFoldBackCorner(d, f, corner, edges, edgeVectors, edgeLengths, normal, parallelTol, lengthTol);
-    logicalType = static_cast<LogicalType>(resolved);
-    if (!resolved)
-        return kConvex;
-    float metric;
-    return IsVectorBetween(metric, d, f[1], -f[0], normal, parallelTol, kOrdinary, false) ? kReflex : kConvex;
-}
-
-int ResolveFoldBackCorner(Point3& d, Point3 (&f)[2], int corner, const std::vector<int>& edges,
-                          const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
-                          const Point3& /*normal*/, float parallelTol, float lengthTol) {
-    const int n = static_cast<int>(edges.size());
-    const auto vec = [&](int pos) -> const Point3& { return edgeVectors[edges[pos]]; };
-    const auto len = [&](int pos) { return edgeLengths[edges[pos]]; };
-    int start[2] = {Wrap(corner - 1, n), Wrap(corner, n)};
-    if (vec(start[0]) % vec(start[1]) >= -parallelTol)
-        return 0;
-    const float h = (len(start[0]) + len(start[1])) * lengthTol * 0.5f;
-    // Every pass moves at least one walk on, so a walk meets the other side's start within n passes;
-    // the bound only guards against input that defeats that (non-finite vectors).
-    for (int pass = 0; pass <= n; ++pass) {
-        int pos[2];
-        float q[2];
-        for (int s = 0; s < 2; ++s) {
-            const int step = s == 0 ? -1 : 1;
-            const Point3& startEdge = vec(start[s]);
-            Point3 sum;
-            int w = start[s];
-            while (w != start[1 - s]) {
-                sum += vec(w) * len(w);
-                w = Wrap(w + step, n);
-                if (!(std::fabs(startEdge % vec(w)) > parallelTol))
-                    break;
-            }
-            if (w == start[1 - s])
-                return 0;
-            pos[s] = w;
-            q[s] = sum % startEdge;
-        }
-        float diff = std::fabs(q[1] - q[0]);
-        if (diff >= h) {
-            const int big = q[1] > q[0] ? 1 : 0;
-            const int step = big == 0 ? -1 : 1;
-            while (diff >= h && pos[big] != start[big]) {
-                pos[big] = Wrap(pos[big] - step, n);
-                diff -= (vec(start[big]) % vec(pos[big])) * len(pos[big]);
-            }
-        }
-        const Point3& g0 = vec(pos[0]);
-        const Point3& g1 = vec(pos[1]);
-        if (g0 % g1 >= -parallelTol) {
-            d = vec(start[0]);
-            f[0] = g0;
-            f[1] = g1;
-            return 1;
-        }
-        start[0] = pos[0];
-        start[1] = pos[1];
-    }
-    return 0;
+    return ClassifyCorner(logicalType, Wrap(corner, static_cast<int>(edges.size())), EdgesByPosition{edges},
+                          edgeVectors, edgeLengths, normal, parallelTol, lengthTol);
 }
 
 bool IsVectorBetween(float& metric, const Point3& v, const Point3& a, const Point3& b, const Point3& normal,

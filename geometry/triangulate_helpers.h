@@ -19,21 +19,37 @@ inline constexpr float kDoubleEpsilon = 2.22044605e-16f;
 // Tolerances the engine passes to the corner classification.
 inline constexpr float kParallelTol = 0.9999f;
 inline constexpr float kLengthTol = 0.00011920929f;
+// The searches' relative tolerance: of lengths, of ray and edge parameters.
+inline constexpr float kRelTol = 0.00011920929f;
+// How far beyond its ends, as a fraction of its length, a segment still meets another in the searches.
+inline constexpr float kSearchBand = kRelTol;
+// Beyond the contact distance, how far an edge within the parallel tolerance of a segment may stray
+// from it per unit of length and still meet it: the sine at that tolerance, rounded up.
+inline constexpr float kParallelStray = 0.0142f;
+
+// Loops shorter than this run on the calling thread in the parallel variant too: below it a task costs
+// more than the iterations it would share out.
+inline constexpr int kParallelGrain = 2048;
+
+template <bool Parallel, class F>
+void ForEachChunk(int n, const F& f) {
+    if constexpr (Parallel) {
+        if (n > kParallelGrain) {
+            tbb::parallel_for(
+                tbb::blocked_range<int>(0, n, kParallelGrain),
+                [&](const tbb::blocked_range<int>& r) { f(r.begin(), r.end()); }, tbb::auto_partitioner());
+            return;
+        }
+    }
+    f(0, n);
+}
 
 template <bool Parallel, class F>
 void ForEachIndex(int n, const F& f) {
-    if constexpr (Parallel) {
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, n, 1),
-            [&](const tbb::blocked_range<int>& r) {
-                for (int i = r.begin(); i != r.end(); ++i)
-                    f(i);
-            },
-            tbb::auto_partitioner());
-    } else {
-        for (int i = 0; i < n; ++i)
+    ForEachChunk<Parallel>(n, [&](int begin, int end) {
+        for (int i = begin; i != end; ++i)
             f(i);
-    }
+    });
 }
 
 // Length with the squares summed in double.
@@ -63,11 +79,94 @@ template <bool Parallel>
 void ComputePlanarPolygonEdgeInwardNormals(Point3* out, const Point3& normal, const Point3* edgeVectors,
                                            int n);
 
+// The edges of a polygon as the corner classification reads them: by position in a subdomain's edge
+// list, where the neighbours of a corner are the positions beside it.
+struct EdgesByPosition {
+    const std::vector<int>& edges;
+    int Count() const { return static_cast<int>(edges.size()); }
+    int Prev(int pos) const { return Wrap(pos - 1, Count()); }
+    int Next(int pos) const { return Wrap(pos + 1, Count()); }
+    int Edge(int pos) const { return edges[pos]; }
+};
+
 // 1 when the sides of a fold-back corner part again: d is the unit starting edge on side 0 and f the
-// edges on both sides where the walks stopped; 0 otherwise.
-int ResolveFoldBackCorner(Point3& d, Point3 (&f)[2], int corner, const std::vector<int>& edges,
-                          const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
-                          const Point3& normal, float parallelTol, float lengthTol);
+// edges on both sides where the walks stopped; 0 otherwise. `Edges` answers Count, Prev, Next and
+// Edge of a corner as EdgesByPosition does.
+template <class Edges>
+int ResolveFoldBack(Point3& d, Point3 (&f)[2], int corner, const Edges& edges,
+                    const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
+                    float parallelTol, float lengthTol) {
+    const int n = edges.Count();
+    const auto vec = [&](int pos) -> const Point3& { return edgeVectors[edges.Edge(pos)]; };
+    const auto len = [&](int pos) { return edgeLengths[edges.Edge(pos)]; };
+    const auto step = [&](int pos, int side) { return side == 0 ? edges.Prev(pos) : edges.Next(pos); };
+    int start[2] = {edges.Prev(corner), corner};
+    if (vec(start[0]) % vec(start[1]) >= -parallelTol)
+        return 0;
+    const float h = (len(start[0]) + len(start[1])) * lengthTol * 0.5f;
+    // Every pass moves at least one walk on, so a walk meets the other side's start within n passes;
+    // the bound only guards against input that defeats that (non-finite vectors).
+    for (int pass = 0; pass <= n; ++pass) {
+        int pos[2];
+        float q[2];
+        for (int s = 0; s < 2; ++s) {
+            const Point3& startEdge = vec(start[s]);
+            Point3 sum;
+            int w = start[s];
+            while (w != start[1 - s]) {
+                sum += vec(w) * len(w);
+                w = step(w, s);
+                if (!(std::fabs(startEdge % vec(w)) > parallelTol))
+                    break;
+            }
+            if (w == start[1 - s])
+                return 0;
+            pos[s] = w;
+            q[s] = sum % startEdge;
+        }
+        float diff = std::fabs(q[1] - q[0]);
+        if (diff >= h) {
+            const int big = q[1] > q[0] ? 1 : 0;
+            while (diff >= h && pos[big] != start[big]) {
+                pos[big] = step(pos[big], 1 - big);
+                diff -= (vec(start[big]) % vec(pos[big])) * len(pos[big]);
+            }
+        }
+        const Point3& g0 = vec(pos[0]);
+        const Point3& g1 = vec(pos[1]);
+        if (g0 % g1 >= -parallelTol) {
+            d = vec(start[0]);
+            f[0] = g0;
+            f[1] = g1;
+            return 1;
+        }
+        start[0] = pos[0];
+        start[1] = pos[1];
+    }
+    return 0;
+}
+
+template <class Edges>
+AngleType ClassifyCorner(LogicalType& logicalType, int corner, const Edges& edges,
+                         const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
+                         const Point3& normal, float parallelTol, float lengthTol) {
+    logicalType = kOrdinary;
+    const Point3& a = edgeVectors[edges.Edge(edges.Prev(corner))];
+    const Point3& b = edgeVectors[edges.Edge(corner)];
+    const float m = a % b;
+    if (m > parallelTol)
+        return kFlat;
+    if (m >= -parallelTol)
+        return ((a ^ b) % normal) < 0 ? kReflex : kConvex;
+    Point3 d, f[2];
+    const int resolved =
+        ResolveFoldBack(d, f, corner, edges, edgeVectors, edgeLengths, parallelTol, lengthTol);
+    logicalType = static_cast<LogicalType>(resolved);
+    if (!resolved)
+        return kConvex;
+    float metric;
+    return IsVectorBetween(metric, d, f[1], -f[0], normal, parallelTol, kOrdinary, false) ? kReflex : kConvex;
+}
 
 // 0 crossing, 1 collinear overlap, 2 no contact; t and s are fractions of the edge and ray lengths.
 int IntersectEdgeWithRay(float& t, float& s, const Point3& p, const Point3& d, float edgeLength,

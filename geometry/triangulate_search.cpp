@@ -4,7 +4,6 @@
 #include "geometry/triangulate_engine.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace shapecore {
 
@@ -12,11 +11,11 @@ using namespace TriangulationHelpers;
 
 namespace {
 
-constexpr float kRelTol = 0.00011920929f;
-constexpr float kSubfaceSectorTol = 0.995f;
-constexpr float kRayEndTol = 0.9998808f;
 constexpr float kSectorTol = 0.9999988f;
 constexpr float kRayGrowth = 1.0001192f;
+// How much further along a ray than its nearest hit an edge may still meet it first, as a fraction of
+// the ray: an edge running nearly along the ray meets it a little before its own end.
+constexpr float kStopSlack = 0.001f;
 
 // Side class of a signed distance against a band of half-width tol: 0 above, 1 below, 2 inside.
 inline int SideClass(float g, float tol) {
@@ -26,80 +25,8 @@ inline int SideClass(float g, float tol) {
 } // namespace
 
 template <bool Parallel>
-bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&counts)[2],
-                                                                        Point3 (&directions)[2],
-                                                                        float (&lengths)[2], const Polygon& s,
-                                                                        int v) const {
-    counts[0] = counts[1] = 0;
-    const int a = s.GetNumberOfVertices();
-    const Point3 normal = e_.m_planeNormals[s.m_planeIndex];
-    const auto point = [&](int pos) -> const Point3& {
-        return e_.m_planarPoints[s.m_vertices[Wrap(pos, a)]];
-    };
-    const auto edgeAt = [&](int pos) { return s.m_edges[Wrap(pos, a)]; };
-    const Point3 q = point(v);
-    int nb[2] = {Wrap(v - 1, a), Wrap(v + 1, a)};
-    int budget = a - 4;
-    int remaining = a;
-    LogicalType typeAtV = s.m_logicalTypes[v];
-    bool found = false;
-    for (int d = 0; d < 2 && budget >= 0; ++d) {
-        const int step = d == 0 ? -1 : 1;
-        int w = nb[d];
-        int flats = 0;
-        while (flats < budget && s.m_angleTypes[w] == kFlat) {
-            w = Wrap(w + step, a);
-            ++flats;
-        }
-        if (s.m_angleTypes[w] != kConvex)
-            continue;
-        const int f = Wrap(w + step, a);
-        const Point3 closing = point(f) - q;
-        lengths[d] = LengthD(closing);
-        directions[d] = UnitVector(closing, lengths[d]);
-        if (!(lengths[d] >= e_.m_boxDiagonal * kRelTol))
-            continue;
-        float metric;
-        if (!IsVectorBetween(metric, directions[d], UnitVector(point(nb[1]) - q),
-                             UnitVector(point(nb[0]) - q), normal, kSubfaceSectorTol, typeAtV, false))
-            continue;
-        if (!IsVectorBetween(metric, -directions[d], e_.m_edgeDirections[edgeAt(f)],
-                             -e_.m_edgeDirections[edgeAt(f - 1)], normal, kSubfaceSectorTol,
-                             s.m_logicalTypes[f], false))
-            continue;
-        const int tests = remaining - flats - 4;
-        if (tests > 0) {
-            // The edges outside the sub-face, from the other side's neighbour away from v.
-            const int other = nb[1 - d];
-            std::atomic<bool> crossed{false};
-            ForEachIndex<Parallel>(tests, [&](int k) {
-                if (crossed.load(std::memory_order_relaxed))
-                    return;
-                const int pos = d == 0 ? other + k : other - 1 - k;
-                const int edge = edgeAt(pos);
-                float t, sp;
-                const int answer =
-                    IntersectEdgeWithRay(t, sp, point(pos), e_.m_edgeDirections[edge], e_.m_edgeLengths[edge],
-                                         q, directions[d], lengths[d], kParallelTol, kRelTol);
-                if (answer != 2 && sp >= kRelTol && sp <= kRayEndTol)
-                    crossed.store(true, std::memory_order_relaxed);
-            });
-            if (crossed.load())
-                continue;
-        }
-        counts[d] = flats + 3;
-        nb[d] = f;
-        budget -= flats + 1;
-        remaining -= flats + 1;
-        typeAtV = kOrdinary;
-        found = true;
-    }
-    return found;
-}
-
-template <bool Parallel>
 int TriangulationRun<Parallel>::FindDiagonalAtCorner(Point3& direction, float& length, const Polygon& s,
-                                                     int j) const {
+                                                     int j) {
     const int l = s.GetNumberOfVertices();
     const int before = s.m_edges[Wrap(j - 1, l)];
     const int at = s.m_edges[j];
@@ -110,7 +37,7 @@ int TriangulationRun<Parallel>::FindDiagonalAtCorner(Point3& direction, float& l
         direction, length, j, search, s.m_vertices, s.m_edges, e_.m_planarPoints.data(), e_.m_edgeDirections,
         e_.m_edgeLengths, search, e_.m_planeNormals[s.m_planeIndex], e_.m_boxDiagonal,
         e_.m_boxDiagonal * kRelTol, true, e_.m_useFirstValidClosestToNormalDiagonal,
-        geo::span<const LogicalType>(s.m_logicalTypes.data(), s.m_logicalTypes.size()));
+        geo::span<const LogicalType>(s.m_logicalTypes.data(), s.m_logicalTypes.size()), grid_.Ready());
 }
 
 template <bool Parallel>
@@ -118,7 +45,8 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
     Point3& direction, float& length, int corner, const Point3& searchDir, const std::vector<int>& corners,
     const std::vector<int>& edges, const Point3* points, const std::vector<Point3>& edgeVectors,
     const std::vector<float>& edgeLengths, const Point3& referenceDir, const Point3& normal, float rayLength,
-    float contactDist, bool sectorTest, bool stopAtFirst, geo::span<const LogicalType> logicalTypes) const {
+    float contactDist, bool sectorTest, bool stopAtFirst, geo::span<const LogicalType> logicalTypes,
+    bool useGrid) {
     const int n = static_cast<int>(corners.size());
     std::vector<LogicalType> zeros;
     if (logicalTypes.size() != corners.size()) {
@@ -131,9 +59,22 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
     const auto point = [&](int pos) -> const Point3& { return points[corners[pos]]; };
     const auto vecAt = [&](int pos) -> const Point3& { return edgeVectors[edges[Wrap(pos, n)]]; };
     const int prevCorner = Wrap(corner - 1, n), nextCorner = Wrap(corner + 1, n);
-    std::vector<char> visited(n, 0);
+    // Corners already aimed at, by position: those marked with this search's round.
+    if (visitedAt_.size() < static_cast<std::size_t>(n))
+        visitedAt_.resize(static_cast<std::size_t>(n), 0);
+    if (++visitRound_ == 0) {
+        std::fill(visitedAt_.begin(), visitedAt_.end(), 0u);
+        visitRound_ = 1;
+    }
+    const auto visit = [&](int pos) {
+        const bool seen = visitedAt_[pos] == visitRound_;
+        visitedAt_[pos] = visitRound_;
+        return seen;
+    };
     // The corner itself too: a ray towards it would have no length.
-    visited[prevCorner] = visited[nextCorner] = visited[corner] = 1;
+    visit(prevCorner);
+    visit(nextCorner);
+    visit(corner);
     const Point3 aIn = vecAt(corner - 1);
     const Point3 aOut = vecAt(corner);
     const Point3 origin = point(corner);
@@ -158,8 +99,10 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         float len;
     };
     std::vector<Ray> generation{{searchDir, rayLength}}, next;
+    generation.reserve(8);
+    next.reserve(8);
     const int numEdges = n - 2;
-    std::vector<float> rayParam(numEdges), edgeParam(numEdges), hitMetric(numEdges);
+    std::vector<float> rayParam, edgeParam, hitMetric;
     int answer = -1;
     float best = kHuge;
     while (answer < 0 && !generation.empty()) {
@@ -167,10 +110,12 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         for (const Ray& ray : generation) {
             const float reach = ray.len * kRayGrowth;
             const float minParam = e_.m_minEdgeLength * kRelTol / (reach + kTiny);
-            ForEachIndex<Parallel>(numEdges, [&](int k) {
-                rayParam[k] = kHuge;
-                edgeParam[k] = 0;
-                hitMetric[k] = -kHuge;
+            // The ray against the edge k places after the corner: its ray parameter (kHuge for no
+            // hit), edge parameter and metric.
+            const auto test = [&](int k, float& rayAt, float& edgeAt, float& metricAt) {
+                rayAt = kHuge;
+                edgeAt = 0;
+                metricAt = -kHuge;
                 const int pos = Wrap(corner + 1 + k, n);
                 const int edge = edges[pos];
                 const Point3& d = edgeVectors[edge];
@@ -205,23 +150,54 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                         metric = std::max(back % vecAt(end), back % -vecAt(end - 1));
                     }
                 }
-                rayParam[k] = s;
-                edgeParam[k] = t;
-                hitMetric[k] = metric;
-            });
+                rayAt = s;
+                edgeAt = t;
+                metricAt = metric;
+            };
 
+            // The nearest hit; on equal ray parameters the first edge after the corner.
             int hit = -1;
-            float nearest = kHuge;
-            for (int k = 0; k < numEdges; ++k)
-                if (rayParam[k] < nearest) {
-                    nearest = rayParam[k];
+            float nearest = kHuge, hitEdgeParam = 0, hitMetricValue = -kHuge;
+            const auto take = [&](int k, float rayAt, float edgeAt, float metricAt) {
+                if (rayAt < nearest || (rayAt == nearest && hit >= 0 && k < hit)) {
+                    nearest = rayAt;
                     hit = k;
+                    hitEdgeParam = edgeAt;
+                    hitMetricValue = metricAt;
                 }
+            };
+            // Only the edges near the ray can be hit; walk it out from the corner until no edge
+            // further on can be nearer than the hit found.
+            const bool walked =
+                useGrid &&
+                grid_.Walk(
+                    origin, ray.dir, -kSearchBand * reach, (1 + kSearchBand) * reach, contactDist,
+                    kParallelStray,
+                    [&](float x) { return hit >= 0 && x > (nearest + kStopSlack) * reach + contactDist; },
+                    [&](int edge) { return edgeHolder_[edge].sub >= liveFrom_; },
+                    [&](int edge) {
+                        const int pos = edgeHolder_[edge].place;
+                        if (pos >= n || edges[pos] != edge || pos == corner || pos == prevCorner)
+                            return;
+                        const int k = Wrap(pos - corner - 1, n);
+                        float rayAt, edgeAt, metricAt;
+                        test(k, rayAt, edgeAt, metricAt);
+                        take(k, rayAt, edgeAt, metricAt);
+                    });
+            if (!walked) {
+                rayParam.resize(numEdges);
+                edgeParam.resize(numEdges);
+                hitMetric.resize(numEdges);
+                ForEachIndex<Parallel>(numEdges,
+                                       [&](int k) { test(k, rayParam[k], edgeParam[k], hitMetric[k]); });
+                for (int k = 0; k < numEdges; ++k)
+                    take(k, rayParam[k], edgeParam[k], hitMetric[k]);
+            }
             if (hit < 0)
                 continue;
             const int pos = Wrap(corner + 1 + hit, n);
-            const float t = edgeParam[hit];
-            const bool atCorner = nearEnd(t) && hitMetric[hit] < kSectorTol;
+            const float t = hitEdgeParam;
+            const bool atCorner = nearEnd(t) && hitMetricValue < kSectorTol;
             int aims[2];
             bool valid = false;
             if (atCorner) {
@@ -230,7 +206,7 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                     Point3 dir;
                     float dist, metric;
                     valid = admissible(hc, dir, dist, metric);
-                    const float score = sectorTest ? std::max(metric, hitMetric[hit]) : hitMetric[hit];
+                    const float score = sectorTest ? std::max(metric, hitMetricValue) : hitMetricValue;
                     if (valid && score < best) {
                         best = score;
                         answer = hc;
@@ -250,9 +226,8 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 continue;
             }
             for (const int c : aims) {
-                if (visited[c])
+                if (visit(c))
                     continue;
-                visited[c] = 1;
                 Point3 dir;
                 float dist, metric;
                 if (admissible(c, dir, dist, metric))
@@ -268,7 +243,7 @@ template <bool Parallel>
 bool TriangulationRun<Parallel>::FindPlanarSplitAtCorner(
     int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2], int c,
     const std::vector<int>& corners, const std::vector<int>& edges, const std::vector<Point3>& edgeVectors,
-    const std::vector<float>& edgeLengths, const Point3& cornerNormal) const {
+    const std::vector<float>& edgeLengths, const Point3& cornerNormal) {
     const int l = static_cast<int>(corners.size());
     ends[0] = Wrap(c - 1, l);
     ends[1] = Wrap(c + 1, l);
@@ -404,17 +379,14 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
 
 // The class itself is instantiated with the run in the engine's file; these are the searches.
 #define SHAPECORE_INSTANTIATE_SEARCHES(P)                                                                    \
-    template bool TriangulationRun<P>::FindTriangularSubfaceDiagonalsAtVertex(                               \
-        int(&)[2], Point3(&)[2], float(&)[2], const Polygon&, int) const;                                    \
-    template int TriangulationRun<P>::FindDiagonalAtCorner(Point3&, float&, const Polygon&, int) const;      \
+    template int TriangulationRun<P>::FindDiagonalAtCorner(Point3&, float&, const Polygon&, int);            \
     template int TriangulationRun<P>::FindDiagonalDistalVertexFromDirection(                                 \
         Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
         const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
-        float, float, bool, bool, geo::span<const LogicalType>) const;                                       \
+        float, float, bool, bool, geo::span<const LogicalType>, bool);                                       \
     template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
         int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
-        const std::vector<int>&, const std::vector<Point3>&, const std::vector<float>&, const Point3&)       \
-        const;                                                                                               \
+        const std::vector<int>&, const std::vector<Point3>&, const std::vector<float>&, const Point3&);      \
     template bool TriangulationRun<P>::IsPlanarLoopClosureVectorValid(                                       \
         Point3&, float&, int, int, const std::vector<int>&, const Point3*, const Point3&, const Point3&,     \
         float, float, bool) const;

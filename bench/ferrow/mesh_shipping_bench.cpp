@@ -1,5 +1,6 @@
-// Shipping a 10M-triangle mesh record through the channel (encode into a block, post, receive,
-// decode into a new record) against a plain memcpy of the same number of bytes.
+// Shipping a 10M-triangle mesh record (a 560 MB block) through the channel (encode into a block,
+// post, receive, decode into a new record) against a plain memcpy of the same number of bytes, warm
+// and into memory just allocated, which is what the decoded record costs at least.
 
 #include "bench/ratio_reporter.h"
 #include "export/records/block_sender.h"
@@ -126,5 +127,7 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_ShipMeshThroughNewChannel", "BM_MemcpySameBytes"},
                                  {"BM_ShipMeshThroughChannel", "BM_MemcpySameBytes"},
-                                 {"BM_MemcpyIntoNewMemory", "BM_MemcpySameBytes"}});
+                                 {"BM_MemcpyIntoNewMemory", "BM_MemcpySameBytes"},
+                                 {"BM_ShipMeshThroughNewChannel", "BM_MemcpyIntoNewMemory"},
+                                 {"BM_ShipMeshThroughChannel", "BM_MemcpyIntoNewMemory"}});
 }

@@ -1,11 +1,14 @@
-// Triangulation of many small faces in both engine variants, and of single large polygons against
-// mapbox earcut (run through its Python module, the form in which the machine ships it).
+// Triangulation of many small faces in both engine variants, face by face and spread over the TBB
+// pool the way a host triangulates a mesh, and of single large polygons against mapbox earcut (run
+// through its Python module, the form in which the machine ships it).
 
 #include "bench/ratio_reporter.h"
 #include "geometry/triangulation.h"
 
 #include <Python.h>
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <numbers>
@@ -67,6 +70,31 @@ void BM_ManyFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyFaces<false>)->Name("ManyFaces/serial")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFaces<true>)->Name("ManyFaces/parallel")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The parallel variant over all faces at once, each task taking a run of faces on its own thread.
+void BM_ManyFacesAcrossThePool(benchmark::State& state) {
+    const Faces& faces = ManyFaces();
+    const std::size_t count = faces.start.size() - 1;
+    for (auto _ : state) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1024),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              std::vector<int> diag(10);
+                              for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                                  const geo::span<const Point3> corners(faces.corners.data() + faces.start[k],
+                                                                        faces.start[k + 1] - faces.start[k]);
+                                  geo::span<int> out(diag);
+                                  benchmark::DoNotOptimize(ZarnSDK::BuildDiagonals(
+                                      out, corners, true, ZarnSDK::kTriangulationVersion1));
+                              }
+                          });
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_ManyFacesAcrossThePool)
+    ->Name("ManyFaces/parallelAcrossThePool")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A concave star polygon of n corners in the xy plane.
 std::vector<Point3> Star(int n) {
@@ -172,7 +200,8 @@ BENCHMARK(BM_LargePolygonEarcut)
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(
-        argc, argv,
-        {{"ManyFaces/parallel", "ManyFaces/serial"}, {"LargePolygon/engine/*", "LargePolygon/earcut/*"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"ManyFaces/parallel", "ManyFaces/serial"},
+                                 {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial"},
+                                 {"LargePolygon/engine/*", "LargePolygon/earcut/*"}});
 }

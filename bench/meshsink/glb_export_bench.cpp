@@ -1,13 +1,19 @@
 // A 1M- and a 10M-triangle mesh exported to .glb through the converter program, as the export
 // plug-in drives it (child process, channel, producer, consumer), against `assimp export` of the
 // same mesh from OBJ and against writing the same number of bytes to the same disk. Peak memory
-// is the child's maximum resident set.
+// is the child's maximum resident set. The same translation in this process times the glTF writer
+// alone: from the framework's meshes to the file, which is the time spent inside its calls.
 
 #include "bench/ratio_reporter.h"
+#include "export/convhost/conversion_run.h"
+#include "export/convhost/converter_entry.h"
+#include "export/convhost/scene_parts.h"
 #include "export/records/block_sender.h"
+#include "export/records/shipped_scene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -106,6 +112,30 @@ ChildRun WaitFor(pid_t pid) {
     return run;
 }
 
+const FRW::ShippedExportSettings kSettings{5, FRW::kFormatGltf, 1};
+
+// One node showing the mesh with one material.
+std::shared_ptr<FRW::ZarnNodeData> GridNode(const FRW::ZarnMeshData& mesh) {
+    auto node = std::make_shared<FRW::ZarnNodeData>();
+    node->name = u"Grid";
+    node->objectKey = mesh.name;
+    node->visibility = 1;
+    node->materialNames = {u"Grey"};
+    return node;
+}
+
+FRW::ZarnMaterialData GreyMaterial() {
+    FRW::ZarnMaterialData material;
+    material.name = u"Grey";
+    material.diffuseColor = {0.5f, 0.5f, 0.5f, 1};
+    return material;
+}
+
+// The record shared with the benchmark's copy; nothing is changed on the way.
+std::shared_ptr<FRW::ZarnMeshData> SharedRecord(const FRW::ZarnMeshData& mesh) {
+    return std::shared_ptr<FRW::ZarnMeshData>(std::shared_ptr<void>(), const_cast<FRW::ZarnMeshData*>(&mesh));
+}
+
 // Ships one node showing the mesh with one material to a new converter writing `output`.
 ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& output) {
     const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
@@ -114,20 +144,8 @@ ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& o
     if (pid <= 0)
         return {};
     const FerrowHandle writer = CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(pid));
-    auto node = std::make_shared<FRW::ZarnNodeData>();
-    node->name = u"Grid";
-    node->objectKey = mesh.name;
-    node->visibility = 1;
-    node->materialNames = {u"Grey"};
-    FRW::ZarnMaterialData material;
-    material.name = u"Grey";
-    material.diffuseColor = {0.5f, 0.5f, 0.5f, 1};
-    // The records are shared with the benchmark's copy; nothing is changed on the way.
-    auto record =
-        std::shared_ptr<FRW::ZarnMeshData>(std::shared_ptr<void>(), const_cast<FRW::ZarnMeshData*>(&mesh));
     const auto noBodies = [] { return FRW::SendResult{true, {}}; };
-    FRW::ShipScene(writer, noBodies, {node}, {record}, {material}, {},
-                   FRW::ShippedExportSettings{5, FRW::kFormatGltf, 1});
+    FRW::ShipScene(writer, noBodies, {GridNode(mesh)}, {SharedRecord(mesh)}, {GreyMaterial()}, {}, kSettings);
     FRW::SendEndBlock(writer);
     CloseCommuChannel(writer);
     return WaitFor(pid);
@@ -192,6 +210,121 @@ void BM_AssimpObjToGlb(benchmark::State& state) {
     fs::remove(output);
 }
 
+// Passes every call on to the glTF writer and adds up the time spent inside them.
+class TimedConsumer : public QVX::IConsumer {
+    // Defined first: the calls below deduce its type.
+    template <class F>
+    auto Timed(const F& call) const {
+        const auto start = std::chrono::steady_clock::now();
+        struct Add {
+            std::chrono::steady_clock::time_point start;
+            double& seconds;
+            ~Add() {
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        } add{start, seconds_};
+        return call();
+    }
+
+public:
+    TimedConsumer(std::unique_ptr<QVX::IConsumer> inner, double& seconds)
+        : inner_(std::move(inner)), seconds_(seconds) {}
+
+    QVX::TranslationEventListener* TranslationEventListener() override {
+        return inner_->TranslationEventListener();
+    }
+    void BeginProcess(const QVX::EventManager* events, const QVX::IUniverse* universe,
+                      QVX::IParameterUtility* parameters) override {
+        Timed([&] { inner_->BeginProcess(events, universe, parameters); });
+    }
+    QVX::IsValueSpecifiedEnum SupportedExtensions(QVX::IdSet& ids) const override {
+        return inner_->SupportedExtensions(ids);
+    }
+    const QVX::ExtensionDataContent* WorkdataForAnalytics() override {
+        return inner_->WorkdataForAnalytics();
+    }
+    void EndProcess() override {
+        Timed([&] { inner_->EndProcess(); });
+    }
+    void WorkflowId(const QVX::UTF8String& id) override { inner_->WorkflowId(id); }
+    void Consume(const QVX::UTF8String& id, const QVX::EntityAttributes& attributes) override {
+        Timed([&] { inner_->Consume(id, attributes); });
+    }
+    QVX::ConsumptionReturnTypeEnum Consume(const QVX::SnapshotStream& stream) override {
+        return Timed([&] { return inner_->Consume(stream); });
+    }
+#define TIMED_KIND(Kind)                                                                                     \
+    QVX::ConsumptionReturnTypeEnum Consume(QVX::Kind* object) override {                                     \
+        return Timed([&] { return inner_->Consume(object); });                                               \
+    }
+    QVX_OBJECT_KINDS(TIMED_KIND)
+#undef TIMED_KIND
+    void EndContainerObjectConsume(const QVX::UTF8String& id) const override {
+        Timed([&] { inner_->EndContainerObjectConsume(id); });
+    }
+    QVX::ModelingServiceSettings* CustomizedServices() const override {
+        return inner_->CustomizedServices();
+    }
+    QVX::IsValueSpecifiedEnum PreviousSnapshot(QVX::SnapshotStream& stream) override {
+        return inner_->PreviousSnapshot(stream);
+    }
+    void Delete(const QVX::UTF8String& id, const QVX::DeleteContext& context) override {
+        inner_->Delete(id, context);
+    }
+    QVX::IsValueSpecifiedEnum
+    ExcludedOccurrencePathCollection(QVX::OccurrencePathCollection& paths) override {
+        return inner_->ExcludedOccurrencePathCollection(paths);
+    }
+    QVX::UTF8String SerializedJournalString() const override {
+        return inner_->SerializedJournalString();
+    }
+    void ParseSerializedJournalString(const QVX::UTF8String& text) override {
+        inner_->ParseSerializedJournalString(text);
+    }
+
+private:
+    std::unique_ptr<QVX::IConsumer> inner_;
+    double& seconds_;
+};
+
+class TimedParts : public Convhost::SceneParts {
+public:
+    TimedParts(const FRW::ShippedScene& scene, double& seconds) : SceneParts(scene), seconds_(seconds) {}
+    std::unique_ptr<QVX::IConsumer> MakeGltfConsumer(const QVX::UTF16String& outputPath) override {
+        return std::make_unique<TimedConsumer>(SceneParts::MakeGltfConsumer(outputPath), seconds_);
+    }
+
+private:
+    double& seconds_;
+};
+
+// The converter's translation of the received scene in this process; `writer_s` is the glTF
+// writer's share of it.
+void BM_TranslateInProcess(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const FRW::ZarnMeshData& mesh = Grid(triangles);
+    const fs::path output = Folder() / "in_process.glb";
+    FRW::ShippedScene scene(u"bench");
+    scene.meshes = {SharedRecord(mesh)};
+    scene.nodes = {GridNode(mesh)};
+    scene.materials = {std::make_shared<FRW::ZarnMaterialData>(GreyMaterial())};
+    scene.settings = kSettings;
+    scene.complete = true;
+    double writer = 0;
+    for (auto _ : state) {
+        TimedParts parts(scene, writer);
+        const auto result = Convhost::RunConversion(QVX::UTF16String::FromUTF8(output.string()),
+                                                    Convhost::RequestFor(scene), parts, [](const auto&) {});
+        if (result != Convhost::ConversionResult::Translated) {
+            state.SkipWithError("the translation failed");
+            break;
+        }
+    }
+    state.counters["writer_s"] = writer / double(state.iterations());
+    fs::remove(output);
+    fs::remove(output.string() + ".log");
+}
+
 // Writes as many bytes as the converter's file had, in 8 MB pieces; with `sync` until they are on
 // the disk.
 void WriteSameBytes(benchmark::State& state, bool sync) {
@@ -223,39 +356,30 @@ void BM_WriteSameBytesToDisk(benchmark::State& state) {
     WriteSameBytes(state, true);
 }
 
-BENCHMARK(BM_ConverterToGlb)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_AssimpObjToGlb)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_WriteSameBytes)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_WriteSameBytesToDisk)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+// Both mesh sizes, in real time: the converter's work is in another process.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_ConverterToGlb)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_AssimpObjToGlb)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_TranslateInProcess)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_WriteSameBytes)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_WriteSameBytesToDisk)->Apply(Sizes)->Iterations(3);
 
 } // namespace
 
-// The converter at each size against assimp and against writing its file's bytes.
+// The converter at each size against assimp and against writing its file's bytes, and its writer
+// against writing those bytes.
 int main(int argc, char** argv) {
-    const int status = bench::RunWithRatios(argc, argv,
-                                            {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
-                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
-                                             {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"}});
+    const int status =
+        bench::RunWithRatios(argc, argv,
+                             {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
+                              {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
+                              {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"},
+                              {"BM_ConverterToGlb/* peak_MB", "BM_ConverterToGlb/* file_MB"},
+                              {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytes/*"},
+                              {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytesToDisk/*"}});
     fs::remove_all(Folder());
     return status;
 }

@@ -1,7 +1,8 @@
 // 100 material documents sharing four 4096 x 4096 maps (base colour, metalness, roughness and a
-// normal map), converted into one glTF document, .gltf and .glb, against decoding the four maps
-// with stb alone, which any conversion has to do at least once (counter stb_decode_s: the best of
-// three decodes, the anchor of the conversion's time).
+// normal map), converted into one glTF document, .gltf and .glb, against what any conversion has to
+// do at least once: decode the four maps with stb and encode the images it writes (counter
+// stb_decode_encode_s: the best of three decodes plus the encoding of the .gltf's image files, the
+// anchor of the conversion's time; stb_decode_s alone as before).
 
 #include "bench/ratio_reporter.h"
 #include "export/meshsink/materials/material_document.h"
@@ -109,22 +110,76 @@ double DecodeSeconds() {
     return seconds;
 }
 
+// Converts the materials for a document in `out`, whose image files stay staged until the document's
+// files are committed; false when they did not convert.
+bool Convert(const fs::path& out, bool binary, QVX::GltfDocument& document) {
+    fs::create_directories(out);
+    document.files.SetMainFile(out / (binary ? "materials.glb" : "materials.gltf"));
+    QVX::MeshRecord record;
+    int last = -1;
+    for (int i = 0; i < kMaterials; ++i)
+        last = QVX::ConvertMaterialXDocument(
+            nullptr, (Folder() / "documents" / ("M" + std::to_string(i) + ".mtlx")).string(), out.string(),
+            document, 11, record, binary, 1);
+    return last == kMaterials - 1 && document.model.textures.size() == 3 * kMaterials;
+}
+
+// The encoding of the image files a .gltf conversion writes, with stb as the writer encodes them:
+// each decoded and then encoded again, the best of three.
+double EncodeSeconds() {
+    static const double seconds = [] {
+        const fs::path out = Folder() / "written";
+        QVX::GltfDocument document;
+        std::string error;
+        if (!Convert(out, false, document) || !document.files.Commit(error))
+            return 0.0;
+        struct Image {
+            int w = 0, h = 0;
+            bool jpeg = false;
+            stbi_uc* pixels = nullptr;
+        };
+        std::vector<Image> images;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            Image image;
+            int n = 0;
+            image.jpeg = entry.path().extension() != ".png";
+            image.pixels = stbi_load(entry.path().string().c_str(), &image.w, &image.h, &n, 4);
+            if (image.pixels)
+                images.push_back(image);
+        }
+        const auto discard = [](void*, void*, int) {};
+        double best = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            for (const Image& image : images)
+                if (image.jpeg)
+                    stbi_write_jpg_to_func(discard, nullptr, image.w, image.h, 4, image.pixels, 100);
+                else
+                    stbi_write_png_to_func(discard, nullptr, image.w, image.h, 4, image.pixels, image.w * 4);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            best = attempt == 0 ? took : std::min(best, took);
+        }
+        for (const Image& image : images)
+            stbi_image_free(image.pixels);
+        fs::remove_all(out);
+        return best;
+    }();
+    return seconds;
+}
+
 void BM_ConvertMaterials(benchmark::State& state) {
     Prepare();
     const bool binary = state.range(0) == 1;
     const double reference = DecodeSeconds();
+    const double encoding = EncodeSeconds();
     for (auto _ : state) {
         const fs::path out = Folder() / (binary ? "glb" : "gltf");
-        fs::create_directories(out);
         QVX::GltfDocument document;
-        QVX::MeshRecord record;
-        int last = -1;
-        for (int i = 0; i < kMaterials; ++i)
-            last = QVX::ConvertMaterialXDocument(
-                nullptr, (Folder() / "documents" / ("M" + std::to_string(i) + ".mtlx")).string(),
-                out.string(), document, 11, record, binary, 1);
-        if (last != kMaterials - 1 || document.model.textures.size() != 3 * kMaterials)
+        if (!Convert(out, binary, document)) {
             state.SkipWithError("the materials were not converted");
+            break;
+        }
         std::set<std::string> files;
         for (const auto& image : document.model.images)
             files.insert(binary ? image.name : image.uri);
@@ -135,6 +190,7 @@ void BM_ConvertMaterials(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["stb_decode_s"] = reference;
+    state.counters["stb_decode_encode_s"] = reference + encoding;
 }
 BENCHMARK(BM_ConvertMaterials)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -148,6 +204,11 @@ BENCHMARK(BM_StbDecodeMaps)->Unit(benchmark::kSecond)->UseRealTime()->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_s"}});
+    const int status =
+        bench::RunWithRatios(argc, argv,
+                             {{"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_s"},
+                              {"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_encode_s"}});
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "cachewrite/export_options.h"
 #include "cachewrite/object_attributes.h"
 #include "cachewrite/run_state.h"
+#include "cachewrite/tests/shape_export.h"
 #include "cachewrite/tests/test_scene.h"
 
 #include "platform/ZARNScrpt/script.h"
@@ -120,6 +121,7 @@ TEST_F(Attributes, StaticAttributesHoldOneSampleAndAnimatedOnesOneASample) {
         }
     }
     const abcread::Archive a(File());
+    cachewrite_test::ExpectWellSampled(a);
     const abcread::Object& o = *a.object("/A");
     const auto prop = [&](const char* name) {
         return o.property(std::string(".xform/.userProperties/") + name);
@@ -154,6 +156,7 @@ TEST_F(Attributes, NoCustomAttributesWhenTheOptionIsOff) {
         WriteTransformCustomAttributes(xform.getSchema().getUserProperties(), Node("A"), 0, table);
     }
     const abcread::Archive a(File());
+    cachewrite_test::ExpectWellSampled(a);
     EXPECT_FALSE(a.object("/A")->property(".xform/.userProperties/Speed"));
 }
 
@@ -232,6 +235,7 @@ TEST_F(Attributes, NodePropertiesAreWrittenOnceAsTheirOptionsAsk) {
         WriteMaterialIdProperty(mesh.getSchema(), {{1, {0}}, {3, {1}}});
     }
     const abcread::Archive a(File());
+    cachewrite_test::ExpectWellSampled(a);
     const abcread::Object& o = *a.object("/N");
     const abcread::Property* attrs = o.property(".xform/.userProperties/Zarn_ObjectAttribute");
     ASSERT_TRUE(attrs);

@@ -2,6 +2,7 @@
 // read back by the stand-in's own reader and, for HDF5, listed by h5dump.
 
 #include "export/sceneship/tests/host_process.h"
+#include "cachewrite/tests/shape_export.h"
 #include "platform/alembic/reader/archive_reader.h"
 
 #include <glm/glm.hpp>
@@ -47,9 +48,10 @@ protected:
     void Options(const std::string& lines) const {
         std::ofstream(root_ / "host" / "plugcfg" / "AlembicExport.ini") << "[General]\n" << lines;
     }
-    ProgramRun Export(const fs::path& target, std::vector<std::string> more = {}) const {
+    ProgramRun Export(const fs::path& target, std::vector<std::string> more = {},
+                      const std::string& scene = kScene) const {
         std::vector<std::string> args = {kHost,  "--plugins", ZARN_PLUGIN_DIR, "--scene",
-                                         kScene, "--export",  target.string()};
+                                         scene, "--export",  target.string()};
         args.insert(args.end(), more.begin(), more.end());
         return RunProgram(args);
     }
@@ -83,6 +85,41 @@ std::set<std::string> ObjectPaths(const abcread::Object& o) {
     return out;
 }
 
+// The example scene, every kind of shape in it, through the host program to both storages.
+TEST_F(CacheExport, TheCacheExampleReachesOgawaAndHdf5WithEveryShape) {
+    for (const char* storage : {"Ogawa", "HDF5"}) {
+        SCOPED_TRACE(storage);
+        const bool hdf5 = std::string(storage) == "HDF5";
+        Options(std::string("ArchiveType=") + (hdf5 ? "0" : "1") + "\nExportPreserveInstances=1\n" +
+                (hdf5 ? "" : "ExportSplinesAsNURBS=0\n"));
+        const fs::path target = root_ / (std::string(storage) + ".abc");
+        const ProgramRun run = Export(target, {}, ZARN_SOURCE_DIR "/examples/cache.json");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const abcread::Archive a(target.string());
+        cachewrite_test::ExpectWellSampled(a);
+        EXPECT_EQ(a.storage, storage);
+        EXPECT_TRUE(a.verify().empty());
+        const std::set<std::string> paths = ObjectPaths(a.top);
+        const std::string curves = hdf5 ? "/Path/CV Curve 1" : "/Path/Path";
+        for (const std::string& path : {std::string("/Flag/Flag"), std::string("/CrateA/CrateA"),
+                                        std::string("/CrateB/CrateB"), std::string("/Camera/Camera"),
+                                        std::string("/Fountain/Fountain"), std::string("/Flow/Flow"), curves,
+                                        std::string("/Sheet/Rail"), std::string("/Sheet/Sheet")})
+            EXPECT_TRUE(paths.count(path)) << path;
+        // 25 frames: the flag deforms, with uv, its colour set named by the node, and velocities on the
+        // crate.
+        const abcread::Property* p = a.object("/Flag/Flag")->property(".geom/P");
+        EXPECT_EQ(p->numSamples, 25u);
+        EXPECT_GT(p->slots.size(), 1u);
+        EXPECT_TRUE(a.object("/Flag/Flag")->property(".geom/uv"));
+        EXPECT_TRUE(a.object("/Flag/Flag")->property(".geom/.arbGeomParams/Zarn_Vertex_Color_Mappaint"));
+        EXPECT_EQ(a.object("/Flag")->property(".xform/.userProperties/Wind")->numSamples, 25u);
+        EXPECT_TRUE(a.object("/Flag")->property(".xform/.userProperties/Zarn_ObjectAttribute"));
+        EXPECT_TRUE(a.object("/CrateA/CrateA")->property(".geom/.velocities"));
+        EXPECT_EQ(a.object("/Fountain/Fountain")->property(".geom/.pointIds")->numPoints(24), 2u);
+    }
+}
+
 TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
     for (const char* storage : {"Ogawa", "HDF5"}) {
         SCOPED_TRACE(storage);
@@ -95,6 +132,7 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         ASSERT_NE(run.output.find("export to " + target.string() + ": done"), std::string::npos)
             << run.output;
         const abcread::Archive a(target.string());
+        cachewrite_test::ExpectWellSampled(a);
         EXPECT_EQ(a.storage, storage);
         EXPECT_TRUE(a.verify().empty());
         EXPECT_EQ(a.metaDataMap.count("_ai_Application"), 1u);
@@ -107,11 +145,13 @@ TEST_F(CacheExport, TheSceneReachesOgawaAndHdf5ArchivesAsTheHostHasIt) {
         EXPECT_NEAR(a.timeSamplings[1].timePerCycle, 1.0 / 30, 1e-12);
         EXPECT_EQ(a.timeSamplings[1].storedTimes, std::vector<double>{0.0});
 
-        // The tree: the offset xform under its node, the child named like its parent numbered, the
-        // world-space modifier's offset xform.
+        // The tree: the offset xform under its node with the mesh under it, the child named like its
+        // parent numbered, the world-space modifier's offset xform.
         EXPECT_EQ(ObjectPaths(a.top),
-                  (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box", "/Root/Box/Box_1",
-                                         "/Root/Helper", "/Warp", "/Warp/Warp"}));
+                  (std::set<std::string>{"/Root", "/Root/Box", "/Root/Box/Box", "/Root/Box/Box/Box",
+                                         "/Root/Box/Box/Box/Zarn_MaterialID_0", "/Root/Box/Box_1", "/Root/Helper",
+                                         "/Warp", "/Warp/Warp", "/Warp/Warp/Warp",
+                                         "/Warp/Warp/Warp/Zarn_MaterialID_0"}));
         EXPECT_EQ(a.object("/Root/Box/Box")->metaDataMap.at("zarn_offset_trans"), "1");
 
         // Keyed: a sample per frame, each the host's local matrix as glm makes it from the keys, turned

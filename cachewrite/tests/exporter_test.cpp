@@ -2,6 +2,7 @@
 
 #include "cachewrite/export_options.h"
 #include "cachewrite/exporter.h"
+#include "cachewrite/tests/shape_export.h"
 #include "cachewrite/tests/test_scene.h"
 
 #include "platform/alembic/reader/archive_reader.h"
@@ -58,10 +59,12 @@ TEST_F(Exporter, AnExportReportsItsFiguresAndLeavesOnlyTheArchive) {
     EXPECT_EQ(reports[0].properties[2].second.ToUTF8(), "False");
     EXPECT_EQ(reports[0].properties[3].second.ToUTF8(), "False");
     const abcread::Archive a(file.string());
+    cachewrite_test::ExpectWellSampled(a);
     EXPECT_EQ(a.top.children.size(), 3u);
     // The selected node and its ancestors only; a second export replaces the first.
     EXPECT_EQ(Export(file, SCENE_EXPORT_SELECTED), 1);
     const abcread::Archive selected(file.string());
+    cachewrite_test::ExpectWellSampled(selected);
     ASSERT_EQ(selected.top.children.size(), 1u);
     EXPECT_TRUE(selected.object("/A/A2"));
     EXPECT_FALSE(selected.object("/A/A1"));

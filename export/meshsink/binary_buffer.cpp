@@ -10,21 +10,45 @@ namespace {
 // Interleaving happens in pieces of this size.
 constexpr std::size_t kPiece = 4 << 20;
 
+// Interleaves vertices [first, first + count) into `out`, with `Texcoords` floats of texture
+// coordinates per vertex known to the compiler for the usual counts (-1: any).
+template <int Texcoords>
+void Interleave(const PrimitiveStreams& s, std::size_t first, std::size_t count, unsigned char* out) {
+    static const float kUp[3] = {0, 0, 1};
+    const std::size_t texcoords = Texcoords >= 0 ? std::size_t(Texcoords) : s.TexcoordsPerVertex();
+    const std::size_t stride = 24 + 4 * texcoords;
+    const float* positions = s.positions.data() + first * 3;
+    const float* normals = s.normals.empty() ? nullptr : s.normals.data() + first * 3;
+    const float* uvs = texcoords ? s.texcoords.data() + first * texcoords : nullptr;
+    for (std::size_t v = 0; v < count; ++v, out += stride) {
+        std::memcpy(out, positions + v * 3, 12);
+        std::memcpy(out + 12, normals ? normals + v * 3 : kUp, 12);
+        if (texcoords)
+            std::memcpy(out + 24, uvs + v * texcoords, texcoords * 4);
+    }
+}
+
 bool WriteVertexRecords(const PrimitiveStreams& s,
                         const std::function<bool(const void*, std::size_t)>& sink) {
-    static const float kUp[3] = {0, 0, 1};
     const std::size_t stride = BinaryBuffer::VertexStride(s);
     const std::size_t texcoords = s.TexcoordsPerVertex();
     const std::size_t perPiece = std::max<std::size_t>(1, kPiece / stride);
     std::vector<unsigned char> piece(std::min(perPiece, s.VertexCount()) * stride);
     for (std::size_t first = 0; first < s.VertexCount(); first += perPiece) {
         const std::size_t count = std::min(perPiece, s.VertexCount() - first);
-        unsigned char* out = piece.data();
-        for (std::size_t v = first; v < first + count; ++v, out += stride) {
-            std::memcpy(out, &s.positions[v * 3], 12);
-            std::memcpy(out + 12, s.normals.empty() ? kUp : &s.normals[v * 3], 12);
-            if (texcoords)
-                std::memcpy(out + 24, &s.texcoords[v * texcoords], texcoords * 4);
+        switch (texcoords) {
+        case 0:
+            Interleave<0>(s, first, count, piece.data());
+            break;
+        case 2:
+            Interleave<2>(s, first, count, piece.data());
+            break;
+        case 4:
+            Interleave<4>(s, first, count, piece.data());
+            break;
+        default:
+            Interleave<-1>(s, first, count, piece.data());
+            break;
         }
         if (!sink(piece.data(), count * stride))
             return false;

@@ -4,6 +4,8 @@
 #include "export/meshsink/mesh_intake.h"
 #include "platform/qvx/api/string_util.h"
 
+#include <algorithm>
+
 namespace QVX {
 
 const UTF8String MaterialXDocumentExtensionId = "5FD42F44-59AB-44E4-8958-897DA776F255";
@@ -64,7 +66,15 @@ void GLTFConsumerImpl::RecordObject(IObject* object, bool latestWins) {
 void GLTFConsumerImpl::ConsumePolygonMesh(const IPolygonMesh* mesh) {
     if (!mesh)
         return;
-    if (auto record = ReadPolygonMesh(*mesh, events)) {
+    if (std::shared_ptr<MeshRecord> record = ReadPolygonMesh(*mesh, events)) {
+        // One object shown with other materials: its data goes into the file once.
+        auto& alike = document.geometryByDigest[GeometryDigest(*record)];
+        const auto owner = std::find_if(alike.begin(), alike.end(),
+                                        [&](const auto& other) { return SameGeometry(*other, *record); });
+        if (owner != alike.end())
+            ShareGeometry(*record, *owner);
+        else
+            alike.push_back(record);
         const UTF8String id = mesh->Id();
         meshIds.insert(id);
         document.meshRecords[id] = std::move(record);

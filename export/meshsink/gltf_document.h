@@ -25,6 +25,9 @@ struct GltfDocument {
     tinygltf::Model model;
     // By polygon mesh id. The buffer keeps a record alive while it refers to the record's data.
     std::map<UTF8String, std::shared_ptr<MeshRecord>> meshRecords;
+    // The records that keep data of their own, by a digest of that data: an object shown with
+    // other materials arrives as polygon meshes of its own, one per list of materials.
+    std::map<std::string, std::vector<std::shared_ptr<MeshRecord>>> geometryByDigest;
     std::map<UTF8String, int> materialsByStyle; // glTF material by render-style id
     TextureOutputs textures;
     // Every file of the export goes through here: staged, and moved into place only when all are done.

@@ -1,5 +1,6 @@
 // glTF meshes from mesh records: the materials of an occurrence, reuse of a mesh built with the
-// same materials, and the vertex and index data, written once per record into the one buffer.
+// same materials, and the vertex and index data, written once per record into the one buffer. A
+// record that shares another's geometry builds its meshes over that record's views and accessors.
 
 #include "export/meshsink/consumer_impl.h"
 #include "platform/qvx/api/string_util.h"
@@ -37,6 +38,11 @@ int AddBufferView(tinygltf::Model& model, std::size_t byteLength, int target, st
 }
 
 using RecordPtr = std::shared_ptr<MeshRecord>;
+
+// The record whose data the record's glTF meshes show.
+const RecordPtr& GeometryOf(const RecordPtr& record) {
+    return record->sameGeometry ? record->sameGeometry : record;
+}
 
 // The streams as a buffer block, which keeps their record alive.
 std::shared_ptr<const PrimitiveStreams> Share(const RecordPtr& record, const PrimitiveStreams& streams) {
@@ -98,6 +104,15 @@ int GroupIndexView(GltfDocument& document, const RecordPtr& record) {
     return record->groupIndexView;
 }
 
+// The texture coordinate accessors of every texture vertex set.
+void AddTexcoordAccessors(GltfDocument& document, int view, const PrimitiveStreams& s, std::size_t offset,
+                          PrimitiveDesc& desc) {
+    for (std::size_t set = 0; 2 * set < s.TexcoordsPerVertex(); ++set)
+        desc.texcoordAccessors.push_back(AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_FLOAT, view,
+                                                     TINYGLTF_TYPE_VEC2, s.VertexCount(),
+                                                     offset + 24 + 8 * set));
+}
+
 void AddAttributeAccessors(GltfDocument& document, int view, const PrimitiveStreams& s, std::size_t offset,
                            PrimitiveDesc& desc) {
     tinygltf::Model& model = document.model;
@@ -108,11 +123,8 @@ void AddAttributeAccessors(GltfDocument& document, int view, const PrimitiveStre
     desc.normalAccessor =
         AddAccessor(model, TINYGLTF_COMPONENT_TYPE_FLOAT, view, TINYGLTF_TYPE_VEC3, count, offset + 12);
     // The coordinates stay in the vertex records either way; only textured materials read them.
-    if (!MaterialUsesTextures(model, desc.material))
-        return;
-    for (std::size_t set = 0; 2 * set < s.TexcoordsPerVertex(); ++set)
-        desc.texcoordAccessors.push_back(AddAccessor(model, TINYGLTF_COMPONENT_TYPE_FLOAT, view,
-                                                     TINYGLTF_TYPE_VEC2, count, offset + 24 + 8 * set));
+    if (MaterialUsesTextures(model, desc.material))
+        AddTexcoordAccessors(document, view, s, offset, desc);
 }
 
 tinygltf::Primitive MakePrimitive(const PrimitiveDesc& desc) {
@@ -127,36 +139,73 @@ tinygltf::Primitive MakePrimitive(const PrimitiveDesc& desc) {
     return primitive;
 }
 
+// The attribute and index accessors of one primitive over the geometry's data, made by `make`. A
+// record that shares another's geometry takes those made first over it, and texture coordinate
+// accessors too once a textured material needs them; the first ones made are kept for that.
+template <typename Make>
+void PrimitiveAccessorsFor(GltfDocument& document, const RecordPtr& record, std::ptrdiff_t primitive,
+                           int view, const PrimitiveStreams& streams, std::size_t offset, PrimitiveDesc& desc,
+                           Make make) {
+    MeshRecord& geometry = *GeometryOf(record);
+    const bool textured = MaterialUsesTextures(document.model, desc.material);
+    const auto kept = geometry.sharedAccessors.find(primitive);
+    if (record->sameGeometry && kept != geometry.sharedAccessors.end()) {
+        PrimitiveAccessors& shared = kept->second;
+        if (textured && shared.texcoords.empty()) {
+            AddTexcoordAccessors(document, view, streams, offset, desc);
+            shared.texcoords = desc.texcoordAccessors;
+        }
+        desc.positionAccessor = shared.position;
+        desc.normalAccessor = shared.normal;
+        desc.texcoordAccessors = textured ? shared.texcoords : std::vector<int>();
+        desc.indicesAccessor = shared.indices;
+        return;
+    }
+    make(desc);
+    if (kept == geometry.sharedAccessors.end())
+        geometry.sharedAccessors.emplace(primitive,
+                                         PrimitiveAccessors{desc.positionAccessor, desc.normalAccessor,
+                                                            desc.texcoordAccessors, desc.indicesAccessor});
+}
+
 // The whole mesh as one primitive.
 std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, const RecordPtr& record,
                                                int material) {
-    const PrimitiveStreams& whole = record->Whole();
+    const RecordPtr& geometry = GeometryOf(record);
+    const PrimitiveStreams& whole = geometry->Whole();
     PrimitiveDesc desc;
     desc.material = material;
-    AddAttributeAccessors(document, WholeVertexView(document, record), whole, 0, desc);
-    desc.indicesAccessor =
-        AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, WholeIndexView(document, record),
-                    TINYGLTF_TYPE_SCALAR, whole.indices.size(), 0);
+    const int vertexView = WholeVertexView(document, geometry);
+    PrimitiveAccessorsFor(document, record, -1, vertexView, whole, 0, desc, [&](PrimitiveDesc& d) {
+        AddAttributeAccessors(document, vertexView, whole, 0, d);
+        d.indicesAccessor =
+            AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                        WholeIndexView(document, geometry), TINYGLTF_TYPE_SCALAR, whole.indices.size(), 0);
+    });
     return {desc};
 }
 
 // One primitive per style group that has triangles, material i for group i.
 std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const RecordPtr& record,
                                                   const std::vector<int>& materials) {
-    const int vertexView = VertexView(document, record);
-    const int indexView = GroupIndexView(document, record);
-    const std::size_t stride = VertexStride(*record);
+    const RecordPtr& geometry = GeometryOf(record);
+    const int vertexView = VertexView(document, geometry);
+    const int indexView = GroupIndexView(document, geometry);
+    const std::size_t stride = VertexStride(*geometry);
     std::vector<PrimitiveDesc> descs;
     std::size_t vertexOffset = 0, indexOffset = 0;
-    for (std::size_t i = 0; i < record->groupStreams.size(); ++i) {
-        const PrimitiveStreams& group = record->groupStreams[i];
+    for (std::size_t i = 0; i < geometry->groupStreams.size(); ++i) {
+        const PrimitiveStreams& group = geometry->groupStreams[i];
         if (!group.indices.empty()) {
             PrimitiveDesc desc;
             desc.material = materials[i];
-            AddAttributeAccessors(document, vertexView, group, vertexOffset, desc);
-            desc.indicesAccessor =
-                AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, indexView,
-                            TINYGLTF_TYPE_SCALAR, group.indices.size(), indexOffset);
+            PrimitiveAccessorsFor(document, record, std::ptrdiff_t(i), vertexView, group, vertexOffset, desc,
+                                  [&](PrimitiveDesc& d) {
+                                      AddAttributeAccessors(document, vertexView, group, vertexOffset, d);
+                                      d.indicesAccessor = AddAccessor(
+                                          document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, indexView,
+                                          TINYGLTF_TYPE_SCALAR, group.indices.size(), indexOffset);
+                                  });
             descs.push_back(std::move(desc));
         }
         vertexOffset += group.VertexCount() * stride;
@@ -188,7 +237,8 @@ int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occur
                                     const LinearMap& remainder) {
     const auto found = document.meshRecords.find(meshId);
     // A record without triangles makes no mesh, and converts no material that nothing would show.
-    if (found == document.meshRecords.end() || !found->second || found->second->Whole().indices.empty())
+    if (found == document.meshRecords.end() || !found->second ||
+        found->second->Geometry().Whole().indices.empty())
         return -1;
     // The buffer keeps a baked copy alive while it refers to it.
     const RecordPtr shared = remainder.IsIdentity() ? found->second : BakeIntoCopy(*found->second, remainder);

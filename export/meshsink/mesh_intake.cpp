@@ -19,7 +19,11 @@ namespace {
 
 constexpr uint32_t kChainEnd = 0xFFFFFFFFu;
 
-using StyleGroup = std::vector<uint32_t>; // polygon indices
+// The polygons of one style set, in increasing index: every polygon of the mesh, or those listed.
+struct StyleGroup {
+    bool everyPolygon = false;
+    std::vector<uint32_t> polygons;
+};
 using StyleGroupMap = std::map<IdSet, StyleGroup>;
 
 // The polygons by style set, in increasing polygon index; empty for a mesh without per-polygon
@@ -44,17 +48,24 @@ StyleGroupMap GroupPolygonsByStyle(const IPolygonMesh& mesh) {
     for (uint32_t i = 0; i < count; ++i)
         ++counts[slotOf(i)];
     const IdSet fallback = mesh.Styles();
+    // One style for every polygon, as a mesh with one material has: no list to make.
+    if (const auto only = std::find(counts.begin(), counts.end(), std::size_t(count));
+        count > 0 && only != counts.end()) {
+        const std::size_t slot = std::size_t(only - counts.begin());
+        groups[slot < unstyled ? sets[slot] : fallback].everyPolygon = true;
+        return groups;
+    }
     std::vector<StyleGroup*> groupOfSlot(unstyled + 1, nullptr);
     for (std::size_t slot = 0; slot <= unstyled; ++slot) {
         if (counts[slot] == 0)
             continue;
         groupOfSlot[slot] = &groups[slot < unstyled ? sets[slot] : fallback];
-        groupOfSlot[slot]->reserve(groupOfSlot[slot]->capacity() + counts[slot]);
+        groupOfSlot[slot]->polygons.reserve(groupOfSlot[slot]->polygons.capacity() + counts[slot]);
     }
     for (uint32_t i = 0; i < count; ++i) {
         const IPolygon* polygon = nullptr;
         if (mesh.PolygonAt(i, polygon) == kValueSpecified && polygon)
-            groupOfSlot[slotOf(i)]->push_back(i);
+            groupOfSlot[slotOf(i)]->polygons.push_back(i);
     }
     return groups;
 }
@@ -165,8 +176,10 @@ private:
 
     bool SameVertexData(uint32_t u, uint32_t normalRef) const {
         const uint32_t* refs = m_data.UvRefs(u);
-        if (m_data.vertexNormalRef[u] == normalRef &&
-            std::equal(m_cornerUvs.begin(), m_cornerUvs.end(), refs))
+        const bool sameRefs = m_cornerUvs.size() == 1
+                                  ? m_cornerUvs[0] == refs[0]
+                                  : std::equal(m_cornerUvs.begin(), m_cornerUvs.end(), refs);
+        if (m_data.vertexNormalRef[u] == normalRef && sameRefs)
             return true;
         if (!(m_data.NormalOf(m_data.vertexNormalRef[u]) == m_data.NormalOf(normalRef)))
             return false;
@@ -229,9 +242,19 @@ std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const Even
             PostConsumerWarning(events, kNotFiniteMeshWarning, id);
             return nullptr;
         }
+        const auto addEveryPolygon = [&] {
+            const uint32_t count = mesh.PolygonCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                const IPolygon* polygon = nullptr;
+                if (mesh.PolygonAt(i, polygon) == kValueSpecified && polygon)
+                    builder.AddPolygon(*polygon);
+            }
+        };
         if (!groups.empty()) {
-            for (const auto& [styles, polygons] : groups) {
-                for (uint32_t index : polygons) {
+            for (const auto& [styles, group] : groups) {
+                if (group.everyPolygon)
+                    addEveryPolygon();
+                for (uint32_t index : group.polygons) {
                     const IPolygon* polygon = nullptr;
                     mesh.PolygonAt(index, polygon);
                     builder.AddPolygon(*polygon);
@@ -240,13 +263,7 @@ std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const Even
                                 styles.IsEmpty() ? UTF8String() : styles[0]});
             }
         } else {
-            const uint32_t count = mesh.PolygonCount();
-            for (uint32_t i = 0; i < count; ++i) {
-                const IPolygon* polygon = nullptr;
-                mesh.PolygonAt(i, polygon);
-                if (polygon)
-                    builder.AddPolygon(*polygon);
-            }
+            addEveryPolygon();
         }
         if (builder.BadPolygons())
             PostConsumerWarning(events, kBadPolygonWarning, id);

@@ -40,6 +40,14 @@ struct EmbeddedImage {
     int32_t kind = -1;                        // 1 PNG, 0 JPEG family, -1 other
 };
 
+// Accessors of one primitive's data, kept for the records that share it.
+struct PrimitiveAccessors {
+    int position = -1;
+    int normal = -1;
+    std::vector<int> texcoords;
+    int indices = -1;
+};
+
 struct MeshRecord {
     bool doubleSided = true;
     std::string name; // UTF-8
@@ -60,6 +68,25 @@ struct MeshRecord {
     int wholeIndexView = -1;  // the whole streams' indices
     int wholeVertexView = -1; // the whole streams' own vertex records, for a grouped record built whole
     std::vector<EmbeddedImage> pendingImages;
+
+    // An earlier record with the same vertex and index data, byte for byte, as an object shown with
+    // other materials gives: this record then keeps no data of its own (its streams hold only their
+    // style ids), and its glTF meshes use the other record's buffer views and accessors.
+    std::shared_ptr<MeshRecord> sameGeometry;
+    // The accessors first made over this record's data, by primitive (-1 the whole mesh, else the
+    // group's index), for the records of the same geometry.
+    std::map<std::ptrdiff_t, PrimitiveAccessors> sharedAccessors;
+    // Whose data the record's glTF meshes show.
+    const MeshRecord& Geometry() const { return sameGeometry ? *sameGeometry : *this; }
 };
+
+// Whether the two records hold the same vertex and index data, byte for byte, in the same groups;
+// style ids do not count.
+bool SameGeometry(const MeshRecord& a, const MeshRecord& b);
+// Bytes that records of the same geometry share: the sizes and bounds of their streams and a
+// sample of their values. Records of other geometry mostly differ in it.
+std::string GeometryDigest(const MeshRecord& record);
+// Makes `record` use `owner`'s data: its streams keep their style ids and nothing else.
+void ShareGeometry(MeshRecord& record, const std::shared_ptr<MeshRecord>& owner);
 
 } // namespace QVX

@@ -207,8 +207,13 @@ std::shared_ptr<MeshRecord> BakeIntoCopy(const MeshRecord& record, const LinearM
     copy->doubleSided = record.doubleSided;
     copy->name = record.name;
     copy->transformValues = record.transformValues;
-    copy->groupStreams = record.groupStreams;
-    copy->wholeStreams = record.wholeStreams;
+    // The data of the geometry the record shows, with the record's own style ids.
+    const MeshRecord& geometry = record.Geometry();
+    copy->groupStreams = geometry.groupStreams;
+    copy->wholeStreams = geometry.wholeStreams;
+    for (std::size_t i = 0; i < copy->groupStreams.size() && i < record.groupStreams.size(); ++i)
+        copy->groupStreams[i].styleId = record.groupStreams[i].styleId;
+    copy->wholeStreams.styleId = record.wholeStreams.styleId;
     const LinearMap normalMap = Cofactors(map);
     for (auto& group : copy->groupStreams)
         BakeStreams(group, map, normalMap);

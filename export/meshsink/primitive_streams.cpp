@@ -3,6 +3,7 @@
 #include "platform/qvx/api/string_util.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace QVX {
 
@@ -39,7 +40,10 @@ public:
 
     void AppendPosition(PrimitiveStreams& s, uint32_t d) const {
         const float* p = &m_data.positions[std::size_t(d) * 3];
-        s.positions.insert(s.positions.end(), p, p + 3);
+        // One value at a time: the streams are reserved, and a range insert costs more per vertex.
+        s.positions.push_back(p[0]);
+        s.positions.push_back(p[1]);
+        s.positions.push_back(p[2]);
         GrowBounds(s, p);
     }
 
@@ -47,16 +51,16 @@ public:
     void AppendAttributes(PrimitiveStreams& s, uint32_t d) const {
         if (m_hasNormals) {
             const Normal n = m_data.NormalOf(m_data.vertexNormalRef[d]);
-            s.normals.insert(s.normals.end(),
-                             {NumericConverter::DoubleToFloat(n.x), NumericConverter::DoubleToFloat(n.y),
-                              NumericConverter::DoubleToFloat(n.z)});
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.x));
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.y));
+            s.normals.push_back(NumericConverter::DoubleToFloat(n.z));
         }
         if (m_hasUv) {
             const uint32_t* refs = m_data.UvRefs(d);
             for (std::size_t set = 0; set < m_data.UvSetCount(); ++set) {
                 const MeshTextureVertex2D uv = m_data.Uv(set, refs[set]);
-                s.texcoords.insert(s.texcoords.end(), {NumericConverter::DoubleToFloat(uv.u),
-                                                       NumericConverter::DoubleToFloat(uv.v)});
+                s.texcoords.push_back(NumericConverter::DoubleToFloat(uv.u));
+                s.texcoords.push_back(NumericConverter::DoubleToFloat(uv.v));
             }
         }
     }
@@ -111,6 +115,81 @@ void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>&
         begin = end.end;
         groups.push_back(std::move(streams));
     }
+}
+
+namespace {
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool SameData(const PrimitiveStreams& a, const PrimitiveStreams& b) {
+    return SameBytes(a.positions, b.positions) && SameBytes(a.normals, b.normals) &&
+           SameBytes(a.texcoords, b.texcoords) && SameBytes(a.indices, b.indices) &&
+           std::memcmp(a.lowerBounds.data(), b.lowerBounds.data(), sizeof(a.lowerBounds)) == 0 &&
+           std::memcmp(a.upperBounds.data(), b.upperBounds.data(), sizeof(a.upperBounds)) == 0;
+}
+
+// Only the style id stays.
+void ClearData(PrimitiveStreams& s) {
+    PrimitiveStreams empty;
+    empty.styleId = std::move(s.styleId);
+    s = std::move(empty);
+}
+
+} // namespace
+
+namespace {
+
+template <typename T>
+void AppendRaw(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+// The size and up to 16 values spread over the list.
+template <typename T>
+void AppendSample(std::string& out, const std::vector<T>& values) {
+    AppendRaw(out, values.size());
+    constexpr std::size_t kSamples = 16;
+    for (std::size_t k = 0; k < kSamples && k < values.size(); ++k)
+        AppendRaw(out, values[k * (values.size() - 1) / std::max<std::size_t>(1, kSamples - 1)]);
+}
+
+void AppendDigest(std::string& out, const PrimitiveStreams& s) {
+    AppendSample(out, s.positions);
+    AppendSample(out, s.normals);
+    AppendSample(out, s.texcoords);
+    AppendSample(out, s.indices);
+    out.append(reinterpret_cast<const char*>(s.lowerBounds.data()), sizeof(s.lowerBounds));
+    out.append(reinterpret_cast<const char*>(s.upperBounds.data()), sizeof(s.upperBounds));
+}
+
+} // namespace
+
+std::string GeometryDigest(const MeshRecord& record) {
+    std::string digest;
+    AppendRaw(digest, record.groupStreams.size());
+    for (const PrimitiveStreams& group : record.groupStreams)
+        AppendDigest(digest, group);
+    AppendDigest(digest, record.wholeStreams);
+    return digest;
+}
+
+bool SameGeometry(const MeshRecord& a, const MeshRecord& b) {
+    if (a.groupStreams.size() != b.groupStreams.size() || !SameData(a.wholeStreams, b.wholeStreams))
+        return false;
+    for (std::size_t i = 0; i < a.groupStreams.size(); ++i)
+        if (!SameData(a.groupStreams[i], b.groupStreams[i]))
+            return false;
+    return true;
+}
+
+void ShareGeometry(MeshRecord& record, const std::shared_ptr<MeshRecord>& owner) {
+    record.sameGeometry = owner;
+    for (PrimitiveStreams& group : record.groupStreams)
+        ClearData(group);
+    ClearData(record.wholeStreams);
 }
 
 void ConvertWholeMesh(MeshBuildData&& data, PrimitiveStreams& whole) {

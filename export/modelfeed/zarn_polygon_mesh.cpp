@@ -9,13 +9,13 @@
 namespace QVX {
 
 std::span<const uint32_t> ZarnPolygonMesh::Triangle::VertexIndices() const {
-    return {m_mesh->m_mesh->faceVertexIndices.data() + 3 * std::size_t{m_index}, 3};
+    return {m_mesh->m_mesh->faceVertexIndices.data() + 3 * std::size_t{Index()}, 3};
 }
 
 std::span<const uint32_t> ZarnPolygonMesh::Triangle::NormalIndices() const {
     if (!m_mesh->m_hasNormalIndices)
         return {};
-    return {m_mesh->m_mesh->faceNormalIndices.data() + 3 * std::size_t{m_index}, 3};
+    return {m_mesh->m_mesh->faceNormalIndices.data() + 3 * std::size_t{Index()}, 3};
 }
 
 void ZarnPolygonMesh::Triangle::TextureVertexIndices(uint32_t& setCount, std::span<const int32_t>& channels,
@@ -27,9 +27,9 @@ void ZarnPolygonMesh::Triangle::TextureVertexIndices(uint32_t& setCount, std::sp
         indices = {};
     else if (sets == 1)
         indices = {
-            m_mesh->m_mesh->mapFaceIndices[m_mesh->m_setPositions[0]].data() + 3 * std::size_t{m_index}, 3};
+            m_mesh->m_mesh->mapFaceIndices[m_mesh->m_setPositions[0]].data() + 3 * std::size_t{Index()}, 3};
     else
-        indices = {m_mesh->m_textureIndices.data() + 3 * sets * m_index, 3 * sets};
+        indices = {m_mesh->m_textureIndices.data() + 3 * sets * Index(), 3 * sets};
 }
 
 ZarnPolygonMesh::ZarnPolygonMesh(UTF8String id, std::shared_ptr<const FRW::ZarnMeshData> mesh,
@@ -108,7 +108,7 @@ void ZarnPolygonMesh::BuildPolygons() {
     }
     m_polygons.reserve(triangles);
     for (std::size_t t = 0; t < triangles; ++t)
-        m_polygons.emplace_back(*this, static_cast<uint32_t>(t));
+        m_polygons.emplace_back(*this);
 }
 
 UTF16String ZarnPolygonMesh::Label() const {

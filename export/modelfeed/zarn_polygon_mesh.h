@@ -47,10 +47,11 @@ public:
 
 private:
     // One triangle of the record: its index lists are read in place from the record, or from the
-    // mesh's corner-major texture indices when there is more than one texture vertex set.
+    // mesh's corner-major texture indices when there is more than one texture vertex set. Its
+    // index is its place in the mesh's list, so that millions of them take no more than they must.
     class Triangle : public IPolygon {
     public:
-        Triangle(const ZarnPolygonMesh& mesh, uint32_t index) : m_mesh(&mesh), m_index(index) {}
+        explicit Triangle(const ZarnPolygonMesh& mesh) : m_mesh(&mesh) {}
         uint32_t VertexCount() const override { return 3; }
         std::span<const uint32_t> VertexIndices() const override;
         std::span<const uint32_t> NormalIndices() const override;
@@ -58,8 +59,8 @@ private:
                                   std::span<const uint32_t>& indices) const override;
 
     private:
+        std::size_t Index() const { return std::size_t(this - m_mesh->m_polygons.data()); }
         const ZarnPolygonMesh* m_mesh;
-        uint32_t m_index;
     };
 
     void BuildStyles();

@@ -11,10 +11,17 @@ constexpr char16_t kMaterialPrefix[] = u"krvlMat";
 } // namespace
 
 WStr UniqueNameGenerator::MakeUnique(const WStr& name) {
-    WStr candidate = name;
-    while (Contains(candidate))
-        candidate = NextCandidateName(candidate);
+    if (names_.insert(name.str()).second)
+        return name;
+    const auto known = chainEnd_.find(name.str());
+    WStr candidate = NextCandidateName(known == chainEnd_.end() ? name : WStr(known->second));
+    while (Contains(candidate)) {
+        // A candidate that began a chain of its own tells how far that one has been followed.
+        const auto further = chainEnd_.find(candidate.str());
+        candidate = NextCandidateName(further == chainEnd_.end() ? candidate : WStr(further->second));
+    }
     names_.insert(candidate.str());
+    chainEnd_[name.str()] = candidate.str();
     return candidate;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/zarnutil/wstr.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace sceneship {
@@ -20,6 +21,10 @@ public:
 
 private:
     std::unordered_set<std::u16string> names_;
+    // Name -> the last name its candidate chain handed out. Every candidate before that one was
+    // taken then and still is, so the next request for the name goes on from there: n requests for
+    // one name cost n steps, not n^2/2.
+    std::unordered_map<std::u16string, std::u16string> chainEnd_;
 };
 
 class MaterialObjectNameGenerator : public UniqueNameGenerator {

@@ -117,37 +117,51 @@ int SceneEnumProc::callback(INode* node) {
     return TREE_CONTINUE;
 }
 
-std::vector<INode*> SceneEnumProc::CollectInstances(INode* node) const {
-    INodeTab instances;
-    if (IInstanceMgr::GetInstanceMgr()->GetInstances(*node, instances) < 2)
-        return {};
-    Object* effective = EffectiveObjectRef(node);
-    if (!UsableEffectiveObject(effective) ||
-        (effective->SuperClassID() == HELPER_CLASS_ID && !effective->CanConvertToType(triObjectClassID)))
-        return {};
-    std::vector<INode*> group;
-    for (INode* instance : instances) {
-        if (!selected_.empty() && !selected_.count(instance))
-            continue;
-        if (instance->GetMtl() != node->GetMtl() || EffectiveObjectRef(instance) != effective)
-            continue;
-        group.push_back(instance);
+const std::vector<INode*>* SceneEnumProc::CollectInstances(INode* node) {
+    Object* reference = node->GetObjectRef();
+    if (!reference)
+        return nullptr;
+    // The host lists the same instances for every node that shows the object, so one question per
+    // object does, and the groups by material are made once.
+    auto [entry, added] = instancesByObject_.try_emplace(reference);
+    InstanceGroups& groups = entry->second;
+    if (added) {
+        INodeTab instances;
+        if (IInstanceMgr::GetInstanceMgr()->GetInstances(*node, instances) < 2)
+            return nullptr;
+        Object* effective = EffectiveObjectRef(node);
+        if (!UsableEffectiveObject(effective) ||
+            (effective->SuperClassID() == HELPER_CLASS_ID && !effective->CanConvertToType(triObjectClassID)))
+            return nullptr;
+        groups.usable = true;
+        for (INode* instance : instances) {
+            if (!selected_.empty() && !selected_.count(instance))
+                continue;
+            if (EffectiveObjectRef(instance) != effective)
+                continue;
+            groups.byMaterial[instance->GetMtl()].push_back(instance);
+        }
     }
-    return group;
+    if (!groups.usable)
+        return nullptr;
+    static const std::vector<INode*> kNone;
+    const auto group = groups.byMaterial.find(node->GetMtl());
+    return group == groups.byMaterial.end() ? &kNone : &group->second;
 }
 
-void SceneEnumProc::RegisterInstances(const std::vector<INode*>& group, INode* node,
+void SceneEnumProc::RegisterInstances(const std::vector<INode*>* group, INode* node,
                                       const std::shared_ptr<FRW::ZarnNodeData>& record) {
-    if (group.size() == 1)
+    if (group && group->size() == 1)
         return;
     if (const auto owner = instanceOwners_.find(node); owner != instanceOwners_.end()) {
         record->objectKey = owner->second->objectKey;
         record->isInstance = 1;
         return;
     }
-    for (INode* member : group)
-        if (member != node)
-            instanceOwners_.emplace(member, record);
+    if (group)
+        for (INode* member : *group)
+            if (member != node)
+                instanceOwners_.emplace(member, record);
 }
 
 void SceneEnumProc::GatherGeometry(INode* node, const std::shared_ptr<FRW::ZarnNodeData>& shared,

@@ -53,9 +53,17 @@ public:
     int callback(INode* node) override;
 
 private:
-    // The nodes that show the same object with the same material, when they are more than one.
-    std::vector<INode*> CollectInstances(INode* node) const;
-    void RegisterInstances(const std::vector<INode*>& group, INode* node,
+    // The instances of one object as the host lists them, asked once per object, grouped by material;
+    // `usable` is false when the object's geometry cannot be shared (no group at all).
+    struct InstanceGroups {
+        bool usable = false;
+        std::unordered_map<const Mtl*, std::vector<INode*>> byMaterial;
+    };
+
+    // The nodes that show the same object with the same material, when they are more than one; null
+    // when the node is in no group.
+    const std::vector<INode*>* CollectInstances(INode* node);
+    void RegisterInstances(const std::vector<INode*>* group, INode* node,
                            const std::shared_ptr<FRW::ZarnNodeData>& record);
     bool ShowsSolidBody(INode* node) const;
     // Gives the record its geometry: a mesh record or a solid-body entry.
@@ -84,6 +92,7 @@ private:
     std::unordered_map<const Mtl*, WStr> materialNames_;
     std::unordered_map<INode*, FRW::WString> wireColorNames_;
     std::unordered_map<INode*, std::shared_ptr<FRW::ZarnNodeData>> instanceOwners_;
+    std::unordered_map<const Object*, InstanceGroups> instancesByObject_;              // by object reference
     std::unordered_map<FRW::WString, std::shared_ptr<FRW::ZarnMeshData>> meshesByKey_; // by object key
     std::unordered_set<INode*> selected_;
 };

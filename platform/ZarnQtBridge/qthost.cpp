@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace ZarnSDK {
@@ -31,11 +34,23 @@ QtMessageHandler g_previousHandler = nullptr;
 bool g_filtering = false;
 bool g_offscreen = false;
 
-// The offscreen platform has no window manager: Qt's notes that it cannot do what one would are noise.
+// The offscreen platform has no window manager and no graphics: Qt's notes that it cannot do what one
+// would (and the web engine's report of its set-up without them) are noise.
+bool OffscreenNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category && std::strcmp(context.category, "qt.webenginecontext") == 0)
+        return type == QtInfoMsg || type == QtDebugMsg;
+    if (type != QtWarningMsg)
+        return false;
+    for (const char* note : {"This plugin does not support", "QStandardPaths: XDG_RUNTIME_DIR not set",
+                             "WebEngineContext used before QtWebEngineCore::initialize()",
+                             "Sandboxing disabled by user", "No suitable graphics backend found"})
+        if (message.startsWith(QLatin1String(note)))
+            return true;
+    return false;
+}
+
 void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && g_offscreen &&
-        (message.startsWith(QLatin1String("This plugin does not support")) ||
-         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+    if (g_offscreen && OffscreenNote(type, context, message))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -61,8 +76,13 @@ bool QtHost::PrepareApplication(bool gui) {
     if (!gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_offscreen = !gui;
+    // The web engine's sandbox cannot run as the superuser; it is turned off only then.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Qt's own file dialogs, so that they are widgets the answers can reach on every platform.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // What the web engine needs of the application before it is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     InstallFilter();
     return gui;
 }

@@ -27,3 +27,12 @@ QColor QZarnStyle::getColor(const QPalette& palette, int role, QPalette::ColorGr
         return palette.color(group, QPalette::Text);
     }
 }
+
+QZarnStyle* QZarnStyle::getInstance(bool create) {
+    static QZarnStyle* style = nullptr;
+    if (!style && create) {
+        static QZarnStyle instance;
+        style = &instance;
+    }
+    return style;
+}

@@ -1,5 +1,5 @@
 #pragma once
-// The host's theme colours.
+// The host's theme and its colours.
 
 #include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 
@@ -25,4 +25,13 @@ public:
     // palette has one for the role, so that colours follow the theme the palette was made for. An
     // unknown role gives the palette's text colour.
     static QColor getColor(const QPalette& palette, int role, QPalette::ColorGroup group = QPalette::Active);
+
+    // The host's style; made on the first call that asks for it (`create`), null before.
+    static QZarnStyle* getInstance(bool create = true);
+    // The user interface's theme: 0 dark (the host's default), 1 light.
+    int theme() const { return theme_; }
+    void setTheme(int theme) { theme_ = theme; }
+
+private:
+    int theme_ = 0;
 };

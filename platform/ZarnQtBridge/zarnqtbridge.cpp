@@ -33,6 +33,16 @@ bool IsAttachedToZarn(const QWidget* widget) {
     return widget && widget->property(kAttached).toBool();
 }
 
+void DisableZarnAcceleratorsOnFocus(QWidget* widget, bool disable) {
+    if (widget)
+        widget->setProperty("zarnAcceleratorsOffOnFocus", disable);
+}
+
+void SetWindowContextHelpId(QWidget* widget, int helpId) {
+    if (widget)
+        widget->setProperty("zarnContextHelpId", helpId);
+}
+
 } // namespace QtHelpers
 
 namespace ZarnSDK {

@@ -18,6 +18,11 @@ namespace QtHelpers {
 ZARNQTBRIDGE_EXPORT void AttachQWidgetToZarn(QWidget* widget);
 // True once the widget is attached.
 ZARNQTBRIDGE_EXPORT bool IsAttachedToZarn(const QWidget* widget);
+// While the widget (or a child) has the keyboard focus, the host's keyboard shortcuts stay off, so that
+// keys typed into it reach it. Kept as the widget's "zarnAcceleratorsOffOnFocus" property.
+ZARNQTBRIDGE_EXPORT void DisableZarnAcceleratorsOnFocus(QWidget* widget, bool disable);
+// The help topic that F1 opens over the window; kept as the widget's "zarnContextHelpId" property.
+ZARNQTBRIDGE_EXPORT void SetWindowContextHelpId(QWidget* widget, int helpId);
 
 } // namespace QtHelpers
 

@@ -5,7 +5,8 @@
 // The writer allocates blocks in the data ring in allocation order and reclaims them once the
 // reader has handed them back; the post queue holds slot indices in posting order. The ring is
 // large enough for the largest block; its pages are reserved when a block is allocated and
-// released when it is reclaimed, so memory follows what is in flight, not the ring's size.
+// released when it is reclaimed, so memory follows what is in flight, not the ring's size, except
+// for the pages at the ring's start, which the largest block used and the next blocks use again.
 
 #include <atomic>
 #include <cstddef>
@@ -22,7 +23,8 @@ inline constexpr std::uint64_t kBlockAlign = 64;
 inline constexpr std::uint64_t kRingCapacity = 8ull << 30;
 inline constexpr std::uint64_t kMinRingCapacity = 1ull << 20;
 // Pages at the ring's start stay allocated once used, for the blocks that follow: the writer
-// starts over there whenever the reader has handed everything back.
+// starts over there whenever the reader has handed everything back. At least this much, and as much
+// as the largest block that began there, up to half the ring.
 inline constexpr std::uint64_t kKeptRingPages = 256ull << 20;
 
 // Byte ranges of the object that carry the endpoints' liveness locks.

@@ -48,6 +48,9 @@ private:
     void ReleasePages(std::uint64_t from, std::uint64_t to);
     // Sets aside room in the ring; false when the ring has not enough room now.
     bool Reserve(std::uint32_t size, std::uint64_t& start);
+    // Gives the block's range its pages, mapped; false with errno ENOSPC when the system has no
+    // room for them, the pages it did get given back.
+    bool Allocate(std::uint64_t offset, std::uint32_t size);
     void RemoveNameOnceAttached();
 
     std::string objectName_;
@@ -55,7 +58,7 @@ private:
     Mapping map_;
     std::uint32_t readerPid_ = 0;
     std::uint64_t capacity_ = 0;
-    std::uint64_t keptPages_ = 0; // ring offsets below this keep their pages
+    std::uint64_t keptPages_ = 0; // ring offsets below this keep their pages: the largest block's
     std::chrono::steady_clock::time_point attachDeadline_;
     std::chrono::milliseconds attachWait_{0};
     bool nameRemoved_ = false;

@@ -165,6 +165,7 @@ std::uint32_t Reader::Pre(std::uint64_t* size, const void** block) {
             FutexWake(&h.toWriter);
             *size = length;
             *block = ring_.data() + offset;
+            PrefaultForReading(*block, length);
             return index;
         }
         if (WriterGone()) {

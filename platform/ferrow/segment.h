@@ -58,6 +58,15 @@ bool LockByte(int fd, off_t byte);
 // Whether another open file holds a lock on that byte.
 bool ByteLocked(int fd, off_t byte);
 
+// Maps the pages of a range of a shared mapping before it is filled or read, in one go per page
+// table and, for a large range, on several threads, rather than one fault per page as the bytes are
+// touched: a block's pages are new, and taking them page by page costs more than copying into them.
+// Writing gives the range pages of its own; false when the object has no room for them, with errno
+// ENOSPC, or, with errno ENOSYS, when the system cannot populate a range (nothing has changed then).
+bool PrefaultForWriting(void* data, std::uint64_t size);
+// Reading maps the pages the writer has given; where the system cannot do so, the reads fault them in.
+void PrefaultForReading(const void* data, std::uint64_t size);
+
 // Whether the process exists and has not ended.
 bool ProcessAlive(std::uint32_t pid);
 

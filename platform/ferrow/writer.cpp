@@ -197,7 +197,7 @@ std::uint32_t Writer::Pre(std::uint32_t size, void** block) {
         std::uint64_t start = 0;
         if (Reserve(size, start)) {
             std::uint64_t offset = start % capacity_;
-            if (fallocate(fd_.get(), 0, static_cast<off_t>(kDataOffset + offset), size) == 0) {
+            if (Allocate(offset, size)) {
                 std::uint32_t index = freeSlots_.back();
                 freeSlots_.pop_back();
                 Slot& s = slot(index);
@@ -207,6 +207,9 @@ std::uint32_t Writer::Pre(std::uint32_t size, void** block) {
                 head_ = AlignUp(start + size, kBlockAlign);
                 slotEnd_[index] = head_;
                 allocationOrder_.push_back(index);
+                // The pages of the largest block at the ring's start stay for the blocks after it.
+                if (offset == 0)
+                    keptPages_ = std::max(keptPages_, std::min(capacity_ / 2, AlignUp(size, kPageSize)));
                 *block = map_.data() + kDataOffset + offset;
                 return index;
             }
@@ -217,6 +220,19 @@ std::uint32_t Writer::Pre(std::uint32_t size, void** block) {
         if (!AwaitReader(seen))
             return kFerrowNoBlock;
     }
+}
+
+bool Writer::Allocate(std::uint64_t offset, std::uint32_t size) {
+    if (PrefaultForWriting(map_.data() + kDataOffset + offset, size))
+        return true;
+    if (errno == ENOSYS)
+        return fallocate(fd_.get(), 0, static_cast<off_t>(kDataOffset + offset), size) == 0;
+    // Whatever pages it did get go back.
+    const std::uint64_t from = AlignDown(offset, kPageSize), to = AlignUp(offset + size, kPageSize);
+    fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kDataOffset + from),
+              static_cast<off_t>(to - from));
+    errno = ENOSPC;
+    return false;
 }
 
 bool Writer::Post(std::uint32_t index) {

@@ -9,6 +9,7 @@
 #include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
+#include "platform/zarnhost/startup_scripts.h"
 #include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
@@ -36,7 +37,7 @@ void Usage() {
         "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
         "FILE]...\n"
         "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
-        "                [--secure-scene on|off]\n"
+        "                [--secure-scene on|off] [--signed-plugins]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
         "  with neither, the host uses the plugins folder beside its own bin folder.\n"
         "  --scene builds the scene of a scene description file and prints a summary of it;\n"
@@ -46,7 +47,8 @@ void Usage() {
         "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
         "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
         "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
-        "  security settings.\n",
+        "  security settings. --signed-plugins loads only plug-in modules signed by a publisher the\n"
+        "  machine trusts. Scripts of the start-up folder run only when so signed.\n",
         stderr);
 }
 
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     std::string exportTo;
     std::optional<bool> secureScene;
     bool gui = false;
+    bool signedPlugins = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--gui") == 0) {
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--secure-scene") == 0 && hasValue &&
                    (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
             secureScene = std::strcmp(argv[++i], "on") == 0;
+        } else if (std::strcmp(argv[i], "--signed-plugins") == 0) {
+            signedPlugins = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             Usage();
             return 0;
@@ -168,6 +173,10 @@ int main(int argc, char** argv) {
         zarnhost::PluginManager plugins;
         // The modules' windows go before the modules whose code they run.
         plugins.SetBeforeUnload([] { ZarnSDK::QtHost::DestroyWindows(); });
+        // Start-up trust is ready before the first module or start-up script is looked at.
+        zarnhost::InitializeStartupTrust();
+        if (signedPlugins)
+            plugins.SetModuleCheck(zarnhost::IsTrustedPluginModule);
         for (const auto& folder : folders) {
             core->AddPlugInDir(WStr::FromUTF8(folder.string()));
             plugins.LoadFolder(folder);
@@ -185,6 +194,7 @@ int main(int argc, char** argv) {
         zarnhost::InstallSceneScriptGuard();
         BroadcastNotification(NOTIFY_SYSTEM_POST_START);
         BroadcastNotification(NOTIFY_SYSTEM_STARTUP);
+        zarnhost::RunStartupScripts();
 
         for (const auto& module : plugins.Modules()) {
             std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());

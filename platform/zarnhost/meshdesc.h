@@ -30,6 +30,7 @@ struct ZARNHOST_SCENE_EXPORT MeshDescription {
     std::vector<Polygon> polygons;
     std::map<int, Channel> channels;
     std::vector<Point3> normals;
+    std::vector<Point3> velocities; // one per vertex, units per second, or none
 
     // Empty when the description is sound; otherwise what is wrong with it, with the polygon or channel.
     std::string Check() const;

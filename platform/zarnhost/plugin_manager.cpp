@@ -84,6 +84,8 @@ bool PluginManager::Fail(const std::filesystem::path& path, std::string reason, 
 }
 
 bool PluginManager::LoadModule(const std::filesystem::path& path) {
+    if (check_ && !check_(path))
+        return Fail(path, "not signed by a publisher this machine trusts", nullptr);
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         const char* err = dlerror();

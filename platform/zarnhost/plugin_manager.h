@@ -47,6 +47,8 @@ public:
     // What the host does once the modules are shut down and before it unloads them: destroy the windows
     // their code runs.
     void SetBeforeUnload(std::function<void()> step) { beforeUnload_ = std::move(step); }
+    // A check every module must pass before it is opened (the host's signed-modules mode).
+    void SetModuleCheck(std::function<bool(const std::filesystem::path&)> check) { check_ = std::move(check); }
 
     // Loads every plug-in module file of the folder, in name order. Returns the number loaded.
     int LoadFolder(const std::filesystem::path& folder);
@@ -73,6 +75,7 @@ private:
     std::vector<Handle> handles_;
     std::vector<PluginFailure> failures_;
     std::function<void()> beforeUnload_;
+    std::function<bool(const std::filesystem::path&)> check_;
 };
 
 } // namespace zarnhost

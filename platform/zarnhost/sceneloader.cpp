@@ -7,6 +7,7 @@
 #include "platform/zarnhost/objreader.h"
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zarnhost/scene_modifiers.h"
+#include "platform/zarnhost/scene_objects.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
@@ -89,6 +90,7 @@ struct PendingNode {
     RefHolder<ILayer> layer;
     json attributes; // checked, applied with the node
     bool worldSpaceModifier = false;
+    int vertexColorType = 0;
     std::vector<RefHolder<Modifier>> classModifiers; // "modifiers": the top of the stack first
     std::vector<RefHolder<CustAttrib>> customAttributes;
     std::vector<PendingNode> children;
@@ -176,7 +178,7 @@ public:
         RegisterHostModifiers();
         Keys(root_, "",
              {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
-              "selectionSets", "layers", "scripts"});
+              "selectionSets", "layers", "scripts", "cameras", "shapes", "nurbs", "particles", "render"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
             if (TIME_TICKSPERSEC % frameRate_ != 0)
@@ -186,7 +188,8 @@ public:
             units_ = Units(root_["units"], "units");
         if (root_.contains("animation"))
             Animation(root_["animation"], "animation");
-        for (const char* section : {"maps", "materials", "meshes", "solids", "layers"}) {
+        for (const char* section :
+             {"maps", "materials", "meshes", "solids", "layers", "cameras", "shapes", "nurbs", "particles"}) {
             if (root_.contains(section) && !root_[section].is_object())
                 Fail(section, "must be an object of named entries");
         }
@@ -210,6 +213,14 @@ public:
             for (const auto& [name, entry] : root_["layers"].items())
                 Layer(name, entry, Key("layers", name));
         }
+        for (const auto& [section, key] : kObjectSections) {
+            if (root_.contains(section)) {
+                for (const auto& [name, entry] : root_[section].items())
+                    ObjectNamed(section, name, section);
+            }
+        }
+        if (root_.contains("render"))
+            render_ = SceneObjectReader(Tpf()).Render(root_["render"], "render");
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
             for (size_t i = 0; i < nodes.size(); ++i)
@@ -225,6 +236,7 @@ public:
             if (duplicates_.count(p.node))
                 Fail(p.place, "\"" + p.node + "\" names more than one node");
         }
+        GroupNodes();
         Modifiers();
     }
 
@@ -236,6 +248,9 @@ public:
         SetSystemUnitInfo(units_, 1.0f);
         core->SetAnimRange(Interval(start_ * Tpf(), end_ * Tpf()));
         core->SetTime(current_ * Tpf());
+        core->SetRendApertureWidth(render_.apertureWidth);
+        core->SetRendImageAspect(render_.imageAspect);
+        core->SetRendApect(render_.pixelAspect);
         IFileResolutionManager::GetInstance()->SetSceneFolder(WStr::FromUTF8(file_.parent_path().string()));
         std::map<std::string, INode*> byName;
         std::set<Object*> seen;
@@ -254,8 +269,14 @@ public:
         for (const auto& script : scripts_)
             RunScript(script);
         if (summary) {
-            for (Object* object : seen)
-                ++(object->ClassID() == BREP_OBJECT_CLASS_ID ? counts.solids : counts.meshes);
+            for (Object* object : seen) {
+                if (object->ClassID() == BREP_OBJECT_CLASS_ID)
+                    ++counts.solids;
+                else if (meshObjects_.count(object))
+                    ++counts.meshes;
+                else
+                    ++counts.others;
+            }
             counts.materials = static_cast<int>(materials_.size());
             counts.maps = static_cast<int>(maps_.size());
             counts.range = core->GetAnimRange();
@@ -521,11 +542,12 @@ private:
             Fail(from, "names the mesh \"" + name + "\", which the file does not define");
         const json& j = root_["meshes"][name];
         Keys(j, place,
-             {"kind", "obj", "vertices", "faces", "materialIds", "smoothing", "channels", "normals"});
+             {"kind", "obj", "vertices", "faces", "materialIds", "smoothing", "channels", "normals", "velocities",
+              "keys"});
         MeshDescription desc;
         if (j.contains("obj")) {
             for (const char* inline_ :
-                 {"vertices", "faces", "materialIds", "smoothing", "channels", "normals"}) {
+                 {"vertices", "faces", "materialIds", "smoothing", "channels", "normals", "velocities", "keys"}) {
                 if (j.contains(inline_))
                     Fail(Key(place, inline_), "a mesh comes either from an OBJ file or inline, not both");
             }
@@ -541,19 +563,67 @@ private:
         if (const std::string problem = desc.Check(); !problem.empty())
             Fail(place, problem);
         const std::string kind = j.contains("kind") ? String(j["kind"], Key(place, "kind")) : "mesh";
+        if (kind != "mesh" && kind != "poly" && kind != "simulation")
+            Fail(Key(place, "kind"), "must be mesh, poly or simulation");
+        // Keys: each a whole mesh, its entries in place of the mesh's own.
+        std::vector<std::pair<TimeValue, MeshDescription>> keys;
+        if (j.contains("keys")) {
+            const std::string at = Key(place, "keys");
+            const json& list = Array(j["keys"], at);
+            for (size_t k = 0; k < list.size(); ++k) {
+                const std::string kat = Item(at, k);
+                Keys(list[k], kat,
+                     {"frame", "vertices", "faces", "materialIds", "smoothing", "channels", "normals", "velocities"});
+                json merged = j;
+                merged.erase("keys");
+                merged.erase("kind");
+                if (list[k].contains("faces")) {
+                    // Another topology: what belongs to the faces comes with the key or not at all.
+                    for (const char* perFace : {"materialIds", "smoothing", "channels", "normals"})
+                        merged.erase(perFace);
+                }
+                for (const auto& [key, value] : list[k].items())
+                    merged[key] = value;
+                merged.erase("frame");
+                MeshDescription keyed;
+                Inline(keyed, merged, kat);
+                if (const std::string problem = keyed.Check(); !problem.empty())
+                    Fail(kat, problem);
+                keys.emplace_back(Frame(Member(list[k], "frame", kat), Key(kat, "frame")), std::move(keyed));
+            }
+        }
+        const auto tri = [&](const MeshDescription& d) {
+            TriObject* t = CreateNewTriObject();
+            d.ToMesh(t->mesh);
+            if (!d.velocities.empty())
+                t->mesh.SetVelocities(d.velocities);
+            return t;
+        };
         Object* obj = nullptr;
-        if (kind == "mesh") {
-            TriObject* tri = CreateNewTriObject();
-            desc.ToMesh(tri->mesh);
-            obj = tri;
-        } else if (kind == "poly") {
+        if (kind == "poly") {
             PolyObject* poly = CreateEditablePolyObject();
-            desc.ToMNMesh(poly->mm);
+            const auto fill = [](const MeshDescription& d, MNMesh& mm) {
+                d.ToMNMesh(mm);
+                if (!d.velocities.empty())
+                    mm.SetVelocities(d.velocities);
+            };
+            fill(desc, poly->mm);
+            for (const auto& [t, keyed] : keys) {
+                MNMesh mm;
+                fill(keyed, mm);
+                poly->SetMeshKey(t, mm);
+            }
             obj = poly;
         } else {
-            Fail(Key(place, "kind"), "must be mesh or poly");
+            TriObject* mesh = tri(desc);
+            for (const auto& [t, keyed] : keys) {
+                RefHolder<TriObject> at(tri(keyed));
+                mesh->SetMeshKey(t, at->mesh);
+            }
+            obj = kind == "mesh" ? static_cast<Object*>(mesh) : new SimulationMeshObject(mesh);
         }
         meshes_[name] = obj;
+        meshObjects_.insert(obj);
         return obj;
     }
 
@@ -608,6 +678,14 @@ private:
                     c.faces.push_back(Indices(cf[i], Item(Key(cat, "faces"), i)));
                 desc.channels[n] = std::move(c);
             }
+        }
+        if (j.contains("velocities")) {
+            const std::string at = Key(place, "velocities");
+            const json& list = Array(j["velocities"], at);
+            if (list.size() != desc.verts.size())
+                Fail(at, "must hold one velocity per vertex");
+            for (size_t i = 0; i < list.size(); ++i)
+                desc.velocities.push_back(Vec3(list[i], Item(at, i)));
         }
         if (j.contains("normals")) {
             const std::string at = Key(place, "normals");
@@ -772,7 +850,12 @@ private:
                         "attributes",
                         "customAttributes",
                         "modifiers",
-                        "worldSpaceModifier"},
+                        "worldSpaceModifier",
+                        "camera",
+                        "shape",
+                        "nurbs",
+                        "particles",
+                        "vertexColorType"},
              [&](const std::string& key) { return modifierKeys.count(key) != 0; });
         PendingNode n;
         n.place = place;
@@ -987,6 +1070,18 @@ private:
         }
         if (j.contains("worldSpaceModifier"))
             n.worldSpaceModifier = Boolean(j["worldSpaceModifier"], Key(place, "worldSpaceModifier"));
+        if (j.contains("vertexColorType")) {
+            const std::string at = Key(place, "vertexColorType");
+            const std::string type = String(j["vertexColorType"], at);
+            if (type == "color")
+                n.vertexColorType = 0;
+            else if (type == "illumination")
+                n.vertexColorType = 1;
+            else if (type == "alpha")
+                n.vertexColorType = 2;
+            else
+                Fail(at, "must be color, illumination or alpha");
+        }
         if (j.contains("customAttributes")) {
             const std::string at = Key(place, "customAttributes");
             if (!n.object)
@@ -1193,14 +1288,76 @@ private:
     // The mesh or solid the node shows, if any; kept out of Node, whose stack frame repeats at every
     // level of nesting.
     Object* Shown(const json& j, const std::string& place) {
-        if (j.contains("solid")) {
-            if (j.contains("mesh"))
-                Fail(Key(place, "solid"), "a node shows a mesh or a solid, not both");
-            return SolidNamed(String(j["solid"], Key(place, "solid")), Key(place, "solid"));
+        const char* shown = nullptr;
+        for (const char* key : {"mesh", "solid", "camera", "shape", "nurbs", "particles"}) {
+            if (!j.contains(key))
+                continue;
+            if (shown)
+                Fail(Key(place, key), std::string("a node shows one object: a \"") + shown + "\" or a \"" + key +
+                                          "\", not both");
+            shown = key;
         }
-        if (j.contains("mesh"))
-            return MeshNamed(String(j["mesh"], Key(place, "mesh")), Key(place, "mesh"));
+        if (!shown)
+            return nullptr;
+        const std::string at = Key(place, shown);
+        const std::string name = String(j[shown], at);
+        if (std::string(shown) == "mesh")
+            return MeshNamed(name, at);
+        if (std::string(shown) == "solid")
+            return SolidNamed(name, at);
+        for (const auto& [section, key] : kObjectSections) {
+            if (key == shown)
+                return ObjectNamed(section, name, at);
+        }
         return nullptr;
+    }
+
+    // --- Cameras, shapes, NURBS and particles: built on first reference ---
+
+    static inline const std::pair<std::string, std::string> kObjectSections[] = {
+        {"cameras", "camera"}, {"shapes", "shape"}, {"nurbs", "nurbs"}, {"particles", "particles"}};
+
+    Object* ObjectNamed(const std::string& section, const std::string& name, const std::string& from) {
+        auto& built = objects_[section];
+        if (const auto it = built.find(name); it != built.end())
+            return it->second.get();
+        const std::string place = Key(section, name);
+        if (!root_.contains(section) || !root_[section].contains(name))
+            Fail(from, "names the " + std::string(section == "cameras" ? "camera" : section == "shapes" ? "shape" : section) +
+                           " \"" + name + "\", which the file does not define");
+        const json& j = root_[section][name];
+        if (!j.is_object())
+            Fail(place, "must be an object");
+        SceneObjectReader reader(Tpf());
+        Object* object = nullptr;
+        if (section == "cameras") {
+            object = reader.Camera(j, place);
+        } else if (section == "shapes") {
+            object = reader.Shape(j, place);
+        } else if (section == "nurbs") {
+            object = reader.Nurbs(j, place);
+        } else {
+            std::vector<std::string> groups;
+            object = reader.Particles(j, place, groups);
+            for (const std::string& group : groups)
+                groupRefs_.emplace_back(Key(place, "groups"), group);
+        }
+        built[name] = object;
+        return object;
+    }
+
+    // A flow's groups are nodes that each show a particle group.
+    void GroupNodes() {
+        std::map<std::string, Object*> shown;
+        Draft::Walk(roots_, [&](PendingNode& p) { shown[p.name.ToUTF8()] = p.object.get(); });
+        for (const auto& [place, name] : groupRefs_) {
+            if (!names_.count(name))
+                Fail(place, "names no node: \"" + name + "\"");
+            if (duplicates_.count(name))
+                Fail(place, "\"" + name + "\" names more than one node");
+            if (!dynamic_cast<SceneParticleGroup*>(shown[name]))
+                Fail(place, "the node \"" + name + "\" shows no particle group");
+        }
     }
 
     PRS Prs(const json& j, const std::string& place) {
@@ -1346,6 +1503,7 @@ private:
     void ApplyExtras(PendingNode& p, INode* node) {
         node->SetLayer(p.layer.get());
         node->SetWorldSpaceModifier(p.worldSpaceModifier);
+        node->SetVertexColorType(p.vertexColorType);
         if (p.object) {
             ICustAttribContainer* container = nullptr;
             for (auto& ca : p.customAttributes) {
@@ -1380,6 +1538,10 @@ private:
     std::map<std::string, RefHolder<Mtl>> materials_;
     std::map<std::string, RefHolder<Object>> meshes_;
     std::map<std::string, RefHolder<Object>> solids_;
+    std::map<std::string, std::map<std::string, RefHolder<Object>>> objects_;
+    std::set<Object*> meshObjects_;
+    std::vector<std::pair<std::string, std::string>> groupRefs_; // place, node name
+    RenderSettings render_;
     std::set<std::string> building_;
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;
@@ -1488,8 +1650,10 @@ std::string DescribeScene(const std::filesystem::path& file, const SceneSummary&
     const int tpf = GetTicksPerFrame();
     return "scene " + file.string() + ": " + std::to_string(s.nodes) + " nodes (" + std::to_string(s.hidden) +
            " hidden, " + std::to_string(s.selected) + " selected), " + std::to_string(s.meshes) +
-           " meshes, " + std::to_string(s.solids) + " solids (" + std::to_string(s.instanced) +
-           " instanced nodes), " + std::to_string(s.materials) + " materials, " + std::to_string(s.maps) +
+           " meshes, " + std::to_string(s.solids) + " solids" +
+           (s.others ? ", " + std::to_string(s.others) + " other objects" : std::string()) + " (" +
+           std::to_string(s.instanced) + " instanced nodes), " + std::to_string(s.materials) + " materials, " +
+           std::to_string(s.maps) +
            " maps, frames " + std::to_string(s.range.Start() / tpf) + " to " +
            std::to_string(s.range.End() / tpf);
 }

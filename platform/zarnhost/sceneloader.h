@@ -19,6 +19,7 @@ struct SceneSummary {
     int selected = 0;
     int meshes = 0;    // distinct mesh objects
     int solids = 0;    // distinct solid-body objects
+    int others = 0;    // distinct cameras, shapes, NURBS and particle systems
     int instanced = 0; // nodes that share their object with an earlier node
     int materials = 0;
     int maps = 0;

@@ -227,4 +227,12 @@ std::filesystem::path DefaultHostRoot() {
 
 void UseLanguagePackLocale(HINSTANCE) {}
 
+WStr GetLanguagePackDirName() {
+    return WStr(u"en-US");
+}
+
 } // namespace ZarnSDK::Util
+
+bool UtilFileExists(const MCHAR* path, bool allowFolder) {
+    return ZarnSDK::Util::DoesFileExist(path, allowFolder);
+}

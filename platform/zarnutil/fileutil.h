@@ -62,5 +62,11 @@ ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.
 ZARNUTIL_EXPORT void UseLanguagePackLocale(HINSTANCE module);
+// The folder name of the host's language pack, which names its language ("en-US").
+ZARNUTIL_EXPORT WStr GetLanguagePackDirName();
 
 } // namespace ZarnSDK::Util
+
+// Whether the path names something that exists: a file, or with `allowFolder` a folder too (links
+// followed).
+ZARNUTIL_EXPORT bool UtilFileExists(const MCHAR* path, bool allowFolder = true);

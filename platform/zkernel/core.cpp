@@ -123,6 +123,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
     node->parent_ = root_.get();
     INode* result = node.get();
     root_->children_.push_back(std::move(node));
+    NoteSceneTreeChange();
     return result;
 }
 
@@ -152,10 +153,14 @@ void Interface::ResetScene() {
     selection_.clear();
     root_ = std::make_unique<INode>();
     root_->SetName(u"Scene Root");
+    NoteSceneTreeChange();
     theHold.Reset();
     SetFrameRate(30);
     time_ = 0;
     animRange_ = Interval(0, 100 * GetTicksPerFrame());
+    apertureWidth_ = 36.0f;
+    imageAspect_ = 4.0f / 3.0f;
+    pixelAspect_ = 1.0f;
     playing_ = false;
     progress_.clear();
     cancel_ = FALSE;

@@ -49,6 +49,10 @@ public:
     // Empties the scene: nodes, selection, undo and time settings go back to a new scene's; broadcasts
     // NOTIFY_SYSTEM_POST_RESET.
     void ResetScene();
+    // A number that changes whenever a node joins or leaves the tree, moves in it or shows another
+    // object, so that what is known of the tree can tell when it is out of date.
+    unsigned SceneTreeRevision() const { return treeRevision_; }
+    void NoteSceneTreeChange() { ++treeRevision_; }
 
     // --- Time ---
     TimeValue GetTime() const { return time_; }
@@ -59,6 +63,15 @@ public:
     BOOL IsAnimPlaying() const { return playing_; }
     void StartAnimPlayback(int selOnly = 0);
     void EndAnimPlayback();
+
+    // --- Render settings: the film back and image the scene's cameras are seen through ---
+    // The aperture width in millimetres, the image's aspect and the pixels' aspect.
+    float GetRendApertureWidth() const { return apertureWidth_; }
+    void SetRendApertureWidth(float mm) { apertureWidth_ = mm; }
+    float GetRendImageAspect() const { return imageAspect_; }
+    void SetRendImageAspect(float aspect) { imageAspect_ = aspect; }
+    float GetRendApect() const { return pixelAspect_; }
+    void SetRendApect(float aspect) { pixelAspect_ = aspect; }
 
     // --- Selection ---
     int GetSelNodeCount();
@@ -164,11 +177,15 @@ private:
     void EchoProgress(int pct, bool end);
 
     std::unique_ptr<INode> root_;
+    unsigned treeRevision_ = 0;
     IScene scene_;
     ExpInterface exp_;
     std::vector<INode*> selection_;
     TimeValue time_ = 0;
     Interval animRange_;
+    float apertureWidth_ = 36.0f;
+    float imageAspect_ = 4.0f / 3.0f;
+    float pixelAspect_ = 1.0f;
     bool playing_ = false;
     std::vector<ProgressEvent> progress_;
     bool progressEcho_ = false;

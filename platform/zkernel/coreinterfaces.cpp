@@ -7,12 +7,12 @@
 
 namespace {
 
-void CollectInstances(INode* node, Object* obj, INodeTab& out) {
+void IndexByObject(INode* node, std::unordered_map<const Object*, std::vector<INode*>>& index) {
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
         INode* child = node->GetChildNode(i);
-        if (child->GetObjectRef() == obj)
-            out.AppendItem(child);
-        CollectInstances(child, obj, out);
+        if (const Object* obj = child->GetObjectRef())
+            index[obj].push_back(child);
+        IndexByObject(child, index);
     }
 }
 
@@ -35,8 +35,21 @@ IInstanceMgr* IInstanceMgr::GetInstanceMgr() {
 
 unsigned int IInstanceMgr::GetInstances(INode& node, INodeTab& instances) const {
     instances.ZeroCount();
-    if (Object* obj = node.GetObjectRef())
-        CollectInstances(TheCore().GetRootNode(), obj, instances);
+    Object* obj = node.GetObjectRef();
+    if (!obj)
+        return 0;
+    // One walk of the tree answers every node until the tree changes, as the host's own dependency
+    // records would.
+    Interface* core = &TheCore();
+    if (!indexed_ || revision_ != core->SceneTreeRevision()) {
+        byObject_.clear();
+        IndexByObject(core->GetRootNode(), byObject_);
+        revision_ = core->SceneTreeRevision();
+        indexed_ = true;
+    }
+    if (const auto found = byObject_.find(obj); found != byObject_.end())
+        for (INode* instance : found->second)
+            instances.AppendItem(instance);
     return static_cast<unsigned int>(instances.Count());
 }
 

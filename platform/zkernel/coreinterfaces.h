@@ -9,6 +9,7 @@
 #include "platform/zkernel/inode.h" // the sets watch their nodes
 #include "platform/zkernel/zkernel_export.h"
 
+#include <unordered_map>
 #include <vector>
 
 using INodeTab = Tab<INode*>;
@@ -24,6 +25,12 @@ public:
     // The nodes that show the same object as `node`, the node itself among them, in tree order; answers
     // their number (1 for a node that shares nothing, 0 for a node without an object).
     unsigned int GetInstances(INode& node, INodeTab& instances) const;
+
+private:
+    // The scene's nodes by the object they show, in tree order, as of one revision of the tree.
+    mutable std::unordered_map<const Object*, std::vector<INode*>> byObject_;
+    mutable unsigned revision_ = 0;
+    mutable bool indexed_ = false;
 };
 
 class ZKERNEL_EXPORT INamedSelectionSetManager : public FPStaticInterface {

@@ -82,6 +82,7 @@ std::unique_ptr<INode> INode::Release(INode* child) {
     std::unique_ptr<INode> owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;
+    TheCore().NoteSceneTreeChange();
     return owned;
 }
 
@@ -93,10 +94,16 @@ bool INode::AttachChild(INode* child, int keepTM) {
     std::unique_ptr<INode> owned = child->parent_->Release(child);
     owned->parent_ = this;
     children_.push_back(std::move(owned));
+    TheCore().NoteSceneTreeChange();
     // A node with keys keeps its keys, now relative to the new parent.
     if (keepTM && child->keys_.NumKeys() == 0)
         child->localTM_ = world * Inverse(GetNodeTM(t));
     return true;
+}
+
+void INode::SetObjectRef(Object* obj) {
+    object_ = obj;
+    TheCore().NoteSceneTreeChange();
 }
 
 void INode::Detach(TimeValue, int keepTM) {

@@ -251,7 +251,7 @@ public:
     Mtl* GetMtl() const { return mtl_.get(); }
     void SetMtl(Mtl* mtl);
     Object* GetObjectRef() const { return object_.get(); }
-    void SetObjectRef(Object* obj) { object_ = obj; }
+    void SetObjectRef(Object* obj);
     // The reference that includes world-space modifiers: the object itself without any, else the
     // level that the world-space modifier adds on top of it.
     Object* GetObjOrWSMRef();

@@ -21,6 +21,11 @@ Object* Object::ConvertToType(TimeValue, Class_ID type) {
     return CanConvertToType(type) ? this : nullptr;
 }
 
+Mesh* GeomObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) {
+    needDelete = FALSE;
+    return nullptr;
+}
+
 IDerivedObject::IDerivedObject(Object* base) : base_(base) {}
 IDerivedObject::~IDerivedObject() = default;
 

@@ -5,6 +5,7 @@
 
 #include "geometry/box3.h"
 #include "geometry/matrix3.h"
+#include "geometry/point2.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/zkernel_export.h"
@@ -12,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+class BaseInterface;
 class INode;
+class Mesh;
 class Object;
 
 class ZKERNEL_EXPORT ObjectState {
@@ -42,9 +45,35 @@ public:
     virtual BOOL IsParticleSystem() { return FALSE; }
 };
 
+// Something that answers interfaces by id.
+class ZKERNEL_EXPORT InterfaceServer {
+public:
+    virtual ~InterfaceServer() = default;
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
+};
+
+// What a render mesh is made for: the screen and the projection.
+class ZKERNEL_EXPORT View : public InterfaceServer {
+public:
+    virtual Point2 ViewToScreen(Point3 p) = 0;
+    virtual BOOL CheckForRenderAbort() { return FALSE; }
+    virtual int NumberOfRenderMeshes() { return 0; }
+
+    float screenW = 0.0f;
+    float screenH = 0.0f;
+    Matrix3 worldToView;
+    int projType = 0;
+    float fov = 0.0f;
+    float pixelSize = 0.0f;
+    Matrix3 affineTM;
+    DWORD flags = 0;
+};
+
 class ZKERNEL_EXPORT GeomObject : public Object {
 public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    // The mesh to render at `t`, or null; `needDelete` tells that the caller deletes it.
+    virtual Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete);
 };
 
 // What a modifier gets besides the object: its placement within the object and the box it works in.

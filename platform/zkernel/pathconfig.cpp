@@ -1,5 +1,6 @@
 #include "platform/zkernel/pathconfig.h"
 
+#include "platform/win/services/certstore.h"
 #include "platform/win/services/winreg.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
@@ -29,6 +30,8 @@ WStr SubFolder(int which) {
         return u"settings";
     case APP_USER_PRESETS_DIR:
         return u"presets";
+    case APP_STARTUPSCRIPTS_DIR:
+        return u"startup";
     default:
         return WStr::Format(u"dir%d", which);
     }
@@ -50,8 +53,9 @@ const WStr& IPathConfigMgr::GetRoot() {
 void IPathConfigMgr::SetRoot(const WStr& root) {
     root_ = root;
     cache_.clear();
-    // The registry's files lie below the host root too.
+    // The registry's files and the certificate stores lie below the host root too.
     ZarnSDK::Win::SetRegistryFolder(ZarnSDK::Util::ToFsPath(root.str()) / "registry");
+    ZarnSDK::Win::SetTrustStoreFolder(ZarnSDK::Util::ToFsPath(root.str()) / "trust");
 }
 
 const MCHAR* IPathConfigMgr::GetDir(int which) {

@@ -10,6 +10,7 @@
 // Folder ids the host knows by name. Other ids get a folder of their own, "dir<id>".
 inline constexpr int APP_EXPORT_DIR = 3;  // default output folder
 inline constexpr int APP_PLUGCFG_DIR = 9; // plug-in settings files
+inline constexpr int APP_STARTUPSCRIPTS_DIR = 16; // scripts the host runs as it starts
 inline constexpr int APP_MAIN_DIR = 20;   // the host's program folder; ends with a separator
 inline constexpr int APP_TEMP_DIR = 29;   // temporary files
 inline constexpr int APP_USER_SETTINGS_DIR = 48;

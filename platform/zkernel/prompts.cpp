@@ -316,4 +316,10 @@ void PromptService::Reset() {
     history_.clear();
 }
 
+int ZarnMessageBox(HWND, const MCHAR* text, const MCHAR* title, UINT type, UINT, DWORD* exResult) {
+    if (exResult)
+        *exResult = 0;
+    return PromptService::Get().MessageBox(text, title, type);
+}
+
 } // namespace ZarnSDK

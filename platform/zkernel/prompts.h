@@ -110,4 +110,9 @@ private:
     std::vector<Prompt> history_;
 };
 
+// The host's message box: the prompt service's, on the parent window (ignored here). `exType` and
+// `exResult` (the extra check box of some boxes) are accepted; `exResult`, when given, is set to 0.
+ZKERNEL_EXPORT int ZarnMessageBox(HWND parent, const MCHAR* text, const MCHAR* title, UINT type,
+                                  UINT exType = 0, DWORD* exResult = nullptr);
+
 } // namespace ZarnSDK

@@ -25,6 +25,8 @@ MNMesh::MNMesh(const MNMesh& other) : v(other.v), f(other.f), maps_(other.maps_)
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_)
         normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
+    if (other.velocities_)
+        velocities_ = std::make_unique<MeshVelocities>(*other.velocities_);
 }
 
 MNMesh& MNMesh::operator=(const MNMesh& other) {
@@ -35,6 +37,7 @@ MNMesh& MNMesh::operator=(const MNMesh& other) {
         maps_ = std::move(copy.maps_);
         std::move(std::begin(copy.hidden_), std::end(copy.hidden_), std::begin(hidden_));
         normalSpec_ = std::move(copy.normalSpec_);
+        velocities_ = std::move(copy.velocities_);
     }
     return *this;
 }
@@ -284,4 +287,77 @@ void MNMesh::SetFromTri(const Mesh& mesh) {
             map.f.push_back(std::move(mf));
         }
     }
+}
+
+BaseInterface* MNMesh::GetInterface(Interface_ID id) {
+    return id == MESHVELOCITIES_INTERFACE ? velocities_.get() : nullptr;
+}
+
+void MNMesh::SetVelocities(std::vector<Point3> velocities) {
+    velocities_ = std::make_unique<MeshVelocities>();
+    velocities_->velocities = std::move(velocities);
+}
+
+namespace {
+
+bool SameFace(const MNFace& a, const MNFace& b) {
+    return a.deg == b.deg && a.vtx == b.vtx && a.smGroup == b.smGroup && a.material == b.material &&
+           a.flags == b.flags;
+}
+
+bool SameMapTopology(const MNMap& a, const MNMap& b) {
+    return a.flags == b.flags && a.v.size() == b.v.size() &&
+           std::equal(a.f.begin(), a.f.end(), b.f.begin(), b.f.end(),
+                      [](const MNMapFace& x, const MNMapFace& y) { return x.deg == y.deg && x.tv == y.tv; });
+}
+
+} // namespace
+
+bool MNMesh::SameTopologyAs(const MNMesh& other) const {
+    if (v.size() != other.v.size() || maps_.size() != other.maps_.size() ||
+        !std::equal(f.begin(), f.end(), other.f.begin(), other.f.end(), SameFace))
+        return false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i].flags != other.v[i].flags)
+            return false;
+    }
+    for (size_t m = 0; m < maps_.size(); ++m) {
+        if (!SameMapTopology(maps_[m], other.maps_[m]))
+            return false;
+    }
+    for (size_t m = 0; m < NUM_HIDDENMAPS; ++m) {
+        if (!SameMapTopology(hidden_[m], other.hidden_[m]))
+            return false;
+    }
+    if (!normalSpec_ != !other.normalSpec_)
+        return false;
+    if (normalSpec_ && (normalSpec_->normals.size() != other.normalSpec_->normals.size() ||
+                        !std::equal(normalSpec_->faces.begin(), normalSpec_->faces.end(),
+                                    other.normalSpec_->faces.begin(), other.normalSpec_->faces.end(),
+                                    [](const MNNormalFace& x, const MNNormalFace& y) {
+                                        return x.deg == y.deg && x.normalID == y.normalID;
+                                    })))
+        return false;
+    return !velocities_ == !other.velocities_ &&
+           (!velocities_ || velocities_->velocities.size() == other.velocities_->velocities.size());
+}
+
+bool MNMesh::SameAs(const MNMesh& other) const {
+    if (!SameTopologyAs(other))
+        return false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!(v[i].p == other.v[i].p))
+            return false;
+    }
+    for (size_t m = 0; m < maps_.size(); ++m) {
+        if (maps_[m].v != other.maps_[m].v)
+            return false;
+    }
+    for (size_t m = 0; m < NUM_HIDDENMAPS; ++m) {
+        if (hidden_[m].v != other.hidden_[m].v)
+            return false;
+    }
+    if (normalSpec_ && normalSpec_->normals != other.normalSpec_->normals)
+        return false;
+    return !velocities_ || velocities_->velocities == other.velocities_->velocities;
 }

@@ -123,6 +123,17 @@ public:
     // Removes dead faces and vertices, and vertices no live face uses, renumbering the rest.
     void CollapseDeadStructs();
 
+    // --- Interfaces: MESHVELOCITIES_INTERFACE once the mesh has velocities ---
+    BaseInterface* GetInterface(Interface_ID id);
+    void SetVelocities(std::vector<Point3> velocities);
+    void ClearVelocities() { velocities_.reset(); }
+    const std::vector<Point3>* Velocities() const { return velocities_ ? &velocities_->velocities : nullptr; }
+
+    // Same vertices, faces, channels, normals and velocities.
+    bool SameAs(const MNMesh& other) const;
+    // Same faces and channel faces: the vertices may move, the rest is the same.
+    bool SameTopologyAs(const MNMesh& other) const;
+
     // --- Triangle meshes ---
     // Faces become triangles (fans), channels and material ids follow.
     void OutToTri(Mesh& mesh) const;
@@ -132,4 +143,5 @@ private:
     std::vector<MNMap> maps_;
     MNMap hidden_[NUM_HIDDENMAPS];
     std::unique_ptr<MNNormalSpec> normalSpec_;
+    std::unique_ptr<MeshVelocities> velocities_;
 };

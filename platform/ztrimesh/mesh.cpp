@@ -104,6 +104,8 @@ Mesh::Mesh(const Mesh& other)
         normalSpec_ = std::make_unique<MeshNormalSpec>(*other.normalSpec_);
         normalSpec_->SetParent(this);
     }
+    if (other.velocities_)
+        velocities_ = std::make_unique<MeshVelocities>(*other.velocities_);
 }
 
 Mesh& Mesh::operator=(const Mesh& other) {
@@ -116,6 +118,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
         normalSpec_ = std::move(copy.normalSpec_);
         if (normalSpec_)
             normalSpec_->SetParent(this);
+        velocities_ = std::move(copy.velocities_);
         faceNormals_ = std::move(copy.faceNormals_);
         rverts_ = std::move(copy.rverts_);
         normalsValid_ = copy.normalsValid_;
@@ -314,4 +317,66 @@ bool Mesh::RemoveIllegalFaces() {
         }
     }
     return changed;
+}
+
+BaseInterface* Mesh::GetInterface(Interface_ID id) {
+    return id == MESHVELOCITIES_INTERFACE ? velocities_.get() : nullptr;
+}
+
+void Mesh::SetVelocities(std::vector<Point3> velocities) {
+    velocities_ = std::make_unique<MeshVelocities>();
+    velocities_->velocities = std::move(velocities);
+}
+
+namespace {
+
+bool SameFaces(const std::vector<Face>& a, const std::vector<Face>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Face& x, const Face& y) {
+        return std::equal(std::begin(x.v), std::end(x.v), std::begin(y.v)) && x.smGroup == y.smGroup &&
+               x.flags == y.flags;
+    });
+}
+
+bool SameMapFaces(const MeshMap& a, const MeshMap& b) {
+    return a.used == b.used &&
+           std::equal(a.tf.begin(), a.tf.end(), b.tf.begin(), b.tf.end(), [](const TVFace& x, const TVFace& y) {
+               return std::equal(std::begin(x.t), std::end(x.t), std::begin(y.t));
+           });
+}
+
+} // namespace
+
+bool Mesh::SameTopologyAs(const Mesh& other) const {
+    if (verts.size() != other.verts.size() || !SameFaces(faces, other.faces) ||
+        maps_.size() != other.maps_.size())
+        return false;
+    for (int mp = -NUM_HIDDENMAPS; mp < getNumMaps(); ++mp) {
+        if (!SameMapFaces(Map(mp), other.Map(mp)) || Map(mp).tv.size() != other.Map(mp).tv.size())
+            return false;
+    }
+    if (!normalSpec_ != !other.normalSpec_)
+        return false;
+    if (normalSpec_) {
+        if (normalSpec_->normals_.size() != other.normalSpec_->normals_.size() ||
+            !std::equal(normalSpec_->faces_.begin(), normalSpec_->faces_.end(), other.normalSpec_->faces_.begin(),
+                        other.normalSpec_->faces_.end(), [](MeshNormalFace x, MeshNormalFace y) {
+                            return x.GetNormalID(0) == y.GetNormalID(0) && x.GetNormalID(1) == y.GetNormalID(1) &&
+                                   x.GetNormalID(2) == y.GetNormalID(2);
+                        }))
+            return false;
+    }
+    return !velocities_ == !other.velocities_ &&
+           (!velocities_ || velocities_->velocities.size() == other.velocities_->velocities.size());
+}
+
+bool Mesh::SameAs(const Mesh& other) const {
+    if (!SameTopologyAs(other) || verts != other.verts)
+        return false;
+    for (int mp = -NUM_HIDDENMAPS; mp < getNumMaps(); ++mp) {
+        if (Map(mp).tv != other.Map(mp).tv)
+            return false;
+    }
+    if (normalSpec_ && normalSpec_->normals_ != other.normalSpec_->normals_)
+        return false;
+    return !velocities_ || velocities_->velocities == other.velocities_->velocities;
 }

@@ -7,6 +7,7 @@
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
+#include "platform/zkernel/fpinterface.h"
 #include "platform/ztrimesh/ztrimesh_export.h"
 
 #include <memory>
@@ -78,6 +79,20 @@ private:
 };
 
 class Mesh;
+
+inline constexpr Interface_ID MESHVELOCITIES_INTERFACE(0x073211FD, 0x3DA07521);
+
+// The velocities of a mesh's vertices, in units per second, as a simulation or a cache gives them.
+class ZTRIMESH_EXPORT MeshVelocities : public BaseInterface {
+public:
+    Interface_ID GetID() override { return MESHVELOCITIES_INTERFACE; }
+    // The array and its count; null when it is empty.
+    Point3* GetVelocities(int& count) {
+        count = static_cast<int>(velocities.size());
+        return velocities.empty() ? nullptr : velocities.data();
+    }
+    std::vector<Point3> velocities;
+};
 
 // Normals given per face corner: a normal array and, per face, three indices into it.
 class ZTRIMESH_EXPORT MeshNormalSpec {
@@ -190,6 +205,18 @@ public:
     // Marks the normals as out of date after a change of vertices or faces.
     void InvalidateGeomCache() { normalsValid_ = false; }
 
+    // --- Interfaces: MESHVELOCITIES_INTERFACE once the mesh has velocities ---
+    BaseInterface* GetInterface(Interface_ID id);
+    void SetVelocities(std::vector<Point3> velocities);
+    void ClearVelocities() { velocities_.reset(); }
+    // The velocities, or null.
+    const std::vector<Point3>* Velocities() const { return velocities_ ? &velocities_->velocities : nullptr; }
+
+    // Same vertices, faces, channels, normals and velocities.
+    bool SameAs(const Mesh& other) const;
+    // Same faces and channel faces: the vertices may move, the rest is the same.
+    bool SameTopologyAs(const Mesh& other) const;
+
 private:
     template <typename Doomed>
     bool DeleteFaces(Doomed doomed);
@@ -197,6 +224,7 @@ private:
     std::vector<MeshMap> maps_;
     MeshMap hidden_[NUM_HIDDENMAPS]; // -1 at 0, -2 at 1
     std::unique_ptr<MeshNormalSpec> normalSpec_;
+    std::unique_ptr<MeshVelocities> velocities_;
     std::vector<Point3> faceNormals_;
     std::vector<RVertex> rverts_;
     bool normalsValid_ = false;

@@ -4,6 +4,8 @@
 #include "export/meshsink/materials/color_space.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace QVX {
@@ -63,15 +65,45 @@ float Mean(const PixelValue& p) {
     return (p[1] + p[0] + p[2]) / 3.0f;
 }
 
+// Calls rows(first, last) over the rows of an image, spread over threads for a large one: each
+// pixel depends only on the same pixel of the maps, so the parts do not meet.
+template <typename Rows>
+void ForRowRanges(int32_t width, int32_t height, const Rows& rows) {
+    constexpr std::int64_t kPixelsPerThread = 1 << 20;
+    const std::int64_t pixels = std::int64_t(width) * height;
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(pixels / kPixelsPerThread, std::thread::hardware_concurrency() / 2), 1, 8));
+    if (threads == 1) {
+        rows(0, height);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const int32_t step = (height + int32_t(threads) - 1) / int32_t(threads);
+    try {
+        for (int32_t first = step; first < height; first += step)
+            workers.emplace_back(
+                [&rows, first, last = std::min(height, first + step)] { rows(first, last); });
+    } catch (const std::system_error&) {
+        // Rows no thread could be had for are merged here.
+        for (int32_t first = step * int32_t(workers.size() + 1); first < height; first += step)
+            rows(first, std::min(height, first + step));
+    }
+    rows(0, std::min(height, step));
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 // Runs `formula` (x, y) -> pixel over the working area of the maps.
 template <typename Formula>
 void Merge(const EventManager* events, std::initializer_list<const TextureImage*> sources, const char* suffix,
            bool colorSlot, TextureImage& result, Formula formula) {
     const MergeFrame frame = CheckMaps(events, sources, suffix);
     SetUpResult(result, frame, colorSlot);
-    for (int32_t y = 0; y < frame.height; ++y)
-        for (int32_t x = 0; x < frame.width; ++x)
-            StorePixel(result, x, y, formula(x, y));
+    ForRowRanges(frame.width, frame.height, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y)
+            for (int32_t x = 0; x < frame.width; ++x)
+                StorePixel(result, x, y, formula(x, y));
+    });
 }
 
 } // namespace
@@ -145,12 +177,14 @@ void AverageGreyImage(const TextureImage& source, TextureImage& target) {
         target.pixels = std::make_shared<std::vector<uint8_t>>(std::size_t(source.width) *
                                                                std::size_t(source.height) * 4);
     }
-    for (int32_t y = 0; y < source.height; ++y) {
-        for (int32_t x = 0; x < source.width; ++x) {
-            const float grey = source.HasPixels() ? Mean(ReadPixelLinear(source, x, y)) : 1.0f;
-            StorePixel(target, x, y, {grey, grey, grey, grey});
+    ForRowRanges(source.width, source.height, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y) {
+            for (int32_t x = 0; x < source.width; ++x) {
+                const float grey = source.HasPixels() ? Mean(ReadPixelLinear(source, x, y)) : 1.0f;
+                StorePixel(target, x, y, {grey, grey, grey, grey});
+            }
         }
-    }
+    });
 }
 
 } // namespace QVX

@@ -194,6 +194,54 @@ TEST(MeshAssembly, ASingleStyleGroupIsKeptOnceAndServesWholeBuildsToo) {
     EXPECT_EQ(a.Indices(1, 0).bufferView, a.Indices(0, 0).bufferView);
 }
 
+// An object shown with other materials arrives as another polygon mesh with the same data: its data
+// goes into the file once, and its meshes share the accessors; only their primitives' materials
+// differ. A textured material adds texture coordinate accessors, shared in turn.
+TEST(MeshAssembly, MeshesOfTheSameDataShareViewsAndAccessors) {
+    Assembly a;
+    a.AddMaterial("S", false);
+    a.AddMaterial("T", false);
+    a.AddMaterial("U", true);
+    const auto square = [&](const char* id, const char* style, float offset) -> const MeshRecord& {
+        TestMesh mesh(id);
+        MakeSquare(mesh);
+        mesh.styles = {style};
+        for (auto& v : mesh.vertices)
+            v.x += offset;
+        mesh.AddUvSet({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        for (auto& polygon : mesh.polygons) {
+            polygon.uvSetCount = 1;
+            polygon.uvs.assign(polygon.vertices.begin(), polygon.vertices.end());
+        }
+        return a.Consume(mesh);
+    };
+    const MeshRecord& first = square("m1", "S", 0);
+    const MeshRecord& second = square("m2", "T", 0);
+    const MeshRecord& textured = square("m3", "U", 0);
+    ASSERT_EQ(a.Build("m1"), 0);
+    const std::size_t bytes = a.impl.document.buffer.Size();
+    const std::size_t views = a.model().bufferViews.size();
+    ASSERT_EQ(a.Build("m2"), 1);
+    ASSERT_EQ(a.Build("m3"), 2);
+    EXPECT_EQ(a.impl.document.buffer.Size(), bytes);
+    EXPECT_EQ(a.model().bufferViews.size(), views);
+    EXPECT_EQ(second.sameGeometry.get(), &first);
+    EXPECT_TRUE(second.wholeStreams.positions.empty());
+    EXPECT_EQ(a.model().meshes[1].primitives[0].attributes, a.model().meshes[0].primitives[0].attributes);
+    EXPECT_EQ(a.model().meshes[1].primitives[0].indices, a.model().meshes[0].primitives[0].indices);
+    EXPECT_EQ(a.model().meshes[1].primitives[0].material, 1);
+    EXPECT_EQ(a.model().meshes[2].primitives[0].attributes.at("POSITION"),
+              a.model().meshes[0].primitives[0].attributes.at("POSITION"));
+    EXPECT_EQ(a.Attribute(2, 0, "TEXCOORD_0").byteOffset, 24u);
+    EXPECT_EQ(textured.sameGeometry.get(), &first);
+
+    // Other data, however alike in size, keeps its own.
+    square("m4", "S", 0.5f);
+    ASSERT_EQ(a.Build("m4"), 3);
+    EXPECT_GT(a.impl.document.buffer.Size(), bytes);
+    EXPECT_NE(a.Attribute(3, 0, "POSITION").bufferView, a.Attribute(0, 0, "POSITION").bufferView);
+}
+
 TEST(MeshAssembly, TextureCoordinatesAreReadOnlyForTexturedMaterials) {
     struct Case {
         int uvSets;

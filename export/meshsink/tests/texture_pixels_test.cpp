@@ -179,6 +179,35 @@ TEST(MapMerging, AverageGreyKeepsAlphaPlain) {
     EXPECT_EQ(PixelAt(tagged, 0, 0)[3], WorkingToByte(DecodeSrgb(128 / 255.0f)));
 }
 
+// A large merge is spread over threads: every row must come out as the same row merged on its own.
+TEST(MapMerging, LargeMapsMergeRowForRowAsSmallOnes) {
+    constexpr int kWidth = 1024, kHeight = 3000;
+    const auto pattern = [](int width, int height, int rowOffset, int seed, bool gamma22) {
+        TextureImage image = Image(width, height, {0, 0, 0, 255}, gamma22);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    (*image.pixels)[4 * (std::size_t(y) * width + x) + c] =
+                        std::uint8_t((x * (c + 1) + (y + rowOffset) * seed) % 256);
+        return image;
+    };
+    const TextureImage metal = pattern(kWidth, kHeight, 0, 7, true),
+                       rough = pattern(kWidth, kHeight, 0, 13, false);
+    TextureImage merged, grey;
+    MergeMetallicRoughnessMaps(nullptr, metal, rough, merged);
+    AverageGreyImage(metal, grey);
+    for (const int y : {0, 1, 749, 750, 1499, 2250, kHeight - 1}) {
+        TextureImage row, rowGrey;
+        MergeMetallicRoughnessMaps(nullptr, pattern(kWidth, 1, y, 7, true), pattern(kWidth, 1, y, 13, false),
+                                   row);
+        AverageGreyImage(pattern(kWidth, 1, y, 7, true), rowGrey);
+        for (int x = 0; x < kWidth; x += 37) {
+            ASSERT_EQ(PixelAt(merged, x, y), PixelAt(row, x, 0)) << x << ", " << y;
+            ASSERT_EQ(PixelAt(grey, x, y), PixelAt(rowGrey, x, 0)) << x << ", " << y;
+        }
+    }
+}
+
 TEST(TextureImages, KindsByExtension) {
     const std::pair<const char16_t*, int> cases[] = {
         {u"a.png", 1},  {u"a.PNG", 1}, {u"a.jpg", 0},  {u"a.JPEG", 0}, {u"a.jpe", 0},      {u"a.jif", 0},

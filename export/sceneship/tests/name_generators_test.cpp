@@ -1,6 +1,11 @@
 #include "export/sceneship/name_generators.h"
 
+#include "export/sceneship/unique_names.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_set>
 
 using namespace sceneship;
 
@@ -25,12 +30,31 @@ TEST(UniqueNames, TakenNamesCountUp) {
         {{"Item_0999", "Item_0999"}, {"Item_0999", "Item_1000"}},
         {{"a_99999999999", "a_99999999999"}, {"a_99999999999", "a_0"}},
         {{"Box", "box"}, {"Box", "box"}},
+        {{"Box", "Box", "Box_2", "Box", "Box_1", "Box"},
+         {"Box", "Box_1", "Box_2", "Box_3", "Box_4", "Box_5"}},
         {{"", ""}, {"", "_1"}},
     };
     for (const auto& c : cases) {
         UniqueNameGenerator names;
         EXPECT_EQ(Unique(names, c.asked), c.given);
         EXPECT_TRUE(names.Contains(WStr::FromUTF8(c.given.back())));
+    }
+}
+
+// Requests that cross each other's candidate chains get what trying candidate after candidate gives.
+TEST(UniqueNames, RepeatedRequestsGoOnWhereTheirChainStopped) {
+    const std::vector<std::u16string> words = {u"Box",    u"Box_1",   u"Box_3", u"Box_09", u"Box_9",
+                                               u"Box_10", u"Box_1_1", u"",      u"_1",     u"Box_0"};
+    std::mt19937 rng(7);
+    UniqueNameGenerator names;
+    std::unordered_set<std::u16string> taken;
+    for (int i = 0; i < 3000; ++i) {
+        const WStr asked(words[rng() % words.size()]);
+        WStr expected = asked;
+        while (taken.count(expected.str()))
+            expected = NextCandidateName(expected);
+        taken.insert(expected.str());
+        ASSERT_EQ(names.MakeUnique(asked), expected) << "request " << i << ": " << asked.ToUTF8();
     }
 }
 

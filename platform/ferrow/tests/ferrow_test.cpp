@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using ferrow_test::CheckBlock;
@@ -331,4 +332,50 @@ TEST(FerrowChannel, RingWrapsAndReusesWhatTheReaderHandsBack) {
     }
     consumer.join();
     EXPECT_GT(wraps, 20);
+}
+
+namespace {
+
+// How many of the pages of a range are in memory.
+std::size_t ResidentPages(const void* data, std::size_t size) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((size + page - 1) / page);
+    if (mincore(const_cast<void*>(data), size, in.data()) != 0)
+        return 0;
+    std::size_t count = 0;
+    for (const unsigned char c : in)
+        count += c & 1;
+    return count;
+}
+
+} // namespace
+
+TEST(FerrowChannel, TheLargestBlocksPagesStayForTheNextBlocks) {
+    // A 64 MiB ring: the pages of a 24 MiB block at its start stay once it is handed back, beyond the
+    // quarter of the ring that is always kept, and the next block begins on them again.
+    std::u16string name = MakeChannelName(Self());
+    auto writer = ferrow::Writer::Create(name, 7, Self(), 1s, 64u << 20);
+    ASSERT_TRUE(writer) << ferrow::LastError();
+    auto reader = ferrow::Reader::Open(name, Self(), 1s);
+    ASSERT_TRUE(reader) << ferrow::LastError();
+    constexpr std::uint32_t kLarge = 24u << 20;
+    const std::size_t pages = kLarge / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* first = nullptr;
+    for (const std::uint32_t size : {kLarge, 4096u, kLarge}) {
+        void* block = nullptr;
+        const std::uint32_t index = writer->Pre(size, &block);
+        ASSERT_NE(index, kFerrowNoBlock) << ferrow::LastError();
+        if (!first)
+            first = block;
+        EXPECT_EQ(block, first);
+        EXPECT_EQ(ResidentPages(first, kLarge), pages);
+        FillBlock(block, size, size);
+        ASSERT_TRUE(writer->Post(index));
+        std::uint64_t got = 0;
+        const void* bytes = nullptr;
+        const std::uint32_t taken = reader->Pre(&got, &bytes);
+        ASSERT_NE(taken, kFerrowNoBlock) << ferrow::LastError();
+        EXPECT_EQ(CheckBlock(bytes, got), static_cast<std::int64_t>(size));
+        reader->Post(taken);
+    }
 }

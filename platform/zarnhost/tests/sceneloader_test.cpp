@@ -147,7 +147,7 @@ TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
         {R"({"meshes": {"m": {"obj": "x.obj", "faces": []}}})",
          "meshes.m.faces: a mesh comes either from an OBJ"},
         {R"({"meshes": {"m": {"vertices": [], "faces": [], "kind": "nurbs"}}})",
-         "meshes.m.kind: must be mesh or poly"},
+         "meshes.m.kind: must be mesh, poly or simulation"},
         {R"({"materials": {"M": {"type": "multi", "subs": [{"material": "M"}]}}})",
          "materials.M.subs[0].material: material \"M\" refers to itself"},
         {R"({"materials": {"M": {"type": "multi", "subs": [{"id": 1}, {"id": 1}]}}})",
@@ -207,6 +207,49 @@ TEST_F(SceneLoader, ObjMeshErrorsNameTheObjFileAndLine) {
     std::ofstream(dir_ / "bad.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n";
     const std::string error = ErrorOf(R"({"meshes": {"m": {"obj": "bad.obj"}}})");
     EXPECT_EQ(error, "meshes.m.obj: " + (dir_ / "bad.obj").string() + ":4: vertex index 7 is out of range");
+}
+
+TEST_F(SceneLoader, MalformedCamerasShapesNurbsAndParticlesSayWhereAndWhat) {
+    const std::string curve = R"({"type": "curve", "order": 2, "cvs": [[0,0,0],[1,0,0]], "knots": )";
+    ExpectErrorsStartingWith({
+        {R"({"cameras": {"c": {"fov": 200}}})", "cameras.c.fov: a field of view lies from 0 up to 180 degrees"},
+        {R"({"cameras": {"c": {"fovType": "wide"}}})", "cameras.c.fovType: must be horizontal, vertical or diagonal"},
+        {R"({"cameras": {"c": {"lens": 1}}})", "cameras.c.lens: is not a known key"},
+        {R"({"cameras": {"c": {"fStop": {"keys": [[0, "f"]]}}}})", "cameras.c.fStop"},
+        {R"({"render": {"imageAspect": 0}})", "render.imageAspect: must be above 0"},
+        {R"({"shapes": {"s": {"type": "star"}}})", "shapes.s.type: must be spline, circle or rectangle"},
+        {R"({"shapes": {"s": {"type": "circle", "radius": -1}}})", "shapes.s.radius: must not be below 0"},
+        {R"({"shapes": {"s": {"splines": [{"knots": [{"point": [0,0]}]}]}}})", "shapes.s.splines[0].knots[0].point"},
+        {R"({"nurbs": {"n": {"objects": [{"type": "curve", "order": 4, "cvs": [[0,0,0],[1,0,0]], "knots": [0,0,1,1]}]}}})",
+         "nurbs.n.objects[0].cvs: a curve needs at least as many control vertices as its order"},
+        {R"({"nurbs": {"n": {"objects": [)" + curve + R"([0,1]}]}}})",
+         "nurbs.n.objects[0].knots: must hold 4 knots: the control vertices and the order"},
+        {R"({"nurbs": {"n": {"objects": [)" + curve + R"([0,1,0.5,1]}]}}})",
+         "nurbs.n.objects[0].knots[2]: knots never decrease"},
+        {R"({"nurbs": {"n": {"objects": [{"type": "curve", "order": 2, "cvs": [[0,0,0,0],[1,0,0]], "knots": [0,0,1,1]}]}}})",
+         "nurbs.n.objects[0].cvs[0]: a weight must be above 0"},
+        {R"({"nurbs": {"n": {"objects": [{"type": "surface", "order": [2, 2], "cvs": [[[0,0,0],[0,1,0]], [[1,0,0]]],
+             "uKnots": [0,0,1,1], "vKnots": [0,0,1,1]}]}}})",
+         "nurbs.n.objects[0].cvs[1]: every row along u holds as many control vertices as the first"},
+        {R"({"nurbs": {"n": {"objects": [{"type": "trim", "surface": "X"}]}}})",
+         "nurbs.n.objects[0].surface: names no surface of the set: \"X\""},
+        {R"({"nurbs": {"n": {"objects": [{"type": "blob"}]}}})",
+         "nurbs.n.objects[0].type: must be point, curve, surface or trim"},
+        {R"({"particles": {"p": {"kind": "swarm"}}})", "particles.p.kind: must be simple, flow or group"},
+        {R"({"particles": {"p": {"kind": "simple", "particles": [{"position": [0,0,0], "born": 5, "dies": 2}]}}})",
+         "particles.p.particles[0]: a particle dies after it is born"},
+        {R"({"particles": {"p": {"kind": "simple", "particles": [{"born": 1}]}}})",
+         "particles.p.particles[0]: a particle has a \"position\" or \"keys\""},
+        {R"({"particles": {"f": {"kind": "flow", "groups": ["G"]}}})", "particles.f.groups: names no node: \"G\""},
+        {With(R"("particles": {"f": {"kind": "flow", "groups": ["a"]}}, "nodes": [{"name": "a", "mesh": "box"}])"),
+         "particles.f.groups: the node \"a\" shows no particle group"},
+        {With(R"("nodes": [{"name": "a", "mesh": "box", "vertexColorType": "rainbow"}])"),
+         "nodes[0].vertexColorType: must be color, illumination or alpha"},
+        {With(R"("nodes": [{"name": "a", "camera": "nothing"}])"),
+         "nodes[0].camera: names the camera \"nothing\", which the file does not define"},
+        {R"({"meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "velocities": [[0,0,0]]}}})",
+         "meshes.m.velocities: must hold one velocity per vertex"},
+    });
 }
 
 TEST_F(SceneLoader, MalformedSolidsSayWhereAndWhat) {
@@ -278,7 +321,7 @@ TEST_F(SceneLoader, MalformedSolidsSayWhereAndWhat) {
              "nodes[0].solid: must be a string"},
             {With(
                  R"("solids": {"S": {"type": "sphere", "radius": 1}}, "nodes": [{"name": "a", "mesh": "box", "solid": "S"}])"),
-             "nodes[0].solid: a node shows a mesh or a solid, not both"},
+             "nodes[0].solid: a node shows one object: a \"mesh\" or a \"solid\", not both"},
         });
     ExpectErrorsStartingWith(files);
 }

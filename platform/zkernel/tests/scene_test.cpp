@@ -155,11 +155,23 @@ TEST_F(SceneTest, InstancesShareOneObject) {
     EXPECT_EQ(tab[1], b);
     EXPECT_EQ(IInstanceMgr::GetInstanceMgr()->GetInstances(*other, tab), 1u);
 
-    EXPECT_EQ(g_liveObjects, 2);
+    // The answers follow the tree as it changes: another object, a move, a deletion.
+    other->SetObjectRef(a->GetObjectRef());
+    EXPECT_EQ(IInstanceMgr::GetInstanceMgr()->GetInstances(*a, tab), 3u);
+    EXPECT_EQ(tab[2], other);
+    other->AttachChild(a);
+    ASSERT_EQ(IInstanceMgr::GetInstanceMgr()->GetInstances(*a, tab), 3u);
+    EXPECT_EQ(tab[0], b);
+    EXPECT_EQ(tab[1], other);
+    EXPECT_EQ(tab[2], a);
+    core->DeleteNode(other);
+    EXPECT_EQ(IInstanceMgr::GetInstanceMgr()->GetInstances(*a, tab), 2u);
+
+    EXPECT_EQ(g_liveObjects, 1); // other's own object went when it took a's
     core->DeleteNode(a);
-    EXPECT_EQ(g_liveObjects, 2); // b still shows it
+    EXPECT_EQ(g_liveObjects, 1); // b still shows it
     core->DeleteNode(b);
-    EXPECT_EQ(g_liveObjects, 1);
+    EXPECT_EQ(g_liveObjects, 0);
 }
 
 namespace {

@@ -1,0 +1,178 @@
+// Large polygons of many shapes through both engine variants: the diagonals must stay exactly the ones
+// the engine has always chosen. Each case's list is held as a hash of the diagonals, taken from the
+// engine before its large-polygon searches were sped up.
+
+#include "geometry/quat.h"
+#include "geometry/triangulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Shape { Star, Spiky, Spiral, Comb, Flats, Bumpy, Snapped };
+
+struct Case {
+    Shape shape;
+    int corners;
+    unsigned seed;
+    std::uint64_t hash;
+};
+
+class Maker {
+public:
+    explicit Maker(unsigned seed) : rng_(seed) {}
+
+    std::vector<Point3> Make(Shape shape, int n) {
+        std::vector<Point3> p;
+        switch (shape) {
+        case Shape::Star:
+            p = Star(n, 0.5, 0);
+            break;
+        case Shape::Spiky:
+            p = Star(n, 0.05, 0);
+            break;
+        case Shape::Spiral:
+            p = Spiral(n);
+            break;
+        case Shape::Comb:
+            p = Comb(n);
+            break;
+        case Shape::Flats: // a corner on the middle of every edge, and some repeated corners
+            for (const Point3& c : Star(n / 2, 0.4, 0)) {
+                if (!p.empty()) {
+                    p.push_back((p.back() + c) * 0.5f);
+                    if (Int(0, 9) == 0)
+                        p.push_back(p.back());
+                }
+                p.push_back(c);
+            }
+            break;
+        case Shape::Bumpy:
+            p = Star(n, 0.5, 0.3);
+            break;
+        case Shape::Snapped: // coordinates on a coarse lattice: collinear runs and exact ties
+            for (Point3 c : Star(n, 0.3, 0)) {
+                c.x = std::round(c.x * 40) / 40;
+                c.y = std::round(c.y * 40) / 40;
+                if (p.empty() || !(p.back() == c))
+                    p.push_back(c);
+            }
+            break;
+        }
+        return Place(p);
+    }
+
+private:
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+
+    // Corners at increasing angles, radii from minRadius to 1, heights up to `bump`.
+    std::vector<Point3> Star(int n, double minRadius, double bump) {
+        std::vector<Point3> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = (i + Real(0.1, 0.9)) * 2 * std::numbers::pi / n;
+            const double r = Real(minRadius, 1.0);
+            p.emplace_back(r * std::cos(a), r * std::sin(a), bump * std::sin(7 * a) * Real(0.5, 1.0));
+        }
+        return p;
+    }
+
+    // A strip wound three times about the centre: out along one side, back along the other.
+    std::vector<Point3> Spiral(int n) {
+        std::vector<Point3> p;
+        const int half = n / 2;
+        const double turns = 3 * 2 * std::numbers::pi;
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < half; ++i) {
+                const double t = (side == 0 ? i : half - 1 - i) / double(half - 1);
+                const double a = t * turns + Real(-0.002, 0.002);
+                const double r = 0.1 + 0.9 * t + (side == 0 ? 0.0 : 0.12);
+                p.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+            }
+        return p;
+    }
+
+    // A bar with teeth of random depths along one side.
+    std::vector<Point3> Comb(int n) {
+        std::vector<Point3> p;
+        const int teeth = (n - 2) / 4;
+        for (int k = 0; k < teeth; ++k) {
+            const double x = k, depth = Real(2.0, 10.0);
+            p.emplace_back(x, 0.0, 0.0);
+            p.emplace_back(x, depth, 0.0);
+            p.emplace_back(x + Real(0.3, 0.7), depth, 0.0);
+            p.emplace_back(x + 0.75, 0.0, 0.0);
+        }
+        p.emplace_back(double(teeth), -1.0, 0.0);
+        p.emplace_back(0.0, -1.0, 0.0);
+        return p;
+    }
+
+    // Turned, moved and scaled as a whole.
+    std::vector<Point3> Place(std::vector<Point3> p) {
+        std::normal_distribution<float> g;
+        Quat q(g(rng_), g(rng_), g(rng_), g(rng_));
+        q.Normalize();
+        const Point3 u(q.x, q.y, q.z);
+        const Point3 offset(Real(-5, 5), Real(-5, 5), Real(-5, 5));
+        const float scale = static_cast<float>(std::pow(10.0, Real(-2, 2)));
+        for (Point3& c : p) {
+            const Point3 s = c * scale;
+            c = s + ((u ^ s) * (2 * q.w)) + ((u ^ (u ^ s)) * 2.0f) + offset;
+        }
+        return p;
+    }
+
+    std::mt19937 rng_;
+};
+
+std::uint64_t Hash(const std::vector<int>& values) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const int v : values) {
+        h ^= static_cast<std::uint32_t>(v);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The diagonals of one engine variant, or an empty list when it wrote none.
+template <bool Parallel>
+std::vector<int> Diagonals(const std::vector<Point3>& p) {
+    std::vector<int> d(2 * (p.size() - 3), -1);
+    geo::span<int> out(d);
+    const geo::span<const Point3> corners(p.data(), p.size());
+    const bool ok = Parallel ? ZarnSDK::BuildDiagonals(out, corners, true, ZarnSDK::kTriangulationVersion1)
+                             : ZarnSDK::BuildDiagonalsST(out, corners, true, ZarnSDK::kTriangulationVersion1);
+    return ok ? d : std::vector<int>{};
+}
+
+const Case kCases[] = {
+    {Shape::Star, 60, 1, 2580195568477284121ull},       {Shape::Star, 300, 2, 6736370128436251111ull},
+    {Shape::Star, 1500, 3, 15036059610996675551ull},    {Shape::Star, 4000, 4, 9050993857399729476ull},
+    {Shape::Spiky, 300, 5, 11790351175589243888ull},    {Shape::Spiky, 1500, 6, 6868086174375729988ull},
+    {Shape::Spiral, 400, 7, 3325829029426900428ull},    {Shape::Spiral, 1600, 8, 7117318579648431984ull},
+    {Shape::Comb, 402, 9, 731574661505432229ull},       {Shape::Comb, 1202, 10, 2157054910949574716ull},
+    {Shape::Flats, 300, 11, 16544089475327230895ull},   {Shape::Flats, 1500, 12, 15196991474689452930ull},
+    {Shape::Bumpy, 200, 13, 9942253824156297530ull},    {Shape::Bumpy, 1000, 14, 5058475949041870689ull},
+    {Shape::Snapped, 300, 15, 15289621541068344928ull}, {Shape::Snapped, 1500, 16, 14660449637325547509ull},
+};
+
+TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
+    for (const Case& c : kCases) {
+        const std::vector<Point3> p = Maker(c.seed).Make(c.shape, c.corners);
+        SCOPED_TRACE("shape " + std::to_string(int(c.shape)) + ", " + std::to_string(p.size()) + " corners");
+        const std::vector<int> serial = Diagonals<false>(p);
+        ASSERT_EQ(serial.size(), 2 * (p.size() - 3));
+        EXPECT_EQ(Hash(serial), c.hash);
+        EXPECT_EQ(Diagonals<true>(p), serial);
+    }
+}
+
+} // namespace

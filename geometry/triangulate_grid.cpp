@@ -1,0 +1,111 @@
+#include "geometry/triangulate_grid.h"
+
+#include <algorithm>
+
+namespace shapecore {
+
+namespace {
+
+bool Finite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
+bool EdgeGrid::Build(const Point3* points, int count, int expectedEdges) {
+    ready_ = false;
+    if (count <= 0 || expectedEdges <= 0)
+        return false;
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k)
+        lo[k] = hi[k] = points[0][k];
+    for (int i = 0; i < count; ++i) {
+        if (!Finite(points[i]))
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], points[i][k]);
+            hi[k] = std::max(hi[k], points[i][k]);
+        }
+    }
+    // The pair of axes whose box is the largest: the points are spread out best in that view.
+    double bestArea = -1;
+    for (int drop = 0; drop < 3; ++drop) {
+        const int u = drop == 0 ? 1 : 0, v = drop == 2 ? 1 : 2;
+        const double area = (double(hi[u]) - lo[u]) * (double(hi[v]) - lo[v]);
+        if (area > bestArea) {
+            bestArea = area;
+            axisU_ = u;
+            axisV_ = v;
+        }
+    }
+    const double extentU = double(hi[axisU_]) - lo[axisU_];
+    const double extentV = double(hi[axisV_]) - lo[axisV_];
+    const double extent = std::max(extentU, extentV);
+    if (!(extent > 0))
+        return false;
+    const double cells = std::max(1, expectedEdges);
+    double cell = std::max(std::sqrt(extentU * extentV / cells), extent / cells);
+    // Within about four cells per edge, whatever the shape of the box.
+    while ((std::floor(extentU / cell) + 1) * (std::floor(extentV / cell) + 1) > 4 * cells + 64)
+        cell *= 1.5;
+    cell_ = static_cast<float>(cell);
+    inverse_ = static_cast<float>(1 / cell);
+    lo_[0] = lo[axisU_];
+    lo_[1] = lo[axisV_];
+    cells_[0] = static_cast<int>(std::floor(extentU / cell)) + 1;
+    cells_[1] = static_cast<int>(std::floor(extentV / cell)) + 1;
+    // Room for the rounding of every float step between a point and the tests made on it.
+    float magnitude = 0;
+    for (int k = 0; k < 3; ++k)
+        magnitude = std::max({magnitude, std::fabs(lo[k]), std::fabs(hi[k])});
+    slack_ = 1e-5f * (magnitude + static_cast<float>(extent));
+    const std::size_t cellCount = static_cast<std::size_t>(cells_[0]) * cells_[1];
+    cellEdges_.resize(cellCount);
+    for (std::vector<int>& edges : cellEdges_)
+        edges.clear();
+    lastEdge_.assign(cellCount, -1);
+    cellSeen_.assign(cellCount, 0u);
+    ready_ = true;
+    return true;
+}
+
+int EdgeGrid::CellIndex(float x, int axis) const {
+    const float c = (x - lo_[axis]) * inverse_;
+    // Everything beyond the box belongs to its border cells.
+    if (!(c > 0))
+        return 0;
+    return c >= float(cells_[axis] - 1) ? cells_[axis] - 1 : static_cast<int>(c);
+}
+
+EdgeGrid::CellRange EdgeGrid::Cells(const Point3& a, const Point3& b, float margin) const {
+    const float m = margin + slack_;
+    const float u0 = std::min(a[axisU_], b[axisU_]) - m, u1 = std::max(a[axisU_], b[axisU_]) + m;
+    const float v0 = std::min(a[axisV_], b[axisV_]) - m, v1 = std::max(a[axisV_], b[axisV_]) + m;
+    return {CellIndex(u0, 0), CellIndex(u1, 0), CellIndex(v0, 1), CellIndex(v1, 1)};
+}
+
+void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float margin) {
+    if (!ready_)
+        return;
+    if (!Finite(from) || !Finite(to) || !std::isfinite(margin)) {
+        ready_ = false;
+        return;
+    }
+    if (static_cast<std::size_t>(edge) >= seen_.size())
+        seen_.resize(static_cast<std::size_t>(edge) + 1, 0);
+    const Point3 d = to - from;
+    const double length = std::sqrt(double(d[axisU_]) * d[axisU_] + double(d[axisV_]) * d[axisV_]);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / cell_)));
+    for (int i = 0; i < pieces; ++i) {
+        ForCells(
+            Cells(from + d * (float(i) / float(pieces)), from + d * (float(i + 1) / float(pieces)), margin),
+            [&](std::size_t c) {
+                if (lastEdge_[c] == edge)
+                    return;
+                lastEdge_[c] = edge;
+                cellEdges_[c].push_back(edge);
+            });
+    }
+}
+
+} // namespace shapecore

@@ -1,0 +1,110 @@
+#pragma once
+// A uniform grid of the engine's edges over the plane its points span, so that a search along a segment
+// looks only at the edges that pass near it instead of at every edge of a large polygon. The grid
+// only narrows the candidates: whoever asks still tests each one exactly, so answers do not change.
+
+#include "geometry/point3.h"
+
+#include <cmath>
+#include <vector>
+
+namespace shapecore {
+
+class EdgeGrid {
+public:
+    // Spans the points as seen along the coordinate axis that shows them widest, with about one cell
+    // per expected edge. False, and the grid stays unusable, when a point is not finite or all
+    // points coincide.
+    bool Build(const Point3* points, int count, int expectedEdges);
+    bool Ready() const { return ready_; }
+    void Clear() { ready_ = false; }
+
+    // Registers the edge in every cell within `margin` of its segment. A segment that is not finite
+    // makes the grid unusable from then on.
+    void Insert(int edge, const Point3& from, const Point3& to, float margin);
+
+    // Hands each edge registered near the segment origin + dir * x, x from `from` to `to`, once to
+    // visit(edge), piece by piece in the order of x, where near means within margin + growth * |x| of
+    // the piece. Before each piece, stop(x at its start) may end the walk. An edge for which
+    // live(edge) is false is never asked for again and leaves the grid. False, with nothing visited,
+    // when the segment is not finite: the caller then tests every edge itself.
+    template <class Stop, class Live, class Visit>
+    bool Walk(const Point3& origin, const Point3& dir, float from, float to, float margin, float growth,
+              const Stop& stop, const Live& live, const Visit& visit);
+
+private:
+    struct CellRange {
+        int u0, u1, v0, v1;
+    };
+    // The cells within `margin` of the box of two points.
+    CellRange Cells(const Point3& a, const Point3& b, float margin) const;
+    // Calls f(cell index) for every cell of the range.
+    template <class F>
+    void ForCells(const CellRange& r, const F& f) const {
+        for (int v = r.v0; v <= r.v1; ++v)
+            for (int u = r.u0; u <= r.u1; ++u)
+                f(static_cast<std::size_t>(v) * cells_[0] + u);
+    }
+    int CellIndex(float x, int axis) const;
+
+    bool ready_ = false;
+    int axisU_ = 0, axisV_ = 1;
+    float lo_[2] = {0, 0};
+    float cell_ = 1;
+    float inverse_ = 1;
+    int cells_[2] = {1, 1};
+    float slack_ = 0;
+    std::vector<std::vector<int>> cellEdges_;
+    std::vector<int> lastEdge_;      // cell -> the edge registered in it last
+    std::vector<unsigned> seen_;     // edge -> the last walk that visited it
+    std::vector<unsigned> cellSeen_; // cell -> the last walk that read it
+    unsigned walk_ = 0;
+};
+
+template <class Stop, class Live, class Visit>
+bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float to, float margin, float growth,
+                    const Stop& stop, const Live& live, const Visit& visit) {
+    const float reach = std::max(std::fabs(from), std::fabs(to));
+    if (!std::isfinite(origin.x + origin.y + origin.z + dir.x + dir.y + dir.z + from + to + margin +
+                       growth) ||
+        !(reach * std::fabs(growth) < 1e30f))
+        return false;
+    if (++walk_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0u);
+        std::fill(cellSeen_.begin(), cellSeen_.end(), 0u);
+        walk_ = 1;
+    }
+    // A piece of the segment is no longer than a cell in space, so no longer in the plane either.
+    const double span = double(to) - double(from);
+    const long long pieces = span > 0 ? static_cast<long long>(std::ceil(span / cell_)) : 1;
+    for (long long i = 0; i < pieces; ++i) {
+        const float x0 = static_cast<float>(from + span * double(i) / double(pieces));
+        const float x1 = static_cast<float>(from + span * double(i + 1) / double(pieces));
+        if (stop(x0))
+            break;
+        const float m = margin + growth * std::max(std::fabs(x0), std::fabs(x1));
+        ForCells(Cells(origin + dir * x0, origin + dir * x1, m), [&](std::size_t cell) {
+            // Pieces overlap in their cells; each cell is read once per walk.
+            if (cellSeen_[cell] == walk_)
+                return;
+            cellSeen_[cell] = walk_;
+            std::vector<int>& edges = cellEdges_[cell];
+            for (std::size_t e = 0; e < edges.size();) {
+                const int edge = edges[e];
+                if (!live(edge)) {
+                    edges[e] = edges.back();
+                    edges.pop_back();
+                    continue;
+                }
+                ++e;
+                if (seen_[edge] != walk_) {
+                    seen_[edge] = walk_;
+                    visit(edge);
+                }
+            }
+        });
+    }
+    return true;
+}
+
+} // namespace shapecore
