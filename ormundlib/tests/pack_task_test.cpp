@@ -9,6 +9,7 @@
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/pack/CBoxTransform2.h"
 #include "ormundlib/pack/FinalPacker.h"
+#include "ormundlib/pack/SPackShape.h"
 
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
@@ -287,4 +288,36 @@ TEST(PackTask, GroupsPackedInTheirBoxThenMovedWhole) {
     s.Pack([](CVal& p) { p.Add("RecursionDepth", CRef(1, none)); });
     EXPECT_TRUE(Disjoint(s));
     ExpectInside(s, 0, 1);
+}
+
+TEST(PackTask, OutlinesOfIslandsAndGroups) {
+    SPacked s(SeamedGrid(3, 1, 1));
+    CRef g(VT_TABLE, none);
+    g->Add("GroupPath", CRef(std::string("RootGroup.Children.G"), none));
+    g->Add("IslandIDs", CRef(std::vector<int>{0, 1, 2}, none));
+    s.api.Do("IslandGroup", g);
+    CVal& group = s.Mesh().Set("RootGroup.Children.G");
+    const auto count = [](CVal* node) {
+        NFinalPack::SPackShape shape;
+        shape.AddItem(SIslandOrGroup(node), 0x28);
+        return shape.segments.size();
+    };
+    const std::size_t one = count(s.Mesh().GetIsland(0));
+    EXPECT_EQ(one, 4u); // a quad's border
+    // The root lists the group's islands too: outlined once, with the group.
+    EXPECT_EQ(count(&group), 3 * one);
+    group.Add("TopoStable.Pack.Stacked", CRef(true, none));
+    EXPECT_EQ(count(&group), one);
+    group.Add("TopoStable.Pack.BBoxMode", CRef(true, none));
+    EXPECT_EQ(count(&group), 4u);
+    // An island off the W = 0 plane stands for its box.
+    CSubMesh& island = *s.Mesh().GetIsland(1);
+    island.GetVert(0).UVW.z = 0.5;
+    island.InvalidateUVCoords();
+    NFinalPack::SPackShape shape;
+    shape.AddItem(SIslandOrGroup(&island), 0x28);
+    const CBox3D b = island.GetBox3D("BBoxUV");
+    ASSERT_EQ(shape.segments.size(), 4u);
+    EXPECT_TRUE(shape.segments[0].first == CVector2(b.xmin, b.ymin));
+    EXPECT_TRUE(shape.segments[2].first == CVector2(b.xmax, b.ymax));
 }
