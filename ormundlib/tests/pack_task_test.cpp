@@ -321,3 +321,42 @@ TEST(PackTask, OutlinesOfIslandsAndGroups) {
     EXPECT_TRUE(shape.segments[0].first == CVector2(b.xmin, b.ymin));
     EXPECT_TRUE(shape.segments[2].first == CVector2(b.xmax, b.ymax));
 }
+
+TEST(PackTask, DistributedOverTilesInChunks) {
+    // Ten islands over three tiles along U: chunks of three, the tenth back in the first tile.
+    SPacked s(SeamedGrid(10, 1, 1));
+    s.Pack([](CVal& p) {
+        p.Add("TileAssignMode", CRef(std::string("Distribute"), none));
+        p.Add("MultiTile.SizeU", CRef(3, none));
+        p.Add("MultiTile.SizeV", CRef(0, none)); // counts as 1
+        p.Add("MarginSize", CRef(0.01, none));   // islands in neighbouring tiles would touch at the border
+    });
+    const int tiles[10] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0};
+    for (unsigned i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const CBox3D b = s.Mesh().GetIsland(i)->GetBox3D("BBoxUV");
+        EXPECT_GE(b.xmin, tiles[i] - 1e-9);
+        EXPECT_LE(b.xmax, tiles[i] + 1 + 1e-9);
+        EXPECT_GE(b.ymin, -1e-9);
+        EXPECT_LE(b.ymax, 1 + 1e-9);
+    }
+    EXPECT_TRUE(Disjoint(s));
+}
+
+TEST(PackTask, OneTrialAngle) {
+    // An island of two quads, tried at 90 degrees only, is turned a quarter.
+    SPacked s(SeamedGrid(2, 1, 2));
+    ASSERT_EQ(s.Mesh().GetIslandNB(), 1u);
+    const CBox3D before = s.Mesh().GetIsland(0)->GetBox3D("BBoxUV");
+    ASSERT_GT(std::fabs((before.xmax - before.xmin) - (before.ymax - before.ymin)), 0.1);
+    s.Pack([](CVal& p) {
+        p.Add("Rotate.Mode", CRef(0, none));
+        p.SetDouble("Rotate.Min") = 90;
+        p.SetDouble("Rotate.Max") = 90;
+        p.SetDouble("Rotate.Step") = 0;
+        p.SetInt("LayoutScalingMode") = 0;
+    });
+    const CBox3D b = s.Mesh().GetIsland(0)->GetBox3D("BBoxUV");
+    EXPECT_NEAR(b.xmax - b.xmin, before.ymax - before.ymin, 1e-9);
+    EXPECT_NEAR(b.ymax - b.ymin, before.xmax - before.xmin, 1e-9);
+}
