@@ -1,5 +1,5 @@
-// The Pack task on generated islands: no two outlines overlap (exact, CGAL's Boolean set
-// operations on the triangles), everything lies inside the box with its margin, locked islands stay
+// The Pack task on generated islands: no two outlines meet (exact, CGAL's intersection test of
+// closed triangles), everything lies inside the box with its margin, locked islands stay
 // and are avoided, W is centred; the refused settings, the orders tried, the tiles, the final fits
 // and group levels.
 
@@ -11,9 +11,8 @@
 #include "ormundlib/pack/FinalPacker.h"
 #include "ormundlib/pack/SPackShape.h"
 
-#include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/squared_distance_2.h>
+#include <CGAL/intersections.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,13 +67,6 @@ struct SPacked {
     }
 };
 
-CGAL::Polygon_2<K> AsPolygon(const K::Triangle_2& t) {
-    CGAL::Polygon_2<K> p;
-    for (int k = 0; k < 3; ++k)
-        p.push_back(t.vertex(k));
-    return p;
-}
-
 // No two islands share a point: exact, on every pair of triangles whose boxes meet.
 ::testing::AssertionResult Disjoint(SPacked& s) {
     const unsigned n = s.Mesh().GetIslandNB();
@@ -91,8 +83,7 @@ CGAL::Polygon_2<K> AsPolygon(const K::Triangle_2& t) {
                 continue;
             for (const auto& a : tris[i])
                 for (const auto& b : tris[j])
-                    if (CGAL::do_overlap(a.bbox(), b.bbox()) &&
-                        (CGAL::do_intersect(AsPolygon(a), AsPolygon(b)) || CGAL::squared_distance(a, b) == 0))
+                    if (CGAL::do_overlap(a.bbox(), b.bbox()) && CGAL::do_intersect(a, b))
                         return ::testing::AssertionFailure() << "islands " << i << " and " << j << " meet";
         }
     return ::testing::AssertionSuccess();
@@ -351,8 +342,8 @@ TEST(PackTask, OneTrialAngle) {
     ASSERT_GT(std::fabs((before.xmax - before.xmin) - (before.ymax - before.ymin)), 0.1);
     s.Pack([](CVal& p) {
         p.Add("Rotate.Mode", CRef(0, none));
-        p.SetDouble("Rotate.Min") = 90;
-        p.SetDouble("Rotate.Max") = 90;
+        p.Add("Rotate.Min", CRef(90.0, none));
+        p.Add("Rotate.Max", CRef(90.0, none));
         p.SetDouble("Rotate.Step") = 0;
         p.SetInt("LayoutScalingMode") = 0;
     });
