@@ -351,3 +351,16 @@ TEST(PackTask, OneTrialAngle) {
     EXPECT_NEAR(b.xmax - b.xmin, before.ymax - before.ymin, 1e-9);
     EXPECT_NEAR(b.ymax - b.ymin, before.xmax - before.xmin, 1e-9);
 }
+
+TEST(PackTask, AnItemTooWideForTheSlicesIsLaidBesideWithAWarning) {
+    SPacked s(GeneratedIslands(6, 4));
+    const CRef r = s.Pack([](CVal& p) {
+        p.Add("MaxResolution", CRef(50, none));
+        p.Add("Accuracy", CRef(0.001, none));
+        p.SetInt("LayoutScalingMode") = 0;
+    });
+    EXPECT_EQ(COrmundAPI::GetWarningCode(r), 1);
+    EXPECT_TRUE(Disjoint(s));
+    const CBox3D b = s.Mesh().GetBox3D("BBoxUV");
+    EXPECT_TRUE(std::isfinite(b.xmax) && std::isfinite(b.ymax));
+}
