@@ -3,7 +3,7 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/islands/CSubMeshGroup.h"
-#include "ormundlib/kernels/Segment2D.h"
+#include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/mesh/CEdgeUV.h"
 #include "ormundlib/pack/PackUnits.h"
 #include "ormundlib/transform/CTransform2.h"

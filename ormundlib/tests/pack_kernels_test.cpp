@@ -2,7 +2,7 @@
 // narrowest direction against CGAL's minimum strip, the interval sets against Boost.ICL on random
 // runs, and the sliced free area's rasterising and fitting.
 
-#include "ormundlib/kernels/Segment2D.h"
+#include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/pack/CIntervalSet.h"
 #include "ormundlib/pack/CSlicedArea.h"
 #include "ormundlib/pack/SPackShape.h"
