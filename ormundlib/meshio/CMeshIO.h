@@ -6,12 +6,14 @@
 // the imported ones) is polygon i of that data, and corner k of one is corner k of the other; every
 // conversion between the imported numbering and the mesh's rests on that.
 
+#include "ormundlib/math/CBox2D.h"
 #include "ormundlib/math/CVector3.h"
 #include "ormundlib/mesh/CMVector.h"
 #include "ormundlib/value/CVal.h"
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -33,10 +35,16 @@ public:
         int vn = 0;
     };
 
-    // Result codes of the array and numbering operations.
+    // Result codes of the readers, the array and the numbering operations.
+    static constexpr int kFileNotFound = 1;
     static constexpr int kPolygonListError = 2;
     static constexpr int kTextureListError = 3;
     static constexpr int kTextureCoordsError = 4;
+    static constexpr int kNormalListError = 4;
+    static constexpr int kFaceFormError = 5;
+    static constexpr int kPropertyLineError = 7;
+    // Result code of the writers: the file could not be written.
+    static constexpr int kWriteError = 1;
 
     std::vector<CVector3> XYZCoords;
     std::vector<CVector3> UVWCoords;
@@ -77,6 +85,31 @@ public:
                       const std::vector<double>& uvw, const std::vector<int>& unmapped);
     // Texture coordinates := positions, texture ids := position ids.
     void SetUVWFromXYZ();
+
+    // Mesh files. Each reader starts with Clear and returns 0 for a file read to its end. The OBJ
+    // reader answers kFileNotFound, kPolygonListError, kTextureListError or kNormalListError for a
+    // face index outside the list read so far (0 included) or a number that is not finite,
+    // kFaceFormError for a face whose first corner has an unknown form or that has no corner, and
+    // kPropertyLineError for a property line that is not a table's text; it then keeps what it
+    // read before the failing line. Corners without a texture index get texture coordinates that
+    // copy their positions, one per position.
+    int ReadObjFile(const std::string& path);
+    // The same from the file's bytes (ReadObjFile's code 1 aside).
+    int ReadObjText(const std::string& text);
+    // ASCII or binary STL (binary when the size is 84 bytes plus 50 per announced triangle): corners
+    // of exactly equal positions are welded, positions numbered in descending (x, y, z) order, the
+    // texture coordinates a copy of them. kFileNotFound, or CEx for malformed content.
+    int ReadStlFile(const std::string& path);
+    int ReadStlBytes(const std::string& bytes);
+    // The whole data as OBJ text, property line included when Props is a table: 0, or kWriteError
+    // when the file cannot be written, the old file then left as it was.
+    int WriteObjFile(const std::string& path) const;
+    // The texture layout as a flat mesh: the texture coordinates as positions, framed by the box's
+    // corners when one is given.
+    int WriteObjFile(const std::string& path, const std::optional<CBox2D>& frame) const;
+    // The texts the two writers make.
+    std::string ObjText() const;
+    std::string LayoutObjText(const std::optional<CBox2D>& frame) const;
 
     // What the UV mesh is built on: one vertex per texture id and position id met together at a
     // corner, carrying that position, and the texture polygons in those vertex ids. A texture id keeps

@@ -5,7 +5,12 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/params/CTaskExportParams.h"
 
+#include "ormundlib/islands/CDataMap.h"
+#include "ormundlib/islands/CSubMesh.h"
+
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace NOMD {
 
@@ -56,13 +61,81 @@ int ExportedTextures(const CMultiMeshUV& m, const CMeshIO& io, const CVal* refra
     return j == io.PolyUVWIDs.size() ? 0 : CMeshIO::kTextureListError;
 }
 
-std::vector<int> SelectedVertIDs(const CMultiMeshUV& m) {
+std::vector<int> VertIDsWith(const CMultiMeshUV& m, unsigned flag) {
     std::vector<int> ids;
     for (unsigned v = 0; v < m.GetVertNB(); ++v)
-        if (m.GetVert(v).flags & kSelected)
+        if (m.GetVert(v).flags & flag)
             ids.push_back(int(v));
     return ids;
 }
+
+// The edges with the flag as vertex pairs, the larger id first, in ascending order of the pairs.
+std::vector<int> EdgePairsWith(const CMultiMeshUV& m, unsigned flag) {
+    std::vector<std::pair<int, int>> pairs;
+    for (unsigned e = 0; e < m.GetEdgeNB(); ++e) {
+        const CEdgeUV& edge = m.GetEdge(e);
+        if (edge.flags & flag)
+            pairs.emplace_back(int(std::max(edge.origin, edge.dest)), int(std::min(edge.origin, edge.dest)));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::vector<int> ids;
+    for (const auto& [a, b] : pairs) {
+        ids.push_back(a);
+        ids.push_back(b);
+    }
+    return ids;
+}
+
+// The islands whose flag word has the bit set (or lacks it).
+std::vector<int> IslandIDsWith(CMultiMeshUV& m, unsigned bit, bool set) {
+    std::vector<int> ids;
+    for (unsigned i = 0; i < m.GetIslandNB(); ++i)
+        if (const CSubMesh* island = m.GetIsland(i); island && bool(island->GetFlags() & bit) == set)
+            ids.push_back(int(i));
+    return ids;
+}
+
+// What a later Import reads back from the property line.
+CVal Properties(CMultiMeshUV& m) {
+    CVal props(VT_TABLE, none);
+    const auto addList = [&](const char* key, std::vector<int> ids) {
+        if (!ids.empty())
+            props.Add(key, CRef(ids, none));
+    };
+    addList("Mesh.VertsUVW.Selected", VertIDsWith(m, kSelected));
+    addList("Mesh.VertsUVW.Pined", VertIDsWith(m, kVertPinned));
+    addList("Mesh.EdgesUVW.Selected", EdgePairsWith(m, kSelected));
+    addList("Mesh.EdgesUVW.ConstrainedH", EdgePairsWith(m, kEdgeConstrainedH));
+    addList("Mesh.EdgesUVW.ConstrainedV", EdgePairsWith(m, kEdgeConstrainedV));
+    addList("Mesh.IslandsUVW.Selected", IslandIDsWith(m, kSelected, true));
+    addList("Mesh.IslandsUVW.Hidden", IslandIDsWith(m, kVisible, false));
+    m.Get("SymPlane").UpdateIfNeeded();
+    props.Add("Mesh.SymPlane", CRef(m.Get("SymPlane").Clone()));
+    NDataMap::MoveAllToMesh(m);
+    CRef maps(m.Get("Maps").Clone());
+    NDataMap::MoveAllToIslands(m);
+    // Polygon maps as Import reads them: per imported polygon, without the fill-in polygons after them.
+    const std::size_t imported = std::size_t(std::max(m.GetInt("NonFillInPolysNB"), 0));
+    const CTable& table = maps->GetTable();
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        CVal& map = *table.GetAt(i);
+        if (map.GetString("PrimType") != "Polygon")
+            continue;
+        std::vector<double>& data = map.SetDoubles("Data");
+        data.resize(std::min(data.size(), imported * std::size_t(std::max(map.GetInt("Size"), 1))));
+    }
+    props.Add("Mesh.Maps", maps);
+    return props;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const std::string s(suffix);
+    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+// Code 5: a format this engine does not write.
+constexpr int kFormatNotSupported = 5;
 
 } // namespace
 
@@ -94,6 +167,9 @@ void CTaskExport::SetFileError(int code) {
     case CMeshIO::kTextureCoordsError:
         msg = "Imposed uvw list has incorrect size.";
         break;
+    case kFormatNotSupported:
+        msg = "File format not supported: nothing was written.";
+        break;
     default:
         break;
     }
@@ -123,18 +199,33 @@ void CTaskExport::Do(COrmund& engine) {
     const bool file = params.Enabled("File.Path");
     if (!file && !params.Enabled("Data"))
         throw CEx("Exporting task parameters doesn't specify anything to export.");
-    if (file) {
-        if (!params.GetString("File.Path").empty())
-            throw CEx("Mesh files cannot be exported by this engine yet: ask for arrays (\"Data\").");
+    const std::string path = file ? params.GetString("File.Path") : std::string();
+    if (file && path.empty())
+        return;
+    if (file && (EndsWith(path, ".kvx") || EndsWith(path, ".KVX"))) {
+        SetFileError(kFormatNotSupported);
         return;
     }
 
     const CMeshIO& io = engine.GetMeshIO();
     CMeshIO x;
+    if (file)
+        x = io;
     const int paired =
         ExportedTextures(m, io, params.Enabled("ReframeBox") ? &params.Get("ReframeBox") : nullptr, x);
     if (paired != 0) {
         SetFileError(paired);
+        if (file)
+            return;
+    } else if (file) {
+        // The imported file's property line would tell an older state: only the current one is written.
+        x.Props = params.Enabled("File.UVWProps") ? Properties(m) : CVal(VT_NONE, none);
+        const std::optional<CBox2D> frame =
+            params.Enabled("File.UVWInXYZ.CroppingBox")
+                ? std::optional<CBox2D>(params.GetBox2D("File.UVWInXYZ.CroppingBox"))
+                : std::nullopt;
+        SetFileError(params.Enabled("File.UVWInXYZ") ? x.WriteObjFile(path, frame) : x.WriteObjFile(path));
+        return;
     } else if (params.Enabled("Data.UseImportedUVWPolygons")) {
         CVal& result = NewResultTable();
         result.Add("Data.CoordsUVW", CRef(VT_DOUBLES, none));
@@ -148,7 +239,7 @@ void CTaskExport::Do(COrmund& engine) {
         x.GetUVWArrays(result.SetInts("Data.PolySizes"), result.SetInts("Data.PolyUVWIDs"),
                        result.SetDoubles("Data.CoordsUVW"));
     }
-    Result()->Add("Data.SelectedVertIDs", CRef(SelectedVertIDs(m), none));
+    Result()->Add("Data.SelectedVertIDs", CRef(VertIDsWith(m, kSelected), none));
 }
 
 } // namespace NOMD

@@ -32,11 +32,17 @@ void ReadError(CVal& result, int h, const CVal& params) {
     case 4:
         msg = "Something is wrong with the polygon normal list \n";
         break;
+    case CMeshIO::kPropertyLineError:
+        msg = "Something is wrong with the property line \n";
+        break;
+    case NImport::kFormatNotSupported:
+        msg = "File format not supported: " + params.GetString("File.Path");
+        break;
     default:
         msg = "Something is wrong with the polygon list \n";
         break;
     }
-    if (h >= 2 && params.Enabled("File.Path"))
+    if (h >= 2 && h <= 5 && params.Enabled("File.Path"))
         msg += kAdvice;
     result.Add("Error.Msg", CRef(msg, none));
     result.Add("Error.Code", CRef(h, none));
@@ -74,12 +80,18 @@ void CTaskImport::Do(COrmund& engine) {
     CVal& result = NewResultTable();
     engine.GetRootProgress().Reset();
     CVal& params = EditParams();
-    if (params.Enabled("File"))
-        throw CEx("Mesh files cannot be imported by this engine yet: give the mesh as arrays (\"Data\").");
 
     // The data read and the mesh built stay staged until every step has succeeded.
     std::unique_ptr<CMeshIO> read;
-    if (NImport::ArrayMode(params)) {
+    if (params.Enabled("File")) {
+        read = std::make_unique<CMeshIO>();
+        const int h = NImport::ReadMeshFile(params.GetString("File.Path"), *read);
+        if (h != 0) {
+            ReadError(result, h, params);
+            SetFlush(false);
+            return;
+        }
+    } else if (NImport::ArrayMode(params)) {
         using NImport::Doubles;
         using NImport::Ints;
         read = std::make_unique<CMeshIO>();
@@ -95,7 +107,14 @@ void CTaskImport::Do(COrmund& engine) {
     }
     const CMeshIO& io = read ? *read : engine.GetMeshIO();
     CRef built;
-    if (NImport::BuildsMesh(params)) {
+    if (params.Enabled("File.XYZ")) {
+        built = NImport::BuildPositionMesh(engine, params, *read, result);
+        if (!built.IsValid()) {
+            SetFlush(false);
+            return;
+        }
+    }
+    if (params.Enabled("File.XYZUVW") || params.Enabled("Data.PolySizes")) {
         built = NImport::BuildMeshes(engine, params, io, result);
         if (!built.IsValid()) {
             SetFlush(false);
@@ -104,7 +123,9 @@ void CTaskImport::Do(COrmund& engine) {
     }
     CMultiMeshUV& mesh = built.IsValid() ? dynamic_cast<CMultiMeshUV&>(*built) : engine.GetMesh();
     const NImport::CDataUpdate update(params, io, mesh);
+    const NImport::CFileUpdate fileUpdate(params, io, mesh);
     update.Apply(io, mesh);
+    fileUpdate.Apply(mesh);
     if (read)
         engine.GetMeshIO() = std::move(*read);
     if (built.IsValid())

@@ -6,7 +6,11 @@
 #include "ormundlib/meshio/CMeshIO.h"
 #include "ormundlib/tasks/ImportSteps.h"
 
+#include "ormundlib/transform/CTransform2.h"
+#include "ormundlib/transform/CTransform3.h"
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -16,9 +20,17 @@ using namespace MeshFlags;
 
 namespace {
 
-const char* const kUnrepairable = "Input polygon mesh data has unrepairable topology error(s)";
-const char* const kRepaired = "Input polygon mesh data has some topology error(s)";
 constexpr int kTopologyCode = 6;
+
+// The two messages of a build: its failure and its repairs.
+struct SBuildTexts {
+    const char* unrepairable;
+    const char* repaired;
+};
+constexpr SBuildTexts kPolygonBuild{"Input polygon mesh data has unrepairable topology error(s)",
+                                    "Input polygon mesh data has some topology error(s)"};
+constexpr SBuildTexts kPositionBuild{"Input mesh data has unrepairable topology error(s)",
+                                     "Input mesh data has some topology errors(s)"};
 
 void TopologyReport(CVal& result, const char* kind, const char* msg, const char* list,
                     const CTopoErrors& errors) {
@@ -117,7 +129,8 @@ std::vector<int> UVTriangles(CVal& params, const std::vector<CMeshIO::IDs>& uvPo
 // whose errors go into the result under that list's name, their vertices in the imported numbering.
 CRef BuildOne(COrmund& engine, CProgress& range, const std::vector<CVector3>& positions,
               const std::vector<CMeshIO::IDs>& polygons, const std::vector<CMeshIO::IDs>& imported,
-              const std::vector<int>* triangles, CVal& result, const char* list) {
+              const std::vector<int>* triangles, CVal& result, const char* list,
+              const SBuildTexts& texts = kPolygonBuild) {
     CRef mesh(std::make_unique<CMultiMeshUV>(&engine).release());
     auto& m = dynamic_cast<CMultiMeshUV&>(*mesh);
     try {
@@ -128,13 +141,13 @@ CRef BuildOne(COrmund& engine, CProgress& range, const std::vector<CVector3>& po
     } catch (const CTopoErrors& thrown) {
         CTopoErrors errors(thrown);
         AddImportedVertIDs(errors, m, imported);
-        TopologyReport(result, "Error", kUnrepairable, list, errors);
+        TopologyReport(result, "Error", texts.unrepairable, list, errors);
         return CRef();
     }
     if (!m.GetErrors().Empty()) {
         CTopoErrors errors(m.GetErrors());
         AddImportedVertIDs(errors, m, imported);
-        TopologyReport(result, "Warning", kRepaired, list, errors);
+        TopologyReport(result, "Warning", texts.repaired, list, errors);
     }
     return mesh;
 }
@@ -147,7 +160,7 @@ CRef BuildMeshes(COrmund& engine, CVal& params, const CMeshIO& io, CVal& result)
     if (triangulated) {
         const CTopoErrors sides = NonManifoldSides(io);
         if (!sides.Empty()) {
-            TopologyReport(result, "Error", kUnrepairable, "Topo3D", sides);
+            TopologyReport(result, "Error", kPolygonBuild.unrepairable, "Topo3D", sides);
             return CRef();
         }
     }
@@ -173,6 +186,27 @@ CRef BuildMeshes(COrmund& engine, CVal& params, const CMeshIO& io, CVal& result)
     auto& mesh = dynamic_cast<CMultiMeshUV&>(*m);
     SetUVW(io, mesh);
     LinkSeamPartners(root, dynamic_cast<const CMultiMeshUV&>(*t), mesh);
+    return m;
+}
+
+CRef BuildPositionMesh(COrmund& engine, CVal& params, CMeshIO& io, CVal& result) {
+    io.SetUVWFromXYZ();
+    CRef m = BuildOne(engine, engine.GetRootProgress(), io.XYZCoords, io.PolyXYZIDs, io.PolyXYZIDs, nullptr,
+                      result, "Topo3D", kPositionBuild);
+    if (!m.IsValid())
+        return CRef();
+    auto& mesh = dynamic_cast<CMultiMeshUV&>(*m);
+    SetUVW(io, mesh);
+    // The layout starts at the origin; normalised, its larger extent is 1 (a flat or empty layout
+    // keeps its size).
+    const CBox3D box = mesh.GetBox3D("BBoxUV");
+    if (std::isfinite(box.GetXMin()) && std::isfinite(box.GetYMin()))
+        mesh.TransformIslands(CTransl2(-box.GetXMin(), -box.GetYMin()));
+    if (params.Enabled("NormalizeUVW")) {
+        const double d = std::max(box.GetXMax() - box.GetXMin(), box.GetYMax() - box.GetYMin());
+        if (d > 0 && std::isfinite(d))
+            mesh.TransformIslands(CTransform3(CVector3(1 / d, 1 / d, 1 / d), CVector3(0, 0, 0)));
+    }
     return m;
 }
 

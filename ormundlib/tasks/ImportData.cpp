@@ -26,7 +26,8 @@ std::string MapSizeMessage(const std::string& name) {
     return "CDataMap : '" + name + "' has incorrect size.";
 }
 
-// The description of one map validated, with the data it stores.
+} // namespace
+
 CRef PreparedMap(const std::string& name, const CVal& description, const CMeshIO& io,
                  const CMultiMeshUV& mesh, bool imported) {
     NDataMap::CheckName(name);
@@ -64,8 +65,6 @@ CRef PreparedMap(const std::string& name, const CVal& description, const CMeshIO
     map->Add("Data", CRef(values, none));
     return map;
 }
-
-} // namespace
 
 bool ArrayMode(const CVal& params) {
     for (const char* path : {"Data.PolySizes", "Data.PolyXYZIDs", "Data.CoordsXYZ", "Data.PolyUVWIDs"})
