@@ -87,15 +87,21 @@ CVector3 CVector3::Perturb(double amplitude, int seed) const {
 }
 
 CVector3 CVector3::GetPerpendicular() const {
-    const CVector3 n = Normalize();
     CVector3 p;
+    GetPerpendicular(p);
+    return p;
+}
+
+double CVector3::GetPerpendicular(CVector3& result) const {
+    CVector3 n = *this;
+    n.NormalizeInPlace(false);
     if (std::fabs(n.z) > 0.05)
-        p = CVector3(1, 0, -n.x / n.z);
+        result = CVector3(1, 0, -n.x / n.z);
     else if (std::fabs(n.y) > 0.05)
-        p = CVector3(1, -n.x / n.y, 0);
+        result = CVector3(1, -n.x / n.y, 0);
     else
-        p = CVector3(-n.y / n.x, 1, 0);
-    return p.Normalize();
+        result = CVector3(-n.y / n.x, 1, 0);
+    return result.NormalizeInPlace(false);
 }
 
 std::string CVector3::Str(char separator) const {

@@ -104,6 +104,9 @@ public:
     CVector3 Perturb(double amplitude, int seed) const;
     // A unit vector perpendicular to this one.
     CVector3 GetPerpendicular() const;
+    // The same into result (a zero vector counts as (1, 0, 0)); returns the length the perpendicular
+    // had before its normalisation.
+    double GetPerpendicular(CVector3& result) const;
     std::string Str(char separator) const;
     bool Set(const std::string& text, char separator);
 };

@@ -12,6 +12,8 @@ class UVSOLVE_EXPORT CTaskOptimizeParams : public CVal {
     PRIMTYPES GetPrimType() const;
     // The type's name written into the existing "PrimType".
     void SetPrimType(PRIMTYPES type);
+    // Appends a copy of the brush to the tree's "BrushStroke" table ("Brush0", "Brush1", ...).
+    static void AddBrushTouch(CVal& params, const CVal& brush);
     // "Start", or 0 when absent.
     double GetStart() const;
 };

@@ -1,7 +1,10 @@
 // uvsolve-run: unwraps a mesh file through the UV engine's entry object, as a host would drive it.
 //
-//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--task NAME[=PARAMS]]...
+//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize]
+//               [--task NAME[=PARAMS]]...
 //
+// --unfold and --optimize run Unfold and Optimize with the flip and border guards on, before the
+// --task tasks; with -o, the written layout's flipped triangles and distortion are printed.
 // Runs Init, imports the file, runs each task with its parameter tree (the value tree's text form,
 // "table {...}", or "{...}" for short), then exports the UVs to OUT.obj (with the engine's property
 // line under --props) and the texture layout to L.obj. Progress goes to standard error, Ctrl-C asks
@@ -13,7 +16,9 @@
 #include "ormundlib/value/CVal.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -58,7 +63,7 @@ struct STask {
 
 struct SOptions {
     std::string input, output, layout;
-    bool props = false;
+    bool props = false, unfold = false, optimize = false;
     std::vector<STask> tasks;
 };
 
@@ -72,7 +77,8 @@ struct SFailure {
 }
 
 constexpr const char* kUsage =
-    "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--task NAME[=PARAMS]]...";
+    "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] "
+    "[--task NAME[=PARAMS]]...";
 
 SOptions ParseArguments(int argc, char** argv) {
     SOptions o;
@@ -89,6 +95,10 @@ SOptions ParseArguments(int argc, char** argv) {
             o.layout = value();
         else if (a == "--props")
             o.props = true;
+        else if (a == "--unfold")
+            o.unfold = true;
+        else if (a == "--optimize")
+            o.optimize = true;
         else if (a == "--task") {
             const std::string t = value();
             const std::size_t eq = t.find('=');
@@ -194,6 +204,88 @@ CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, cons
     return result;
 }
 
+struct SPoint {
+    double x = 0, y = 0, z = 0;
+};
+
+double AngleAt(const SPoint& a, const SPoint& b, const SPoint& c) {
+    const SPoint u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+    const double d = u.x * v.x + u.y * v.y + u.z * v.z;
+    const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), d);
+}
+
+// The flipped triangles (against the orientation most have) and the mean angle and area distortion
+// of the layout an OBJ file holds, its polygons split into fans.
+void PrintLayoutMeasures(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<SPoint> xyz, uv;
+    struct STri {
+        SPoint p[3], t[3];
+    };
+    std::vector<STri> tris;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream is(line);
+        std::string tag;
+        is >> tag;
+        SPoint p;
+        if (tag == "v" && is >> p.x >> p.y >> p.z)
+            xyz.push_back(p);
+        else if (tag == "vt" && is >> p.x >> p.y)
+            uv.push_back(p);
+        else if (tag == "f") {
+            std::vector<std::pair<long, long>> corners;
+            for (std::string c; is >> c;) {
+                const std::size_t slash = c.find('/');
+                if (slash == std::string::npos)
+                    continue;
+                corners.push_back({std::stol(c.substr(0, slash)), std::stol(c.substr(slash + 1))});
+            }
+            for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+                STri t;
+                const std::size_t at[3] = {0, k, k + 1};
+                bool ok = true;
+                for (int j = 0; j < 3; ++j) {
+                    const auto [v, vt] = corners[at[j]];
+                    ok = ok && v >= 1 && std::size_t(v) <= xyz.size() && vt >= 1 && std::size_t(vt) <= uv.size();
+                    if (ok)
+                        t.p[j] = xyz[std::size_t(v - 1)], t.t[j] = uv[std::size_t(vt - 1)];
+                }
+                if (ok)
+                    tris.push_back(t);
+            }
+        }
+    }
+    std::vector<double> signedUV(tris.size()), area3D(tris.size());
+    double totalUV = 0, total3D = 0, angle = 0;
+    std::size_t positive = 0;
+    for (std::size_t i = 0; i < tris.size(); ++i) {
+        const STri& t = tris[i];
+        signedUV[i] = ((t.t[1].x - t.t[0].x) * (t.t[2].y - t.t[0].y) - (t.t[2].x - t.t[0].x) * (t.t[1].y - t.t[0].y)) / 2;
+        const SPoint u{t.p[1].x - t.p[0].x, t.p[1].y - t.p[0].y, t.p[1].z - t.p[0].z};
+        const SPoint v{t.p[2].x - t.p[0].x, t.p[2].y - t.p[0].y, t.p[2].z - t.p[0].z};
+        area3D[i] = std::sqrt(std::pow(u.y * v.z - u.z * v.y, 2) + std::pow(u.z * v.x - u.x * v.z, 2) +
+                              std::pow(u.x * v.y - u.y * v.x, 2)) / 2;
+        totalUV += std::fabs(signedUV[i]);
+        total3D += area3D[i];
+        positive += signedUV[i] > 0;
+        for (int k = 0; k < 3; ++k)
+            angle += std::fabs(AngleAt(t.t[k], t.t[(k + 1) % 3], t.t[(k + 2) % 3]) -
+                               AngleAt(t.p[k], t.p[(k + 1) % 3], t.p[(k + 2) % 3]));
+    }
+    const bool ccw = positive * 2 >= tris.size();
+    std::size_t flips = 0;
+    double area = 0;
+    for (std::size_t i = 0; i < tris.size(); ++i) {
+        flips += ccw ? signedUV[i] < 0 : signedUV[i] > 0;
+        if (area3D[i] > 0 && totalUV > 0)
+            area += std::fabs((std::fabs(signedUV[i]) / totalUV) / (area3D[i] / total3D) - 1);
+    }
+    const double n = double(std::max<std::size_t>(1, tris.size()));
+    std::fprintf(stderr, "layout: %zu triangles, %zu flipped, angle distortion %.4f, area distortion %.4f\n",
+                 tris.size(), flips, angle / (3 * n), area / n);
+}
+
 int Main(int argc, char** argv) {
     const SOptions o = ParseArguments(argc, argv);
     COrmundAPI api;
@@ -208,6 +300,19 @@ int Main(int argc, char** argv) {
     import->Add("File.UVWProps", CRef(true, none));
     import->Add("File.ImportGroups", CRef(true, none));
     Run(api, o.input, "Import", import);
+    if (o.unfold) {
+        CRef p(VT_TABLE, none);
+        for (const char* key : {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
+            p->Add(key, CRef(true, none));
+        p->Add("Iterations", CRef(o.optimize ? -1 : 1, none));
+        Run(api, o.input, "Unfold", p);
+    }
+    if (o.optimize) {
+        CRef p(VT_TABLE, none);
+        p->Add("TriangleFlips", CRef(true, none));
+        p->Add("BorderIntersection", CRef(true, none));
+        Run(api, o.input, "Optimize", p);
+    }
     for (const STask& task : o.tasks)
         Run(api, o.input, task.name, ParseParams(o.input, task));
     if (!o.output.empty()) {
@@ -216,6 +321,8 @@ int Main(int argc, char** argv) {
         if (o.props)
             p->Add("File.UVWProps", CRef(true, none));
         Run(api, o.output, "Export", p);
+        if (o.unfold || o.optimize)
+            PrintLayoutMeasures(o.output);
     }
     if (!o.layout.empty()) {
         CRef p(VT_TABLE, none);

@@ -1,0 +1,49 @@
+#pragma once
+// Guards of a move from old to new UV positions of an island: the detectors of flipped triangles
+// and of border segments that cross or come too close, the search for the largest step that creates
+// no new defect, the clusters of vertices the defects met on the way gather into, and the grouping
+// of edges into connected chains.
+
+#include "ormundlib/math/CVector2.h"
+#include "ormundlib/sparse/CFVector.h"
+
+#include <list>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace NOMD {
+
+class CSubMesh;
+class CMeshUV;
+
+using FlipSet = std::unordered_set<unsigned>;
+using SegmentPairs = std::set<std::pair<unsigned, unsigned>>;
+using DefectCluster = std::unordered_set<int>;
+using DefectGroups = std::vector<std::vector<int>>;
+
+enum SAFESTEPFLAGS : int {
+    kGatherClusters = 1,
+    kCheckFlips = 2,
+    kCheckBorder = 4,
+};
+
+// Island triangles whose UV orientation is clockwise; returns their number.
+unsigned FindFlippedTriangles(const CSubMesh& island, const CFVector& uv, FlipSet& flips);
+// The border polyline (the opening) at uv; returns the number of pairs.
+unsigned FindBorderIntersections(const CSubMesh& island, const CFVector& uv, SegmentPairs& pairs,
+                                 double tolerance);
+// Pairs (b, i), b < i, of segments of the closed polyline that meet or whose distance is below the
+// tolerance; segments that follow each other round the loop are not tested. True when any pair.
+bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentPairs& pairs, double tolerance);
+// The accepted step s in [0, 1]; out := s target + (1 - s) start.
+double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& target, const CFVector& start,
+                      std::vector<DefectCluster>& clusters, const SegmentPairs& knownPairs,
+                      const FlipSet& knownFlips, double tolerance, int flags);
+void MergeDefectClusters(const DefectGroups& groups, std::vector<DefectCluster>& clusters);
+// The edge ids split into chains of edges sharing a vertex; edgeIds ends empty.
+void GroupConnectedEdges(const CMeshUV& mesh, std::unordered_set<unsigned>& edgeIds,
+                         std::vector<std::vector<unsigned>>& chains);
+
+} // namespace NOMD

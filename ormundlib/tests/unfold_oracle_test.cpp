@@ -1,0 +1,105 @@
+// Unfold and Optimize on a hemisphere and on CGAL's example meshes cut along their seam selections,
+// against CGAL's LSCM parameterizer on the same cut mesh.
+#include "CgalParameterizers.h"
+#include "EngineTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace NOMD::test {
+namespace {
+
+struct SOracleCase {
+    const char* name;
+    SCutMesh mesh;
+};
+
+std::vector<SOracleCase> OracleCases() {
+    std::vector<SOracleCase> cases;
+    cases.push_back({"hemisphere", PolarDisk(12, 40, true)});
+    for (const char* name : {"lion", "bear"}) {
+        SCutMesh m;
+        if (LoadCutOff(std::string(CGAL_PARAM_MESHES) + "/" + name + ".off",
+                       std::string(CGAL_PARAM_SEAMS) + "/" + name + ".selection.txt", m))
+            cases.push_back({name, m});
+    }
+    return cases;
+}
+
+SLayoutMeasures Unfolded(const SCutMesh& m, int iterations, bool guards) {
+    COrmundAPI api;
+    EXPECT_FALSE(COrmundAPI::HasError(api.Do("Import", m.Arrays().Params())));
+    const CRef r = api.Do("Unfold", UnfoldParams(iterations, guards));
+    EXPECT_FALSE(COrmundAPI::HasError(r)) << COrmundAPI::GetErrorString(r);
+    EXPECT_FALSE(COrmundAPI::HasWarning(r));
+    return Measure(EngineOf(api).GetUpdatedMesh());
+}
+
+TEST(UnfoldOracle, NoFlipsNoCrossingsAndLessDistortionThanLSCM) {
+    const std::vector<SOracleCase> cases = OracleCases();
+    ASSERT_EQ(cases.size(), 3u) << "CGAL's example meshes are missing";
+    for (const SOracleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SLayout lscm;
+        ASSERT_TRUE(CgalLayout(c.mesh, ECgalMethod::LSCM, lscm));
+        const SLayoutMeasures reference = MeasureLayout(lscm);
+        // The flattening alone: where its layout would flip a triangle, the guarded move stops short
+        // and leaves the rest of the way to the Optimize pass, so it is measured unguarded.
+        const SLayoutMeasures plain = Unfolded(c.mesh, -1, false);
+        EXPECT_LT(plain.angleDistortion, reference.angleDistortion);
+        const SLayoutMeasures optimized = Unfolded(c.mesh, 3, true);
+        EXPECT_EQ(optimized.flips, 0u);
+        EXPECT_EQ(optimized.crossings, 0u);
+        EXPECT_LT(optimized.areaDistortion, reference.areaDistortion);
+        std::printf("%s: LSCM angle %.4f area %.4f; unfold angle %.4f area %.4f; with optimize angle %.4f area %.4f\n",
+                    c.name, reference.angleDistortion, reference.areaDistortion, plain.angleDistortion,
+                    plain.areaDistortion, optimized.angleDistortion, optimized.areaDistortion);
+    }
+}
+
+} // namespace
+} // namespace NOMD::test
+
+#include "MeshFileTestUtil.h"
+
+#include <tiny_obj_loader.h>
+
+#include <fstream>
+
+namespace NOMD::test {
+namespace {
+
+// The cut cylinder as an OBJ file, its texture coordinates off the plane (so not flat yet).
+void WriteObj(const SCutMesh& m, const std::string& path) {
+    std::ofstream out(path);
+    for (std::size_t i = 0; i < m.xyz.size(); i += 3)
+        out << "v " << m.xyz[i] << " " << m.xyz[i + 1] << " " << m.xyz[i + 2] << "\n";
+    for (std::size_t i = 0; i < m.uvw.size(); i += 3)
+        out << "vt " << m.uvw[i] << " " << m.uvw[i + 1] << " " << m.uvw[i + 2] << "\n";
+    for (std::size_t t = 0; t < m.tris.size(); t += 3) {
+        out << "f";
+        for (std::size_t k = 0; k < 3; ++k)
+            out << " " << m.tris[t + k] + 1 << "/" << m.texIDs[t + k] + 1;
+        out << "\n";
+    }
+}
+
+TEST(UvsolveRun, UnfoldsAndOptimizesACutMeshIntoAnObjTinyobjloaderReads) {
+    CTempFolder dir("unfoldrun");
+    WriteObj(CutCylinder(24, 8), dir / "cylinder.obj");
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "cylinder.obj", "-o", dir / "out.obj", "--unfold", "--optimize"},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("Unfold: done"), std::string::npos) << output;
+    EXPECT_NE(output.find("in 1 island"), std::string::npos) << output;
+    EXPECT_NE(output.find("layout: 384 triangles, 0 flipped, angle distortion 0.0000"), std::string::npos)
+        << output;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
+    EXPECT_EQ(reader.GetShapes().at(0).mesh.num_face_vertices.size(), 384u);
+    EXPECT_EQ(reader.GetAttrib().texcoords.size(), 2u * 25 * 9);
+}
+
+} // namespace
+} // namespace NOMD::test

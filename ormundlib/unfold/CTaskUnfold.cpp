@@ -1,0 +1,386 @@
+#include "ormundlib/unfold/CTaskUnfold.h"
+
+#include "ormundlib/engine/COrmund.h"
+#include "ormundlib/engine/TaskRegistry.h"
+#include "ormundlib/islands/CDataMap.h"
+#include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/CSubMeshPropSet.h"
+#include "ormundlib/islands/NDataSym.h"
+#include "ormundlib/math/CBox2D.h"
+#include "ormundlib/mesh/CMeshUV.h"
+#include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CTriUV.h"
+#include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/params/CBrush.h"
+#include "ormundlib/params/CTaskOptimizeParams.h"
+#include "ormundlib/params/CTaskUnfoldParams.h"
+#include "ormundlib/solvers/CABF.h"
+#include "ormundlib/solvers/CIsomap.h"
+#include "ormundlib/solvers/StepSafety.h"
+#include "ormundlib/solvers/SUVConstraints.h"
+#include "ormundlib/unfold/CTaskOptimize.h"
+#include "ormundlib/unfold/SWorkSet.h"
+
+#include <cmath>
+#include <memory>
+
+namespace NOMD {
+
+namespace {
+
+constexpr SThrowSite kSite{"ormundlib/CTaskUnfold", 131, "CTaskUnfold::Task(COrmund&, const CBrush&)"};
+constexpr double kTinyFloat = 1.1754943508222875e-38;
+constexpr double kFloatEpsilon = 1.1920928955078125e-6;
+
+struct SSavedUVW {
+    std::vector<CVector3> uvw;
+    explicit SSavedUVW(const CSubMesh& island) {
+        for (unsigned i = 0; i < island.GetVertNB(); ++i)
+            uvw.push_back(island.GetVert(i).GetUVW());
+    }
+    void Restore(CSubMesh& island) const {
+        for (unsigned i = 0; i < island.GetVertNB(); ++i)
+            island.GetVert(i).SetUVW(uvw[i]);
+    }
+};
+
+} // namespace
+
+CTaskUnfold::CTaskUnfold(const CRef& params) : CTask(kUndoUVW | kUndoFlags, "Unfold", true) {
+    CRef p = MakeParams<CTaskUnfoldParams>(params);
+    CheckTaskParams(*p);
+    SetParams(p);
+}
+
+CTaskUnfold::CTaskUnfold(const CTaskUnfold& other) = default;
+CTaskUnfold::~CTaskUnfold() = default;
+CTaskUnfold* CTaskUnfold::Clone() const {
+    return std::make_unique<CTaskUnfold>(*this).release();
+}
+
+std::uint64_t CTaskUnfold::GetUndoMemSize() const {
+    return CTask::GetUndoMemSize();
+}
+
+void CTaskUnfold::Do(COrmund& engine) {
+    CTask::Do(engine);
+    NewResultTable();
+    failedIslands.clear(), densityRefused.clear(), pinMapRefused.clear();
+    const CVal& params = GetParams();
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(params, params.Exists("BrushStroke") ? params.Get("BrushStroke") : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
+    if (!failedIslands.empty())
+        AddWarning(*Result(), "The unfold solve failed on island(s) " + IslandList(failedIslands) +
+                                  ": left as they were.");
+    ReportMapWarnings(*Result(), densityRefused, pinMapRefused);
+    SaveAfter(engine);
+}
+
+void CTaskUnfold::Update(COrmund& engine, const CRef& strokes) {
+    const CVal empty(VT_TABLE, none);
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
+    SaveAfter(engine);
+}
+
+void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
+    const CVal& params = GetParams();
+    SWorkSet work;
+    BuildWorkSet(engine, params, brush, *Result(), kSite, work);
+    CMultiMeshUV& mesh = engine.GetUpdatedMesh();
+    if (mesh.Exists("DataSym"))
+        mesh.Get("DataSym").UpdateIfNeeded();
+    CProgress& root = engine.GetRootProgress();
+    const bool display = params.Enabled("DisplayLevel");
+    auto report = [&](const CSubMesh& island) {
+        if (display)
+            engine.CallDebugCallback("SubMesh", mesh.GetRef("Islands." + std::to_string(island.GetIslandIndex())));
+    };
+    if ((params.Enabled("ProcessUsingBrushes") || params.Enabled("ProcessSelection")) && !work.tris.empty()) {
+        std::vector<CSubMeshPropSet> sets;
+        mesh.CreatePropSets(work.tris, sets);
+        CRef density = mesh.Exists("Maps.Density") ? NDataMap::GetMeshBased(mesh, "Density") : CRef();
+        const bool pinMap = params.Enabled("PinMapName");
+        const std::string pinName = pinMap ? params.GetString("PinMapName") : std::string();
+        CRef pins = pinMap && mesh.Exists("Maps." + pinName) ? NDataMap::GetMeshBased(mesh, pinName) : CRef();
+        root.SetProgress(0);
+        const double n = double(sets.size());
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            CSubMeshPropSet& set = sets[k];
+            if (density.IsValid())
+                NDataMap::CopyDataToIsland(set, density, "Density");
+            if (pins.IsValid())
+                NDataMap::CopyDataToIsland(set, pins, pinName);
+            UnfoldIsland(root.SubProgress(1 / n), engine, set, params, brush, 0);
+            CSubMesh& real = set.GetRealSubMesh();
+            real.SetFlags(real.GetFlags() & ~CSubMesh::kTopoChanged);
+            report(real);
+            root.SetProgress(double(k + 1) / n);
+            if (engine.ShouldStop())
+                break;
+        }
+        return;
+    }
+    const bool selMode = params.Enabled("ProcessSelection") && params.GetString("PrimType") == "Island";
+    std::vector<unsigned> islands;
+    const bool anySelected =
+        mesh.GetIslandIndices(islands, selMode, true, params.Enabled("ProcessAllIfNoneSelected"));
+    const bool processAll = selMode && anySelected;
+    double uvSum = 0, xyzSum = 0;
+    for (const unsigned i : islands) {
+        const CSubMesh& island = *mesh.GetUpdatedIsland(i);
+        if (island.GetDouble("SurfUV") > kFloatEpsilon) {
+            uvSum += island.GetDouble("SurfUV");
+            xyzSum += island.GetDouble("Surf3D");
+        }
+    }
+    // Without any UV area to go by (the UVs all collapsed) the islands keep their 3D scale.
+    const double ratio = uvSum > 0 ? uvSum / (xyzSum + 2.220446049250313e-16) : 1.0;
+    root.SetProgress(0);
+    const double n = double(islands.size());
+    for (std::size_t k = 0; k < islands.size(); ++k) {
+        CSubMesh& island = *mesh.GetUpdatedIsland(islands[k]);
+        const bool processed = processAll || (params.Enabled("ProcessNonFlats") && !island.IsWNull()) ||
+                               (params.Enabled("ProcessJustCut") && island.HasFlags(CSubMesh::kTopoChanged));
+        if (!processed)
+            continue;
+        UnfoldIsland(root.SubProgress(1 / n), engine, island, params, CBrush(1, 1), ratio);
+        island.SetFlags(island.GetFlags() & ~CSubMesh::kTopoChanged);
+        report(island);
+        root.SetProgress(double(k + 1) / n);
+        if (engine.ShouldStop())
+            break;
+    }
+}
+
+bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& island, const CVal& params,
+                               const CBrush& brush, double ratio) {
+    if (island.GetVertsOnOpening().empty())
+        return false;
+    const SSavedUVW saved(island);
+    progress.SetProgress(1.0 / 30);
+    CFVector angles;
+    CABF::ComputeAngles(island, params.GetDouble("MinAngle"), angles);
+    progress.SetProgress(1.0 / 3);
+    const bool flat = island.IsWNull();
+    double surface = island.GetDouble("SurfUV");
+    bool replaced = false;
+    if (surface < kFloatEpsilon && surface < island.GetDouble("Surf3D") * ratio) {
+        surface = island.GetDouble("Surf3D") * ratio;
+        PlanarProject(island);
+        replaced = true;
+    }
+    bool failed = false;
+    const double t = SolveIsland(engine, island, angles, params, brush, failed);
+    if (failed) {
+        saved.Restore(island);
+        failedIslands.push_back(island.GetRealSubMesh().GetIslandIndex());
+        progress.SetProgress(1);
+        return false;
+    }
+    progress.SetProgress(2.0 / 3);
+    if (params.GetInt("Iterations") >= 0) {
+        CTaskOptimizeParams opt(addDefault);
+        auto put = [&](const std::string& key, const CRef& value) {
+            opt.Remove(key, false);
+            opt.Add(key, value);
+        };
+        if (params.Enabled("ProcessUsingBrushes")) {
+            put("Mix", CRef(opt.GetDouble("Mix") * brush.GetPressure(), none));
+            put("ProcessUsingBrushes", CRef(true, none));
+        }
+        if (params.Enabled("BorderIntersections"))
+            put("BorderIntersection", CRef(true, none));
+        if (params.Enabled("TriangleFlips"))
+            put("TriangleFlips", CRef(true, none));
+        if (params.Enabled("PinMapName") && flat)
+            put("PinMapName", CRef(params.GetString("PinMapName"), none));
+        put("Iterations", CRef(params.GetInt("Iterations"), none));
+        put("RoomSpace", CRef(params.GetDouble("RoomSpace"), none));
+        put("Start", CRef((t - 1) * 2, none));
+        if (surface != 0) {
+            put("WantedUVSurface", CRef(surface, none));
+            if (replaced)
+                put("WantedUVSurfaceTol", CRef(0.01, none));
+        }
+        const CTaskOptimize::SIslandReport r =
+            CTaskOptimize::OptimizeIsland(progress.SubProgress(1.0 / 3), engine, island, opt);
+        if (r.densityRefused)
+            densityRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
+    }
+    progress.SetProgress(1);
+    return true;
+}
+
+double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVector& angles, const CVal& params,
+                                const CBrush& brush, bool& failed) {
+    failed = false;
+    const int symType = NDataSym::GetIslandSymType(island.GetRealSubMesh());
+    SUVConstraints C;
+    const std::string pin =
+        params.Exists("PinMapName") && island.IsWNull() ? params.GetString("PinMapName") : std::string();
+    C.Init(island, symType, pin);
+    if (C.pinMapRefused)
+        pinMapRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
+    const bool flips = params.Enabled("TriangleFlips"), border = params.Enabled("BorderIntersections");
+    CFVector start;
+    if (C.fullyPinned == 0 && island.IsWholeIsland() && (flips || border) && island.GetVertNB() > 3)
+        ConvexLayout(engine, island, start);
+    const bool guarded = start.Size() != 0;
+    C.AddAnchors(1e-6, false);
+    CSMatrix M;
+    CFVector b;
+    CABF::BuildUVSystem(island, params.GetDouble("MinAngle"), angles, M, b);
+    C.AppendRows(M);
+    C.AppendRhs(b);
+    C.BlendMatrix(M);
+    C.BlendRhs(b);
+    CFVector x;
+    if (M.Solve(x, b, false) != CSMatrix::kSolved || x.HasNaN()) {
+        failed = true;
+        return 1;
+    }
+    const unsigned V = island.GetVertNB();
+    CFVector y;
+    double t = 1;
+    if (guarded) {
+        double area = CIsomap::ComputeSurf(island, x);
+        if (!(area > kTinyFloat))
+            area = 1;
+        const double k = std::sqrt(island.GetDouble("SurfUV") / area);
+        CBox2D box;
+        for (unsigned i = 0; i < V; ++i)
+            box.Grow(x[2 * i], x[2 * i + 1]);
+        const CVector2 centre = box.GetCenter();
+        for (unsigned i = 0; i < V; ++i) {
+            x.Set(2 * i, (x[2 * i] - centre.x) * k);
+            x.Set(2 * i + 1, (x[2 * i + 1] - centre.y) * k);
+        }
+        const double r = box.GetDims().Norm() / 2 * k;
+        const unsigned first = island.GetVertsOnOpening()[0];
+        const double turn =
+            std::atan2(x[2 * first + 1], x[2 * first]) - std::atan2(start[2 * first + 1], start[2 * first]);
+        const double c = std::cos(turn), s = std::sin(turn);
+        for (unsigned i = 0; i < V; ++i) {
+            const double u = start[2 * i] * r, v = start[2 * i + 1] * r;
+            start.Set(2 * i, c * u - s * v);
+            start.Set(2 * i + 1, s * u + c * v);
+        }
+        std::vector<DefectCluster> clusters;
+        t = SearchSafeStep(island, y, x, start, clusters, {}, {}, params.GetDouble("RoomSpace"),
+                           (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0));
+    } else {
+        y = x;
+    }
+    if (C.fullyPinned < 2)
+        C.SavePlacement(island);
+    double blend = params.Enabled("ProcessUsingBrushes") ? brush.GetPressure() : 1.0;
+    if (params.Enabled("Mix"))
+        blend *= params.GetDouble("Mix");
+    for (unsigned i = 0; i < V; ++i) {
+        CVertexUV& v = island.GetVert(i);
+        v.SetW(0);
+        v.LerpUVW(y[2 * i], y[2 * i + 1], 0, blend);
+    }
+    if (symType == NDataSym::kSelfSymmetric)
+        NDataSym::MirrorIslandUVs(island.GetRealSubMesh());
+    if (C.fullyPinned < 2)
+        C.RestorePlacement(island, true, symType != NDataSym::kSelfSymmetric && !C.HasEdgeConstraints(),
+                           C.fullyPinned == 0);
+    return t;
+}
+
+void CTaskUnfold::ConvexLayout(COrmund&, const CSubMesh& island, CFVector& out) {
+    const unsigned V = island.GetVertNB();
+    const CSubMesh::IDs& opening = island.GetVertsOnOpening();
+    std::vector<char> onOpening(V, 0);
+    for (const unsigned k : opening)
+        onOpening[k] = 1;
+    CSMatrix M;
+    M.Init(V, V, 8);
+    for (unsigned i = 0; i < V; ++i) {
+        if (onOpening[i])
+            continue;
+        // Every other vertex (interior, or closed by a fill-in) is a weighted mean of its neighbours.
+        const CVertexUV& v = island.GetVert(i);
+        unsigned n = v.GetEdgeNB();
+        if (n > 1 && v.GetEdgeID(0) == v.GetEdgeID(n - 1))
+            --n;
+        double sum = 0;
+        for (unsigned e = 0; e < n; ++e) {
+            const CEdgeUV& edge = v.GetEdge(e);
+            const unsigned f = island.GetVertSubID(edge.GetOtherVertID(v.GetID()));
+            if (f == kNoID)
+                continue;
+            const double w = 1 / std::max(edge.GetLength3D(), kTinyFloat);
+            M.AddCoeff(i, f, -w);
+            sum += w;
+        }
+        M.AddCoeff(i, i, sum);
+    }
+    CFVector bu(V), bv(V);
+    double P = 0;
+    std::vector<double> along(opening.size(), 0);
+    for (std::size_t k = 0; k < opening.size(); ++k) {
+        along[k] = P;
+        const CVector3 a = island.GetVert(opening[k]).GetUVW(), b = island.GetVert(opening[(k + 1) % opening.size()]).GetUVW();
+        P += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    P = std::max(P, kTinyFloat);
+    for (std::size_t k = 0; k < opening.size(); ++k) {
+        const unsigned i = opening[k];
+        M.AddCoeff(i, i, 1);
+        bu.Set(i, -std::sin(2 * kPi * along[k] / P));
+        bv.Set(i, std::cos(2 * kPi * along[k] / P));
+    }
+    std::vector<CFVector> uv;
+    out.Reset(0);
+    if (M.SolveSeveral(uv, {bu, bv}, false) != CSMatrix::kSolved)
+        return;
+    out.Reset(2 * V);
+    for (unsigned i = 0; i < V; ++i) {
+        out.Set(2 * i, uv[0][i]);
+        out.Set(2 * i + 1, uv[1][i]);
+    }
+}
+
+void CTaskUnfold::PlanarProject(CSubMesh& island) {
+    CVector3 n;
+    double total = 0, largest = -1;
+    CVector3 largestNormal(0, 0, 1);
+    for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+        const CTriUV& tri = island.GetTri(t);
+        const double a = tri.GetArea(true);
+        const CVector3 normal = tri.GetNormal(true, false);
+        n += normal * a;
+        total += a;
+        if (a > largest)
+            largest = a, largestNormal = normal;
+    }
+    if (n.Norm() > total * kFloatEpsilon)
+        n = n * (1 / n.Norm());
+    else
+        n = largestNormal;
+    unsigned axis = 0;
+    for (unsigned k = 1; k < 3; ++k)
+        if (std::fabs(n[int(k)]) < std::fabs(n[int(axis)]))
+            axis = k;
+    CVector3 e;
+    e[int(axis)] = 1;
+    CVector3 u = e - n * e.Dot(n);
+    u.NormalizeInPlace(true);
+    const CVector3 v = n.Cross(u);
+    CVector3 c;
+    for (unsigned i = 0; i < island.GetVertNB(); ++i)
+        c += island.GetVert(i).GetXYZ();
+    if (island.GetVertNB())
+        c = c * (1.0 / island.GetVertNB());
+    for (unsigned i = 0; i < island.GetVertNB(); ++i) {
+        const CVector3 d = island.GetVert(i).GetXYZ() - c;
+        island.GetVert(i).SetUVW(d.Dot(u), d.Dot(v), 0);
+    }
+}
+
+NOMD_REGISTER_TASK(kUnfoldTask, CTaskUnfold)
+
+} // namespace NOMD
