@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
+#include "platform/zkernel/inode.h"
 
 Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enumeration) {
     if (IsTabType(value.type)) {
@@ -39,6 +40,14 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
+    case TYPE_REFTARG: {
+        ReferenceTarget* target = value.AsRefTarg();
+        if (auto* node = dynamic_cast<INode*>(target))
+            return ZarnNode::intern(node);
+        if (auto* mod = dynamic_cast<Modifier*>(target))
+            return new ZarnModifier(mod);
+        return &undefined;
+    }
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -83,7 +92,9 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
     case TYPE_bool:
         return FPValue::Bool(value->to_bool() != FALSE, base);
     case TYPE_INODE:
-        return FPValue::Node(value->to_node());
+        return FPValue::Node(value == &undefined ? nullptr : value->to_node());
+    case TYPE_REFTARG:
+        return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
     case TYPE_POINT2:
         return FPValue::Point(value->to_point2());
     case TYPE_POINT3:

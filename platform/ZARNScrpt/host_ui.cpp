@@ -4,6 +4,8 @@
 //     openUtility "Real-Time Exporter"        closeUtility()
 //     pushCommandMode 300   setCommandMode 1   popCommandMode()   print (commandModeId())
 //     viewportMouse #press 210 140 shift:true  (#press #move #release #doubleClick #rightClick #abort)
+//     pickNode $Ball                            (a click on the node, for the current pick mode)
+//     modPanel.setCurrentObject $.modifiers[#Conform]   modPanel.getCurrentObject()
 //     ShellLaunch "https://example.com/download" ""
 
 #include "platform/ZARNScrpt/host_core.h"
@@ -12,6 +14,7 @@
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/inode.h"
 
 #include <array>
 #include <vector>
@@ -128,6 +131,49 @@ Value* ViewportMouse(Value** args, int count) {
     return Integer::intern(ScriptHostCore()->GetCommandModeStack().Mouse(*action, at, flags));
 }
 
+// pickNode <node>: a click on the node in the viewport, as the current command mode takes it (a pick
+// mode hit-tests it through its filter). True when the current mode took the click.
+Value* PickNode(Value** args, int count) {
+    WantPositional(args, count, 1, u"pickNode");
+    INode* node = args[0]->to_node();
+    return bool_result(ScriptHostCore()->GetCommandModeStack().ClickNode(node));
+}
+
+// The modify panel: which object's rollups are open.
+class ModPanelInterface : public FPStaticInterface {
+public:
+    enum { fnSetCurrentObject, fnGetCurrentObject };
+    ModPanelInterface()
+        : FPStaticInterface(FPInterfaceDeclaration{
+              Interface_ID(0x6F1A22C4, 0x3D8B5E19),
+              u"modPanel",
+              0,
+              nullptr,
+              0,
+              {{fnSetCurrentObject, u"setCurrentObject", 0, TYPE_bool, -1, 0, {{u"object", 0, TYPE_REFTARG}}},
+               {fnGetCurrentObject, u"getCurrentObject", 0, TYPE_REFTARG, -1, 0, {}}},
+              {},
+              {}}) {}
+
+protected:
+    FPStatus Dispatch(FunctionID fid, TimeValue, FPValue& result, FPParams* p) override {
+        Interface* core = ScriptHostCore();
+        if (fid == fnSetCurrentObject) {
+            auto* obj = dynamic_cast<BaseObject*>(p->params[0].AsRefTarg());
+            core->SetCurEditObject(obj);
+            result = FPValue::Bool(obj != nullptr);
+            return FPS_OK;
+        }
+        if (fid == fnGetCurrentObject) {
+            result = FPValue::RefTarg(core->GetCurEditObject());
+            return FPS_OK;
+        }
+        return FPS_NO_SUCH_FUNCTION;
+    }
+};
+
+ModPanelInterface g_modPanel;
+
 // ShellLaunch <file> <parameters>: the host opens nothing here; the call is recorded and logged.
 Value* ShellLaunch(Value** args, int count) {
     WantPositional(args, count, 2, u"ShellLaunch");
@@ -145,6 +191,7 @@ Primitive g_setCommandMode(u"setCommandMode", SetCommandMode);
 Primitive g_popCommandMode(u"popCommandMode", PopCommandMode);
 Primitive g_commandModeId(u"commandModeId", CommandModeId);
 Primitive g_viewportMouse(u"viewportMouse", ViewportMouse);
+Primitive g_pickNode(u"pickNode", PickNode);
 Primitive g_shellLaunch(u"ShellLaunch", ShellLaunch, PRIM_SYSTEM_COMMAND);
 
 } // namespace

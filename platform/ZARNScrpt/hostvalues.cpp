@@ -68,13 +68,16 @@ const FPEnum* EnumOf(const FPInterfaceDesc* desc, ParamType2 type, int enumID) {
     return BaseType(type) == TYPE_ENUM ? desc->GetEnum(enumID) : nullptr;
 }
 
-// Calls an interface function and gives its result as a script value.
-Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParams* params,
-              ParamType2 resultType, int enumID) {
+} // namespace
+
+// --- Calls of published functions ---
+
+Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid, const WStr& member,
+                                 FPParams* params, ParamType2 resultType, int enumID) {
     FPValue result;
     FPStatus status;
     try {
-        status = desc->Invoke(fid, script_time(), result, params);
+        status = target->Invoke(fid, script_time(), result, params);
     } catch (const ZarnScriptException&) {
         throw;
     } catch (const std::exception& e) {
@@ -91,7 +94,21 @@ Value* Invoke(FPInterfaceDesc* desc, FunctionID fid, const WStr& member, FPParam
     return InterfaceFunction::FPValue_to_val(result, EnumOf(desc, resultType, enumID));
 }
 
-} // namespace
+Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const FPFunctionDef& fn,
+                               Value** arg_list, int count) {
+    const int positional = positional_count(arg_list, count);
+    if (positional != count)
+        throw ZarnScriptRuntimeErrorException(u"-- Interface functions take no keyword arguments");
+    if (positional > static_cast<int>(fn.params.size()))
+        throw ArgCountError(fn.internal_name.data(), static_cast<int>(fn.params.size()), positional);
+    FPParams params;
+    for (int i = 0; i < positional; ++i) {
+        const FPParamDef& def = fn.params[static_cast<size_t>(i)];
+        params.params.append(InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type,
+                                                               EnumOf(desc, def.type, def.enumID)));
+    }
+    return invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type, fn.enumID);
+}
 
 // --- ZarnWrapper ---
 
@@ -263,29 +280,6 @@ Value* ObjectSet::get_property(Value** arg_list, int count) {
     return Value::get_property(arg_list, count);
 }
 
-// --- ZarnModifierArray ---
-
-ZarnModifierArray::ZarnModifierArray(INode* node) : Value(&ZarnModifierArray_class), node_(node) {}
-
-void ZarnModifierArray::map(ValueMapper&) {}
-
-void ZarnModifierArray::sprin1(CharStream* s) {
-    s->puts(u"#()");
-}
-
-Value* ZarnModifierArray::get_vf(Value** arg_list, int count) {
-    if (count != 1)
-        throw ArgCountError(u"get", 2, count + 1);
-    script_index(arg_list[0], u"ZarnModifierArray");
-    return &undefined;
-}
-
-Value* ZarnModifierArray::get_property(Value** arg_list, int count) {
-    if (same_name(arg_list[0], n_count))
-        return Integer::intern(0);
-    return Value::get_property(arg_list, count);
-}
-
 // --- InterfaceValue ---
 
 InterfaceValue::InterfaceValue(const WStr& name) : ZarnWrapper(&Interface_class), name_(name) {}
@@ -326,7 +320,8 @@ Value* InterfaceValue::get_property(Value** arg_list, int count) {
     FPInterfaceDesc* d = desc();
     const MCHAR* name = arg_list[0]->to_string();
     if (const FPPropDef* prop = d->GetPropDef(name))
-        return Invoke(d, prop->getter_ID, WStr(name), nullptr, prop->prop_type, prop->enumID);
+        return invoke_interface_function(d, d, prop->getter_ID, WStr(name), nullptr, prop->prop_type,
+                                         prop->enumID);
     if (Value* fn = function(name))
         return fn;
     if (dontThrowAccessorError)
@@ -348,7 +343,7 @@ Value* InterfaceValue::set_property(Value** arg_list, int count) {
     FPParams params;
     params.params.append(InterfaceFunction::val_to_FPValue(arg_list[0], prop->prop_type,
                                                            EnumOf(d, prop->prop_type, prop->enumID)));
-    Invoke(d, prop->setter_ID, WStr(name), &params, TYPE_VOID, -1);
+    invoke_interface_function(d, d, prop->setter_ID, WStr(name), &params, TYPE_VOID, -1);
     return arg_list[0];
 }
 
@@ -366,18 +361,7 @@ Value* InterfaceFunctionValue::apply(Value** arg_list, int count, void*) {
     if (!fn)
         throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + desc->internal_name + u"." +
                                               name_);
-    const int positional = positional_count(arg_list, count);
-    if (positional != count)
-        throw ZarnScriptRuntimeErrorException(u"-- Interface functions take no keyword arguments");
-    if (positional > static_cast<int>(fn->params.size()))
-        throw ArgCountError(fn->internal_name.data(), static_cast<int>(fn->params.size()), positional);
-    FPParams params;
-    for (int i = 0; i < positional; ++i) {
-        const FPParamDef& def = fn->params[static_cast<size_t>(i)];
-        params.params.append(InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type,
-                                                               EnumOf(desc, def.type, def.enumID)));
-    }
-    return Invoke(desc, fn->ID, name_, &params, fn->result_type, fn->enumID);
+    return call_interface_function(desc, desc, *fn, arg_list, count);
 }
 
 void InterfaceFunctionValue::sprin1(CharStream* s) {

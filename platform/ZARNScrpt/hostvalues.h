@@ -5,12 +5,13 @@
 #include "platform/ZARNScrpt/ZARNScrpt_export.h"
 #include "platform/ZARNScrpt/value_core.h"
 #include "platform/zkernel/animatable.h"
+#include "platform/zkernel/fpinterface.h"
 
 #include <vector>
 
-class FPInterfaceDesc;
 class HashTable;
 class INode;
+class Modifier;
 
 // A value wrapping a host object.
 class ZARNSCRPT_EXPORT ZarnWrapper : public Value {
@@ -67,7 +68,8 @@ private:
     Members members_;
 };
 
-// A node's modifiers, last applied first. The host's nodes carry none, so the array is empty.
+// A node's modifiers, the top of its stack first: items by number (from 1) or by name (#Conform: the
+// class name or the name the stack shows, without regard to case), `count`.
 class ZARNSCRPT_EXPORT ZarnModifierArray : public Value {
 public:
     explicit ZarnModifierArray(INode* node);
@@ -76,9 +78,31 @@ public:
     void sprin1(CharStream* s) override;
     Value* get_vf(Value** arg_list, int count) override;
     Value* get_property(Value** arg_list, int count) override;
+    std::vector<Modifier*> modifiers() const;
 
 private:
     RefWatch<ReferenceTarget> node_;
+};
+
+// A modifier: its parameters by internal name (read and set at the script's time), `name`, `enabled`,
+// and the functions of the published interfaces it mixes in ($.modifiers[#Conform].appendTarget $Ball).
+class ZARNSCRPT_EXPORT ZarnModifier : public ZarnWrapper {
+public:
+    explicit ZarnModifier(Modifier* mod);
+    // The modifier, or null once it is deleted.
+    Modifier* modifier() const;
+    ReferenceTarget* to_zarnobject() override;
+    void sprin1(CharStream* s) override;
+    Value* get_property(Value** arg_list, int count) override;
+    Value* set_property(Value** arg_list, int count) override;
+    std::vector<WStr> property_names() override;
+    Value* eq_vf(Value** arg_list, int count) override;
+    std::size_t hash_key() override;
+    bool same_key(Value* other) override;
+
+private:
+    Modifier* to_modifier();
+    RefWatch<ReferenceTarget> mod_;
 };
 
 // A published interface, found by its name whenever it is used: Iface.prop, Iface.prop = v, Iface.fn.
@@ -118,3 +142,14 @@ private:
 
 // Publishes the host's objects into the globals (called by the globals table itself).
 void sync_host_globals(HashTable* table);
+
+// Calls a function of a published interface (`target`, described by `desc`) and gives its result as a
+// script value; a status other than success, and an exception of the call, become script errors.
+ZARNSCRPT_EXPORT Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid,
+                                                  const WStr& member, FPParams* params, ParamType2 resultType,
+                                                  int enumID);
+// The same from script arguments, converted to the function's parameter types.
+ZARNSCRPT_EXPORT Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc,
+                                                const FPFunctionDef& fn, Value** arg_list, int count);
+// `$`: the selected node when exactly one is selected, else the selection.
+ZARNSCRPT_EXPORT Value* current_selection();

@@ -104,6 +104,8 @@ private:
         case Node::Kind::Name:
             return Name::intern(n.text.c_str());
         case Node::Kind::NodeRef: {
+            if (n.text.empty())
+                return current_selection();
             INode* node = find_node_in_level(n.text.c_str());
             return node ? static_cast<Value*>(ZarnNode::intern(node)) : &undefined;
         }

@@ -126,6 +126,9 @@ private:
             Open(Tok::HashBrace, u'{', 2);
         } else if ((c == u'#' || c == u'$') && (IsIdentChar(Next(1)) || Next(1) == u'\'')) {
             NameLiteral(c);
+        } else if (c == u'$') {
+            // A bare $: the selection (the node when one is selected).
+            Push(Tok::Node, u"", i_++);
         } else if (IsIdentStart(c)) {
             const size_t start = i_;
             while (i_ < s_.size() && IsIdentChar(s_[i_]))

@@ -1,5 +1,6 @@
 #include "platform/ZarnQtBridge/qthost.h"
 
+#include "platform/ZarnQtBridge/command_panel.h"
 #include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/dialog_answers.h"
 #include "platform/zkernel/core.h"
@@ -100,6 +101,7 @@ void QtHost::Start(bool interactive) {
     main->setObjectName(QStringLiteral("ZarnMainWindow"));
     main->setWindowTitle(QStringLiteral("Zarn"));
     GetCOREInterface()->SetZarnMainWindow(main);
+    CommandPanel::Install();
     // Main-thread tasks run from the event loop, those posted before it started first.
     if (auto* tasks = IMainThreadTaskManager::GetInstance()) {
         const auto run = [] {

@@ -7,6 +7,7 @@
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
+using USHORT = std::uint16_t;
 using DWORD = std::uint32_t;
 using QWORD = std::uint64_t;
 using LONG = std::int32_t;

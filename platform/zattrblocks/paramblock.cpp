@@ -2,7 +2,9 @@
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/animate.h"
+#include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/rollupflags.h"
 #include "platform/zkernel/mtl.h"
 #include "platform/zresources/resources.h"
 
@@ -195,6 +197,41 @@ PB2Value TrackTraits<PB2Value>::Interpolate(const PB2Value& a, const PB2Value& b
     return a;
 }
 
+PBAccessor::~PBAccessor() = default;
+
+// The state of one parameter before and after a change, for undo and redo.
+class ParamRestore : public RestoreObj {
+public:
+    ParamRestore(IParamBlock2* block, ParamID id, std::vector<Track<PB2Value>> before)
+        : block_(block), id_(id), before_(std::move(before)) {}
+    void Restore(int) override {
+        if (IParamBlock2* block = Block()) {
+            if (!after_)
+                after_ = block->FindParam(id_)->slots;
+            Put(*block, before_);
+        }
+    }
+    void Redo() override {
+        if (IParamBlock2* block = Block(); block && after_)
+            Put(*block, *after_);
+    }
+    WStr Description() override { return WStr(u"Parameter"); }
+
+private:
+    IParamBlock2* Block() const {
+        auto* block = static_cast<IParamBlock2*>(block_.get());
+        return block && block->FindParam(id_) ? block : nullptr;
+    }
+    void Put(IParamBlock2& block, const std::vector<Track<PB2Value>>& slots) {
+        block.FindParam(id_)->slots = slots;
+        block.Changed(id_, -1);
+    }
+    RefWatch<ReferenceTarget> block_;
+    ParamID id_;
+    std::vector<Track<PB2Value>> before_;
+    std::optional<std::vector<Track<PB2Value>>> after_;
+};
+
 ParamDef::ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int flags)
     : ID(id), int_name(internalName ? internalName : u""), type(type), flags(flags) {}
 
@@ -245,6 +282,16 @@ ParamDef& ParamDef::LocalName(int resourceId) {
 
 ParamDef& ParamDef::LocalName(const MCHAR* text) {
     local_text = WStr(text ? text : u"");
+    return *this;
+}
+
+ParamDef& ParamDef::Accessor(PBAccessor* hooks) {
+    accessor = hooks;
+    return *this;
+}
+
+ParamDef& ParamDef::NameTag(const MCHAR* text) {
+    name_tag = WStr(text ? text : u"");
     return *this;
 }
 
@@ -303,8 +350,32 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     for (int i = 0; i < NumParamBlockDescs(); ++i) {
         ParamBlockDesc2* desc = GetParamBlockDesc(i);
         if (desc->flags & P_AUTO_CONSTRUCT)
-            owner->SetReference(desc->ref_no, CreateParameterBlock2(desc, owner));
+            owner->ReplaceReference(desc->ref_no, CreateParameterBlock2(desc, owner));
     }
+}
+
+void ClassDesc2::BeginEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
+    ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get();
+    if (!obj || !host)
+        return;
+    for (int i = 0; i < NumParamBlockDescs(); ++i) {
+        ParamBlockDesc2* desc = GetParamBlockDesc(i);
+        IParamBlock2* block = obj->GetParamBlockByID(desc->ID);
+        if (!block)
+            continue;
+        for (int map : desc->qt_maps) {
+            WStr title = desc->int_name;
+            int flags = 0;
+            int category = ROLLUP_CAT_STANDARD;
+            if (QWidget* widget = CreateQtWidget(*obj, *block, map, title, flags, category))
+                host->AddParamRollup(obj, block, map, widget, title, flags, category);
+        }
+    }
+}
+
+void ClassDesc2::EndEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
+    if (ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get(); host && obj)
+        host->DeleteParamRollups(obj);
 }
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
@@ -321,15 +392,117 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_
     }
 }
 
+IParamBlock2::~IParamBlock2() {
+    for (ReferenceTarget* target : held_)
+        StopListening(target);
+}
+
 ReferenceTarget* IParamBlock2::Clone() {
     auto* copy = new IParamBlock2(desc_, owner_);
     copy->Assign(*this);
     return copy;
 }
 
+ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
+    auto* copy = new IParamBlock2(desc_, owner_);
+    remap.AddEntry(this, copy);
+    copy->params_ = params_;
+    for (Param& p : copy->params_) {
+        if (BaseType(p.def->type) != TYPE_PBLOCK2)
+            continue;
+        for (auto& slot : p.slots) {
+            const PB2Value v = slot.Get(0);
+            if (const auto* held = std::get_if<RefHolder<ReferenceTarget>>(&v); held && held->get())
+                slot.Set(0, RefHolder<ReferenceTarget>(remap.CloneRef(held->get())), false);
+        }
+    }
+    copy->Relisten();
+    return copy;
+}
+
 void IParamBlock2::Assign(const IParamBlock2& other) {
-    if (other.desc_ == desc_)
+    if (other.desc_ == desc_) {
         params_ = other.params_;
+        Relisten();
+    }
+}
+
+IParamBlock2::Param* IParamBlock2::FindParam(ParamID id) {
+    const int i = desc_->IDtoIndex(id);
+    return i < 0 ? nullptr : &params_[static_cast<size_t>(i)];
+}
+
+void IParamBlock2::Hold(ParamID id) {
+    Param* p = FindParam(id);
+    if (p && theHold.Holding())
+        theHold.Put(new ParamRestore(this, id, p->slots));
+}
+
+namespace {
+
+// The target a value refers to, held or watched; null for none.
+ReferenceTarget* Referred(const PB2Value& v) {
+    if (const auto* r = std::get_if<RefHolder<ReferenceTarget>>(&v))
+        return r->get();
+    if (const auto* w = std::get_if<RefWatch<ReferenceTarget>>(&v))
+        return w->get();
+    return nullptr;
+}
+
+bool Refers(ParamType2 type) {
+    const Kind kind = KindOf(type);
+    return kind == Kind::Held || kind == Kind::Watched;
+}
+
+} // namespace
+
+void IParamBlock2::Relisten() {
+    std::vector<ReferenceTarget*> held;
+    for (const Param& p : params_) {
+        if (!Refers(p.def->type))
+            continue;
+        for (const auto& slot : p.slots) {
+            if (ReferenceTarget* r = Referred(slot.Get(0)))
+                held.push_back(r);
+        }
+    }
+    for (ReferenceTarget* target : held)
+        ListenTo(target);
+    for (ReferenceTarget* target : held_)
+        StopListening(target);
+    held_ = std::move(held);
+}
+
+void IParamBlock2::Changed(ParamID id, int tabIndex) {
+    if (const Param* p = FindParam(id); p && Refers(p->def->type))
+        Relisten();
+    lastId_ = id;
+    lastIndex_ = tabIndex;
+    if (notify_)
+        NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
+                                         BOOL) {
+    // A watched node that goes is heard no more (its watch has already emptied itself).
+    if (message == REFMSG_TARGET_DELETED) {
+        held_.erase(std::remove(held_.begin(), held_.end(), hTarget), held_.end());
+        return REF_STOP;
+    }
+    if (message != REFMSG_CHANGE)
+        return REF_STOP;
+    for (const Param& p : params_) {
+        if (!Refers(p.def->type))
+            continue;
+        for (size_t i = 0; i < p.slots.size(); ++i) {
+            if (Referred(p.slots[i].Get(0)) == hTarget) {
+                lastId_ = p.def->ID;
+                lastIndex_ = static_cast<int>(i);
+                return notify_ ? REF_SUCCEED : REF_STOP;
+            }
+        }
+    }
+    return REF_STOP;
 }
 
 ParamType2 IParamBlock2::GetParameterType(ParamID id) const {
@@ -391,8 +564,11 @@ BOOL IParamBlock2::Write(ParamID id, TimeValue t, PB2Value v, int tabIndex) {
     PB2Value stored = Clamp(std::move(*converted), *p->def);
     const bool keyable = kind == Kind::Float || kind == Kind::Int || kind == Kind::Point3 ||
                          kind == Kind::Point4 || kind == Kind::Point2;
-    p->slots[static_cast<size_t>(tabIndex)].Set(t, std::move(stored),
-                                                keyable && p->def->IsAnimatable() && Animating());
+    Hold(id);
+    p->slots[static_cast<size_t>(tabIndex)].Set(t, stored, keyable && p->def->IsAnimatable() && Animating());
+    if (p->def->accessor)
+        p->def->accessor->Set(stored, owner_, id, tabIndex, t);
+    Changed(id, tabIndex);
     return TRUE;
 }
 
@@ -599,7 +775,11 @@ BOOL IParamBlock2::SetCount(ParamID id, int n) {
     Param& p = params_[static_cast<size_t>(i)];
     if (!p.def->IsTable())
         return FALSE;
+    if (static_cast<int>(p.slots.size()) == n)
+        return TRUE;
+    Hold(p.def->ID);
     p.slots.resize(static_cast<size_t>(n), Track<PB2Value>(p.def->DefaultValue()));
+    Changed(p.def->ID, -1);
     return TRUE;
 }
 
@@ -615,7 +795,9 @@ BOOL IParamBlock2::Delete(ParamID id, int start, int num) {
     Param& p = params_[static_cast<size_t>(i)];
     if (!p.def->IsTable() || start + num > static_cast<int>(p.slots.size()))
         return FALSE;
+    Hold(p.def->ID);
     p.slots.erase(p.slots.begin() + start, p.slots.begin() + start + num);
+    Changed(p.def->ID, start);
     return TRUE;
 }
 

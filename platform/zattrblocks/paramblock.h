@@ -50,6 +50,17 @@ struct ZATTRBLOCKS_EXPORT TrackTraits<PB2Value> {
     static PB2Value Interpolate(const PB2Value& a, const PB2Value& b, double u);
 };
 
+// Hooks a class gives some of its parameters: Set runs after such a parameter was set (its new value,
+// the block's owner, the parameter, the table index, the time).
+class ZATTRBLOCKS_EXPORT PBAccessor {
+public:
+    virtual ~PBAccessor();
+    virtual void Get(PB2Value& /*v*/, ReferenceMaker* /*owner*/, ParamID /*id*/, int /*tabIndex*/,
+                     TimeValue /*t*/, Interval& /*valid*/) {}
+    virtual void Set(PB2Value& /*v*/, ReferenceMaker* /*owner*/, ParamID /*id*/, int /*tabIndex*/,
+                     TimeValue /*t*/) {}
+};
+
 struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef() = default;
     ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int flags = 0);
@@ -69,6 +80,9 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef& LocalName(int resourceId);
     // The name users see, given as text instead of a resource of the owner's module.
     ParamDef& LocalName(const MCHAR* text);
+    ParamDef& Accessor(PBAccessor* hooks);
+    // A further name the class gives the parameter; kept as given.
+    ParamDef& NameTag(const MCHAR* text);
 
     bool IsTable() const { return IsTabType(type); }
     bool IsAnimatable() const { return (flags & P_ANIMATABLE) != 0; }
@@ -85,6 +99,8 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     std::optional<float> range_low;
     std::optional<float> range_high;
     int tab_size = 0;
+    PBAccessor* accessor = nullptr;
+    WStr name_tag;
 };
 
 class IParamBlock2;
@@ -114,15 +130,36 @@ public:
     unsigned short flags;
     int ref_no;
     std::vector<ParamDef> paramdefs;
+    // The Qt rollups that show the block: map ids, each made by the class's descriptor
+    // (ClassDesc2::CreateQtWidget) while the owner is edited.
+    std::vector<int> qt_maps;
 };
 
 class ZATTRBLOCKS_EXPORT IParamBlock2 : public ReferenceTarget {
 public:
     IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
 
+    ~IParamBlock2() override;
     SClass_ID SuperClassID() override { return PARAMETER_BLOCK2_CLASS_ID; }
     Class_ID ClassID() override { return Class_ID(0x82, 0); }
     ReferenceTarget* Clone() override;
+    // The blocks this block holds are copied with it, through the directory; other targets are shared.
+    ReferenceTarget* Clone(RemapDir& remap) override;
+    void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
+
+    // Every change (a set, a table's count, an undo) tells the block's dependents REFMSG_CHANGE after it
+    // notes which parameter it was; a change of a target the block holds or watches (a node) is told the
+    // same way, noted as that target's parameter and table index.
+    ParamID LastNotifyParamID() const { return lastId_; }
+    ParamID LastNotifyParamID(int& tabIndex) const {
+        tabIndex = lastIndex_;
+        return lastId_;
+    }
+    // While off, changes are not told (they are still noted).
+    void EnableNotifications(bool onOff) { notify_ = onOff; }
+    bool NotificationsEnabled() const { return notify_; }
+    RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* hTarget, PartID& partID,
+                               RefMessage message, BOOL propagate) override;
 
     ParamBlockDesc2* GetDesc() const { return desc_; }
     ReferenceMaker* GetOwner() const { return owner_; }
@@ -203,8 +240,15 @@ private:
         std::vector<Track<PB2Value>> slots; // one per table entry
     };
 
+    friend class ParamRestore;
     const Param* Find(ParamID id, int tabIndex) const;
     Param* Find(ParamID id, int tabIndex);
+    Param* FindParam(ParamID id);
+    // Records the parameter for undo (while the host holds), before a change.
+    void Hold(ParamID id);
+    // After a change: hears the targets now held, notes the parameter and tells the dependents.
+    void Changed(ParamID id, int tabIndex);
+    void Relisten();
     // The value at `t` with `valid` narrowed; nothing for an unknown id or index.
     std::optional<PB2Value> Read(ParamID id, TimeValue t, Interval& valid, int tabIndex) const;
     BOOL Write(ParamID id, TimeValue t, PB2Value v, int tabIndex);
@@ -214,6 +258,10 @@ private:
     ParamBlockDesc2* desc_;
     ReferenceMaker* owner_;
     std::vector<Param> params_;
+    std::vector<ReferenceTarget*> held_; // the targets heard, one entry per slot holding one
+    ParamID lastId_ = -1;
+    int lastIndex_ = -1;
+    bool notify_ = true;
 };
 
 // A new block of the descriptor with every parameter at its default.

@@ -9,6 +9,7 @@
 #include "platform/zarnutil/heap.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/ids.h"
+#include "platform/zkernel/interval.h"
 #include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
@@ -18,6 +19,8 @@
 class BaseInterface;
 class IParamBlock2;
 class ICustAttribContainer;
+class ReferenceTarget;
+class RemapDir;
 
 using BlockID = short;
 // A number for an animatable that no other animatable of this run of the host has, given on first ask.
@@ -28,6 +31,42 @@ inline constexpr ULONG I_CONTROLLER = 0x1010;
 inline constexpr ULONG I_PARTICLEOBJ = 0x10D0;
 inline constexpr ULONG I_SCRIPTEDPLUGIN = 0x11D0;
 inline constexpr ULONG I_MULTIMTL = 0x11E0;
+
+// Animatable flags (Animatable::SetAFlag).
+inline constexpr DWORD A_MOD_BEING_EDITED = 0x40;      // a modifier whose rollups are open
+inline constexpr DWORD A_DEPENDENCY_TEST = 0x04000000; // reached by a dependency test
+
+// Messages of reference notices.
+using RefMessage = unsigned int;
+inline constexpr RefMessage REFMSG_TARGET_DELETED = 0x20;
+inline constexpr RefMessage REFMSG_CHANGE = 0x50;
+inline constexpr RefMessage REFMSG_BEGIN_EDIT = 0x90;
+inline constexpr RefMessage REFMSG_END_EDIT = 0xA0;
+inline constexpr RefMessage REFMSG_MOD_DISPLAY_ON = 0xF2;
+inline constexpr RefMessage REFMSG_MOD_DISPLAY_OFF = 0xF3;
+inline constexpr RefMessage REFMSG_TEST_DEPENDENCY = 0x107;
+
+// The parts of an object that a notice says changed (the channels of objects, and the transform).
+using PartID = unsigned long;
+inline constexpr PartID PART_TOPO = 0x1;
+inline constexpr PartID PART_GEOM = 0x2;
+inline constexpr PartID PART_TEXMAP = 0x4;
+inline constexpr PartID PART_MTL = 0x8;
+inline constexpr PartID PART_SELECT = 0x10;
+inline constexpr PartID PART_SUBSEL_TYPE = 0x20;
+inline constexpr PartID PART_DISPLAY = 0x40;
+inline constexpr PartID PART_VERTCOLOR = 0x80;
+inline constexpr PartID PART_GFX_DATA = 0x100;
+inline constexpr PartID PART_DISP_APPROX = 0x200;
+inline constexpr PartID PART_TM = 0x400;
+inline constexpr PartID PART_EXTENSION = 0x2000;
+inline constexpr PartID PART_ALL = 0x800037FF;
+
+// The answer of a reference notice: REF_STOP keeps it from going on to the maker's own dependents.
+enum RefResult { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3, REF_INVALID = 4 };
+
+// NotifyDependents: every dependent, whatever its super class.
+inline constexpr SClass_ID NOTIFY_ALL = 0xFFFFFFF0;
 
 class ZKERNEL_EXPORT Animatable : public ZarnHeapOperators {
 public:
@@ -67,17 +106,28 @@ public:
     // The animatable of a handle, or null once it is gone (or for a handle never given).
     static Animatable* GetAnimByHandle(AnimHandle handle);
 
+    // Flags of the host's bookkeeping (A_MOD_BEING_EDITED, A_DEPENDENCY_TEST, ...).
+    void SetAFlag(DWORD mask) { aflags_ |= mask; }
+    void ClearAFlag(DWORD mask) { aflags_ &= ~mask; }
+    bool TestAFlag(DWORD mask) const { return (aflags_ & mask) != 0; }
+
 private:
     struct CustAttribContainerDeleter {
         void operator()(ICustAttribContainer* c) const;
     };
     std::unique_ptr<ICustAttribContainer, CustAttribContainerDeleter> custAttribs_;
+    DWORD aflags_ = 0;
 };
 
-class ReferenceTarget;
-
+// Reference notices: a target tells the makers that hear it (its dependents) that it changed; each
+// maker answers through NotifyRefChanged and, unless it answers REF_STOP, passes the notice on to its
+// own dependents. Within one notice a target passes each message and part on once, so circles of
+// references end. A maker hears a target from ListenTo (or ReplaceReference) until StopListening, its
+// own end or the target's; the end of a target is told as REFMSG_TARGET_DELETED.
 class ZKERNEL_EXPORT ReferenceMaker : public Animatable {
 public:
+    ReferenceMaker() = default;
+    ~ReferenceMaker() override;
     // Deletes the object; a target that something still holds stays alive.
     virtual void DeleteMe();
 
@@ -85,6 +135,20 @@ public:
     virtual int NumRefs() { return 0; }
     virtual ReferenceTarget* GetReference(int) { return nullptr; }
     virtual void SetReference(int, ReferenceTarget*) {}
+    // Sets reference `which` and hears the new target instead of the old one.
+    RefResult ReplaceReference(int which, ReferenceTarget* target);
+
+    // A target this maker hears changed; `partID` may be changed for the notice passed on.
+    virtual RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* hTarget, PartID& partID,
+                                       RefMessage message, BOOL propagate);
+
+    // Hearing a target's notices; each ListenTo is undone by one StopListening.
+    void ListenTo(ReferenceTarget* target);
+    void StopListening(ReferenceTarget* target);
+
+private:
+    friend class ReferenceTarget;
+    std::vector<ReferenceTarget*> heard_;
 };
 
 class ZKERNEL_EXPORT ReferenceTarget : public ReferenceMaker {
@@ -94,6 +158,18 @@ public:
     int NumDependents() const { return dependents_; }
     // A new object equal to this one, owned by the caller; null for classes that cannot be copied.
     virtual ReferenceTarget* Clone() { return nullptr; }
+    // The copy made within a copy of several objects: what they share stays shared among the copies
+    // (RemapDir). The default copies as Clone() does.
+    virtual ReferenceTarget* Clone(RemapDir& remap);
+    // What every copy takes over from its source (custom attributes are not copied here).
+    void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap);
+
+    // Tells the makers that hear this target; `sclass` limits it to makers of that super class.
+    RefResult NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
+                               SClass_ID sclass = NOTIFY_ALL, BOOL propagate = TRUE,
+                               ReferenceTarget* hTarget = nullptr);
+    // The makers that hear this target, each once.
+    std::vector<ReferenceMaker*> Listeners() const;
 
 protected:
     // Objects owned elsewhere (scene nodes) survive their last holder.
@@ -109,9 +185,33 @@ private:
     void RemoveDependent();
     void AddWatcher(ReferenceTarget** link) { watchers_.push_back(link); }
     void RemoveWatcher(ReferenceTarget** link);
+    friend class ReferenceMaker;
 
     int dependents_ = 0;
     std::vector<ReferenceTarget**> watchers_;
+    std::vector<ReferenceMaker*> listeners_; // one entry per ListenTo
+};
+
+// The host's dependency test: whether `maker` depends on `target`, that is whether a notice of the target
+// reaches it (through the makers that hear the target, and theirs). Clears and then reads the maker's
+// A_DEPENDENCY_TEST flag.
+ZKERNEL_EXPORT bool DependsOn(ReferenceMaker* maker, ReferenceTarget* target);
+
+// A copy of several objects that refer to one another: each source is copied once, and the copies
+// refer to the copies.
+class ZKERNEL_EXPORT RemapDir {
+public:
+    RemapDir() = default;
+    RemapDir(const RemapDir&) = delete;
+    RemapDir& operator=(const RemapDir&) = delete;
+    // The copy of `from` made within this copy, made now when there is none; null for null.
+    ReferenceTarget* CloneRef(ReferenceTarget* from);
+    // The copy already made of `from`, or null.
+    ReferenceTarget* FindMapping(ReferenceTarget* from) const;
+    void AddEntry(ReferenceTarget* from, ReferenceTarget* to);
+
+private:
+    std::vector<std::pair<ReferenceTarget*, ReferenceTarget*>> map_;
 };
 
 // A counted reference: keeps the target alive while held.

@@ -8,10 +8,6 @@
 
 #include <cstdint>
 
-using RefResult = int;
-inline constexpr RefResult REF_SUCCEED = 1;
-inline constexpr RefResult REF_FAIL = 0;
-
 // The state of a camera at one time; its first word holds its own size.
 struct CameraState {
     std::uint32_t size = sizeof(CameraState);

@@ -17,3 +17,24 @@ ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(short id) const {
     }
     return nullptr;
 }
+
+namespace ZarnSDK {
+
+namespace {
+QtRollupHost* g_rollupHost = nullptr;
+}
+
+QtRollupHost::~QtRollupHost() {
+    if (g_rollupHost == this)
+        g_rollupHost = nullptr;
+}
+
+QtRollupHost* QtRollupHost::Get() {
+    return g_rollupHost;
+}
+
+void QtRollupHost::Set(QtRollupHost* host) {
+    g_rollupHost = host;
+}
+
+} // namespace ZarnSDK

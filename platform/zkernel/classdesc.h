@@ -10,9 +10,14 @@
 #include <utility>
 #include <vector>
 
+class Animatable;
 class FPInterface;
+class IParamBlock2;
+class Interface;
 class ParamBlockDesc2;
+class QWidget;
 class ReferenceMaker;
+class WStr;
 
 class ZKERNEL_EXPORT ClassDesc {
 public:
@@ -50,7 +55,38 @@ public:
     // defined with the parameter blocks (zattrblocks).
     void MakeAutoParamBlocks(ReferenceMaker* owner);
 
+    // The Qt rollup of one map of a block (ParamBlockDesc2::qt_maps), or null; the rollup's title, its
+    // flags (APPENDROLL_CLOSED) and its category may be set. The host owns what it answers.
+    virtual QWidget* CreateQtWidget(ReferenceMaker& /*owner*/, IParamBlock2& /*pb*/, int /*mapID*/,
+                                    WStr& /*rollupTitle*/, int& /*rollupFlags*/, int& /*rollupCategory*/) {
+        return nullptr;
+    }
+    // Opens, in the host's command panel, the Qt rollups of the object's blocks (for every map of every
+    // block descriptor of the class that the object holds), and closes them again; defined with the
+    // parameter blocks (zattrblocks).
+    void BeginEditParams(Interface* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
+    void EndEditParams(Interface* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
+
 private:
     Tab<FPInterface*> interfaces_;
     std::vector<std::pair<short, ParamBlockDesc2*>> blockDescs_;
 };
+
+namespace ZarnSDK {
+
+// Where the host shows the Qt rollups of edited objects: its command panel, installed by the host's Qt
+// side. Without it (a host without Qt), objects open no rollups.
+class ZKERNEL_EXPORT QtRollupHost {
+public:
+    virtual ~QtRollupHost();
+    // Shows the widget as a rollup bound to the block; the host owns the widget from then on.
+    virtual void AddParamRollup(ReferenceMaker* owner, IParamBlock2* block, int mapID, QWidget* widget,
+                                const WStr& title, int flags, int category) = 0;
+    // Deletes every rollup that shows a block of the owner.
+    virtual void DeleteParamRollups(ReferenceMaker* owner) = 0;
+
+    static QtRollupHost* Get();
+    static void Set(QtRollupHost* host);
+};
+
+} // namespace ZarnSDK

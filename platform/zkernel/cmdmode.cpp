@@ -67,15 +67,15 @@ private:
                 return TRUE;
             switch (msg) {
             case MOUSE_POINT:
-                if (pick->HitTest(mode_->ip_, hwnd, nullptr, m, flags) && pick->Pick(mode_->ip_, nullptr))
+                if (pick->HitTest(mode_->ip_, hwnd, vpt(), m, flags) && pick->Pick(mode_->ip_, vpt()))
                     mode_->stack_->ClearPickMode();
                 break;
             case MOUSE_MOVE:
             case MOUSE_FREEMOVE:
-                pick->HitTest(mode_->ip_, hwnd, nullptr, m, flags);
+                pick->HitTest(mode_->ip_, hwnd, vpt(), m, flags);
                 break;
             case MOUSE_PROPCLICK:
-                if (!pick->RightClick(mode_->ip_, nullptr))
+                if (pick->RightClick(mode_->ip_, vpt()))
                     mode_->stack_->ClearPickMode();
                 break;
             case MOUSE_ABORT:
@@ -88,6 +88,7 @@ private:
         }
 
     private:
+        ViewExp* vpt() { return &mode_->stack_->Viewport(); }
         PickMode* mode_;
     };
 
@@ -251,6 +252,26 @@ void CommandModeStack::ClearPickMode() {
 PickModeCallback* CommandModeStack::CurrentPickMode() const {
     auto* mode = static_cast<PickMode*>(Standard(CID_STDPICK));
     return std::find(stack_.begin(), stack_.end(), mode) == stack_.end() ? nullptr : mode->pick;
+}
+
+INode* CommandModeStack::PickNode(HWND, IPoint2, PickNodeCallback* filter) {
+    INode* hit = aimed_ && (!filter || filter->Filter(aimed_)) ? aimed_ : nullptr;
+    viewport_.SetClosestHit(hit);
+    return hit;
+}
+
+bool CommandModeStack::ClickNode(INode* node) {
+    CommandMode* mode = Current();
+    int points = 1;
+    if (!mode || !mode->MouseProc(&points))
+        return false;
+    aimed_ = node;
+    const IPoint2 over(100, 100);
+    Mouse(MouseAction::Press, over, MOUSE_LBUTTON);
+    Mouse(MouseAction::Release, over, 0);
+    aimed_ = nullptr;
+    viewport_.SetClosestHit(nullptr);
+    return true;
 }
 
 int CommandModeStack::Mouse(MouseAction action, IPoint2 m, int flags, HWND hwnd) {

@@ -91,14 +91,25 @@ public:
     virtual BOOL Filter(INode* node) = 0;
 };
 
+// A viewport as a command mode sees it: what the last hit test there found.
+class ZKERNEL_EXPORT ViewExp {
+public:
+    // The node nearest the viewer among the last hit test's hits, or null.
+    INode* GetClosestHit() const { return closest_; }
+    void SetClosestHit(INode* node) { closest_ = node; }
+
+private:
+    INode* closest_ = nullptr;
+};
+
 // A pick mode: the host's standard pick command mode (CID_STDPICK) asks it what the cursor hits and
-// hands it the pick. Pick answering TRUE ends the pick mode; RightClick answering FALSE ends it too.
+// hands it the pick. Pick answering TRUE ends the pick mode; so does RightClick answering TRUE.
 class ZKERNEL_EXPORT PickModeCallback {
 public:
     virtual ~PickModeCallback();
     virtual BOOL HitTest(Interface* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) = 0;
     virtual BOOL Pick(Interface* ip, ViewExp* vpt) = 0;
-    virtual BOOL RightClick(Interface* /*ip*/, ViewExp* /*vpt*/) { return FALSE; }
+    virtual BOOL RightClick(Interface* /*ip*/, ViewExp* /*vpt*/) { return TRUE; }
     virtual void EnterMode(Interface* /*ip*/) {}
     virtual void ExitMode(Interface* /*ip*/) {}
     virtual PickNodeCallback* GetFilter() { return nullptr; }
@@ -147,6 +158,15 @@ public:
     // MOUSE_FREEMOVE. Returns the procedure's answer, or -1 when the mode has no procedure.
     int Mouse(MouseAction action, IPoint2 m, int flags, HWND hwnd = nullptr);
 
+    // What the viewport shows under the cursor: the node a click is aimed at (ClickNode), or null.
+    // The node picking of the host: that node when the filter takes it (or there is no filter), and
+    // the viewport's closest hit from then on; null otherwise.
+    INode* PickNode(HWND hwnd, IPoint2 m, PickNodeCallback* filter);
+    ViewExp& Viewport() { return viewport_; }
+    // A click on the node in the viewport, as a person makes it: a press and a release over it for the
+    // current command mode. False when the current mode has no mouse procedure.
+    bool ClickNode(INode* node);
+
 private:
     void Changed(CommandMode* previous);
     void Enter(CommandMode* mode);
@@ -158,6 +178,8 @@ private:
     std::vector<CommandModeChangedCallback*> callbacks_;
     int point_ = 0; // points of the running gesture taken so far
     bool buttonDown_ = false;
+    INode* aimed_ = nullptr;
+    ViewExp viewport_;
 };
 
 } // namespace ZarnSDK

@@ -349,3 +349,22 @@ int Interface::ExportToFile(const MCHAR* name, BOOL suppressPrompts, DWORD optio
 void ZarnStartCOREInterface() {
     StartCOREInterface();
 }
+
+BaseObject* Interface::GetCurEditObject() const {
+    return editObject_ ? static_cast<BaseObject*>(editObject_->get()) : nullptr;
+}
+
+void Interface::SetCurEditObject(BaseObject* obj) {
+    BaseObject* previous = GetCurEditObject();
+    if (previous == obj)
+        return;
+    if (!editObject_)
+        editObject_ = std::make_unique<RefWatch<ReferenceTarget>>();
+    editObject_->Reset(nullptr);
+    if (previous)
+        previous->EndEditParams(this, 0, obj);
+    if (!obj)
+        return;
+    editObject_->Reset(obj);
+    obj->BeginEditParams(this, 0, previous);
+}

@@ -7,6 +7,7 @@
 #include "platform/win/winuser.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zkernel/animatable.h"
 #include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/hostlog.h"
 #include "platform/zkernel/ids.h"
@@ -20,8 +21,10 @@
 #include <string>
 #include <vector>
 
+class BaseObject;
 class INode;
 class Object;
+class ReferenceTarget;
 class QMainWindow;
 namespace ZarnSDK {
 class ICuiMenuManager;
@@ -29,6 +32,12 @@ class ICuiMenuManager;
 using INodeTab = Tab<INode*>;
 
 using ProgressFunction = DWORD (*)(void* arg);
+
+// Redraw flags.
+inline constexpr DWORD REDRAW_BEGIN = 1;
+inline constexpr DWORD REDRAW_INTERACTIVE = 2;
+inline constexpr DWORD REDRAW_END = 4;
+inline constexpr DWORD REDRAW_NORMAL = 8;
 
 class ZKERNEL_EXPORT Interface {
 public:
@@ -111,7 +120,9 @@ public:
     // True while the host must not show windows; the headless host starts quiet only when asked.
     BOOL GetQuietMode(BOOL checkServerMode = TRUE) const;
     void SetQuietMode(BOOL quiet) { quiet_ = quiet; }
-    void RedrawViews(TimeValue, DWORD = 0) {}
+    // The viewports draw nothing here; the redraws asked for are counted.
+    void RedrawViews(TimeValue, DWORD = 0, ReferenceTarget* = nullptr) { ++redraws_; }
+    int RedrawCount() const { return redraws_; }
 
     // --- Files, folders and preferences ---
     // The host's main ini file (UtilGetHostIniFilePath).
@@ -161,7 +172,18 @@ public:
     void SetPickMode(PickModeCallback* pick, int /*flags*/ = 0) { modes_->SetPickMode(pick); }
     void ClearPickMode() { modes_->ClearPickMode(); }
     PickModeCallback* GetCurPickMode() { return modes_->CurrentPickMode(); }
+    // The node under the cursor that the filter takes (see CommandModeStack::PickNode).
+    INode* PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter = nullptr) {
+        return modes_->PickNode(hwnd, pt, filter);
+    }
+    ViewExp& GetActiveViewExp() { return modes_->Viewport(); }
     ZarnSDK::CommandModeStack& GetCommandModeStack() { return *modes_; }
+
+    // --- The modify panel: the object whose rollups are open in the command panel ---
+    BaseObject* GetCurEditObject() const;
+    // Ends the editing of the object edited (its EndEditParams), then begins the object's
+    // (BeginEditParams with the previous object); null only ends it.
+    void SetCurEditObject(BaseObject* obj);
 
     // Exports the scene to a file: the scene-export class given by id, or else the first loaded
     // scene-export class with the file's extension (without regard to case), runs its DoExport. Returns
@@ -197,6 +219,8 @@ private:
     BOOL quiet_ = FALSE;
     LogSys log_;
     QMainWindow* mainWindow_ = nullptr;
+    int redraws_ = 0;
+    std::unique_ptr<RefWatch<ReferenceTarget>> editObject_;
     std::vector<WStr> plugInDirs_;
     ScriptPreferences scriptPreferences_;
     ZarnSDK::ICuiMenuManager* menuManager_ = nullptr;

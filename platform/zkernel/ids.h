@@ -80,3 +80,37 @@ inline constexpr Class_ID GLTF_MATERIAL_CLASS_ID(0x38420192, 0x45FE4E1B);
 inline constexpr Class_ID BMTEX_CLASS_ID(0x240, 0);                 // the bitmap texture map
 inline constexpr Class_ID GNORMAL_CLASS_ID(0x243E22C6, 0x63F6A014); // the normal-bump map
 inline constexpr Class_ID PARAMBLOCK2_CLASS_ID(0x82, 0);
+// Any object whose points can be moved (Object::IsDeformable): what point-moving modifiers take.
+inline constexpr Class_ID defObjectClassID(0xAF3F5AD1, 0x5BD6C3E2);
+// The node transform monitor (INodeTransformMonitor), a reference target.
+inline constexpr Class_ID NODETRANSFORMMONITOR_CLASS_ID(0x18F81902, 0x19033FD2);
+
+// The channels of an object, as masks (what a modifier uses or changes) and as numbers (validity).
+using ChannelMask = unsigned long;
+inline constexpr ChannelMask TOPO_CHANNEL = 0x1;
+inline constexpr ChannelMask GEOM_CHANNEL = 0x2;
+inline constexpr ChannelMask TEXMAP_CHANNEL = 0x4;
+inline constexpr ChannelMask MTL_CHANNEL = 0x8;
+inline constexpr ChannelMask SELECT_CHANNEL = 0x10;
+inline constexpr ChannelMask SUBSEL_TYPE_CHANNEL = 0x20;
+inline constexpr ChannelMask DISP_ATTRIB_CHANNEL = 0x40;
+inline constexpr ChannelMask VERTCOLOR_CHANNEL = 0x80;
+inline constexpr ChannelMask GFX_DATA_CHANNEL = 0x100;
+inline constexpr ChannelMask DISP_APPROX_CHANNEL = 0x200;
+inline constexpr ChannelMask EXTENSION_CHANNEL = 0x2000;
+inline constexpr int TOPO_CHAN_NUM = 0;
+inline constexpr int GEOM_CHAN_NUM = 1;
+inline constexpr int TEXMAP_CHAN_NUM = 2;
+inline constexpr int MTL_CHAN_NUM = 3;
+inline constexpr int SELECT_CHAN_NUM = 4;
+inline constexpr int SUBSEL_TYPE_CHAN_NUM = 5;
+inline constexpr int DISP_ATTRIB_CHAN_NUM = 6;
+inline constexpr int VERT_COLOR_CHAN_NUM = 7;
+inline constexpr int GFX_DATA_CHAN_NUM = 8;
+inline constexpr int DISP_APPROX_CHAN_NUM = 9;
+inline constexpr int EXTENSION_CHAN_NUM = 10;
+inline constexpr int NUM_OBJ_CHANS = 11;
+// The mask of a channel number.
+constexpr ChannelMask ChannelOf(int number) {
+    return number == EXTENSION_CHAN_NUM ? EXTENSION_CHANNEL : ChannelMask(1) << number;
+}

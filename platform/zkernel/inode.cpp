@@ -98,10 +98,19 @@ bool INode::AttachChild(INode* child, int keepTM) {
     // A node with keys keeps its keys, now relative to the new parent.
     if (keepTM && child->keys_.NumKeys() == 0)
         child->localTM_ = world * Inverse(GetNodeTM(t));
+    child->TransformChanged();
     return true;
 }
 
+void INode::TransformChanged() {
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    for (const auto& child : children_)
+        child->TransformChanged();
+}
+
 void INode::SetObjectRef(Object* obj) {
+    ListenTo(obj);
+    StopListening(object_.get());
     object_ = obj;
     TheCore().NoteSceneTreeChange();
 }
@@ -123,10 +132,12 @@ void INode::SetLocalTM(TimeValue t, const Matrix3& tm) {
     }
     localTM_ = tm;
     keys_ = Track<PRS>();
+    TransformChanged();
 }
 
 void INode::SetLocalKey(TimeValue t, const PRS& prs) {
     keys_.Set(t, prs, true);
+    TransformChanged();
 }
 
 Matrix3 INode::GetParentTM(TimeValue t, Interval* valid) {

@@ -251,6 +251,7 @@ public:
     Mtl* GetMtl() const { return mtl_.get(); }
     void SetMtl(Mtl* mtl);
     Object* GetObjectRef() const { return object_.get(); }
+    // The node hears its object, and passes changes of it on to its own dependents.
     void SetObjectRef(Object* obj);
     // The reference that includes world-space modifiers: the object itself without any, else the
     // level that the world-space modifier adds on top of it.
@@ -266,6 +267,8 @@ protected:
 private:
     friend class Interface;
     bool IsAncestorOf(const INode* node) const;
+    // Tells the node's dependents, and those of every node below it, that its transform changed.
+    void TransformChanged();
     std::unique_ptr<INode> Release(INode* child);
 
     WStr name_;

@@ -1,5 +1,7 @@
 #include "platform/zkernel/shape.h"
 
+#include <algorithm>
+
 namespace {
 
 ShapeToNurbsConverter& Converter() {
@@ -105,7 +107,7 @@ Interval SplineShape::ObjectValidity(TimeValue t) {
 }
 
 int SplineShape::CanConvertToType(Class_ID type) {
-    return type == ClassID() || (type == EDITABLE_SURF_CLASS_ID && Converter() != nullptr);
+    return type == ClassID() || type == defObjectClassID || (type == EDITABLE_SURF_CLASS_ID && Converter() != nullptr);
 }
 
 Object* SplineShape::ConvertToType(TimeValue t, Class_ID type) {
@@ -183,4 +185,136 @@ void RectangleSpline::BuildShape(TimeValue t, BezierShape& ashape) {
     for (const Point3& p : {Point3(x, y, 0), Point3(-x, y, 0), Point3(-x, -y, 0), Point3(x, -y, 0)})
         s->AddKnot(SplineKnot(p, p, p, LTYPE_LINE));
     s->SetClosed();
+}
+
+namespace {
+
+void Fit(BitArray& bits, int n) {
+    if (bits.GetSize() != n)
+        bits.SetSize(n, 1);
+}
+
+} // namespace
+
+Point3 Spline3D::GetVert(int v) const {
+    const SplineKnot k = GetKnot(v / 3);
+    switch (v % 3) {
+    case 0:
+        return k.InVec();
+    case 1:
+        return k.Knot();
+    default:
+        return k.OutVec();
+    }
+}
+
+void Spline3D::SetVert(int v, const Point3& p) {
+    if (v < 0 || v >= Verts())
+        return;
+    SplineKnot& k = knots_[static_cast<size_t>(v / 3)];
+    (v % 3 == 0 ? k.in_ : v % 3 == 1 ? k.point_ : k.out_) = p;
+}
+
+void BezierShape::GetClosures(BitArray& closures) const {
+    closures.SetSize(SplineCount());
+    for (int i = 0; i < SplineCount(); ++i)
+        closures.Set(i, splines_[static_cast<size_t>(i)].Closed() != 0);
+}
+
+int BezierShape::GetNumVerts() const {
+    int n = 0;
+    for (const Spline3D& s : splines_)
+        n += s.Verts();
+    return n;
+}
+
+BitArray& BezierShape::VertSel(int spline) {
+    vertSel_.resize(static_cast<size_t>(std::max(SplineCount(), spline + 1)));
+    BitArray& bits = vertSel_[static_cast<size_t>(spline)];
+    Fit(bits, GetSpline(spline) ? GetSpline(spline)->Verts() : 0);
+    return bits;
+}
+
+BitArray& BezierShape::SegSel(int spline) {
+    segSel_.resize(static_cast<size_t>(std::max(SplineCount(), spline + 1)));
+    BitArray& bits = segSel_[static_cast<size_t>(spline)];
+    Fit(bits, GetSpline(spline) ? GetSpline(spline)->Segments() : 0);
+    return bits;
+}
+
+BitArray& BezierShape::SplineSel() {
+    Fit(splineSel_, SplineCount());
+    return splineSel_;
+}
+
+void BezierShape::SupportVSelectionWeights() {
+    weightsOn_ = true;
+    weights_.resize(static_cast<size_t>(GetNumVerts()), 0.0f);
+}
+
+void BezierShape::FreeVSelectionWeights() {
+    weightsOn_ = false;
+    weights_.clear();
+}
+
+float* BezierShape::GetVSelectionWeights() {
+    if (!weightsOn_)
+        return nullptr;
+    weights_.resize(static_cast<size_t>(GetNumVerts()), 0.0f);
+    return weights_.data();
+}
+
+void SplineShape::SetSelLevel(DWORD level) {
+    switch (level) {
+    case SS_VERTEX:
+        shape.selLevel = SHAPE_VERTEX;
+        break;
+    case SS_SEGMENT:
+        shape.selLevel = SHAPE_SEGMENT;
+        break;
+    case SS_SPLINE:
+        shape.selLevel = SHAPE_SPLINE;
+        break;
+    default:
+        shape.selLevel = SHAPE_OBJECT;
+        break;
+    }
+}
+
+DWORD SplineShape::GetSelLevel() const {
+    switch (shape.selLevel) {
+    case SHAPE_VERTEX:
+        return SS_VERTEX;
+    case SHAPE_SEGMENT:
+        return SS_SEGMENT;
+    case SHAPE_SPLINE:
+        return SS_SPLINE;
+    default:
+        return SS_OBJECT;
+    }
+}
+
+Point3 SplineShape::GetPoint(int i) {
+    for (int s = 0; s < shape.SplineCount(); ++s) {
+        const Spline3D* spline = shape.GetSpline(s);
+        if (i < spline->Verts())
+            return spline->GetVert(i);
+        i -= spline->Verts();
+    }
+    return Point3();
+}
+
+void SplineShape::SetPoint(int i, const Point3& p) {
+    for (int s = 0; s < shape.SplineCount(); ++s) {
+        Spline3D* spline = shape.GetSpline(s);
+        if (i < spline->Verts()) {
+            spline->SetVert(i, p);
+            return;
+        }
+        i -= spline->Verts();
+    }
+}
+
+SplineShape* CreateSplineShape() {
+    return new SplineShape;
 }

@@ -6,6 +6,7 @@
 // parameters. Shapes convert to an editable spline and, through the host's NURBS library, exactly to
 // editable NURBS.
 
+#include "geometry/bitarray.h"
 #include "geometry/point3.h"
 #include "platform/zkernel/keyed_value.h"
 #include "platform/zkernel/object.h"
@@ -16,6 +17,11 @@
 
 inline constexpr Class_ID splineShapeClassID(0xA, 0);
 inline constexpr Class_ID EDITABLE_SURF_CLASS_ID(0x76A11646, 0x12A822FB);
+
+// Selection levels of a shape as it stores them (BezierShape::selLevel).
+inline constexpr DWORD SHAPE_OBJECT = 0, SHAPE_VERTEX = 1, SHAPE_SEGMENT = 2, SHAPE_SPLINE = 3;
+// Selection levels of the editable spline's selection interface (SplineShape::SetSelLevel).
+inline constexpr DWORD SS_OBJECT = 1, SS_SPLINE = 2, SS_SEGMENT = 4, SS_VERTEX = 8;
 
 // The type of the segment that starts at a knot.
 inline constexpr int LTYPE_CURVE = 0;
@@ -54,6 +60,10 @@ public:
     int GetLineType(int i) const { return GetKnot(i).Ltype(); }
     // The point of segment `seg` at u in [0, 1].
     Point3 InterpBezier3D(int seg, float u) const;
+    // Vertices, as deformers see them: three per knot (in-handle, knot, out-handle).
+    int Verts() const { return 3 * KnotCount(); }
+    Point3 GetVert(int v) const;
+    void SetVert(int v, const Point3& p);
 
     friend bool operator==(const Spline3D&, const Spline3D&) = default;
     std::vector<SplineKnot>& Knots() { return knots_; }
@@ -72,10 +82,34 @@ public:
     const Spline3D* GetSpline(int i) const { return const_cast<BezierShape*>(this)->GetSpline(i); }
     Spline3D* NewSpline();
     void NewShape() { splines_.clear(); }
-    friend bool operator==(const BezierShape&, const BezierShape&) = default;
+    // The same splines; selections are no part of the shape's geometry.
+    friend bool operator==(const BezierShape& a, const BezierShape& b) { return a.splines_ == b.splines_; }
+    // One bit per spline, set for the closed ones.
+    void GetClosures(BitArray& closures) const;
+    // The vertices of every spline (three per knot).
+    int GetNumVerts() const;
+
+    // --- Selection (sized to the splines when asked for) ---
+    DWORD selLevel = SHAPE_OBJECT;
+    // Vertices of spline i, three bits per knot; segments of spline i; one bit per spline.
+    BitArray& VertSel(int spline);
+    BitArray& SegSel(int spline);
+    BitArray& SplineSel();
+
+    // --- Soft selection: one weight per vertex of the shape ---
+    bool VSelectionWeightsSupported() const { return weightsOn_; }
+    // Gives the shape weights (0) when it has none.
+    void SupportVSelectionWeights();
+    void FreeVSelectionWeights();
+    // Null without weights; GetNumVerts() values otherwise.
+    float* GetVSelectionWeights();
 
 private:
     std::vector<Spline3D> splines_;
+    std::vector<BitArray> vertSel_, segSel_;
+    BitArray splineSel_;
+    bool weightsOn_ = false;
+    std::vector<float> weights_;
 };
 
 // Shapes of one layout (splines, knots, closure, segment types) interpolate point by point.
@@ -108,10 +142,20 @@ public:
 
     BezierShape& GetShape() { return shape; }
     void SetKey(TimeValue t, const BezierShape& key) { keys.SetKey(t, key); }
+    // The selection interface's level (SS_OBJECT, SS_SPLINE, SS_SEGMENT, SS_VERTEX) and the stored one.
+    void SetSelLevel(DWORD level);
+    DWORD GetSelLevel() const;
+
+    int IsDeformable() override { return 1; }
+    int NumPoints() override { return shape.GetNumVerts(); }
+    Point3 GetPoint(int i) override;
+    void SetPoint(int i, const Point3& p) override;
 
     BezierShape shape;
     KeyedValue<BezierShape, BezierShapeKeyTraits> keys;
 };
+
+ZKERNEL_EXPORT SplineShape* CreateSplineShape();
 
 // A spline the host builds from parameters; it converts to an editable spline at a time.
 class ZKERNEL_EXPORT SimpleSpline : public ShapeObject {

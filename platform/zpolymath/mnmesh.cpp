@@ -21,7 +21,16 @@ MNMesh::MNMesh() : maps_(2) {
         m.flags = MN_DEAD;
 }
 
-MNMesh::MNMesh(const MNMesh& other) : v(other.v), f(other.f), maps_(other.maps_) {
+void MNNormalSpec::SetNormalExplicit(int i, bool onOff) {
+    if (i < 0 || i >= GetNumNormals())
+        return;
+    if (explicitNormals.size() < normals.size())
+        explicitNormals.resize(normals.size(), false);
+    explicitNormals[static_cast<size_t>(i)] = onOff;
+}
+
+MNMesh::MNMesh(const MNMesh& other)
+    : v(other.v), f(other.f), selLevel(other.selLevel), maps_(other.maps_), vdata_(other.vdata_) {
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_)
         normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
@@ -37,9 +46,55 @@ MNMesh& MNMesh::operator=(const MNMesh& other) {
         maps_ = std::move(copy.maps_);
         std::move(std::begin(copy.hidden_), std::end(copy.hidden_), std::begin(hidden_));
         normalSpec_ = std::move(copy.normalSpec_);
+        selLevel = copy.selLevel;
+        vdata_ = std::move(copy.vdata_);
         velocities_ = std::move(copy.velocities_);
     }
     return *this;
+}
+
+void MNMesh::VertexTempSel(BitArray& vset, DWORD fmask, DWORD fset) const {
+    vset.SetSize(VNum());
+    vset.ClearAll();
+    switch (selLevel) {
+    case MNM_SL_OBJECT:
+        for (int i = 0; i < VNum(); ++i)
+            vset.Set(i, !v[static_cast<size_t>(i)].GetFlag(MN_DEAD));
+        break;
+    case MNM_SL_VERTEX:
+        for (int i = 0; i < VNum(); ++i)
+            vset.Set(i, (v[static_cast<size_t>(i)].flags & fmask) == fset);
+        break;
+    case MNM_SL_FACE:
+        for (const MNFace& face : f) {
+            if ((face.flags & fmask) != fset)
+                continue;
+            for (int corner : face.vtx) {
+                if (corner >= 0 && corner < VNum())
+                    vset.Set(corner);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MNMesh::VertexSelect(const BitArray& vsel) {
+    for (int i = 0; i < VNum(); ++i)
+        v[static_cast<size_t>(i)].SetFlag(MN_SEL, i < vsel.GetSize() && vsel[i]);
+}
+
+BOOL MNMesh::vDataSupport(int vdChan) const {
+    return vdata_.Supported(vdChan);
+}
+
+void MNMesh::setVDataSupport(int vdChan, BOOL support) {
+    vdata_.SetSupport(vdChan, support, v.size());
+}
+
+float* MNMesh::vertexFloat(int vdChan) {
+    return vdata_.Floats(vdChan, v.size());
 }
 
 MNMesh::~MNMesh() = default;
@@ -111,16 +166,18 @@ Point3 MNMesh::ComputeNormal(int face) const {
     if (face < 0 || face >= FNum())
         return Point3();
     const MNFace& fc = f[static_cast<size_t>(face)];
-    if (fc.GetFlag(MN_DEAD) || fc.deg < 3)
+    if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
         return Point3();
+    const int* corner = fc.vtx.data();
+    const int verts = VNum();
+    for (int i = 0; i < fc.deg; ++i) {
+        if (corner[i] < 0 || corner[i] >= verts)
+            return Point3();
+    }
     Point3 n;
     for (int i = 0; i < fc.deg; ++i) {
-        const int a = fc.vtx[static_cast<size_t>(i)];
-        const int b = fc.vtx[static_cast<size_t>((i + 1) % fc.deg)];
-        if (a < 0 || a >= VNum() || b < 0 || b >= VNum())
-            return Point3();
-        const Point3& p = v[static_cast<size_t>(a)].p;
-        const Point3& q = v[static_cast<size_t>(b)].p;
+        const Point3& p = v[static_cast<size_t>(corner[i])].p;
+        const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
         n.x += (p.y - q.y) * (p.z + q.z);
         n.y += (p.z - q.z) * (p.x + q.x);
         n.z += (p.x - q.x) * (p.y + q.y);

@@ -2,6 +2,7 @@
 // Polygon meshes: vertices and faces of any degree, with smoothing groups, material ids and dead flags,
 // map channels of polygon map faces, specified normals, and conversion to and from triangle meshes.
 
+#include "geometry/bitarray.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
 #include "platform/zpolymath/zpolymath_export.h"
@@ -10,8 +11,11 @@
 #include <memory>
 #include <vector>
 
-inline constexpr DWORD MN_DEAD = 0x1;
-inline constexpr DWORD MN_SEL = 0x2;
+inline constexpr DWORD MN_SEL = 0x1;
+inline constexpr DWORD MN_DEAD = 0x2;
+
+// Sub-object selection levels of a polygon mesh (MNMesh::selLevel).
+inline constexpr DWORD MNM_SL_OBJECT = 0, MNM_SL_VERTEX = 1, MNM_SL_EDGE = 2, MNM_SL_FACE = 3;
 
 class ZPOLYMATH_EXPORT MNVert {
 public:
@@ -70,6 +74,12 @@ class ZPOLYMATH_EXPORT MNNormalSpec {
 public:
     std::vector<Point3> normals;
     std::vector<MNNormalFace> faces;
+    // Normals the user gave (true), beside those rebuilt from smoothing groups; as long as `normals`.
+    std::vector<bool> explicitNormals;
+    bool GetNormalExplicit(int i) const {
+        return i >= 0 && i < static_cast<int>(explicitNormals.size()) && explicitNormals[static_cast<size_t>(i)];
+    }
+    void SetNormalExplicit(int i, bool onOff);
     int GetNumNormals() const { return static_cast<int>(normals.size()); }
     int GetNumFaces() const { return static_cast<int>(faces.size()); }
     MNNormalFace& Face(int i) { return faces[static_cast<size_t>(i)]; }
@@ -113,6 +123,25 @@ public:
     // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
     Point3 ComputeNormal(int face) const;
 
+    // Gets the mesh ready for the modifiers above it after a change of its normals or selection.
+    void PrepForPipeline() {}
+
+    // --- Sub-object selection ---
+    // MNM_SL_OBJECT, MNM_SL_VERTEX, MNM_SL_EDGE or MNM_SL_FACE.
+    DWORD selLevel = MNM_SL_OBJECT;
+    // The vertices that count as selected at the current level, as the flags of the level's elements
+    // say: a vertex is in the set when (flags & fmask) == fset for it (vertex level), for the whole
+    // mesh's live vertices (object level), or for a face that uses it (face level). The stand-in keeps
+    // no edges: at edge level no vertex is in the set.
+    void VertexTempSel(BitArray& vset, DWORD fmask = MN_DEAD | MN_SEL, DWORD fset = MN_SEL) const;
+    // The vertex selection becomes the bits (vertices past the bits are deselected).
+    void VertexSelect(const BitArray& vsel);
+
+    // --- Vertex data channels (VDATA_SELECT: soft selection) ---
+    BOOL vDataSupport(int vdChan) const;
+    void setVDataSupport(int vdChan, BOOL support = TRUE);
+    float* vertexFloat(int vdChan);
+
     // --- Clean-ups ---
     // Drops repeated corners (a vertex that follows itself round the face); faces left with fewer than
     // three corners are marked dead.
@@ -143,5 +172,6 @@ private:
     std::vector<MNMap> maps_;
     MNMap hidden_[NUM_HIDDENMAPS];
     std::unique_ptr<MNNormalSpec> normalSpec_;
+    VertexDataChannels vdata_;
     std::unique_ptr<MeshVelocities> velocities_;
 };

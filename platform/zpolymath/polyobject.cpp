@@ -71,7 +71,7 @@ Interval PolyObject::ObjectValidity(TimeValue t) {
 }
 
 int PolyObject::CanConvertToType(Class_ID type) {
-    return (type == polyObjectClassID || type == triObjectClassID) ? 1 : 0;
+    return (type == polyObjectClassID || type == triObjectClassID || type == defObjectClassID) ? 1 : 0;
 }
 
 Object* PolyObject::ConvertToType(TimeValue t, Class_ID type) {

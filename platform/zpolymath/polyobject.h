@@ -26,6 +26,11 @@ public:
     MNMesh& GetMesh() { return mm; }
     void SetMeshKey(TimeValue t, const MNMesh& key);
 
+    int IsDeformable() override { return 1; }
+    int NumPoints() override { return mm.VNum(); }
+    Point3 GetPoint(int i) override { return mm.P(i); }
+    void SetPoint(int i, const Point3& p) override { mm.P(i) = p; }
+
     MNMesh mm;
 
 private:

@@ -58,6 +58,14 @@ Point3 MeshNormalSpec::GetNormal(int face, int corner) const {
     return (id >= 0 && id < GetNumNormals()) ? normals_[static_cast<size_t>(id)] : Point3();
 }
 
+void MeshNormalSpec::SetNormalExplicit(int i, bool onOff) {
+    if (i < 0 || i >= GetNumNormals())
+        return;
+    if (explicit_.size() < normals_.size())
+        explicit_.resize(normals_.size(), false);
+    explicit_[static_cast<size_t>(i)] = onOff;
+}
+
 void MeshNormalSpec::CheckNormals() {
     if (!parent_)
         return;
@@ -98,7 +106,9 @@ Mesh::Mesh() : maps_(2) {}
 
 Mesh::Mesh(const Mesh& other)
     : verts(other.verts), faces(other.faces), maps_(other.maps_), faceNormals_(other.faceNormals_),
-      rverts_(other.rverts_), normalsValid_(other.normalsValid_) {
+      rverts_(other.rverts_), normalsValid_(other.normalsValid_), vertSel_(other.vertSel_),
+      faceSel_(other.faceSel_), edgeSel_(other.edgeSel_), vdata_(other.vdata_) {
+    selLevel = other.selLevel;
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_) {
         normalSpec_ = std::make_unique<MeshNormalSpec>(*other.normalSpec_);
@@ -122,8 +132,43 @@ Mesh& Mesh::operator=(const Mesh& other) {
         faceNormals_ = std::move(copy.faceNormals_);
         rverts_ = std::move(copy.rverts_);
         normalsValid_ = copy.normalsValid_;
+        selLevel = copy.selLevel;
+        vertSel_ = copy.vertSel_;
+        faceSel_ = copy.faceSel_;
+        edgeSel_ = copy.edgeSel_;
+        vdata_ = std::move(copy.vdata_);
     }
     return *this;
+}
+
+BitArray& Mesh::VertSel() {
+    if (vertSel_.GetSize() != getNumVerts())
+        vertSel_.SetSize(getNumVerts(), 1);
+    return vertSel_;
+}
+
+BitArray& Mesh::FaceSel() {
+    if (faceSel_.GetSize() != getNumFaces())
+        faceSel_.SetSize(getNumFaces(), 1);
+    return faceSel_;
+}
+
+BitArray& Mesh::EdgeSel() {
+    if (edgeSel_.GetSize() != 3 * getNumFaces())
+        edgeSel_.SetSize(3 * getNumFaces(), 1);
+    return edgeSel_;
+}
+
+BOOL Mesh::vDataSupport(int vdChan) const {
+    return vdata_.Supported(vdChan);
+}
+
+void Mesh::setVDataSupport(int vdChan, BOOL support) {
+    vdata_.SetSupport(vdChan, support, verts.size());
+}
+
+float* Mesh::vertexFloat(int vdChan) {
+    return vdata_.Floats(vdChan, verts.size());
 }
 
 Mesh::~Mesh() = default;
@@ -134,6 +179,7 @@ BOOL Mesh::setNumVerts(int n, BOOL keep) {
     if (!keep)
         verts.clear();
     verts.resize(static_cast<size_t>(n));
+    vdata_.Resize(static_cast<size_t>(n), keep != FALSE);
     normalsValid_ = false;
     return TRUE;
 }

@@ -3,10 +3,12 @@
 // coordinates from channel 1 up, vertex colours in 0, illumination in -1 and alpha in -2), specified
 // normals, render normals from smoothing groups, and the clean-ups exporters run before reading a mesh.
 
+#include "geometry/bitarray.h"
 #include "geometry/box3.h"
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 #include "platform/win/wintypes.h"
+#include "platform/ztrimesh/vertex_data.h"
 #include "platform/zkernel/fpinterface.h"
 #include "platform/ztrimesh/ztrimesh_export.h"
 
@@ -23,6 +25,9 @@ inline constexpr int MAP_SHADING = -1;
 inline constexpr int MAP_ALPHA = -2;
 
 inline constexpr DWORD EDGE_A = 1, EDGE_B = 2, EDGE_C = 4, EDGE_ALL = 7;
+
+// Sub-object selection levels of a triangle mesh (Mesh::selLevel).
+inline constexpr DWORD MESH_OBJECT = 1, MESH_VERTEX = 2, MESH_FACE = 4, MESH_EDGE = 8;
 
 class ZTRIMESH_EXPORT Face {
 public:
@@ -103,6 +108,11 @@ public:
     Point3* GetNormalArray() { return normals_.empty() ? nullptr : normals_.data(); }
     int GetNumFaces() const { return static_cast<int>(faces_.size()); }
     void SetNumFaces(int n) { faces_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
+    // A normal the user gave: kept as it is, not rebuilt from the smoothing groups.
+    bool GetNormalExplicit(int i) const {
+        return i >= 0 && i < static_cast<int>(explicit_.size()) && explicit_[static_cast<size_t>(i)];
+    }
+    void SetNormalExplicit(int i, bool onOff);
     MeshNormalFace& Face(int i) { return faces_[static_cast<size_t>(i)]; }
     // Null when there are no faces.
     MeshNormalFace* GetFaceArray() { return faces_.empty() ? nullptr : faces_.data(); }
@@ -117,10 +127,12 @@ public:
     void ClearAndFree() {
         normals_.clear();
         faces_.clear();
+        explicit_.clear();
     }
 
 private:
     friend class Mesh;
+    std::vector<bool> explicit_;
     std::vector<Point3> normals_;
     std::vector<MeshNormalFace> faces_;
     Mesh* parent_ = nullptr;
@@ -205,6 +217,21 @@ public:
     // Marks the normals as out of date after a change of vertices or faces.
     void InvalidateGeomCache() { normalsValid_ = false; }
 
+    // --- Sub-object selection ---
+    // MESH_OBJECT, MESH_VERTEX, MESH_FACE or MESH_EDGE.
+    DWORD selLevel = MESH_OBJECT;
+    // One bit per vertex, per face, per face edge (three per face: edge k of face f is bit 3f + k, from
+    // corner k to corner k + 1); sized to the mesh when asked for.
+    BitArray& VertSel();
+    BitArray& FaceSel();
+    BitArray& EdgeSel();
+
+    // --- Vertex data channels ---
+    BOOL vDataSupport(int vdChan) const;
+    // Support gives the channel one float per vertex (0 for new vertices); off frees it.
+    void setVDataSupport(int vdChan, BOOL support = TRUE);
+    // The channel's floats, or null when it is not supported.
+    float* vertexFloat(int vdChan);
     // --- Interfaces: MESHVELOCITIES_INTERFACE once the mesh has velocities ---
     BaseInterface* GetInterface(Interface_ID id);
     void SetVelocities(std::vector<Point3> velocities);
@@ -228,4 +255,6 @@ private:
     std::vector<Point3> faceNormals_;
     std::vector<RVertex> rverts_;
     bool normalsValid_ = false;
+    BitArray vertSel_, faceSel_, edgeSel_;
+    VertexDataChannels vdata_;
 };

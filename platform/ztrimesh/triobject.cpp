@@ -72,7 +72,7 @@ Interval TriObject::ObjectValidity(TimeValue t) {
 }
 
 int TriObject::CanConvertToType(Class_ID type) {
-    return type == triObjectClassID ? 1 : 0;
+    return (type == triObjectClassID || type == defObjectClassID) ? 1 : 0;
 }
 
 Object* TriObject::ConvertToType(TimeValue, Class_ID type) {

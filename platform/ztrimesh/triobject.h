@@ -27,6 +27,12 @@ public:
     // A key of the whole mesh; the object's mesh follows the keys from then on.
     void SetMeshKey(TimeValue t, const Mesh& key);
 
+    int IsDeformable() override { return 1; }
+    int NumPoints() override { return mesh.getNumVerts(); }
+    Point3 GetPoint(int i) override { return mesh.verts[static_cast<size_t>(i)]; }
+    void SetPoint(int i, const Point3& p) override { mesh.verts[static_cast<size_t>(i)] = p; }
+    void PointsWereChanged() override { mesh.InvalidateGeomCache(); }
+
     Mesh mesh;
 
 private:
