@@ -9,6 +9,7 @@
 #include "ormundlib/meshio/CMeshIO.h"
 #include "ormundlib/params/CTaskSelectParams.h"
 #include "ormundlib/selection/WorkingSets.h"
+#include "ormundlib/tasks/CTaskIslandProperties.h"
 #include "ormundlib/util/CEx.h"
 
 #include <algorithm>
@@ -281,7 +282,6 @@ void AutoHideIslands(COrmund& engine) {
 } // namespace
 
 void SetIslandSelected(CVal& value) { value.SetBool("TopoStable.Selected") = true; }
-void SetIslandDeselected(CVal& value) { value.SetBool("TopoStable.Selected") = false; }
 
 CTaskSelect::CTaskSelect(const CRef& params) : CTask(kUndoFlags, "Select", true) {
     CRef p = MakeParams<CTaskSelectParams>(params);

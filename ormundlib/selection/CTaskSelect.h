@@ -26,8 +26,7 @@ private:
     CDataSelect saved;
 };
 
-// "TopoStable.Selected" of an island or island group.
+// "TopoStable.Selected" of an island or island group set; the twin of SetIslandDeselected.
 void SetIslandSelected(CVal& value);
-void SetIslandDeselected(CVal& value);
 
 } // namespace NOMD
