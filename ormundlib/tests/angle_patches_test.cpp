@@ -1,13 +1,13 @@
 // Angle patches on the CGAL demo's quad cube, a box of two-quad faces and flat grids.
 
 #include "IslandTestUtil.h"
+#include "SelectionTestUtil.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/progress/CProgress.h"
 #include "ormundlib/selection/AnglePatches.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <numbers>
 #include <set>
 
@@ -17,29 +17,6 @@ using namespace NOMD::test;
 namespace {
 
 constexpr double kDeg45 = std::numbers::pi / 4;
-
-SSoup ReadQuadOff(const std::string& path) {
-    std::ifstream in(path);
-    std::string head;
-    unsigned nv = 0, nf = 0, ne = 0;
-    SSoup s;
-    if (!(in >> head >> nv >> nf >> ne) || head != "OFF")
-        return s;
-    for (unsigned i = 0; i < nv; ++i) {
-        double x = 0, y = 0, z = 0;
-        in >> x >> y >> z;
-        s.positions.emplace_back(x, y, z);
-    }
-    for (unsigned f = 0; f < nf; ++f) {
-        unsigned k = 0;
-        in >> k;
-        CMeshUV::VertIDs l;
-        for (unsigned i = 0, v = 0; i < k && in >> v; ++i)
-            l.push_back(v);
-        s.polygons.push_back(l);
-    }
-    return in ? s : SSoup{};
-}
 
 // A box of 2 x 2 quads per face.
 SSoup SplitBox() {
@@ -69,7 +46,7 @@ unsigned BoxEdgeNB(const CSubMesh& island, const std::vector<unsigned>& edges) {
 } // namespace
 
 TEST(AnglePatches, CubeQuadGivesSixPatchesAndTwelveEdges) {
-    const SSoup cube = ReadQuadOff(std::string(CGAL_MESH_DIR) + "/cube_quad.off");
+    const SSoup cube = ReadOffSoup(std::string(CGAL_MESH_DIR) + "/cube_quad.off");
     ASSERT_EQ(cube.polygons.size(), 6u);
     CMultiMeshUV m;
     Build(m, cube);

@@ -2,7 +2,7 @@
 // edge families of a quad grid, and undo and redo of flags and pins.
 
 #include "EngineTestUtil.h"
-#include "MeshGenerators.h"
+#include "SelectionTestUtil.h"
 #include "ormundlib/islands/CSubMesh.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +11,6 @@ namespace NOMD::test {
 namespace {
 
 using namespace MeshFlags;
-
-SArrays SoupArrays(const SSoup& s) {
-    SArrays a;
-    for (const CVector3& p : s.positions)
-        a.xyz.insert(a.xyz.end(), {p.x, p.y, p.z});
-    a.uvw = a.xyz;
-    for (const auto& poly : s.polygons) {
-        a.sizes.push_back(int(poly.size()));
-        for (unsigned k = 0; k < poly.size(); ++k)
-            a.xyzIDs.push_back(int(poly[k]));
-    }
-    a.uvwIDs = a.xyzIDs;
-    return a;
-}
 
 struct SEngine {
     COrmundAPI api;

@@ -1,13 +1,13 @@
 // Loops, rings and triangle collections on quad grids, generated tori and the CGAL demo's quad torus.
 
 #include "IslandTestUtil.h"
+#include "SelectionTestUtil.h"
 #include "ormundlib/selection/EdgeWalks.h"
 #include "ormundlib/value/CVal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <set>
@@ -16,32 +16,6 @@ using namespace NOMD;
 using namespace NOMD::test;
 
 namespace {
-
-// A small OFF reader for the demo meshes; empty on anything it cannot read.
-SSoup ReadOffFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string head;
-    unsigned nv = 0, nf = 0, ne = 0;
-    SSoup s;
-    if (!(in >> head >> nv >> nf >> ne) || head != "OFF")
-        return s;
-    for (unsigned i = 0; i < nv; ++i) {
-        double x = 0, y = 0, z = 0;
-        in >> x >> y >> z;
-        s.positions.emplace_back(x, y, z);
-    }
-    for (unsigned f = 0; f < nf; ++f) {
-        unsigned k = 0;
-        in >> k;
-        CMeshUV::VertIDs l;
-        for (unsigned i = 0, v = 0; i < k && in >> v; ++i)
-            l.push_back(v);
-        s.polygons.push_back(l);
-    }
-    if (!in)
-        return {};
-    return s;
-}
 
 // A request with the loop entries given; -2 and a negative angle leave them out.
 CRef Request(int maxNum = -2, double maxAngle = -1, bool geometry = false) {
@@ -135,7 +109,7 @@ TEST(EdgeLoop, MaxAngleStopsAtTheTurn) {
 
 TEST(EdgeLoop, ClosedLoopsListEachEdgeOnce) {
     std::vector<std::pair<std::string, SSoup>> meshes = {{"torus 8x6", Torus(8, 6)}};
-    const SSoup demo = ReadOffFile(std::string(CGAL_MESH_DIR) + "/torus_quad.off");
+    const SSoup demo = ReadOffSoup(std::string(CGAL_MESH_DIR) + "/torus_quad.off");
     ASSERT_FALSE(demo.polygons.empty()) << "torus_quad.off";
     meshes.emplace_back("torus_quad.off", demo);
     for (const auto& [name, soup] : meshes) {

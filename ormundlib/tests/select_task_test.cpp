@@ -2,7 +2,7 @@
 // actions per primitive type, the returned edge selection, and undo of the flags and last edge ids.
 
 #include "EngineTestUtil.h"
-#include "MeshGenerators.h"
+#include "SelectionTestUtil.h"
 #include "ormundlib/islands/CDataSelect.h"
 #include "ormundlib/selection/CTaskSelect.h"
 
@@ -24,28 +24,13 @@ CRef On() { return CRef(true, none); }
 CRef Text(const char* s) { return CRef(std::string(s), none); }
 CRef Ints(std::vector<int> v) { return CRef(std::move(v), none); }
 
-SArrays GridArrays(unsigned nx, unsigned ny) {
-    const SSoup s = QuadGrid(nx, ny);
-    SArrays a;
-    for (const CVector3& p : s.positions)
-        a.xyz.insert(a.xyz.end(), {p.x, p.y, p.z});
-    a.uvw = a.xyz;
-    for (const auto& poly : s.polygons) {
-        a.sizes.push_back(int(poly.size()));
-        for (unsigned k = 0; k < poly.size(); ++k)
-            a.xyzIDs.push_back(int(poly[k]));
-    }
-    a.uvwIDs = a.xyzIDs;
-    return a;
-}
-
 struct SEngine {
     COrmundAPI api;
     SEngine() {
         CRef init(VT_TABLE, none);
         init->Add("UndoHistorySize", CRef(10, none));
         api.Do("Init", init);
-        EXPECT_FALSE(COrmundAPI::HasError(api.Do("Import", GridArrays(3, 3).Params())));
+        EXPECT_FALSE(COrmundAPI::HasError(api.Do("Import", SoupArrays(QuadGrid(3, 3)).Params())));
     }
     CMultiMeshUV& mesh() { return EngineOf(api).GetUpdatedMesh(); }
     CDataSelect& data() { return dynamic_cast<CDataSelect&>(mesh().Set("DataSelect")); }
