@@ -107,65 +107,164 @@ void CSubMesh::ComputeSeamWeights(std::vector<double>& weights, double loopFacto
     }
 }
 
+namespace {
+
+// The search state both path searches share: distances, predecessors, visited marks and the heap,
+// where a vertex is pushed again whenever its distance improves and older entries are skipped.
+struct SSearch {
+    using Entry = std::pair<double, unsigned>;
+    std::vector<double> dist;
+    std::vector<unsigned> prev;
+    std::vector<char> visited;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+
+    explicit SSearch(unsigned n) : dist(n, kBlocked), prev(n, kNoID), visited(n, 0) {}
+    void Seed(unsigned v) {
+        dist[v] = 0;
+        heap.push({0, v});
+    }
+    // The next vertex to settle, or kNoID.
+    unsigned Pop() {
+        while (!heap.empty()) {
+            const auto [d, x] = heap.top();
+            heap.pop();
+            if (!visited[x] && d <= dist[x]) {
+                visited[x] = 1;
+                return x;
+            }
+        }
+        return kNoID;
+    }
+};
+
+bool Usable(const CEdgeUV& edge, bool borderOnly) {
+    return !(edge.flags & MeshFlags::kEdgeDiagonal) && (!borderOnly || (edge.flags & kBorderLike));
+}
+
+// Relaxes the edge at position k of x; the vertex reached when it passed the checks, else kNoID.
+unsigned Relax(const CSubMesh& island, SSearch& s, const std::vector<double>& weights, unsigned x, unsigned k,
+               bool borderOnly, bool& usable) {
+    const unsigned sub = island.GetEdgeSubID(island.GetVert(x).edges[k]);
+    if (sub == kNoID || !Usable(island.GetEdge(sub), borderOnly))
+        return kNoID;
+    usable = true;
+    const unsigned other = island.GetVertSubID(island.GetEdge(sub).GetOtherVertID(island.GetVertIDs()[x]));
+    if (other == kNoID || s.visited[other] || weights[sub] == kBlocked)
+        return kNoID;
+    const double nd = s.dist[x] + weights[sub];
+    if (nd < s.dist[other]) {
+        s.dist[other] = nd;
+        s.prev[other] = x;
+        s.heap.push({nd, other});
+    }
+    return other;
+}
+
+// The edges joining consecutive vertices of a target-first vertex path, source end first.
+void AppendEdges(const CSubMesh& island, const CSubMesh::IDs& path, CSubMesh::IDs& out) {
+    for (std::size_t i = path.size(); i-- > 1;) {
+        const unsigned e = island.GetVert(path[i]).GetEdgeIDTo(island.GetVertIDs()[path[i - 1]]);
+        out.push_back(e == kNoID ? kNoID : island.GetEdgeSubID(e));
+    }
+}
+
+} // namespace
+
 void CSubMesh::FindShortestPath(unsigned start, unsigned target, const std::vector<double>& weights, IDs& out,
                                 bool edgeMode, bool borderOnly) const {
     const unsigned nv = GetVertNB();
     if (weights.size() != GetEdgeNB() || start >= nv || target >= nv)
         return;
-    std::vector<double> dist(nv, kBlocked);
-    std::vector<unsigned> prev(nv, kNoID);
-    std::vector<char> visited(nv, 0);
-    using Entry = std::pair<double, unsigned>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-    dist[start] = 0;
-    heap.push({0, start});
+    SSearch s(nv);
+    s.Seed(start);
     bool found = false;
-    while (!heap.empty()) {
-        const auto [d, x] = heap.top();
-        heap.pop();
-        // A vertex is pushed again whenever its distance improves; the older entries are stale.
-        if (visited[x] || d > dist[x])
-            continue;
-        visited[x] = 1;
+    for (unsigned x = s.Pop(); x != kNoID; x = s.Pop()) {
         if (x == target) {
             found = true;
             break;
         }
-        const CVertexUV& v = GetVert(x);
         bool usable = false;
-        for (unsigned k = 0; k < v.GetEdgeNB(); ++k) {
-            const unsigned sub = GetEdgeSubID(v.edges[k]);
-            if (sub == kNoID)
-                continue;
-            const CEdgeUV& edge = GetEdge(sub);
-            if ((edge.flags & MeshFlags::kEdgeDiagonal) || (borderOnly && !(edge.flags & kBorderLike)))
-                continue;
-            usable = true;
-            const unsigned other = GetVertSubID(edge.GetOtherVertID(GetVertIDs()[x]));
-            if (other == kNoID || visited[other] || weights[sub] == kBlocked)
-                continue;
-            const double nd = dist[x] + weights[sub];
-            if (nd < dist[other]) {
-                dist[other] = nd;
-                prev[other] = x;
-                heap.push({nd, other});
-            }
-        }
+        for (unsigned k = 0; k < GetVert(x).GetEdgeNB(); ++k)
+            Relax(*this, s, weights, x, k, borderOnly, usable);
         if (!usable)
             break;
     }
     if (!found)
         return;
     IDs path;
-    for (unsigned x = target; x != kNoID; x = prev[x])
+    for (unsigned x = target; x != kNoID; x = s.prev[x])
         path.push_back(x);
-    if (!edgeMode) {
+    if (edgeMode)
+        AppendEdges(*this, path, out);
+    else
         out.insert(out.end(), path.begin(), path.end());
+}
+
+void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vector<IDs>& groups,
+                                          const std::vector<double>& weights, std::vector<IDs>& out, bool edgeMode,
+                                          bool borderOnly, bool junctionRule) const {
+    const unsigned nv = GetVertNB();
+    out.assign(groups.size(), {});
+    if (weights.size() != GetEdgeNB() || sourceGroup >= groups.size())
         return;
+    std::vector<unsigned> group(nv, kNoID);
+    for (unsigned g = 0; g < groups.size(); ++g)
+        for (const unsigned v : groups[g])
+            if (v < nv)
+                group[v] = g;
+    SSearch s(nv);
+    for (const unsigned v : groups[sourceGroup])
+        if (v < nv)
+            s.Seed(v);
+    std::vector<char> reached(groups.size(), 0);
+    reached[sourceGroup] = 1;
+    std::size_t reachedNB = 1;
+    std::vector<unsigned> targets(groups.size(), kNoID);
+    bool done = reachedNB == groups.size();
+    for (unsigned x = done ? kNoID : s.Pop(); x != kNoID && !done; x = s.Pop()) {
+        const CVertexUV& v = GetVert(x);
+        unsigned candidates = v.GetEdgeNB();
+        if (junctionRule) {
+            unsigned inner = 0, blocked = 0;
+            for (unsigned k = 0; k < v.GetEdgeNB(); ++k) {
+                const unsigned sub = GetEdgeSubID(v.edges[k]);
+                if (sub == kNoID)
+                    continue;
+                inner += !(GetEdge(sub).flags & MeshFlags::kEdgeDiagonal);
+                blocked += weights[sub] == kBlocked;
+            }
+            if (inner > 2 && blocked >= 2)
+                candidates = std::min(candidates, 1u);
+        }
+        bool usable = false;
+        for (unsigned k = 0; k < candidates && !done; ++k) {
+            const unsigned to = Relax(*this, s, weights, x, k, borderOnly, usable);
+            if (to == kNoID || group[to] == kNoID || reached[group[to]])
+                continue;
+            reached[group[to]] = 1;
+            targets[group[to]] = to;
+            done = ++reachedNB == groups.size();
+        }
     }
-    for (std::size_t i = path.size(); i-- > 1;) {
-        const unsigned e = GetVert(path[i]).GetEdgeIDTo(GetVertIDs()[path[i - 1]]);
-        out.push_back(e == kNoID ? kNoID : GetEdgeSubID(e));
+    std::vector<char> inSource(nv, 0);
+    for (const unsigned v : groups[sourceGroup])
+        if (v < nv)
+            inSource[v] = 1;
+    for (unsigned g = 0; g < groups.size(); ++g) {
+        if (g == sourceGroup || targets[g] == kNoID || s.prev[targets[g]] == kNoID)
+            continue;
+        IDs path;
+        for (unsigned x = targets[g]; x != kNoID; x = s.prev[x]) {
+            path.push_back(x);
+            if (inSource[x])
+                break;
+        }
+        if (edgeMode) {
+            if (path.size() >= 2)
+                AppendEdges(*this, path, out[g]);
+        } else {
+            out[g] = std::move(path);
+        }
     }
 }
 

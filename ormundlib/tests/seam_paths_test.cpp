@@ -87,6 +87,35 @@ TEST(SeamPaths, CostWhatBoostDijkstraFinds) {
     EXPECT_TRUE(none.empty());
 }
 
+TEST(SeamPaths, GroupSearchReachesEachGroupByItsCheapestPath) {
+    CMultiMeshUV m;
+    Build(m, QuadGrid(8, 6)); // vertex (i, j) is 9 j + i
+    const CSubMesh& island = *m.GetUpdatedIsland(0);
+    const auto sub = [&](unsigned v) { return island.GetVertSubID(v); };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> spread(0, 1);
+    std::vector<double> w(island.GetEdgeNB());
+    for (double& x : w)
+        x = std::pow(10.0, 3 * spread(rng));
+    const std::vector<CSubMesh::IDs> groups = {{sub(0)}, {sub(62), sub(61)}, {sub(8)}, {sub(30)}};
+    std::vector<CSubMesh::IDs> edges, verts;
+    island.FindShortestPathsFromGroup(0, groups, w, edges, true, false, false);
+    island.FindShortestPathsFromGroup(0, groups, w, verts, false, false, false);
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_TRUE(edges[0].empty() && verts[0].empty()) << "the source's own path";
+    for (unsigned g = 1; g < 4; ++g) {
+        ASSERT_FALSE(verts[g].empty()) << g;
+        const unsigned target = verts[g].front();
+        EXPECT_EQ(verts[g].back(), sub(0));
+        EXPECT_TRUE(Joins(island, edges[g], sub(0), target)) << g;
+        EXPECT_NEAR(PathCost(edges[g], w), BoostDistance(island, w, sub(0), target), 1e-9 * PathCost(edges[g], w));
+    }
+    // One group only: nothing to reach.
+    island.FindShortestPathsFromGroup(0, {{sub(0)}}, w, edges, true, false, false);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_TRUE(edges[0].empty());
+}
+
 TEST(SeamPaths, BlockedEdgesProtectMapAndBorderOnly) {
     CMultiMeshUV m;
     Build(m, QuadGrid(4, 4)); // vertex (i, j) is 5 j + i
