@@ -61,9 +61,11 @@ TEST(UnfoldOracle, NoFlipsNoCrossingsAndLessDistortionThanLSCM) {
 
 #include "MeshFileTestUtil.h"
 
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <tiny_obj_loader.h>
 
 #include <fstream>
+#include <regex>
 
 namespace NOMD::test {
 namespace {
@@ -99,6 +101,89 @@ TEST(UvsolveRun, UnfoldsAndOptimizesACutMeshIntoAnObjTinyobjloaderReads) {
     ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
     EXPECT_EQ(reader.GetShapes().at(0).mesh.num_face_vertices.size(), 384u);
     EXPECT_EQ(reader.GetAttrib().texcoords.size(), 2u * 25 * 9);
+}
+
+// The meshes side by side in one, each its own island.
+SCutMesh Joined(const std::vector<SCutMesh>& meshes) {
+    SCutMesh all;
+    double shift = 0;
+    for (const SCutMesh& m : meshes) {
+        const int positions = int(all.xyz.size() / 3), texs = int(all.uvw.size() / 3);
+        for (std::size_t i = 0; i < m.xyz.size(); ++i)
+            all.xyz.push_back(m.xyz[i] + (i % 3 == 0 ? shift : 0));
+        for (const int t : m.tris)
+            all.tris.push_back(t + positions);
+        for (const int t : m.texIDs)
+            all.texIDs.push_back(t + texs);
+        all.uvw.insert(all.uvw.end(), m.uvw.begin(), m.uvw.end());
+        shift += 10;
+    }
+    return all;
+}
+
+// A layout OBJ's triangles laid in the plane z = 0 as one CGAL mesh; false when a face does not join.
+bool FlatLayout(const std::string& path, CgalMesh& mesh, std::string& error) {
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromFile(path)) {
+        error = reader.Error();
+        return false;
+    }
+    const std::vector<double>& v = reader.GetAttrib().vertices;
+    std::vector<CgalMesh::Vertex_index> at;
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+        at.push_back(mesh.add_vertex(CgalKernel::Point_3(v[i], v[i + 1], 0)));
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        const auto& ids = shape.mesh.indices;
+        for (std::size_t i = 0; i + 2 < ids.size(); i += 3)
+            if (mesh.add_face(at[std::size_t(ids[i].vertex_index)], at[std::size_t(ids[i + 1].vertex_index)],
+                              at[std::size_t(ids[i + 2].vertex_index)]) == CgalMesh::null_face()) {
+                error = "face " + std::to_string(i / 3) + " does not join the mesh";
+                return false;
+            }
+    }
+    return true;
+}
+
+TEST(UvsolveRun, PacksCutRealMeshesIntoTheUnitBoxWithoutOverlap) {
+    // The oracle sees overlap in the plane: two flat triangles over each other intersect.
+    CgalMesh probe;
+    const auto p = [&](double x, double y) { return probe.add_vertex(CgalKernel::Point_3(x, y, 0)); };
+    probe.add_face(p(0, 0), p(1, 0), p(0, 1));
+    probe.add_face(p(0.2, 0.2), p(1.2, 0.2), p(0.2, 1.2));
+    EXPECT_TRUE(CGAL::Polygon_mesh_processing::does_self_intersect(probe));
+
+    std::vector<SCutMesh> meshes{CutCylinder(24, 8)};
+    for (const char* name : {"lion", "bear"}) {
+        SCutMesh m;
+        ASSERT_TRUE(LoadCutOff(std::string(CGAL_PARAM_MESHES) + "/" + name + ".off",
+                               std::string(CGAL_PARAM_SEAMS) + "/" + name + ".selection.txt", m))
+            << "CGAL's example meshes are missing";
+        meshes.push_back(m);
+    }
+    CTempFolder dir("packrun");
+    WriteObj(Joined(meshes), dir / "cut.obj");
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "cut.obj", "--unfold", "--optimize", "--pack", "--layout",
+                          dir / "layout.obj"},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("Pack: done"), std::string::npos) << output;
+    EXPECT_NE(output.find("in 3 islands"), std::string::npos) << output;
+    std::smatch utilisation;
+    ASSERT_TRUE(std::regex_search(output, utilisation, std::regex(R"(pack: utilisation ([0-9.]+))"))) << output;
+    EXPECT_GT(std::stod(utilisation[1]), 0.2) << output;
+    EXPECT_LE(std::stod(utilisation[1]), 1.0) << output;
+
+    CgalMesh layout;
+    std::string error;
+    ASSERT_TRUE(FlatLayout(dir / "layout.obj", layout, error)) << error;
+    ASSERT_GT(layout.number_of_faces(), 1000u);
+    for (const auto v : layout.vertices()) {
+        const CgalKernel::Point_3& q = layout.point(v);
+        ASSERT_TRUE(q.x() >= -1e-9 && q.x() <= 1 + 1e-9 && q.y() >= -1e-9 && q.y() <= 1 + 1e-9) << q;
+    }
+    EXPECT_FALSE(CGAL::Polygon_mesh_processing::does_self_intersect(layout));
 }
 
 } // namespace

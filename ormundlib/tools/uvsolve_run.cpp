@@ -1,10 +1,11 @@
 // uvsolve-run: unwraps a mesh file through the UV engine's entry object, as a host would drive it.
 //
-//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize]
+//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] [--pack]
 //               [--task NAME[=PARAMS]]...
 //
-// --unfold and --optimize run Unfold and Optimize with the flip and border guards on, before the
-// --task tasks; with -o, the written layout's flipped triangles and distortion are printed.
+// --unfold and --optimize run Unfold and Optimize with the flip and border guards on, then --pack
+// packs the islands into the unit box and prints the utilisation, all before the --task tasks; with
+// -o, the written layout's flipped triangles and distortion are printed.
 // Runs Init, imports the file, runs each task with its parameter tree (the value tree's text form,
 // "table {...}", or "{...}" for short), then exports the UVs to OUT.obj (with the engine's property
 // line under --props) and the texture layout to L.obj. Progress goes to standard error, Ctrl-C asks
@@ -15,6 +16,7 @@
 #include "ormundlib/util/CEx.h"
 #include "ormundlib/value/CVal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -63,7 +65,7 @@ struct STask {
 
 struct SOptions {
     std::string input, output, layout;
-    bool props = false, unfold = false, optimize = false;
+    bool props = false, unfold = false, optimize = false, pack = false;
     std::vector<STask> tasks;
 };
 
@@ -77,7 +79,7 @@ struct SFailure {
 }
 
 constexpr const char* kUsage =
-    "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] "
+    "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] [--pack] "
     "[--task NAME[=PARAMS]]...";
 
 SOptions ParseArguments(int argc, char** argv) {
@@ -99,6 +101,8 @@ SOptions ParseArguments(int argc, char** argv) {
             o.unfold = true;
         else if (a == "--optimize")
             o.optimize = true;
+        else if (a == "--pack")
+            o.pack = true;
         else if (a == "--task") {
             const std::string t = value();
             const std::size_t eq = t.find('=');
@@ -286,6 +290,37 @@ void PrintLayoutMeasures(const std::string& path) {
                  tris.size(), flips, angle / (3 * n), area / n);
 }
 
+constexpr double kPackSpacing = 0.01;
+
+// The islands' UV area over the area of the box round all of them.
+void PrintUtilisation(COrmundAPI& api) {
+    CRef query(VT_TABLE, none);
+    query->Add("Data", CRef(VT_TABLE, none));
+    const CRef data = api.Do("Export", query);
+    const std::vector<int> sizes = data->GetInts("Data.PolySizes");
+    const std::vector<int> ids = data->GetInts("Data.PolyUVWIDs");
+    const std::vector<double> uvw = data->GetDoubles("Data.CoordsUVW");
+    double area = 0, xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    std::size_t at = 0;
+    for (const int n : sizes) {
+        double twice = 0;
+        for (int k = 0; k < n && at + std::size_t(n) <= ids.size(); ++k) {
+            const std::size_t a = 3 * std::size_t(ids[at + std::size_t(k)]);
+            const std::size_t b = 3 * std::size_t(ids[at + std::size_t((k + 1) % n)]);
+            if (b + 1 >= uvw.size() || a + 1 >= uvw.size())
+                continue;
+            twice += uvw[a] * uvw[b + 1] - uvw[b] * uvw[a + 1];
+            xmin = std::min(xmin, uvw[a]), xmax = std::max(xmax, uvw[a]);
+            ymin = std::min(ymin, uvw[a + 1]), ymax = std::max(ymax, uvw[a + 1]);
+        }
+        area += std::fabs(twice) / 2;
+        at += std::size_t(std::max(n, 0));
+    }
+    const double box = xmax > xmin && ymax > ymin ? (xmax - xmin) * (ymax - ymin) : 0;
+    std::fprintf(stderr, "pack: utilisation %.4f (island area %.4g in a used box of %.4g)\n",
+                 box > 0 ? area / box : 0.0, area, box);
+}
+
 int Main(int argc, char** argv) {
     const SOptions o = ParseArguments(argc, argv);
     COrmundAPI api;
@@ -312,6 +347,14 @@ int Main(int argc, char** argv) {
         p->Add("TriangleFlips", CRef(true, none));
         p->Add("BorderIntersection", CRef(true, none));
         Run(api, o.input, "Optimize", p);
+    }
+    if (o.pack) {
+        // Scaled whole into the unit box, the islands a little apart so that texels do not bleed.
+        CRef p(VT_TABLE, none);
+        p->Add("LayoutScalingMode", CRef(2, none));
+        p->Add("SpacingSize", CRef(kPackSpacing, none));
+        Run(api, o.input, "Pack", p);
+        PrintUtilisation(api);
     }
     for (const STask& task : o.tasks)
         Run(api, o.input, task.name, ParseParams(o.input, task));
