@@ -263,25 +263,11 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
         w = 1; // every item without area: any width lays them out
     const double margin = spacing * std::sqrt(measure);
 
-    Order order;
+    Order firstOrder;
     for (std::size_t i = 0; i < items.size(); ++i)
-        order.emplace_back(int(i), XYArea(items[i].GetBox3D("BBoxUV")));
-    std::stable_sort(order.begin(), order.end(),
+        firstOrder.emplace_back(int(i), XYArea(items[i].GetBox3D("BBoxUV")));
+    std::stable_sort(firstOrder.begin(), firstOrder.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-
-    CSlicedArea base(CVector2(box.xmin, box.ymin), w);
-    base.sliceLimit = maxResolution;
-    for (const SIslandOrGroup& q : items) {
-        const bool obstacle = (IsLocked(q) || HasLockedParts(q)) && (q.isGroup || IsShownIsland(q));
-        if (!obstacle)
-            continue;
-        SPackShape shape;
-        shape.AddItem(q, kOutlineMask);
-        const CSlicedArea outline = Outline(shape, w, margin);
-        base.GrowBox(outline, CVector2());
-        base.FitSliceCountFree();
-        base.Occupy(outline, CVector2());
-    }
 
     std::vector<CVector3> saved(mesh.GetVertNB());
     for (unsigned v = 0; v < mesh.GetVertNB(); ++v)
@@ -298,36 +284,58 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
             MoveItem(items[std::size_t(o[i].first)], pl[i]);
     };
     const int display = params.Exists("DisplayLevel") ? params.GetInt("DisplayLevel") : 0;
-    int remaining = params.Exists("MaxMutations") ? params.GetInt("MaxMutations") : 1;
-    double best = std::numeric_limits<double>::lowest();
     Order bestOrder;
-    std::vector<CTransform2> placements, bestPlacements;
+    std::vector<CTransform2> bestPlacements;
     std::vector<std::string> bestWarnings;
-    for (;;) {
-        CSlicedArea area = base;
-        std::vector<std::string> trialWarnings;
-        const double score =
-            PlaceItemsInOrder(engine, params, area, aspect, order, items, placements, margin, &trialWarnings);
-        if (display > 1)
-            restore(); // the islands shown while placing go back before anything is applied
-        if (score > best) {
-            bestOrder = order, bestPlacements = placements, bestWarnings = trialWarnings;
-            best = score;
+    // The best of the placing orders at slice width w; its warnings name the items that found no room.
+    const auto packAtWidth = [&](double w) {
+        CSlicedArea base(CVector2(box.xmin, box.ymin), w);
+        base.sliceLimit = maxResolution;
+        for (const SIslandOrGroup& q : items) {
+            const bool obstacle = (IsLocked(q) || HasLockedParts(q)) && (q.isGroup || IsShownIsland(q));
+            if (!obstacle)
+                continue;
+            SPackShape shape;
+            shape.AddItem(q, kOutlineMask);
+            const CSlicedArea outline = Outline(shape, w, margin);
+            base.GrowBox(outline, CVector2());
+            base.FitSliceCountFree();
+            base.Occupy(outline, CVector2());
+        }
+        Order order = firstOrder;
+        int remaining = params.Exists("MaxMutations") ? params.GetInt("MaxMutations") : 1;
+        double best = std::numeric_limits<double>::lowest();
+        std::vector<CTransform2> placements;
+        bestOrder.clear(), bestPlacements.clear(), bestWarnings.clear();
+        for (;;) {
+            CSlicedArea area = base;
+            std::vector<std::string> trialWarnings;
+            const double score =
+                PlaceItemsInOrder(engine, params, area, aspect, order, items, placements, margin, &trialWarnings);
+            if (display > 1)
+                restore(); // the islands shown while placing go back before anything is applied
+            if (score > best) {
+                bestOrder = order, bestPlacements = placements, bestWarnings = trialWarnings;
+                best = score;
+            }
             if (display > 0) {
                 apply(order, placements);
                 engine.CallDebugCallback("Mesh", engine.GetRef("Mesh"));
                 restore();
             }
-        } else if (display > 0) {
-            apply(order, placements);
-            engine.CallDebugCallback("Mesh", engine.GetRef("Mesh"));
-            restore();
+            if (engine.ShouldStop())
+                break;
+            --remaining;
+            placements.clear();
+            if (!MutateOrder(order) || remaining <= 0 || !(score > 0))
+                break;
         }
-        if (engine.ShouldStop())
-            break;
-        --remaining;
-        placements.clear();
-        if (!MutateOrder(order) || remaining <= 0 || !(score > 0))
+    };
+    // An item wider than the slices may go is tried again with the slices twice as wide, so that the
+    // whole layout fits the limit; only when that fails too is it laid beside the layout.
+    for (int coarser = 0;; ++coarser, w *= 2) {
+        packAtWidth(w);
+        if (bestWarnings.empty() || coarser == kMaxCoarserSlices || engine.ShouldStop())
             break;
     }
     apply(bestOrder, bestPlacements);

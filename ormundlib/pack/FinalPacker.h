@@ -25,6 +25,8 @@ class CSlicedArea;
 inline constexpr int kDefaultResolution = 256;
 // Trial angles per item at most, whatever the step.
 inline constexpr int kMaxAngleTrials = 720;
+// Times the slices are made twice as wide for an item wider than "MaxResolution" slices, at most.
+inline constexpr int kMaxCoarserSlices = 8;
 
 using Order = std::vector<std::pair<int, double>>;
 
@@ -32,8 +34,9 @@ using Order = std::vector<std::pair<int, double>>;
 // positive finite number, a scaling mode above 3.
 void CheckPackParams(const CVal& params);
 
-// Warnings (items that found no room in the slices and were laid beside the layout) are appended to
-// warnings.
+// An item wider than "MaxResolution" slices makes the whole layout start again with slices twice as
+// wide (kMaxCoarserSlices times at most); warnings (items that still found no room in the slices and
+// were laid beside the layout) are appended to warnings.
 void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrGroup>& items,
                const CBox2D& box, std::vector<std::string>* warnings = nullptr);
 

@@ -352,15 +352,24 @@ TEST(PackTask, OneTrialAngle) {
     EXPECT_NEAR(b.ymax - b.ymin, before.xmax - before.xmin, 1e-9);
 }
 
-TEST(PackTask, AnItemTooWideForTheSlicesIsLaidBesideWithAWarning) {
-    SPacked s(GeneratedIslands(6, 4));
-    const CRef r = s.Pack([](CVal& p) {
-        p.Add("MaxResolution", CRef(50, none));
-        p.Add("Accuracy", CRef(0.001, none));
-        p.SetInt("LayoutScalingMode") = 0;
-    });
-    EXPECT_EQ(COrmundAPI::GetWarningCode(r), 1);
-    EXPECT_TRUE(Disjoint(s));
-    const CBox3D b = s.Mesh().GetBox3D("BBoxUV");
-    EXPECT_TRUE(std::isfinite(b.xmax) && std::isfinite(b.ymax));
+TEST(PackTask, AnItemTooWideForTheSlicesIsRetriedAtCoarserSlicesElseLaidBesideWithAWarning) {
+    // Slices of 0.001: 50 of them hold every item once made a few times wider; the largest item
+    // (about half a unit wide) never fits in one slice, even at the coarsest retry.
+    const struct {
+        int maxResolution;
+        int warningCode;
+    } cases[] = {{50, 0}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxResolution);
+        SPacked s(GeneratedIslands(6, 4));
+        const CRef r = s.Pack([&](CVal& p) {
+            p.Add("MaxResolution", CRef(c.maxResolution, none));
+            p.Add("Accuracy", CRef(0.001, none));
+            p.SetInt("LayoutScalingMode") = 0;
+        });
+        EXPECT_EQ(COrmundAPI::HasWarning(r) ? COrmundAPI::GetWarningCode(r) : 0, c.warningCode);
+        EXPECT_TRUE(Disjoint(s));
+        const CBox3D b = s.Mesh().GetBox3D("BBoxUV");
+        EXPECT_TRUE(std::isfinite(b.xmax) && std::isfinite(b.ymax));
+    }
 }

@@ -1,14 +1,15 @@
 // uvsolve-run: unwraps a mesh file through the UV engine's entry object, as a host would drive it.
 //
-//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize]
+//   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] [--pack]
 //               [--task NAME[=PARAMS]]... [--cut]
 //
 // --cut (OBJ input): after each Select task, its returned edges ("ReturnEdgesSel") are cut as seams
-// in the program's own texture corners, the cut mesh is imported again as arrays, and --unfold and
-// --optimize run after the tasks instead of before them.
+// in the program's own texture corners, the cut mesh is imported again as arrays, and --unfold,
+// --optimize and --pack run after the tasks instead of before them.
 //
-// --unfold and --optimize run Unfold and Optimize with the flip and border guards on, before the
-// --task tasks; with -o, the written layout's flipped triangles and distortion are printed.
+// --unfold and --optimize run Unfold and Optimize with the flip and border guards on, then --pack
+// packs the islands into the unit box and prints the utilisation, all before the --task tasks; with
+// -o, the written layout's flipped triangles and distortion are printed.
 // Runs Init, imports the file, runs each task with its parameter tree (the value tree's text form,
 // "table {...}", or "{...}" for short), then exports the UVs to OUT.obj (with the engine's property
 // line under --props) and the texture layout to L.obj. Progress goes to standard error, Ctrl-C asks
@@ -19,11 +20,12 @@
 #include "ormundlib/util/CEx.h"
 #include "ormundlib/value/CVal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -68,7 +70,7 @@ struct STask {
 
 struct SOptions {
     std::string input, output, layout;
-    bool props = false, unfold = false, optimize = false, cut = false;
+    bool props = false, unfold = false, optimize = false, pack = false, cut = false;
     std::vector<STask> tasks;
 };
 
@@ -81,9 +83,9 @@ struct SFailure {
     throw SFailure{file, message};
 }
 
-constexpr const char* kUsage =
-    "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] "
-    "[--task NAME[=PARAMS]]... [--cut]";
+constexpr const char* kUsage = "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] "
+                               "[--unfold] [--optimize] [--pack] "
+                               "[--task NAME[=PARAMS]]... [--cut]";
 
 SOptions ParseArguments(int argc, char** argv) {
     SOptions o;
@@ -106,6 +108,8 @@ SOptions ParseArguments(int argc, char** argv) {
             o.cut = true;
         else if (a == "--optimize")
             o.optimize = true;
+        else if (a == "--pack")
+            o.pack = true;
         else if (a == "--task") {
             const std::string t = value();
             const std::size_t eq = t.find('=');
@@ -254,7 +258,8 @@ void PrintLayoutMeasures(const std::string& path) {
                 bool ok = true;
                 for (int j = 0; j < 3; ++j) {
                     const auto [v, vt] = corners[at[j]];
-                    ok = ok && v >= 1 && std::size_t(v) <= xyz.size() && vt >= 1 && std::size_t(vt) <= uv.size();
+                    ok = ok && v >= 1 && std::size_t(v) <= xyz.size() && vt >= 1 &&
+                         std::size_t(vt) <= uv.size();
                     if (ok)
                         t.p[j] = xyz[std::size_t(v - 1)], t.t[j] = uv[std::size_t(vt - 1)];
                 }
@@ -268,11 +273,14 @@ void PrintLayoutMeasures(const std::string& path) {
     std::size_t positive = 0;
     for (std::size_t i = 0; i < tris.size(); ++i) {
         const STri& t = tris[i];
-        signedUV[i] = ((t.t[1].x - t.t[0].x) * (t.t[2].y - t.t[0].y) - (t.t[2].x - t.t[0].x) * (t.t[1].y - t.t[0].y)) / 2;
+        signedUV[i] =
+            ((t.t[1].x - t.t[0].x) * (t.t[2].y - t.t[0].y) - (t.t[2].x - t.t[0].x) * (t.t[1].y - t.t[0].y)) /
+            2;
         const SPoint u{t.p[1].x - t.p[0].x, t.p[1].y - t.p[0].y, t.p[1].z - t.p[0].z};
         const SPoint v{t.p[2].x - t.p[0].x, t.p[2].y - t.p[0].y, t.p[2].z - t.p[0].z};
         area3D[i] = std::sqrt(std::pow(u.y * v.z - u.z * v.y, 2) + std::pow(u.z * v.x - u.x * v.z, 2) +
-                              std::pow(u.x * v.y - u.y * v.x, 2)) / 2;
+                              std::pow(u.x * v.y - u.y * v.x, 2)) /
+                    2;
         totalUV += std::fabs(signedUV[i]);
         total3D += area3D[i];
         positive += signedUV[i] > 0;
@@ -338,7 +346,8 @@ SPolyMesh ReadObjPolygons(const std::string& path) {
 
 // Texture ids for the polygons' corners, shared round each position except across the cut sides
 // (polygon, place in its side cycle) and across sides of more or fewer than two polygons.
-std::vector<int> CutTextureIDs(const SPolyMesh& m, const std::set<std::pair<int, int>>& cutSides, int& count) {
+std::vector<int> CutTextureIDs(const SPolyMesh& m, const std::set<std::pair<int, int>>& cutSides,
+                               int& count) {
     std::vector<std::size_t> first(m.polys.size() + 1, 0);
     for (std::size_t p = 0; p < m.polys.size(); ++p)
         first[p + 1] = first[p] + m.polys[p].size();
@@ -395,7 +404,8 @@ void ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
     std::vector<double> uvw(3 * std::size_t(count));
     for (std::size_t i = 0; i < uvwIDs.size(); ++i)
         for (int c = 0; c < 3; ++c)
-            uvw[3 * std::size_t(uvwIDs[i]) + std::size_t(c)] = m.xyz[3 * std::size_t(xyzIDs[i]) + std::size_t(c)];
+            uvw[3 * std::size_t(uvwIDs[i]) + std::size_t(c)] =
+                m.xyz[3 * std::size_t(xyzIDs[i]) + std::size_t(c)];
     CRef p(VT_TABLE, none);
     p->Add("Data.PolySizes", CRef(sizes, none));
     p->Add("Data.PolyXYZIDs", CRef(xyzIDs, none));
@@ -403,6 +413,37 @@ void ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
     p->Add("Data.PolyUVWIDs", CRef(uvwIDs, none));
     p->Add("Data.CoordsUVW", CRef(uvw, none));
     Run(api, file, "Import", p);
+}
+
+constexpr double kPackSpacing = 0.01;
+
+// The islands' UV area over the area of the box round all of them.
+void PrintUtilisation(COrmundAPI& api) {
+    CRef query(VT_TABLE, none);
+    query->Add("Data", CRef(VT_TABLE, none));
+    const CRef data = api.Do("Export", query);
+    const std::vector<int> sizes = data->GetInts("Data.PolySizes");
+    const std::vector<int> ids = data->GetInts("Data.PolyUVWIDs");
+    const std::vector<double> uvw = data->GetDoubles("Data.CoordsUVW");
+    double area = 0, xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    std::size_t at = 0;
+    for (const int n : sizes) {
+        double twice = 0;
+        for (int k = 0; k < n && at + std::size_t(n) <= ids.size(); ++k) {
+            const std::size_t a = 3 * std::size_t(ids[at + std::size_t(k)]);
+            const std::size_t b = 3 * std::size_t(ids[at + std::size_t((k + 1) % n)]);
+            if (b + 1 >= uvw.size() || a + 1 >= uvw.size())
+                continue;
+            twice += uvw[a] * uvw[b + 1] - uvw[b] * uvw[a + 1];
+            xmin = std::min(xmin, uvw[a]), xmax = std::max(xmax, uvw[a]);
+            ymin = std::min(ymin, uvw[a + 1]), ymax = std::max(ymax, uvw[a + 1]);
+        }
+        area += std::fabs(twice) / 2;
+        at += std::size_t(std::max(n, 0));
+    }
+    const double box = xmax > xmin && ymax > ymin ? (xmax - xmin) * (ymax - ymin) : 0;
+    std::fprintf(stderr, "pack: utilisation %.4f (island area %.4g in a used box of %.4g)\n",
+                 box > 0 ? area / box : 0.0, area, box);
 }
 
 int Main(int argc, char** argv) {
@@ -424,7 +465,8 @@ int Main(int argc, char** argv) {
     const auto solve = [&] {
         if (o.unfold) {
             CRef p(VT_TABLE, none);
-            for (const char* key : {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
+            for (const char* key :
+                 {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
                 p->Add(key, CRef(true, none));
             p->Add("Iterations", CRef(o.optimize ? -1 : 1, none));
             Run(api, o.input, "Unfold", p);
@@ -434,6 +476,14 @@ int Main(int argc, char** argv) {
             p->Add("TriangleFlips", CRef(true, none));
             p->Add("BorderIntersection", CRef(true, none));
             Run(api, o.input, "Optimize", p);
+        }
+        if (o.pack) {
+            // Scaled whole into the unit box, the islands a little apart so that texels do not bleed.
+            CRef p(VT_TABLE, none);
+            p->Add("LayoutScalingMode", CRef(2, none));
+            p->Add("SpacingSize", CRef(kPackSpacing, none));
+            Run(api, o.input, "Pack", p);
+            PrintUtilisation(api);
         }
     };
     SPolyMesh polygons;
