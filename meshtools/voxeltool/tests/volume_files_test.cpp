@@ -191,3 +191,41 @@ TEST_F(VoxelFiles, MalformedFilesAreRefusedWithoutLosingTheGrid) {
     EXPECT_FALSE(vdb.VolumeFileInfo(Path("missing.vdb"), count, classes));
     EXPECT_EQ(count, -3);
 }
+
+namespace {
+
+void WriteObj(const fs::path& path, const Mesh& mesh) {
+    std::ofstream out(path);
+    for (const Point3& v : mesh.verts)
+        out << "v " << v.x << " " << v.y << " " << v.z << "\n";
+    for (const Face& f : mesh.faces)
+        out << "f " << f.v[0] + 1 << " " << f.v[1] + 1 << " " << f.v[2] + 1 << "\n";
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    const Mesh a = Cube(Point3(0, 0, 0), 1.0f), b = Cube(Point3(0.5f, 0.3f, 0.2f), 1.0f);
+    WriteObj(dir / "a.obj", a);
+    WriteObj(dir / "b.obj", b);
+    const std::string file = (dir / "tool.vdb").string();
+    const std::string command = "cd '" + dir.string() +
+                                "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
+                                "voxel=0.1 width=3 -union -write '" +
+                                file + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const int theirs = Prepare(0.1f);
+    ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0));
+    const int ours = Prepare(0.1f);
+    Matrix3 tm;
+    Mesh ma = a, mb = b;
+    ASSERT_TRUE(vdb.MeshToVolume(ma, 0.1f, ours, tm));
+    ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, ours, tm));
+    auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
+    ASSERT_GT(expected->activeVoxelCount(), 0u);
+    auto acc = got->getConstAccessor();
+    for (auto it = expected->cbeginValueOn(); it; ++it)
+        ASSERT_NEAR(acc.getValue(it.getCoord()), *it, 1e-4f) << it.getCoord();
+}
