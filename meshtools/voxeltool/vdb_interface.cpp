@@ -125,6 +125,10 @@ VDBInterface::VDBInterface() : ZarnOpenVDBInterface(Declaration()) {
 }
 
 VDBInterface::~VDBInterface() {
+    Shutdown();
+}
+
+void VDBInterface::Shutdown() {
     DisposeAll();
     UnRegisterNotification(OnSystemReset, nullptr, NOTIFY_SYSTEM_POST_RESET);
 }

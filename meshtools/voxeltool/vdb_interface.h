@@ -98,6 +98,9 @@ public:
     openvdb::FloatGrid::Ptr Grid(int gridHandle) const;
     int HandleCount() const { return int(grids_.size()); }
     void DisposeAll();
+    // What unloading the module takes back: every grid and the reset callback (also run by the
+    // destructor, which may come after the host has checked the module's callbacks).
+    void Shutdown();
 
 private:
     int Insert(openvdb::FloatGrid::Ptr grid);

@@ -50,6 +50,7 @@ ZARN_PLUGIN_ENTRY int LibInitialize() {
 }
 
 ZARN_PLUGIN_ENTRY int LibShutdown() {
+    TheVDBInterface().Shutdown();
     return 1;
 }
 

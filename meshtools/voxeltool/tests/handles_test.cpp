@@ -65,8 +65,9 @@ TEST(VoxelHandles, CloneIsIndependent) {
 }
 
 TEST(VoxelHandles, PublishedAsCoreInterfaceWithItsTables) {
+    VDBInterface& vdb = TheVDBInterface();
     FPInterface* core = GetCOREInterface(OPENVDB_INTERFACE_ID);
-    ASSERT_EQ(core, &TheVDBInterface());
+    ASSERT_EQ(core, &vdb);
     FPInterfaceDesc* desc = core->GetDesc();
     EXPECT_EQ(desc->internal_name, WStr(u"OpenVDBInterface"));
     ASSERT_EQ(desc->functions.size(), 21u);
