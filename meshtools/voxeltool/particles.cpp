@@ -94,6 +94,9 @@ bool RasterizeParticlesToLevelSet(const MyParticleList& list, openvdb::FloatGrid
                                   const char* operation) {
     if (!UsableLevelSet(grid, operation) || !WithinCap(list, grid, operation))
         return false;
+    // The library's point partitioner reads past an empty list; no particles leave the grid as it is.
+    if (list.particles.empty())
+        return true;
     openvdb::initialize();
     openvdb::tools::ParticlesToLevelSet<openvdb::FloatGrid, openvdb::Index32> raster(grid);
     raster.rasterizeSpheres(list);
