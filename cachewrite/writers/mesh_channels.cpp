@@ -42,7 +42,8 @@ bool GatherChannel(const SRC& src, const LiveFaces& faces, int mp, ChannelData<V
         for (int f = begin; f < end && problem.load(std::memory_order_relaxed) == 0; ++f) {
             if (!faces.Live(f))
                 continue;
-            const int deg = src.Degree(f);
+            // A live face's written corners are its degree, without going back to the mesh.
+            const int deg = int(faces.first[size_t(f) + 1] - faces.first[size_t(f)]);
             if (map.Degree(f) != deg) {
                 problem = 1;
                 return;

@@ -108,10 +108,6 @@ bool GetTriSpecifiedNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& n
 
 namespace {
 
-} // namespace
-
-namespace {
-
 // Which written corners meet at each vertex, in written order.
 void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32_t>& corners, PolyNormalWork& work) {
     work.builtCorners = corners;
@@ -125,12 +121,17 @@ void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32
     work.corners.resize(corners.size());
     for (size_t p = 0; p < corners.size(); ++p)
         work.corners[at[size_t(corners[p])]++] = uint32_t(p);
-    work.cornerFace.resize(corners.size());
+    std::vector<int> cornerFace(corners.size());
     ForRange(int(faces.live.size()), [&](int begin, int end) {
         for (int f = begin; f < end; ++f) {
             for (size_t p = faces.first[size_t(f)]; p < faces.first[size_t(f) + 1]; ++p)
-                work.cornerFace[p] = f;
+                cornerFace[p] = f;
         }
+    });
+    work.vertexFace.resize(corners.size());
+    ForRange(int(corners.size()), [&](int begin, int end) {
+        for (int k = begin; k < end; ++k)
+            work.vertexFace[size_t(k)] = cornerFace[work.corners[size_t(k)]];
     });
 }
 
@@ -151,19 +152,23 @@ void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const std::vector<
         BuildCornerTable(verts, faces, corners, work);
     const bool identity = normalMatrix.IsIdentity();
     std::vector<Point3>& faceNormals = work.faceNormals;
+    std::vector<DWORD>& faceGroups = work.faceGroups;
     faceNormals.resize(size_t(mesh.FNum()));
+    faceGroups.resize(size_t(mesh.FNum()));
     ForRange(mesh.FNum(), [&](int begin, int end) {
         for (int f = begin; f < end; ++f) {
-            if (faces.Live(f))
-                faceNormals[size_t(f)] = identity ? mesh.ComputeNormal(f) : mesh.ComputeNormal(f) * normalMatrix;
+            if (!faces.Live(f))
+                continue;
+            faceNormals[size_t(f)] = identity ? mesh.ComputeNormal(f) : mesh.ComputeNormal(f) * normalMatrix;
+            faceGroups[size_t(f)] = mesh.f[size_t(f)].smGroup;
         }
     });
     // The normals of one vertex: its corners' faces in order, each joining the first that shares a group.
     const auto gather = [&](int v, std::vector<Entry>& entries) {
         entries.clear();
         for (uint32_t k = work.start[size_t(v)]; k < work.start[size_t(v) + 1]; ++k) {
-            const int f = work.cornerFace[work.corners[k]];
-            const DWORD g = mesh.f[size_t(f)].smGroup;
+            const int f = work.vertexFace[k];
+            const DWORD g = faceGroups[size_t(f)];
             const Point3& n = faceNormals[size_t(f)];
             bool joined = false;
             for (Entry& e : entries) {
@@ -202,8 +207,8 @@ void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const std::vector<
             gather(v, entries);
             for (uint32_t k = work.start[size_t(v)]; k < work.start[size_t(v) + 1]; ++k) {
                 const uint32_t p = work.corners[k];
-                const int f = work.cornerFace[p];
-                const DWORD g = mesh.f[size_t(f)].smGroup;
+                const int f = work.vertexFace[k];
+                const DWORD g = faceGroups[size_t(f)];
                 Point3 n = faceNormals[size_t(f)];
                 for (const Entry& e : entries) {
                     if (e.groups & g)

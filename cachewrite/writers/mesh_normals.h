@@ -31,8 +31,9 @@ struct PolyNormalWork {
     std::vector<size_t> builtFirst;
     std::vector<uint32_t> start;      // per vertex, and one past the last: where its corners begin
     std::vector<uint32_t> corners;    // written corner positions, by vertex, ascending
-    std::vector<int> cornerFace;      // the host face of each written corner
+    std::vector<int> vertexFace;      // the host face of each entry of `corners`
     std::vector<Point3> faceNormals;
+    std::vector<DWORD> faceGroups;    // each face's smoothing groups, beside its normal
 };
 
 // Normals from the smoothing groups: at each vertex, its faces in order, each joining the first normal

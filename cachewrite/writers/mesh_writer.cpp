@@ -197,7 +197,7 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
             if (!faces.Live(f))
                 continue;
             int32_t* out = now_.indices.data() + faces.first[size_t(f)];
-            for (int c = src.Degree(f) - 1; c >= 0; --c)
+            for (int c = int(faces.first[size_t(f) + 1] - faces.first[size_t(f)]) - 1; c >= 0; --c)
                 *out++ = src.Corner(f, c);
         }
     });

@@ -1,8 +1,6 @@
 #pragma once
 // The library's parallel loops: TBB over a blocked range of indices with grain 1 and the automatic
-// partitioner. Under ThreadSanitizer the hand-over between the calling thread and TBB's workers, which
-// happens inside the uninstrumented TBB library, is declared, so that what is reported are races
-// between iterations.
+// partitioner, each declaring its hand-over to TBB's workers for ThreadSanitizer.
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -11,42 +9,12 @@
 
 #include <functional>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
+#include "platform/zarnutil/thread_handover.h"
 
 namespace ZarnSDK::topocheck {
 
 using Range = tbb::blocked_range<int>;
-
-// Calling thread to workers at a loop's start, workers to the calling thread at its end. The marks are
-// fixed addresses, so that a worker declares its hand-over before it reads anything of the loop.
-class HandOver {
-public:
-#if defined(__SANITIZE_THREAD__)
-    static void Start() {
-        __tsan_release(&marks[0]);
-    }
-    static void Enter() {
-        __tsan_acquire(&marks[0]);
-    }
-    static void Leave() {
-        __tsan_release(&marks[1]);
-    }
-    static void Finish() {
-        __tsan_acquire(&marks[1]);
-    }
-
-private:
-    static inline char marks[2];
-#else
-    static void Start() {}
-    static void Enter() {}
-    static void Leave() {}
-    static void Finish() {}
-#endif
-};
+using HandOver = ThreadHandOver;
 
 // body(range) for sub-ranges of [0, count).
 template <class Body>

@@ -1,9 +1,12 @@
 #pragma once
-// The two element ids the Select task keeps between its calls.
+// The two edge ids the Select task keeps between its calls: the implicit start of an edge
+// shortest path.
 
 #include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
+
+#include <cstdint>
 
 namespace NOMD {
 
@@ -14,8 +17,8 @@ public:
     ~CDataSelect() override;
     CDataSelect* Clone() const override;
 
-    unsigned firstID = kNoID;
-    unsigned secondID = kNoID;
+    std::int32_t LastSelectedEdgeID = -1;
+    std::int32_t LastHighlightedEdgeID = -1;
 };
 
 } // namespace NOMD

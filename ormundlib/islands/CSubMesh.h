@@ -14,6 +14,7 @@
 #include "ormundlib/uvsolve_export.h"
 #include "ormundlib/value/CVal.h"
 
+#include <string>
 #include <vector>
 
 namespace NOMD {
@@ -117,6 +118,32 @@ public:
     bool IsVertOnFrontier(unsigned vertSubID) const;
     // Every vertex's UVW through the transform, by the vertex setter (so the mesh is told).
     void Transform(const CTransform& t);
+
+    // Seam costs and shortest seam paths, on SubIDs. A weight of the largest double blocks its edge.
+    // The cost of cutting each edge: its length, cheaper along the edge loops through the seeds, at
+    // sharp folds, on the symmetry plane and on the extra edges, dearer up to blocked where the
+    // protect map (one value per vertex) is high. Factors above 1 floor a weight at 0.
+    void ComputeSeamWeights(std::vector<double>& weights, double loopFactor, double sharpFactor, double symFactor,
+                            const std::string& mapName, bool useLength, const IDs& seedVerts, bool xyz,
+                            bool topological, const IDs& extraEdges, double extraFactor) const;
+    // The cheapest path from start to target, appended: vertices target first, or edges start first.
+    // Nothing when the target cannot be reached or the weights do not fit the island.
+    void FindShortestPath(unsigned start, unsigned target, const std::vector<double>& weights, IDs& out,
+                          bool edgeMode, bool borderOnly) const;
+    // From the source group to every other group of vertices at once: one path per group (vertices
+    // target first, or edges source first), empty for the source and for groups not reached. With
+    // junctionRule a vertex of three or more edges touching two blocked ones is left by its first
+    // edge only.
+    void FindShortestPathsFromGroup(unsigned sourceGroup, const std::vector<IDs>& groups,
+                                    const std::vector<double>& weights, std::vector<IDs>& out, bool edgeMode,
+                                    bool borderOnly, bool junctionRule) const;
+    void FindSeamPathBetweenVerts(unsigned first, unsigned second, IDs& out, double loopFactor,
+                                  const std::string& mapName, double sharpFactor, double symFactor, bool xyz,
+                                  bool edgeMode, bool topological) const;
+    // An edge path from the first edge's origin to the second edge's origin; both edges cost nothing.
+    void FindSeamPathBetweenEdges(unsigned firstEdge, unsigned secondEdge, IDs& out, double loopFactor,
+                                  const std::string& mapName, double sharpFactor, double symFactor, bool xyz,
+                                  bool borderOnly, bool topological) const;
 
 protected:
     // Calls visit(edge SubID) along the frontier loop through start, start first, following

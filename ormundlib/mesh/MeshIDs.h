@@ -11,6 +11,7 @@ inline constexpr unsigned kNoID = 0xFFFFFFFFu;
 namespace MeshFlags {
 inline constexpr unsigned kVisible = 0x1;
 inline constexpr unsigned kSelected = 0x2;
+inline constexpr unsigned kHighlighted = 0x4;
 
 inline constexpr unsigned kVertInterior = 0x8; // the edges form a closed fan
 inline constexpr unsigned kVertPinned = 0x40;

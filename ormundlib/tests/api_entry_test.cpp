@@ -36,8 +36,6 @@ TEST(COrmundAPI, TaskNamesAreExact) {
     EXPECT_EQ(ThrownText(api, "init"), "Task name is not recognized: init");
     EXPECT_EQ(ThrownText(api, ""), "Task name is not recognized: ");
     EXPECT_EQ(ThrownText(api, "Init "), "Task name is not recognized: Init ");
-    // Known names whose tasks this library does not hold yet make nothing.
-    EXPECT_EQ(ThrownText(api, "Select"), "CLASS TYPE not recognized.");
     // Init without parameters answers an empty value.
     const CRef r = api.Do("Init", CRef());
     ASSERT_TRUE(r.IsValid());

@@ -150,6 +150,7 @@ TEST(MeshFileOracle, UvsolveRunErrors) {
         {{dir / "tri.obj", "--task", "Dance"}, dir / "tri.obj" + ": Dance: "},
         {{dir / "tri.obj", "--frobnicate"}, "uvsolve-run: unknown option --frobnicate"},
         {{dir / "tri.obj", "-o"}, "uvsolve-run: -o needs a value"},
+        {{dir / "tri.stl", "--cut"}, dir / "tri.stl" + ": --cut reads the polygons of an OBJ file only"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);

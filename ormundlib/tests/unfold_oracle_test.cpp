@@ -101,5 +101,42 @@ TEST(UvsolveRun, UnfoldsAndOptimizesACutMeshIntoAnObjTinyobjloaderReads) {
     EXPECT_EQ(reader.GetAttrib().texcoords.size(), 2u * 25 * 9);
 }
 
+TEST(UvsolveRun, SelectsTwoLoopsOfAQuadTorusCutsAndUnfoldsOneFlatIsland) {
+    CTempFolder dir("selectcut");
+    const unsigned nu = 12, nv = 8;
+    {
+        std::ofstream obj(dir / "torus.obj");
+        const double pi = 3.14159265358979323846;
+        for (unsigned j = 0; j < nv; ++j)
+            for (unsigned i = 0; i < nu; ++i) {
+                const double u = 2 * pi * i / nu, v = 2 * pi * j / nv;
+                obj << "v " << (2 + std::cos(v)) * std::cos(u) << " " << (2 + std::cos(v)) * std::sin(u) << " "
+                    << std::sin(v) << "\n";
+            }
+        const auto at = [&](unsigned i, unsigned j) { return (j % nv) * nu + (i % nu) + 1; };
+        for (unsigned j = 0; j < nv; ++j)
+            for (unsigned i = 0; i < nu; ++i)
+                obj << "f " << at(i, j) << " " << at(i + 1, j) << " " << at(i + 1, j + 1) << " " << at(i, j + 1) << "\n";
+    }
+    // The loops through the first quad's first two sides run round the torus both ways.
+    const auto loop = [](int edge) {
+        return "Select={PrimType string \"Edge\" Loop table {} IDs ints { " + std::to_string(edge) +
+               " } Select bool true ReturnEdgesSel bool true }";
+    };
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "torus.obj", "-o", dir / "out.obj", "--unfold", "--cut", "--task",
+                          loop(0), "--task", loop(1)},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("Unfold: done"), std::string::npos) << output;
+    EXPECT_NE(output.find("polygons in 1 island"), std::string::npos) << output;
+    EXPECT_NE(output.find("192 triangles, 0 flipped"), std::string::npos) << output;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
+    // Cut open along one loop each way: a (nu + 1) by (nv + 1) grid of texture vertices, all flat.
+    EXPECT_EQ(reader.GetAttrib().texcoords.size(), 2u * (nu + 1) * (nv + 1));
+}
+
 } // namespace
 } // namespace NOMD::test

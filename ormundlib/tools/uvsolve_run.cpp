@@ -1,7 +1,11 @@
 // uvsolve-run: unwraps a mesh file through the UV engine's entry object, as a host would drive it.
 //
 //   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize]
-//               [--task NAME[=PARAMS]]...
+//               [--task NAME[=PARAMS]]... [--cut]
+//
+// --cut (OBJ input): after each Select task, its returned edges ("ReturnEdgesSel") are cut as seams
+// in the program's own texture corners, the cut mesh is imported again as arrays, and --unfold and
+// --optimize run after the tasks instead of before them.
 //
 // --unfold and --optimize run Unfold and Optimize with the flip and border guards on, before the
 // --task tasks; with -o, the written layout's flipped triangles and distortion are printed.
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,7 +68,7 @@ struct STask {
 
 struct SOptions {
     std::string input, output, layout;
-    bool props = false, unfold = false, optimize = false;
+    bool props = false, unfold = false, optimize = false, cut = false;
     std::vector<STask> tasks;
 };
 
@@ -78,7 +83,7 @@ struct SFailure {
 
 constexpr const char* kUsage =
     "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] "
-    "[--task NAME[=PARAMS]]...";
+    "[--task NAME[=PARAMS]]... [--cut]";
 
 SOptions ParseArguments(int argc, char** argv) {
     SOptions o;
@@ -97,6 +102,8 @@ SOptions ParseArguments(int argc, char** argv) {
             o.props = true;
         else if (a == "--unfold")
             o.unfold = true;
+        else if (a == "--cut")
+            o.cut = true;
         else if (a == "--optimize")
             o.optimize = true;
         else if (a == "--task") {
@@ -286,8 +293,122 @@ void PrintLayoutMeasures(const std::string& path) {
                  tris.size(), flips, angle / (3 * n), area / n);
 }
 
+// The polygons of an OBJ file by position ids (from 0) and its positions.
+struct SPolyMesh {
+    std::vector<double> xyz;
+    std::vector<std::vector<int>> polys;
+};
+
+SPolyMesh ReadObjPolygons(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        Fail(path, "cannot be read");
+    SPolyMesh m;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream is(line);
+        std::string tag;
+        is >> tag;
+        if (tag == "v") {
+            double x = 0, y = 0, z = 0;
+            if (!(is >> x >> y >> z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+                Fail(path, "a position does not read as three finite numbers: " + line);
+            m.xyz.insert(m.xyz.end(), {x, y, z});
+        } else if (tag == "f") {
+            std::vector<int> poly;
+            for (std::string c; is >> c;) {
+                long id = 0;
+                try {
+                    id = std::stol(c.substr(0, c.find('/')));
+                } catch (const std::exception&) {
+                    Fail(path, "a face corner does not read as a position: " + line);
+                }
+                const long count = long(m.xyz.size() / 3);
+                const long zeroBased = id < 0 ? count + id : id - 1;
+                if (zeroBased < 0 || zeroBased >= count)
+                    Fail(path, "a face names a position the file does not hold: " + line);
+                poly.push_back(int(zeroBased));
+            }
+            if (poly.size() < 3)
+                Fail(path, "a face has fewer than three corners: " + line);
+            m.polys.push_back(std::move(poly));
+        }
+    }
+    return m;
+}
+
+// Texture ids for the polygons' corners, shared round each position except across the cut sides
+// (polygon, place in its side cycle) and across sides of more or fewer than two polygons.
+std::vector<int> CutTextureIDs(const SPolyMesh& m, const std::set<std::pair<int, int>>& cutSides, int& count) {
+    std::vector<std::size_t> first(m.polys.size() + 1, 0);
+    for (std::size_t p = 0; p < m.polys.size(); ++p)
+        first[p + 1] = first[p] + m.polys[p].size();
+    std::vector<std::size_t> parent(first.back());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto find = [&](std::size_t x) {
+        while (parent[x] != x)
+            x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    std::map<std::pair<int, int>, std::vector<std::pair<std::size_t, std::size_t>>> sides;
+    std::set<std::pair<int, int>> cut;
+    for (std::size_t p = 0; p < m.polys.size(); ++p)
+        for (std::size_t k = 0; k < m.polys[p].size(); ++k) {
+            const int a = m.polys[p][k], b = m.polys[p][(k + 1) % m.polys[p].size()];
+            const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+            sides[key].push_back({p, k});
+            if (cutSides.count({int(p), int(k)}))
+                cut.insert(key);
+        }
+    for (const auto& [key, list] : sides) {
+        if (list.size() != 2 || cut.count(key))
+            continue;
+        for (const int v : {key.first, key.second}) {
+            std::size_t corners[2];
+            for (int s = 0; s < 2; ++s) {
+                const auto [p, k] = list[std::size_t(s)];
+                const std::size_t n = m.polys[p].size();
+                corners[s] = first[p] + (m.polys[p][k] == v ? k : (k + 1) % n);
+            }
+            parent[find(corners[0])] = find(corners[1]);
+        }
+    }
+    std::map<std::size_t, int> ids;
+    std::vector<int> out(parent.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        out[i] = ids.emplace(find(i), int(ids.size())).first->second;
+    count = int(ids.size());
+    return out;
+}
+
+// Imports the file's polygons again with texture corners cut along the sides.
+void ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
+               const std::set<std::pair<int, int>>& cutSides) {
+    int count = 0;
+    const std::vector<int> uvwIDs = CutTextureIDs(m, cutSides, count);
+    std::vector<int> sizes, xyzIDs;
+    for (const auto& poly : m.polys) {
+        sizes.push_back(int(poly.size()));
+        xyzIDs.insert(xyzIDs.end(), poly.begin(), poly.end());
+    }
+    // Each texture corner starts at its position; the unfold flattens it.
+    std::vector<double> uvw(3 * std::size_t(count));
+    for (std::size_t i = 0; i < uvwIDs.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            uvw[3 * std::size_t(uvwIDs[i]) + std::size_t(c)] = m.xyz[3 * std::size_t(xyzIDs[i]) + std::size_t(c)];
+    CRef p(VT_TABLE, none);
+    p->Add("Data.PolySizes", CRef(sizes, none));
+    p->Add("Data.PolyXYZIDs", CRef(xyzIDs, none));
+    p->Add("Data.CoordsXYZ", CRef(m.xyz, none));
+    p->Add("Data.PolyUVWIDs", CRef(uvwIDs, none));
+    p->Add("Data.CoordsUVW", CRef(uvw, none));
+    Run(api, file, "Import", p);
+}
+
 int Main(int argc, char** argv) {
     const SOptions o = ParseArguments(argc, argv);
+    if (o.cut && (o.input.size() < 4 || o.input.compare(o.input.size() - 4, 4, ".obj") != 0))
+        Fail(o.input, "--cut reads the polygons of an OBJ file only");
     COrmundAPI api;
     api.RegisterStopCallback(ShouldStop);
     api.RegisterUpdateProgressCallback(ShowProgress);
@@ -300,21 +421,40 @@ int Main(int argc, char** argv) {
     import->Add("File.UVWProps", CRef(true, none));
     import->Add("File.ImportGroups", CRef(true, none));
     Run(api, o.input, "Import", import);
-    if (o.unfold) {
-        CRef p(VT_TABLE, none);
-        for (const char* key : {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
-            p->Add(key, CRef(true, none));
-        p->Add("Iterations", CRef(o.optimize ? -1 : 1, none));
-        Run(api, o.input, "Unfold", p);
+    const auto solve = [&] {
+        if (o.unfold) {
+            CRef p(VT_TABLE, none);
+            for (const char* key : {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
+                p->Add(key, CRef(true, none));
+            p->Add("Iterations", CRef(o.optimize ? -1 : 1, none));
+            Run(api, o.input, "Unfold", p);
+        }
+        if (o.optimize) {
+            CRef p(VT_TABLE, none);
+            p->Add("TriangleFlips", CRef(true, none));
+            p->Add("BorderIntersection", CRef(true, none));
+            Run(api, o.input, "Optimize", p);
+        }
+    };
+    SPolyMesh polygons;
+    std::set<std::pair<int, int>> cutSides;
+    if (o.cut)
+        polygons = ReadObjPolygons(o.input);
+    else
+        solve();
+    for (const STask& task : o.tasks) {
+        const CRef result = Run(api, o.input, task.name, ParseParams(o.input, task));
+        if (o.cut && task.name == "Select" && result.IsValid() && result->Exists("EdgeSelection")) {
+            const std::vector<int> pairs = result->GetInts("EdgeSelection");
+            for (std::size_t k = 0; k + 1 < pairs.size(); k += 2)
+                if (pairs[k + 1] >= 0)
+                    cutSides.insert({pairs[k], pairs[k + 1]});
+        }
     }
-    if (o.optimize) {
-        CRef p(VT_TABLE, none);
-        p->Add("TriangleFlips", CRef(true, none));
-        p->Add("BorderIntersection", CRef(true, none));
-        Run(api, o.input, "Optimize", p);
+    if (o.cut) {
+        ImportCut(api, o.input, polygons, cutSides);
+        solve();
     }
-    for (const STask& task : o.tasks)
-        Run(api, o.input, task.name, ParseParams(o.input, task));
     if (!o.output.empty()) {
         CRef p(VT_TABLE, none);
         p->Add("File.Path", CRef(o.output, none));

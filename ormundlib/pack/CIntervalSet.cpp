@@ -1,0 +1,136 @@
+#include "ormundlib/pack/CIntervalSet.h"
+
+#include <algorithm>
+
+namespace NOMD::NFinalPack {
+
+namespace {
+
+// Whether a and b (a's lower end not after b's) overlap or touch: nothing lies between them.
+bool Joins(const SInterval& a, const SInterval& b) {
+    if (a.upper > b.lower)
+        return true;
+    if (a.upper < b.lower)
+        return false;
+    return a.UpperClosed() || b.LowerClosed();
+}
+
+// Lower end of a before lower end of b.
+bool LowerBefore(const SInterval& a, const SInterval& b) {
+    return a.lower < b.lower || (a.lower == b.lower && a.LowerClosed() && !b.LowerClosed());
+}
+
+} // namespace
+
+SInterval Intersect(const SInterval& a, const SInterval& b) {
+    SInterval r;
+    std::uint8_t bounds = 0;
+    if (a.lower != b.lower) {
+        const SInterval& hi = a.lower > b.lower ? a : b;
+        r.lower = hi.lower;
+        bounds |= hi.bounds & SInterval::kLowerClosed;
+    } else {
+        r.lower = a.lower;
+        bounds |= a.bounds & b.bounds & SInterval::kLowerClosed;
+    }
+    if (a.upper != b.upper) {
+        const SInterval& lo = a.upper < b.upper ? a : b;
+        r.upper = lo.upper;
+        bounds |= lo.bounds & SInterval::kUpperClosed;
+    } else {
+        r.upper = a.upper;
+        bounds |= a.bounds & b.bounds & SInterval::kUpperClosed;
+    }
+    r.bounds = bounds;
+    return r;
+}
+
+void CIntervalSet::Add(const SInterval& in) {
+    if (in.IsEmpty())
+        return;
+    SInterval hull = in;
+    // First member whose upper end is not before in's lower end.
+    auto first = std::lower_bound(members.begin(), members.end(), in.lower,
+                                  [](const SInterval& m, double v) { return m.upper < v; });
+    // A member ending exactly where in begins, with both ends open, stays apart.
+    while (first != members.end() && LowerBefore(*first, in) && !Joins(*first, in))
+        ++first;
+    auto last = first;
+    while (last != members.end()) {
+        const bool join = LowerBefore(*last, hull) ? Joins(*last, hull) : Joins(hull, *last);
+        if (!join)
+            break;
+        if (LowerBefore(*last, hull)) {
+            hull.lower = last->lower;
+            hull.bounds = std::uint8_t((hull.bounds & SInterval::kUpperClosed) |
+                                       (last->bounds & SInterval::kLowerClosed));
+        }
+        if (last->upper > hull.upper || (last->upper == hull.upper && last->UpperClosed())) {
+            hull.upper = last->upper;
+            hull.bounds = std::uint8_t((hull.bounds & SInterval::kLowerClosed) |
+                                       (last->bounds & SInterval::kUpperClosed));
+        }
+        ++last;
+    }
+    const auto at = members.erase(first, last);
+    members.insert(at, hull);
+}
+
+void CIntervalSet::AddAll(const CIntervalSet& other) {
+    for (const SInterval& i : other.members)
+        Add(i);
+}
+
+void CIntervalSet::Subtract(const SInterval& cut) {
+    if (cut.IsEmpty() || members.empty())
+        return;
+    Members out;
+    out.reserve(members.size() + 1);
+    for (const SInterval& m : members) {
+        if (Intersect(m, cut).IsEmpty()) {
+            out.push_back(m);
+            continue;
+        }
+        // The piece below the cut keeps m's lower end, its upper end the opposite of the cut's lower.
+        SInterval below{m.lower, cut.lower,
+                        std::uint8_t((m.bounds & SInterval::kLowerClosed) |
+                                     (cut.LowerClosed() ? 0 : SInterval::kUpperClosed))};
+        SInterval above{cut.upper, m.upper,
+                        std::uint8_t((m.bounds & SInterval::kUpperClosed) |
+                                     (cut.UpperClosed() ? 0 : SInterval::kLowerClosed))};
+        if (!below.IsEmpty())
+            out.push_back(below);
+        if (!above.IsEmpty())
+            out.push_back(above);
+    }
+    members = std::move(out);
+}
+
+void CIntervalSet::AddIntersection(CIntervalSet& target, const SInterval& i) const {
+    for (const SInterval& m : members) {
+        const SInterval r = Intersect(m, i);
+        if (!r.IsEmpty())
+            target.Add(r);
+    }
+}
+
+SInterval CIntervalSet::GetHull() const {
+    if (members.empty())
+        return {0, 0, SInterval::kLowerClosed};
+    return {members.front().lower, members.back().upper,
+            std::uint8_t((members.front().bounds & SInterval::kLowerClosed) |
+                         (members.back().bounds & SInterval::kUpperClosed))};
+}
+
+std::pair<std::size_t, std::size_t> CIntervalSet::OverlapRange(const CIntervalSet& other) const {
+    if (other.members.empty())
+        return {0, 0};
+    const SInterval h = other.GetHull();
+    const auto first = std::lower_bound(members.begin(), members.end(), h.lower,
+                                        [](const SInterval& m, double v) { return m.upper < v; });
+    auto last = std::upper_bound(first, members.end(), h.upper,
+                                 [](double v, const SInterval& m) { return v < m.lower; });
+    return {std::size_t(first - members.begin()), std::size_t(last - members.begin())};
+}
+
+} // namespace NOMD::NFinalPack

@@ -1,0 +1,297 @@
+#include "ormundlib/selection/AnglePatches.h"
+
+#include "ormundlib/engine/COrmund.h"
+#include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/CSubMesh.h"
+#include "ormundlib/mesh/PolygonMeasures.h"
+#include "ormundlib/progress/CProgress.h"
+#include "ormundlib/util/CEx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+
+namespace NOMD {
+
+namespace {
+
+// The island-local polygons on both sides of an edge with exactly two triangles; false otherwise.
+bool Sides(const CSubMesh& island, const CEdgeUV& e, unsigned& p0, unsigned& p1) {
+    if (e.GetTriNB() != 2)
+        return false;
+    p0 = island.GetPolySubID(e.GetTri(0).polyID);
+    p1 = island.GetPolySubID(e.GetTri(1).polyID);
+    return true;
+}
+
+std::int32_t PatchOf(const PatchMap& map, unsigned poly) { return poly < map.size() ? map[poly] : -1; }
+
+bool StopAsked(const CSubMesh& island) {
+    try {
+        return island.GetMesh().GetOwnerOrmund().ShouldStop();
+    } catch (const CEx&) {
+        return false; // an island outside an engine has no one to ask
+    }
+}
+
+unsigned PatchNB(const PatchMap& map) {
+    std::uint32_t top = 0;
+    for (const std::int32_t p : map)
+        if (p >= 0)
+            top = std::max(top, std::uint32_t(p) + 1);
+    return top;
+}
+
+void ReportTenths(CProgress& progress, double fraction) {
+    if (int(fraction * 1000) % 100 == 0)
+        progress.SetProgress(fraction);
+}
+
+} // namespace
+
+void GrowAnglePatches(const CSubMesh& island, double angle, PatchList& patches, bool compareWithSeed) {
+    patches.clear();
+    const unsigned n = island.GetPolyNB();
+    std::vector<char> unassigned(n, 1);
+    for (unsigned seed = 0; seed < n; ++seed) {
+        if (!unassigned[seed])
+            continue;
+        const CVector3 seedNormal = island.GetPoly(seed).GetNormal(true).Normalize();
+        patches.emplace_back();
+        std::deque<unsigned> queue = {seed};
+        while (!queue.empty()) {
+            const unsigned w = queue.front();
+            queue.pop_front();
+            patches.back().insert(w);
+            unassigned[w] = 0;
+            const CPolyUV& poly = island.GetPoly(w);
+            const unsigned wID = island.GetPolyIDs()[w];
+            for (unsigned k = 0; k < poly.edges.size(); ++k) {
+                const CEdgeUV& e = island.GetMesh().GetEdge(poly.edges[k]);
+                if (e.GetTriNB() != 2)
+                    continue;
+                const unsigned j = e.GetTri(0).polyID == wID ? e.GetTri(1).polyID : e.GetTri(0).polyID;
+                const unsigned kk = island.GetPolySubID(j);
+                if (kk == kNoID || kk >= n || !unassigned[kk])
+                    continue;
+                const CVector3 reference = compareWithSeed ? seedNormal : poly.GetNormal(true).Normalize();
+                if (angle > reference.Angle(island.GetPoly(kk).GetNormal(true).Normalize()))
+                    queue.push_back(kk);
+            }
+        }
+    }
+}
+
+PatchMap BuildPatchMap(const CSubMesh& island, const PatchList& patches) {
+    PatchMap map(island.GetPolyNB(), -1);
+    for (std::size_t p = 0; p < patches.size(); ++p)
+        for (const unsigned poly : patches[p])
+            map[poly] = std::int32_t(p);
+    return map;
+}
+
+std::vector<unsigned> CountPatchPolys(const CSubMesh&, const PatchMap& map, unsigned patchNB) {
+    std::vector<unsigned> counts(patchNB, 0);
+    for (const std::int32_t p : map)
+        if (p >= 0 && unsigned(p) < patchNB)
+            ++counts[unsigned(p)];
+    return counts;
+}
+
+std::vector<double> SumPatchAreas(const CSubMesh& island, const PatchMap& map, unsigned patchNB) {
+    std::vector<double> areas(patchNB, 0);
+    for (unsigned poly = 0; poly < map.size(); ++poly)
+        if (map[poly] >= 0 && unsigned(map[poly]) < patchNB)
+            areas[unsigned(map[poly])] += GetPolygonArea(island.GetPoly(poly), true);
+    return areas;
+}
+
+std::vector<unsigned> GetPatchBorderEdges(const CSubMesh& island, const PatchMap& map, bool frontier,
+                                          std::int32_t filter) {
+    std::vector<unsigned> out;
+    for (unsigned i = 0; i < island.GetEdgeNB(); ++i) {
+        const CEdgeUV& e = island.GetEdge(i);
+        unsigned a = 0, b = 0;
+        if (!Sides(island, e, a, b)) {
+            if (frontier)
+                out.push_back(i);
+            continue;
+        }
+        if (island.GetTriSubID(e.GetTriID(0)) == kNoID || island.GetTriSubID(e.GetTriID(1)) == kNoID)
+            continue;
+        const std::int32_t p0 = PatchOf(map, a), p1 = PatchOf(map, b);
+        if ((filter != -1 && p0 != filter && p1 != filter) || p0 == p1)
+            continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, unsigned minPolys, PatchMap& map) {
+    progress.SetProgress(0);
+    const unsigned n = PatchNB(map);
+    std::vector<unsigned> counts = CountPatchPolys(island, map, n);
+    // Shared borders per patch: sparse, since most patches touch a few others.
+    std::vector<std::unordered_map<unsigned, double>> border(n);
+    for (unsigned i = 0; i < island.GetEdgeNB(); ++i) {
+        const CEdgeUV& e = island.GetEdge(i);
+        unsigned a = 0, b = 0;
+        if (!Sides(island, e, a, b) || island.GetTriSubID(e.GetTriID(0)) == kNoID ||
+            island.GetTriSubID(e.GetTriID(1)) == kNoID)
+            continue;
+        const std::int32_t c = PatchOf(map, a), d = PatchOf(map, b);
+        if (c < 0 || d < 0 || c == d)
+            continue;
+        const double length = e.GetVector(true).Norm();
+        border[unsigned(c)][unsigned(d)] += length;
+        border[unsigned(d)][unsigned(c)] += length;
+    }
+    unsigned small = 0;
+    for (const unsigned c : counts)
+        small += c < minPolys;
+    while (true) {
+        unsigned c = kNoID, fewest = 0, remaining = 0;
+        for (unsigned p = 0; p < n; ++p) {
+            if (counts[p] == 0)
+                continue;
+            if (c == kNoID || counts[p] < fewest)
+                c = p, fewest = counts[p];
+            remaining += counts[p] < minPolys;
+        }
+        // The stop tests come first: with no small patch at all the share below has no meaning.
+        if (c == kNoID || StopAsked(island) || fewest >= minPolys || remaining == 0)
+            break;
+        ReportTenths(progress, small ? double(remaining) / small : 1.0);
+        unsigned f = kNoID;
+        double longest = 0;
+        for (const auto& [k, length] : border[c])
+            if (k != c && (length > longest || (length == longest && f != kNoID && k < f && length > 0)))
+                f = k, longest = length;
+        if (f == kNoID)
+            break;
+        for (std::int32_t& p : map)
+            if (p == std::int32_t(c))
+                p = std::int32_t(f);
+        counts[f] += counts[c];
+        counts[c] = 0;
+        for (const auto& [l, length] : border[c]) {
+            border[l].erase(c);
+            if (l == f)
+                continue;
+            border[f][l] += length;
+            border[l][f] += length;
+        }
+        border[c].clear();
+    }
+    progress.SetProgress(1);
+}
+
+void MergeSmallPatchesByRatio(const CSubMesh& island, CProgress& progress, double minRatio, PatchMap& map) {
+    progress.SetProgress(0);
+    const unsigned n = PatchNB(map);
+    std::vector<double> areas = SumPatchAreas(island, map, n);
+    // Each patch's border edges, kept up to date as patches merge, instead of a walk over every edge
+    // per merge.
+    std::vector<std::vector<unsigned>> borders(n);
+    for (const unsigned i : GetPatchBorderEdges(island, map, false, -1)) {
+        const CEdgeUV& e = island.GetEdge(i);
+        unsigned a = 0, b = 0;
+        Sides(island, e, a, b);
+        for (const std::int32_t p : {PatchOf(map, a), PatchOf(map, b)})
+            if (p >= 0)
+                borders[unsigned(p)].push_back(i);
+    }
+    while (true) {
+        unsigned b = kNoID;
+        double smallest = std::numeric_limits<double>::max(), largest = std::numeric_limits<double>::min();
+        for (unsigned p = 0; p < n; ++p) {
+            if (areas[p] == 0)
+                continue;
+            if (areas[p] < smallest)
+                smallest = areas[p], b = p;
+            largest = std::max(largest, areas[p]);
+        }
+        if (b == kNoID)
+            break;
+        const double ratio = smallest / largest;
+        ReportTenths(progress, 1 - std::exp(-1000 * ratio / minRatio));
+        if (StopAsked(island) || !(minRatio > ratio))
+            break;
+        std::unordered_map<unsigned, double> shared;
+        std::vector<unsigned> kept;
+        for (const unsigned i : borders[b]) {
+            const CEdgeUV& e = island.GetEdge(i);
+            unsigned a0 = 0, a1 = 0;
+            Sides(island, e, a0, a1);
+            std::int32_t p = PatchOf(map, a0);
+            if (p == std::int32_t(b))
+                p = PatchOf(map, a1);
+            if (p < 0 || p == std::int32_t(b))
+                continue;
+            shared[unsigned(p)] += e.GetVector(true).Norm();
+            kept.push_back(i);
+        }
+        unsigned target = kNoID;
+        double longest = std::numeric_limits<double>::min();
+        for (const auto& [p, length] : shared)
+            if (length > longest || (length == longest && target != kNoID && p < target))
+                target = p, longest = length;
+        if (target == kNoID)
+            break;
+        for (std::int32_t& p : map)
+            if (p == std::int32_t(b))
+                p = std::int32_t(target);
+        areas[target] += areas[b];
+        areas[b] = 0;
+        // The edges between b and the target are inside now; b's other borders become the target's.
+        std::vector<unsigned> merged;
+        for (const unsigned i : borders[target]) {
+            unsigned a0 = 0, a1 = 0;
+            Sides(island, island.GetEdge(i), a0, a1);
+            if (PatchOf(map, a0) != PatchOf(map, a1))
+                merged.push_back(i);
+        }
+        for (const unsigned i : kept) {
+            unsigned a0 = 0, a1 = 0;
+            Sides(island, island.GetEdge(i), a0, a1);
+            if (PatchOf(map, a0) != PatchOf(map, a1))
+                merged.push_back(i);
+        }
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        borders[target] = std::move(merged);
+        borders[b].clear();
+    }
+    progress.SetProgress(1);
+}
+
+void SegmentPatchesByPolyNum(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges, double angle,
+                             std::int32_t minPolys) {
+    progress.SetProgress(0);
+    PatchList patches;
+    GrowAnglePatches(island, angle, patches, true);
+    progress.SetProgress(0.2);
+    PatchMap map = BuildPatchMap(island, patches);
+    progress.SetProgress(0.3);
+    if (patches.size() >= 2)
+        MergeSmallPatchesByPolyNum(island, progress.SubProgress(0.7), std::uint32_t(minPolys), map);
+    edges = GetPatchBorderEdges(island, map, false, -1);
+    progress.SetProgress(1);
+}
+
+void SegmentPatchesByRatio(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges, double angle,
+                           double minRatio) {
+    progress.SetProgress(0);
+    PatchList patches;
+    GrowAnglePatches(island, angle, patches, false);
+    progress.SetProgress(0.2);
+    PatchMap map = BuildPatchMap(island, patches);
+    progress.SetProgress(0.3);
+    MergeSmallPatchesByRatio(island, progress.SubProgress(0.7), minRatio, map);
+    edges = GetPatchBorderEdges(island, map, false, -1);
+    progress.SetProgress(1);
+}
+
+} // namespace NOMD

@@ -1,0 +1,24 @@
+#pragma once
+// The working set of a Select request: the element ids its action applies to, chosen by the first
+// mode of the request that the primitive type knows (explicit ids, every element, a walk, a volume,
+// a polygon attribute, growing or shrinking the selection). Ids outside the mesh are skipped.
+
+#include "ormundlib/islands/CMultiMeshUV.h"
+
+#include <vector>
+
+namespace NOMD {
+
+class CTaskSelectParams;
+
+using WorkingSet = std::vector<int>;
+
+// Highlighted vertices and triangles lose their highlight as they are taken.
+WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request);
+// selected and highlighted: the edges selected and highlighted when the request started.
+WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request,
+                             const std::vector<unsigned>& selected, const std::vector<unsigned>& highlighted);
+WorkingSet GetTriWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request);
+WorkingSet GetIslandWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request);
+
+} // namespace NOMD
