@@ -1,0 +1,231 @@
+// Saving and loading volume files, checked against the library's own tools, and malformed files.
+
+#include "meshtools/voxeltool/tests/voxel_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <openvdb/tools/Prune.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace voxel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VoxelFiles : ::testing::Test {
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("voxeltool-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    WStr Path(const char* name) const { return WStr::FromUTF8((dir / name).string()); }
+    std::string Bytes(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir;
+};
+
+int SavedCube(const WStr& path) {
+    const int h = Prepare(0.25f);
+    Mesh cube = Cube(Point3(0, 0, 0), 2.0f);
+    Matrix3 tm;
+    EXPECT_TRUE(TheVDBInterface().MeshToVolume(cube, 0.25f, h, tm));
+    EXPECT_TRUE(TheVDBInterface().SaveVolume(h, path, u"cube"));
+    return h;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, SavedFileReadsBackEqualAndInTheLibrarysTools) {
+    VDBInterface& vdb = TheVDBInterface();
+    const WStr path = Path("cube.vdb");
+    const int h = SavedCube(path);
+    int count = 0;
+    Tab<int> classes;
+    ASSERT_TRUE(vdb.VolumeFileInfo(path, count, classes));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(classes[0], 1);
+
+    const int other = Prepare(1.0f);
+    ASSERT_TRUE(vdb.LoadVolume(other, path, 0));
+    auto a = vdb.Grid(h), b = vdb.Grid(other);
+    EXPECT_EQ(b->getName(), "cube");
+    EXPECT_EQ(b->getGridClass(), openvdb::GRID_LEVEL_SET);
+    EXPECT_EQ(b->transform(), a->transform());
+    EXPECT_EQ(b->activeVoxelCount(), a->activeVoxelCount());
+    for (auto it = a->cbeginValueOn(); it; ++it)
+        ASSERT_EQ(b->tree().getValue(it.getCoord()), *it);
+
+    const std::string printed = Output("vdb_print -l '" + path.ToUTF8() + "' 2>&1");
+    EXPECT_NE(printed.find("cube"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("level set"), std::string::npos) << printed;
+    const std::string python =
+        Output("/usr/bin/python3 -c \"import pyopenvdb as vdb; g = vdb.read('" + path.ToUTF8() +
+               "', 'cube'); print(g.activeVoxelCount(), g.transform.voxelSize()[0])\"");
+    EXPECT_EQ(python, std::to_string(a->activeVoxelCount()) + " 0.25\n");
+
+    // A second save under another name writes the new name.
+    ASSERT_TRUE(vdb.SaveVolume(h, Path("renamed.vdb"), u"renamed"));
+    EXPECT_NE(Output("vdb_print '" + Path("renamed.vdb").ToUTF8() + "' 2>&1").find("renamed"),
+              std::string::npos);
+}
+
+TEST_F(VoxelFiles, FailedSaveReportsFalseAndKeepsTheOldFile) {
+    VDBInterface& vdb = TheVDBInterface();
+    const WStr path = Path("kept.vdb");
+    const int h = SavedCube(path);
+    const std::string old = Bytes("kept.vdb");
+    if (::geteuid() != 0) {
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(vdb.SaveVolume(h, path, u"other"));
+        fs::permissions(dir, fs::perms::owner_all);
+    }
+    EXPECT_FALSE(vdb.SaveVolume(h, Path("missing-folder/x.vdb"), u"other"));
+    EXPECT_EQ(Bytes("kept.vdb"), old);
+    EXPECT_FALSE(vdb.SaveVolume(999999, path, u"x"));
+    EXPECT_EQ(Bytes("kept.vdb"), old);
+}
+
+TEST_F(VoxelFiles, GridsOfOtherValueTypesAreRefusedAndTheGridKept) {
+    VDBInterface& vdb = TheVDBInterface();
+    const std::string file = (dir / "mixed.vdb").string();
+    const std::string script =
+        "import pyopenvdb as vdb\n"
+        "f = vdb.FloatGrid(); f.name = 'density'; f.gridClass = vdb.GridClass.FOG_VOLUME\n"
+        "f.fill((0, 0, 0), (3, 3, 3), 1.0)\n"
+        "v = vdb.Vec3SGrid(); v.name = 'velocity'; v.fill((0, 0, 0), (1, 1, 1), (1, 0, 0))\n"
+        "s = vdb.createLevelSetSphere(1.0, voxelSize=0.1); s.name = 'density'\n"
+        "vdb.write('" +
+        file + "', grids=[f, v, s])\n";
+    std::ofstream(dir / "make.py") << script;
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir / "make.py").string() + "'").c_str()), 0);
+
+    int count = 0;
+    Tab<int> classes;
+    ASSERT_TRUE(vdb.VolumeFileInfo(WStr::FromUTF8(file), count, classes));
+    ASSERT_EQ(count, 3);
+    std::vector<int> seen{classes[0], classes[1], classes[2]};
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2})); // twin names keep their own classes
+
+    const int h = Prepare(0.5f);
+    auto before = vdb.Grid(h);
+    int loaded = 0;
+    for (int i = 0; i < count; ++i)
+        loaded += vdb.LoadVolume(h, WStr::FromUTF8(file), i) ? 1 : 0;
+    EXPECT_EQ(loaded, 2);
+    ASSERT_TRUE(vdb.Grid(h)); // the vector grid never replaced it
+    EXPECT_FALSE(vdb.LoadVolume(h, WStr::FromUTF8(file), 3));
+    EXPECT_FALSE(vdb.LoadVolume(h, WStr::FromUTF8(file), -1));
+    EXPECT_FALSE(vdb.LoadVolume(999999, WStr::FromUTF8(file), 0));
+}
+
+TEST_F(VoxelFiles, MalformedFilesAreRefusedWithoutLosingTheGrid) {
+    VDBInterface& vdb = TheVDBInterface();
+    SavedCube(Path("good.vdb"));
+    const std::string good = Bytes("good.vdb");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text.vdb", "this is not a volume file\n"},
+        {"empty.vdb", ""},
+        {"header.vdb", good.substr(0, 16)},
+        {"half.vdb", good.substr(0, good.size() / 2)},
+        {"tail.vdb", good.substr(0, good.size() - 7)},
+        {"flipped.vdb",
+         [&] {
+             std::string b = good;
+             for (size_t i = 200; i < b.size(); i += 97)
+                 b[i] = char(~b[i]);
+             return b;
+         }()},
+    };
+    const int h = Prepare(0.5f);
+    Mesh cube = Cube(Point3(0, 0, 0), 1.0f);
+    Matrix3 tm;
+    ASSERT_TRUE(vdb.MeshToVolume(cube, 0.5f, h, tm));
+    auto before = ActiveCount(h);
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        int count = -3;
+        Tab<int> classes;
+        const bool info = vdb.VolumeFileInfo(Path(c.name), count, classes);
+        if (!info) {
+            EXPECT_EQ(count, -3) << c.name;
+        }
+        const bool loaded = vdb.LoadVolume(h, Path(c.name), 0);
+        if (!loaded) {
+            EXPECT_EQ(ActiveCount(h), before) << c.name;
+        }
+        ASSERT_TRUE(vdb.Grid(h)) << c.name;
+        if (loaded) { // a damaged tree the library did read must still be a usable grid
+            ASSERT_TRUE(vdb.LoadVolume(h, Path("good.vdb"), 0));
+            before = ActiveCount(h);
+        }
+    }
+    EXPECT_FALSE(vdb.LoadVolume(h, Path("missing.vdb"), 0));
+    int count = -3;
+    Tab<int> classes;
+    EXPECT_FALSE(vdb.VolumeFileInfo(Path("missing.vdb"), count, classes));
+    EXPECT_EQ(count, -3);
+}
+
+namespace {
+
+void WriteObj(const fs::path& path, const Mesh& mesh) {
+    std::ofstream out(path);
+    for (const Point3& v : mesh.verts)
+        out << "v " << v.x << " " << v.y << " " << v.z << "\n";
+    for (const Face& f : mesh.faces)
+        out << "f " << f.v[0] + 1 << " " << f.v[1] + 1 << " " << f.v[2] + 1 << "\n";
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    const Mesh a = Cube(Point3(0, 0, 0), 1.0f), b = Cube(Point3(0.5f, 0.3f, 0.2f), 1.0f);
+    WriteObj(dir / "a.obj", a);
+    WriteObj(dir / "b.obj", b);
+    const std::string file = (dir / "tool.vdb").string();
+    const std::string command = "cd '" + dir.string() +
+                                "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
+                                "voxel=0.1 width=3 -union -write '" +
+                                file + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const int theirs = Prepare(0.1f);
+    ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0));
+    const int ours = Prepare(0.1f);
+    Matrix3 tm;
+    Mesh ma = a, mb = b;
+    ASSERT_TRUE(vdb.MeshToVolume(ma, 0.1f, ours, tm));
+    ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, ours, tm));
+    auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
+    ASSERT_GT(expected->activeVoxelCount(), 0u);
+    auto acc = got->getConstAccessor();
+    for (auto it = expected->cbeginValueOn(); it; ++it)
+        ASSERT_NEAR(acc.getValue(it.getCoord()), *it, 1e-4f) << it.getCoord();
+}
