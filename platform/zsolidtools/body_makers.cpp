@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -266,7 +267,12 @@ TopoDS_Shape ReadStepApart(const std::string& name) {
         ::_exit(shape.IsNull() ? 3 : BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4);
     }
     int status = 0;
-    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    pid_t reaped = -1;
+    if (child > 0)
+        do
+            reaped = ::waitpid(child, &status, 0);
+        while (reaped < 0 && errno == EINTR); // a signal to the host does not abandon the child
+    const bool waited = child > 0 && reaped == child;
     TopoDS_Shape shape;
     BRep_Builder builder;
     const bool read = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
