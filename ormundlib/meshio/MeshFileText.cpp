@@ -1,5 +1,7 @@
 #include "ormundlib/meshio/MeshFileText.h"
 
+#include "ormundlib/util/FileReplace.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -38,31 +40,7 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
 }
 
 bool WriteWhole(const std::string& path, std::string_view text) {
-    if (path.empty() || path.back() == '/')
-        return false;
-    // The temporary file lies in the target's folder, so that the rename stays on one file system.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += std::size_t(n);
-    }
-    // A new file gets the permissions files are made with.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return ReplaceFileText(path, text) == EFileReplace::Done;
 }
 
 bool ScanDouble(const char*& p, const char* end, double& v) {

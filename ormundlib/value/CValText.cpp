@@ -1,9 +1,7 @@
+#include "ormundlib/util/FileReplace.h"
 #include "ormundlib/util/TextIO.h"
 #include "ormundlib/value/CVal.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -350,7 +348,8 @@ void CVal::ReadRoot(std::istream& is) {
     ReadType(is);
     ReadValue(is);
     if (read.IsOutermost() && SkipBlanksPeek(is) != kEof)
-        throw CEx("Error reading value: text follows the end of the " + std::string(TypeName(type)) + " value.");
+        throw CEx("Error reading value: text follows the end of the " + std::string(TypeName(type)) +
+                  " value.");
 }
 
 void CVal::ReadFrom(std::istream& is) {
@@ -370,41 +369,24 @@ std::string CVal::ToString() const {
 }
 
 void CVal::Save(const std::string& path) const {
-    namespace fs = std::filesystem;
-    // The whole text is made first and written beside the file, which it replaces only once complete:
-    // a tree that cannot be written, a full disk or a failed write leaves the old file as it was.
+    // The whole text is made first: a tree that cannot be written leaves the old file as it was.
     std::ostringstream text;
     WriteTo(text);
-    std::error_code ec;
-    // A link is written through, so that it goes on naming the file.
-    const fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path, ec) : fs::path(path);
-    const fs::file_status old = fs::status(target, ec);
-    if (fs::is_directory(old))
+    std::string reason;
+    switch (ReplaceFileText(path, text.view(), &reason)) {
+    case EFileReplace::Done:
+        return;
+    case EFileReplace::IsFolder:
         throw CEx("Error saving value: cannot open '" + path + "' for writing: it is a folder.");
-    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (fs::exists(old) && (old.permissions() & writable) == fs::perms::none)
+    case EFileReplace::ReadOnly:
         throw CEx("Error saving value: '" + path + "' is read-only.");
-    fs::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid());
-    const auto fail = [&](const std::string& why) {
-        fs::remove(temp, ec);
-        throw CEx("Error saving value: " + why);
-    };
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            fail("cannot open '" + path + "' for writing.");
-        const std::string_view view = text.view();
-        file.write(view.data(), std::streamsize(view.size()));
-        file.close();
-        if (!file)
-            fail("writing '" + path + "' failed.");
+    case EFileReplace::CannotOpen:
+        throw CEx("Error saving value: cannot open '" + path + "' for writing.");
+    case EFileReplace::WriteFailed:
+        break;
     }
-    if (fs::exists(old))
-        fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, target, ec);
-    if (ec)
-        fail("writing '" + path + "' failed: " + ec.message() + ".");
+    throw CEx("Error saving value: writing '" + path + "' failed" + (reason.empty() ? "" : ": " + reason) +
+              ".");
 }
 
 void CVal::Load(const std::string& path) {
