@@ -16,7 +16,12 @@
 class BaseInterface;
 class Interface;
 class INode;
+class Point3;
+class Ray;
 class ViewExp;
+namespace ZarnSDK {
+struct ViewportCamera;
+}
 
 // Mouse messages.
 inline constexpr int MOUSE_ABORT = 0;
@@ -103,6 +108,14 @@ public:
     // id the view does not offer.
     BaseInterface* GetInterface(Interface_ID id) const;
     void SetInterface(Interface_ID id, BaseInterface* iface);
+
+    // The camera of the viewport this is: the host's active viewport (see viewports.h).
+    ZarnSDK::ViewportCamera& Camera() const;
+    void MapScreenToWorldRay(float sx, float sy, Ray& ray) const;
+    // The width of the world the viewport shows at the point's depth.
+    float GetVPWorldWidth(const Point3& wPoint) const;
+    bool IsPerspView() const;
+    BOOL IsAlive() const { return TRUE; }
 
 private:
     INode* closest_ = nullptr;
