@@ -10,6 +10,7 @@ namespace ZarnSDK::Graphics {
 struct RasterData {
     GLuint texture = 0;
     GLuint framebuffer = 0; // made on the first draw into it
+    GLuint depth = 0;       // a depth buffer, made on the first draw that clears depth
     int width = 0;
     int height = 0;
     TargetFormat format = kUnknownFormat;
@@ -23,8 +24,9 @@ struct RasterData {
     RasterData(const RasterData&) = delete;
     RasterData& operator=(const RasterData&) = delete;
     ~RasterData();
-    // Binds the framebuffer for drawing, making it on first use; false when not drawable.
-    bool BindForDrawing();
+    // Binds the framebuffer for drawing, making it (and the depth buffer when asked) on first use;
+    // false when not drawable.
+    bool BindForDrawing(bool withDepth);
 };
 
 // Makes a raster of the size and format with the given pixels (null: undefined contents).

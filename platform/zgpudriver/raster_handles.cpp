@@ -55,24 +55,33 @@ RasterData::~RasterData() {
         return;
     if (framebuffer)
         glDeleteFramebuffers(1, &framebuffer);
+    if (depth)
+        glDeleteRenderbuffers(1, &depth);
     if (texture)
         glDeleteTextures(1, &texture);
 }
 
-bool RasterData::BindForDrawing() {
+bool RasterData::BindForDrawing(bool withDepth) {
     if (!drawable)
         return false;
+    const bool fresh = !framebuffer || (withDepth && !depth);
     if (!framebuffer) {
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return false;
-        }
-        return true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (withDepth && !depth) {
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    if (fresh && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
     return true;
 }
 

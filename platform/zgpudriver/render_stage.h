@@ -21,6 +21,7 @@ public:
     void SetCamera(std::shared_ptr<ICamera> camera);
     void SetOverrideMaterial(const HLSLMaterialHandle& material);
     void SetClearColorBuffer(bool clear);
+    // Clearing depth (or an effect that tests depth) gives the target a depth buffer.
     void SetClearDepth(bool clear);
     void SetBackgroundColor(float r, float g, float b, float a);
     void SetVisibilityGroup(int group);
