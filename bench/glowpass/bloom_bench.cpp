@@ -4,7 +4,6 @@
 
 #include "bench/ratio_reporter.h"
 #include "platform/zgpudriver/display_manager.h"
-#include "platform/zreducer/simple_render_geometry.h"
 #include "viewport/glowpass/glowpass.h"
 #include "viewport/glowpass/glowpass_module.h"
 
@@ -58,21 +57,8 @@ void BM_FullScreenCopy(benchmark::State& state) {
     copy.InitializeWithResource(ZarnGraphics::kCopyEffect, ZarnGraphics::GlowpassModule(), u"SHADER");
     copy.SetActiveTechniqueName(u"SampleTexture");
     copy.SetTextureParameter(u"texturen2", source);
-    const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
-    const float uvs[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-    const unsigned short indices[] = {0, 2, 1, 2, 3, 1};
-    auto quad = std::make_shared<SimpleRenderGeometry>();
-    quad->SetPrimitiveCount(2);
-    VertexBufferHandle p, t;
-    p.Initialize(12, 4, positions);
-    t.Initialize(12, 4, uvs);
-    quad->AddVertexBuffer(0, VertexStreamCode(kVertexFieldPosition, kVertexFieldFloat3), p);
-    quad->AddVertexBuffer(2, VertexStreamCode(kVertexFieldTexture, kVertexFieldFloat3), t);
-    IndexBufferHandle i;
-    i.Initialize(6, indices);
-    quad->SetIndexBuffer(i);
     GeometryRenderItemHandle item;
-    item.Initialize(quad);
+    item.Initialize(ZarnGraphics::MakeFullScreenQuad());
     item.SetVisibilityGroup(1);
     RenderNodeHandle node;
     node.Initialize();

@@ -6,19 +6,19 @@ using namespace scenejson;
 
 namespace {
 
-ZarnSDK::Graphics::IViewportViewSetting::Bloom ReadBloom(const json& j, const std::string& place,
+ZarnSDK::Graphics::BloomSettings ReadBloom(const json& j, const std::string& place,
                                                          const std::filesystem::path& folder) {
     if (!j.is_object())
         Fail(place, "must be an object");
     Keys(j, place,
          {"enabled", "tint", "tintFactor", "threshold", "smoothWidth", "strength", "levels", "kernel", "dirtMap",
           "dirtIntensity", "useBackground", "showBloom", "showBright", "showLevel"});
-    ZarnSDK::Graphics::IViewportViewSetting::Bloom b;
+    ZarnSDK::Graphics::BloomSettings b;
     // Bloom is on for a viewport that names its settings, unless they say otherwise.
     b.enabled = j.contains("enabled") ? Boolean(j["enabled"], Key(place, "enabled")) : true;
     if (j.contains("tint")) {
         const std::vector<float> tint = Numbers(j["tint"], Key(place, "tint"), 3, 3);
-        std::copy(tint.begin(), tint.end(), b.tint);
+        std::copy(tint.begin(), tint.end(), b.tintColor);
     }
     auto number = [&](const char* key, float& field) {
         if (j.contains(key))

@@ -16,7 +16,7 @@ namespace zarnhost {
 struct ZARNHOST_SCENE_EXPORT ViewportLook {
     float background[3] = {0.0f, 0.0f, 0.0f};
     std::string backgroundImage; // a path; empty: the colour
-    ZarnSDK::Graphics::IViewportViewSetting::Bloom bloom;
+    ZarnSDK::Graphics::BloomSettings bloom;
 };
 
 // The looks of the "viewports" list, one per entry.

@@ -40,7 +40,7 @@ bool RenderViewport(const std::string& pngPath, std::string& error) {
     auto scene = RefPtr<SceneFragment>::Adopt(new SceneFragment(camera, GetCOREInterface()->GetTime()));
 
     IViewportViewSetting settings;
-    settings.BloomSettings() = look.bloom;
+    settings.Bloom() = look.bloom;
     ViewExp view;
     view.SetInterface(IVIEWPORT_VIEW_SETTING_INTERFACE, &settings);
     ViewParameter parameter(&view, true);

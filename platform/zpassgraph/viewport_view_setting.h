@@ -11,33 +11,34 @@ namespace ZarnSDK::Graphics {
 
 inline constexpr Interface_ID IVIEWPORT_VIEW_SETTING_INTERFACE(0x761840b0, 0x0437f40a);
 
+// The bloom settings of a view, as view fragments take them.
+struct BloomSettings {
+    bool enabled = false;
+    float tintColor[3] = {1.0f, 1.0f, 1.0f};
+    float tintFactor = 1.0f;
+    float threshold = 0.2f;
+    float smoothWidth = 0.8f;
+    float strength = 0.2f;
+    int levelCount = 10;
+    int kernelSize = 3; // 0: 3 samples, 1: 5, 2: 7, anything else: 9
+    bool useDirtMap = false;
+    WStr dirtMapFile;
+    float dirtIntensity = 1.0f;
+    bool useBackground = true;
+    bool showBloomTarget = false;
+    bool showBrightTarget = false;
+    int showLevel = -1;
+};
+
 class ZPASSGRAPH_EXPORT IViewportViewSetting : public BaseInterface {
 public:
-    struct Bloom {
-        bool enabled = false;
-        float tint[3] = {1, 1, 1};
-        float tintFactor = 1.0f;
-        float threshold = 0.2f;
-        float smoothWidth = 0.8f;
-        float strength = 0.2f;
-        int levelCount = 10;
-        int kernelSize = 3;
-        bool useDirtMap = false;
-        WStr dirtMapFile;
-        float dirtIntensity = 1.0f;
-        bool useBackground = true;
-        bool showBloomTarget = false;
-        bool showBrightTarget = false;
-        int showLevel = -1;
-    };
-
     Interface_ID GetID() override { return IVIEWPORT_VIEW_SETTING_INTERFACE; }
 
     bool GetBloomEnabled() const { return bloom_.enabled; }
     void GetBloomTintColor(float& r, float& g, float& b) const {
-        r = bloom_.tint[0];
-        g = bloom_.tint[1];
-        b = bloom_.tint[2];
+        r = bloom_.tintColor[0];
+        g = bloom_.tintColor[1];
+        b = bloom_.tintColor[2];
     }
     float GetBloomTintFactor() const { return bloom_.tintFactor; }
     float GetBloomThreshold() const { return bloom_.threshold; }
@@ -54,10 +55,10 @@ public:
     int GetBloomShowLevel() const { return bloom_.showLevel; }
 
     // The host's side.
-    Bloom& BloomSettings() { return bloom_; }
+    BloomSettings& Bloom() { return bloom_; }
 
 private:
-    Bloom bloom_;
+    BloomSettings bloom_;
 };
 
 } // namespace ZarnSDK::Graphics

@@ -1,27 +1,12 @@
 #pragma once
-// The bloom settings: what the host's viewport settings give and what ApplySettings takes.
+// Taking in the bloom settings.
 
-#include "platform/zarnutil/wstr.h"
+#include "platform/zpassgraph/viewport_view_setting.h"
 
 namespace ZarnGraphics {
 
-struct BloomSettings {
-    bool enabled = false;
-    float tintColor[3] = {1.0f, 1.0f, 1.0f};
-    float tintFactor = 1.0f;
-    float threshold = 0.2f;
-    float smoothWidth = 0.8f;
-    float strength = 0.2f;
-    int levelCount = 10;
-    int kernelSize = 3; // 0: 3 samples, 1: 5, 2: 7, anything else: 9
-    bool useDirtMap = false;
-    WStr dirtMapFile;
-    float dirtIntensity = 1.0f;
-    bool useBackground = true;
-    bool showBloomTarget = false;
-    bool showBrightTarget = false;
-    int showLevel = -1;
-};
+// The record the host's view settings give and ApplySettings takes.
+using BloomSettings = ZarnSDK::Graphics::BloomSettings;
 
 // More levels than this are all 2 by 2 on any target the device can hold and only cost time.
 inline constexpr int kMaxBloomLevels = 16;

@@ -20,8 +20,13 @@ void LogWarning(const WStr& text) {
         core->Log()->LogEntry(SYSLOG_WARN, 0, nullptr, u"%s", text.data());
 }
 
-// The full-screen quad: positions in clip space, texture coordinates with v = 0 at the top.
-std::shared_ptr<SimpleRenderGeometry> MakeQuad() {
+bool SameText(const WStr& a, const WStr& b) {
+    return std::u16string_view(a.data()) == std::u16string_view(b.data());
+}
+
+} // namespace
+
+std::shared_ptr<SimpleRenderGeometry> MakeFullScreenQuad() {
     const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
     const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
     const float uvs[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
@@ -43,12 +48,6 @@ std::shared_ptr<SimpleRenderGeometry> MakeQuad() {
     return quad;
 }
 
-bool SameText(const WStr& a, const WStr& b) {
-    return std::u16string_view(a.data()) == std::u16string_view(b.data());
-}
-
-} // namespace
-
 glowpass::glowpass() : cache_(std::make_unique<TargetCache>()) {
     InitializeInputs({TargetHandle::ClassID()});
     InitializeOutputs({TargetHandle::ClassID()});
@@ -56,7 +55,7 @@ glowpass::glowpass() : cache_(std::make_unique<TargetCache>()) {
     camera_ = ICamera::Create();
 
     GeometryRenderItemHandle item;
-    item.Initialize(MakeQuad());
+    item.Initialize(MakeFullScreenQuad());
     item.SetVisibilityGroup(kVisibilityGroup);
     RenderNodeHandle node;
     node.Initialize();

@@ -6,6 +6,7 @@
 #include "platform/ZarnGraphicsObjects/view_fragment.h"
 #include "platform/zgpudriver/hlsl_material.h"
 #include "platform/zgpudriver/render_stage.h"
+#include "platform/zreducer/simple_render_geometry.h"
 #include "viewport/glowpass/bloom_settings.h"
 #include "viewport/glowpass/target_cache.h"
 
@@ -14,6 +15,9 @@
 namespace ZarnGraphics {
 
 inline constexpr Class_ID GLOWPASS_CLASS_ID(0x62132f8f, 0xc4a67046);
+
+// The quad every pass draws: positions in clip space, texture coordinates with v = 0 at the top.
+std::shared_ptr<ZarnSDK::Graphics::SimpleRenderGeometry> MakeFullScreenQuad();
 
 // What the host pushes into the fragment besides the graph.
 class Iglowpass {

@@ -58,24 +58,7 @@ Image BloomPipeline::Output() const {
 }
 
 ZarnGraphics::BloomSettings BloomPipeline::AsBloomSettings() {
-    const auto& b = Settings();
-    ZarnGraphics::BloomSettings s;
-    s.enabled = b.enabled;
-    std::copy_n(b.tint, 3, s.tintColor);
-    s.tintFactor = b.tintFactor;
-    s.threshold = b.threshold;
-    s.smoothWidth = b.smoothWidth;
-    s.strength = b.strength;
-    s.levelCount = b.levelCount;
-    s.kernelSize = b.kernelSize;
-    s.useDirtMap = b.useDirtMap;
-    s.dirtMapFile = b.dirtMapFile;
-    s.dirtIntensity = b.dirtIntensity;
-    s.useBackground = b.useBackground;
-    s.showBloomTarget = b.showBloomTarget;
-    s.showBrightTarget = b.showBrightTarget;
-    s.showLevel = b.showLevel;
-    return s;
+    return Settings();
 }
 
 bool DeviceReady() {

@@ -28,7 +28,7 @@ public:
     ~BloomPipeline();
 
     ZarnGraphics::glowpass& Pass() { return *pass_; }
-    ZarnSDK::Graphics::IViewportViewSetting::Bloom& Settings() { return settings_.BloomSettings(); }
+    ZarnSDK::Graphics::BloomSettings& Settings() { return settings_.Bloom(); }
     // The colour target of the next evaluations, filled with the image.
     void SetColour(const Image& image, ZarnSDK::Graphics::TargetFormat format);
     const ZarnSDK::Graphics::TargetHandle& Colour() const { return colourSource_->target; }

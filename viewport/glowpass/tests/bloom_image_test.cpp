@@ -10,7 +10,7 @@ namespace {
 using ZarnSDK::Graphics::kR16G16B16A16_FLOAT;
 using ZarnSDK::Graphics::kR8G8B8A8_UNORM;
 using ZarnSDK::Graphics::TargetFormat;
-using Bloom = ZarnSDK::Graphics::IViewportViewSetting::Bloom;
+using Bloom = ZarnSDK::Graphics::BloomSettings;
 
 struct Case {
     const char* name;
@@ -34,9 +34,9 @@ const Case kCases[] = {
      }},
     {"tint",
      [](Bloom& b) {
-         b.tint[0] = 0.2f;
-         b.tint[1] = 0.5f;
-         b.tint[2] = 1.0f;
+         b.tintColor[0] = 0.2f;
+         b.tintColor[1] = 0.5f;
+         b.tintColor[2] = 1.0f;
          b.tintFactor = 0.6f;
      }},
     {"no smooth width: hard step",
