@@ -86,7 +86,11 @@ void BM_FullScreenCopy(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Bloom)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullScreenCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullScreenCopy)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     // Goal: the bloom within 20 times the copy.

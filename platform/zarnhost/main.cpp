@@ -37,7 +37,8 @@ void Usage() {
     std::fputs(
         "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
         "FILE]...\n"
-        "                [--export FILE] [--viewport PNG] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']...\n"
+        "                [--export FILE] [--viewport PNG] [--answer 'DIALOG: set WIDGET VALUE; click "
+        "BUTTON']...\n"
         "                [--gui]\n"
         "                [--secure-scene on|off] [--signed-plugins]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"

@@ -24,7 +24,8 @@ const int kAnchor = 0;
 constexpr UINT kSceneEffect = 1;
 constexpr int kMaxImageSide = 16384;
 
-const char* kSceneEffectText = R"(// A mesh under a head light: diffuse times the light's incidence plus self-illumination.
+const char* kSceneEffectText =
+    R"(// A mesh under a head light: diffuse times the light's incidence plus self-illumination.
 effect hostscene
 parameter float4x4 matWorldViewProj semantic WorldViewProjection
 parameter float3 gEye 0 0 0
@@ -162,7 +163,8 @@ void MaterialColours(Mtl* mtl, float diffuse[3], float emission[3]) {
 BackgroundFragment::BackgroundFragment(int width, int height, const ViewportLook& look, std::string& error) {
     InitializeOutputs({TargetHandle::ClassID()});
     if (!target_.Initialize(width, height, kViewportFormat)) {
-        error = "the device cannot make a target of " + std::to_string(width) + " by " + std::to_string(height);
+        error =
+            "the device cannot make a target of " + std::to_string(width) + " by " + std::to_string(height);
         return;
     }
     std::vector<float> pixels(static_cast<size_t>(width) * height * 4, 1.0f);
@@ -181,7 +183,8 @@ BackgroundFragment::BackgroundFragment(int width, int height, const ViewportLook
         // Stretched over the view, nearest pixel.
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const size_t from = (static_cast<size_t>(y * h / height) * w + static_cast<size_t>(x * w / width)) * 4;
+                const size_t from =
+                    (static_cast<size_t>(y * h / height) * w + static_cast<size_t>(x * w / width)) * 4;
                 float* to = &pixels[(static_cast<size_t>(y) * width + x) * 4];
                 for (int c = 0; c < 3; ++c)
                     to[c] = image[from + static_cast<size_t>(c)] / 255.0f;
@@ -222,14 +225,16 @@ bool SceneFragment::DoEvaluate(EvaluationContext*) {
         CollectMesh(nodes[i], time_, meshes[i]);
         for (const MeshPiece& piece : meshes[i])
             for (size_t k = 0; k < piece.positions.size(); k += 3) {
-                const float depth = -(Point3(piece.positions[k], piece.positions[k + 1], piece.positions[k + 2]) *
-                                      toCamera).z;
+                const float depth =
+                    -(Point3(piece.positions[k], piece.positions[k + 1], piece.positions[k + 2]) * toCamera)
+                         .z;
                 nearest = std::min(nearest, depth);
                 farthest = std::max(farthest, depth);
             }
     }
     const float farZ = std::max(farthest * 1.01f + 1.0f, 1.0f);
-    const float nearZ = camera_.IsPerspective() ? std::max(nearest * 0.99f, farZ * 1e-5f) : std::min(nearest, 0.0f) - 1.0f;
+    const float nearZ =
+        camera_.IsPerspective() ? std::max(nearest * 0.99f, farZ * 1e-5f) : std::min(nearest, 0.0f) - 1.0f;
 
     auto viewCamera = ICamera::Create();
     viewCamera->SetViewMatrix(ViewMatrix(camera_));
@@ -248,7 +253,8 @@ bool SceneFragment::DoEvaluate(EvaluationContext*) {
             VertexBufferHandle positions, normals;
             positions.Initialize(12, vertices, piece.positions.data());
             normals.Initialize(12, vertices, piece.normals.data());
-            geometry->AddVertexBuffer(0, VertexStreamCode(kVertexFieldPosition, kVertexFieldFloat3), positions);
+            geometry->AddVertexBuffer(0, VertexStreamCode(kVertexFieldPosition, kVertexFieldFloat3),
+                                      positions);
             geometry->AddVertexBuffer(1, VertexStreamCode(kVertexFieldNormal, kVertexFieldFloat3), normals);
             std::vector<unsigned short> indices(static_cast<size_t>(vertices));
             for (size_t k = 0; k < indices.size(); ++k)

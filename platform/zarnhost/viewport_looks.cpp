@@ -7,12 +7,12 @@ using namespace scenejson;
 namespace {
 
 ZarnSDK::Graphics::BloomSettings ReadBloom(const json& j, const std::string& place,
-                                                         const std::filesystem::path& folder) {
+                                           const std::filesystem::path& folder) {
     if (!j.is_object())
         Fail(place, "must be an object");
     Keys(j, place,
-         {"enabled", "tint", "tintFactor", "threshold", "smoothWidth", "strength", "levels", "kernel", "dirtMap",
-          "dirtIntensity", "useBackground", "showBloom", "showBright", "showLevel"});
+         {"enabled", "tint", "tintFactor", "threshold", "smoothWidth", "strength", "levels", "kernel",
+          "dirtMap", "dirtIntensity", "useBackground", "showBloom", "showBright", "showLevel"});
     ZarnSDK::Graphics::BloomSettings b;
     // Bloom is on for a viewport that names its settings, unless they say otherwise.
     b.enabled = j.contains("enabled") ? Boolean(j["enabled"], Key(place, "enabled")) : true;

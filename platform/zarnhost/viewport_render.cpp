@@ -34,7 +34,8 @@ bool RenderViewport(const std::string& pngPath, std::string& error) {
     const ZarnSDK::ViewportCamera camera = viewports.Active();
     const ViewportLook look = ViewportLookOf(viewports.ActiveIndex());
 
-    auto background = RefPtr<BackgroundFragment>::Adopt(new BackgroundFragment(camera.width, camera.height, look, error));
+    auto background =
+        RefPtr<BackgroundFragment>::Adopt(new BackgroundFragment(camera.width, camera.height, look, error));
     if (!error.empty())
         return false;
     auto scene = RefPtr<SceneFragment>::Adopt(new SceneFragment(camera, GetCOREInterface()->GetTime()));
@@ -61,7 +62,8 @@ bool RenderViewport(const std::string& pngPath, std::string& error) {
         chain.push_back(RefPtr<Fragment>::Adopt(made));
         Fragment* fragment = chain.back().get();
         fragment->GetParameterTable().Set(L"BackgroundFragmentForBloom", Variable(background.get()));
-        if (fragment->GetNumberOfInputs() > 0 && fragment->ConnectInput(0, last, 0) && fragment->DoEvaluate(&context))
+        if (fragment->GetNumberOfInputs() > 0 && fragment->ConnectInput(0, last, 0) &&
+            fragment->DoEvaluate(&context))
             last = fragment;
     }
 
@@ -73,9 +75,11 @@ bool RenderViewport(const std::string& pngPath, std::string& error) {
     std::vector<unsigned char> rgb(static_cast<size_t>(camera.width) * camera.height * 3);
     for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4)
         for (size_t c = 0; c < 3; ++c)
-            rgb[i + c] = static_cast<unsigned char>(std::lround(std::clamp(pixels[j + c], 0.0f, 1.0f) * 255.0f));
+            rgb[i + c] =
+                static_cast<unsigned char>(std::lround(std::clamp(pixels[j + c], 0.0f, 1.0f) * 255.0f));
     std::string png;
-    if (!stbi_write_png_to_func(AppendBytes, &png, camera.width, camera.height, 3, rgb.data(), camera.width * 3)) {
+    if (!stbi_write_png_to_func(AppendBytes, &png, camera.width, camera.height, 3, rgb.data(),
+                                camera.width * 3)) {
         error = "the image cannot be encoded";
         return false;
     }

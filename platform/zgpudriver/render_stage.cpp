@@ -92,7 +92,8 @@ bool CustomRenderStageHandle::Run() {
         !GetIDisplayManager()->EnsureDevice())
         return false;
     RasterData* target = stage->target.GetPointer();
-    if (!target->BindForDrawing(stage->clearDepth || stage->material.GetPointer()->effect.depthStencil.depthTest))
+    if (!target->BindForDrawing(stage->clearDepth ||
+                                stage->material.GetPointer()->effect.depthStencil.depthTest))
         return false;
     if (!stage->vertexArray)
         glGenVertexArrays(1, &stage->vertexArray);

@@ -103,6 +103,23 @@ TEST(BloomEffects, ParameterDefaultsAndTypesAreAsDeclared) {
     EXPECT_FLOAT_EQ(blur.Effect()->parameters[1].value[0], 0.01f);
 }
 
+TEST(BloomEffects, TheQuadIsTwoTrianglesOverThreeStreams) {
+    SKIP_WITHOUT_DEVICE();
+    const auto quad = ZarnGraphics::MakeFullScreenQuad();
+    EXPECT_EQ(quad->GetPrimitiveType(), 3);
+    EXPECT_EQ(quad->GetPrimitiveCount(), 2);
+    ASSERT_EQ(quad->GetStreams().size(), 3u);
+    const int codes[] = {2, 258, 514};
+    for (int i = 0; i < 3; ++i) {
+        const auto& stream = quad->GetStreams()[static_cast<size_t>(i)];
+        EXPECT_EQ(stream.streamIndex, i);
+        EXPECT_EQ(stream.elementCode, codes[i]);
+        EXPECT_EQ(stream.buffer.GetCount(), 4);
+        EXPECT_EQ(stream.buffer.GetStride(), 12);
+    }
+    EXPECT_EQ(quad->GetIndexBuffer().GetCount(), 6);
+}
+
 TEST(BloomModule, DescriptorAndEntryPoints) {
     ClassDesc* desc = LibClassDesc(0);
     ASSERT_NE(desc, nullptr);

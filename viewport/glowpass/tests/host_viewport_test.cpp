@@ -71,8 +71,9 @@ protected:
         return path;
     }
     HostRun Draw(const fs::path& scene, const fs::path& png) const {
-        return RunHost({kHost, "--plugins", ZARN_PLUGIN_DIR, "--scene", scene.string(), "--viewport", png.string()},
-                       folder_);
+        return RunHost(
+            {kHost, "--plugins", ZARN_PLUGIN_DIR, "--scene", scene.string(), "--viewport", png.string()},
+            folder_);
     }
     fs::path folder_;
 };
@@ -112,7 +113,8 @@ TEST_F(HostViewport, BloomedPictureIsTheReferenceBloomOfTheUnbloomedOne) {
     const Image unbloomed = ReadPng(off);
     ASSERT_EQ(unbloomed.width, 1920);
     ASSERT_EQ(unbloomed.height, 1080);
-    Image expected = ReferenceBloom(unbloomed, nullptr, nullptr, settings, ZarnSDK::Graphics::kR16G16B16A16_FLOAT);
+    Image expected =
+        ReferenceBloom(unbloomed, nullptr, nullptr, settings, ZarnSDK::Graphics::kR16G16B16A16_FLOAT);
     Store(expected, ZarnSDK::Graphics::kR8G8B8A8_UNORM);
     Image got = ReadPng(on);
     for (size_t i = 3; i < got.rgba.size(); i += 4)
