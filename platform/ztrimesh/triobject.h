@@ -33,6 +33,10 @@ public:
     void SetPoint(int i, const Point3& p) override { mesh.verts[static_cast<size_t>(i)] = p; }
     void PointsWereChanged() override { mesh.InvalidateGeomCache(); }
 
+    // The mesh as it is now (vertices and faces with their smoothing groups, edges and material ids).
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+
     Mesh mesh;
 
 private:
