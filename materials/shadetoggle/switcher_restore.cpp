@@ -94,7 +94,19 @@ void SlotCapture::PutBack(MtlSwitcher& m, int from) const {
     }
 }
 
-AddMtlsRestore::AddMtlsRestore(MtlSwitcher* m, int n) : m_(m), n_(n), active_(m->GetActiveIndex()) {}
+ResizeRestore::ResizeRestore(MtlSwitcher* m, int n) : m_(m), n_(n), active_(m->GetActiveIndex()) {}
+
+MtlSwitcher* ResizeRestore::Grow() {
+    MtlSwitcher* m = m_.get();
+    if (!m)
+        return nullptr;
+    const int from = m->SlotCount();
+    m->Block()->SetValue(switcher_nummats, 0, from + n_);
+    theHold.Suspend();
+    slots_.PutBack(*m, from);
+    theHold.Resume();
+    return m;
+}
 
 void AddMtlsRestore::Capture(int from) {
     if (MtlSwitcher* m = m_.get())
@@ -109,33 +121,17 @@ void AddMtlsRestore::Restore(int) {
         m->DeleteLastSlot();
 }
 
-void AddMtlsRestore::Redo() {
-    MtlSwitcher* m = m_.get();
-    if (!m)
-        return;
-    const int from = m->SlotCount();
-    m->Block()->SetValue(switcher_nummats, 0, from + n_);
-    theHold.Suspend();
-    slots_.PutBack(*m, from);
-    theHold.Resume();
-}
-
-DeleteMtlsRestore::DeleteMtlsRestore(MtlSwitcher* m, int n) : m_(m), n_(n), active_(m->GetActiveIndex()) {
+DeleteMtlsRestore::DeleteMtlsRestore(MtlSwitcher* m, int n) : ResizeRestore(m, n) {
     slots_.Take(*m, m->SlotCount() - n, n);
 }
 
 void DeleteMtlsRestore::Restore(int) {
-    MtlSwitcher* m = m_.get();
+    // The deleted slots come back with what they held, and the choice with them.
+    MtlSwitcher* m = Grow();
     if (!m)
         return;
-    const int from = m->SlotCount();
-    m->Block()->SetValue(switcher_nummats, 0, from + n_);
-    theHold.Suspend();
-    // The deleted slots come back with what they held, and the choice with them.
-    slots_.PutBack(*m, from);
     if (m->GetActiveIndex() != active_)
         m->Block()->SetValue(switcher_selection, Now(), active_ + 1);
-    theHold.Resume();
     m->NotifyChanged();
 }
 

@@ -52,35 +52,36 @@ struct SlotCapture {
     void PutBack(MtlSwitcher& m, int from) const;
 };
 
-class AddMtlsRestore : public RestoreObj {
+// A resize by `n` slots at the end of the list: growing puts the captured slots back.
+class ResizeRestore : public RestoreObj {
 public:
-    AddMtlsRestore(MtlSwitcher* m, int n);
-    // Takes the appended slots, which begin at `from`.
-    void Capture(int from);
-    void Restore(int isUndo) override;
-    void Redo() override;
     int Size() override { return 24; }
-    WStr Description() override { return u"AddMtlsRestore"; }
 
-private:
+protected:
+    ResizeRestore(MtlSwitcher* m, int n);
+    // Grows the list by `n` slots that hold what was captured; null once the material is gone.
+    MtlSwitcher* Grow();
     RefWatch<MtlSwitcher> m_; // reads null once the material is gone
     int n_;
     int active_;
     SlotCapture slots_;
 };
 
-class DeleteMtlsRestore : public RestoreObj {
+class AddMtlsRestore : public ResizeRestore {
+public:
+    AddMtlsRestore(MtlSwitcher* m, int n) : ResizeRestore(m, n) {}
+    // Takes the appended slots, which begin at `from`.
+    void Capture(int from);
+    void Restore(int isUndo) override;
+    void Redo() override { Grow(); }
+    WStr Description() override { return u"AddMtlsRestore"; }
+};
+
+class DeleteMtlsRestore : public ResizeRestore {
 public:
     // Takes the last `n` slots, which are about to go.
     DeleteMtlsRestore(MtlSwitcher* m, int n);
     void Restore(int isUndo) override;
     void Redo() override;
-    int Size() override { return 24; }
     WStr Description() override { return u"DeleteMtlsRestore"; }
-
-private:
-    RefWatch<MtlSwitcher> m_; // reads null once the material is gone
-    int n_;
-    int active_;
-    SlotCapture slots_;
 };
