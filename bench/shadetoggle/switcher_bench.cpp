@@ -44,6 +44,7 @@ Fixture& Scene() {
 
 template <class Target>
 void Queries(benchmark::State& state, Target target) {
+    Scene(); // built before the timing
     ShadeContext sc;
     for (auto _ : state) {
         Mtl* m = target();
@@ -61,6 +62,7 @@ void ActiveQueries(benchmark::State& state) {
 }
 
 void SwitcherNameSort(benchmark::State& state) {
+    Scene();
     for (auto _ : state)
         Scene().switcher->SortDisplayOrder(MtlSwitcher::SortKind::Record, false, CompareSlotNames);
 }

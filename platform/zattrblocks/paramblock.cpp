@@ -473,9 +473,17 @@ void IParamBlock2::Relisten() {
                 held.push_back(r);
         }
     }
-    for (ReferenceTarget* target : held)
+    // Only what changed is heard anew or no more: a table of thousands of targets changes one at a time.
+    std::vector<ReferenceTarget*> now = held;
+    std::vector<ReferenceTarget*> before = held_;
+    std::sort(now.begin(), now.end());
+    std::sort(before.begin(), before.end());
+    std::vector<ReferenceTarget*> added, gone;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
+    for (ReferenceTarget* target : added)
         ListenTo(target);
-    for (ReferenceTarget* target : held_)
+    for (ReferenceTarget* target : gone)
         StopListening(target);
     held_ = std::move(held);
 }
