@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -122,6 +123,27 @@ TEST_F(HostViewport, BloomedPictureIsTheReferenceBloomOfTheUnbloomedOne) {
     // The picture holds 8 bits of the half-float redraw the device bloomed.
     EXPECT_LE(MaxDifference(got, expected), 2.5f / 255.0f); // two steps
     EXPECT_GT(MaxDifference(got, unbloomed), 0.1f) << "no glow";
+}
+
+TEST_F(HostViewport, ASwitcherMaterialShowsItsActiveSlotsColour) {
+    json scene = json::parse(std::ifstream(ZARN_SOURCE_DIR "/examples/switcher.json"));
+    // Square on to the box's front face: the head light falls straight on it.
+    scene["viewports"] =
+        json::parse(R"([{"size": [64, 64], "eye": [0, -8, 1], "target": [0, 0, 1], "fov": 30}])");
+    // "selection" counts the slots from 1.
+    const std::pair<int, std::array<float, 3>> slots[] = {{1, {0.8f, 0.1f, 0.1f}}, {2, {0.1f, 0.2f, 0.9f}}};
+    for (const auto& [selection, colour] : slots) {
+        scene["materials"]["Looks"]["params"]["selection"] = selection;
+        const fs::path png = folder_ / ("switcher" + std::to_string(selection) + ".png");
+        const HostRun run = Draw(Scene(scene, "switcher.json"), png);
+        if (run.output.find("no OpenGL 3.3 device") != std::string::npos)
+            GTEST_SKIP() << "no OpenGL 3.3 device";
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Image image = ReadPng(png);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(image.at(32, 32)[c], colour[static_cast<size_t>(c)], 1.5f / 255.0f) << selection;
+        EXPECT_EQ(image.at(0, 0)[0], 0.0f) << "the background";
+    }
 }
 
 TEST_F(HostViewport, BadViewportKeysNameThePlace) {
