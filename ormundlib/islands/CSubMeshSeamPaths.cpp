@@ -224,8 +224,15 @@ void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vecto
     reached[sourceGroup] = 1;
     std::size_t reachedNB = 1;
     std::vector<unsigned> targets(groups.size(), kNoID);
-    bool done = reachedNB == groups.size();
-    for (unsigned x = done ? kNoID : s.Pop(); x != kNoID && !done; x = s.Pop()) {
+    // A group is reached when its first vertex is settled, not when one is first relaxed: only a
+    // settled distance is the cheapest.
+    for (unsigned x = reachedNB == groups.size() ? kNoID : s.Pop(); x != kNoID; x = s.Pop()) {
+        if (group[x] != kNoID && !reached[group[x]]) {
+            reached[group[x]] = 1;
+            targets[group[x]] = x;
+            if (++reachedNB == groups.size())
+                break;
+        }
         const CVertexUV& v = GetVert(x);
         unsigned candidates = v.GetEdgeNB();
         if (junctionRule) {
@@ -241,14 +248,8 @@ void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vecto
                 candidates = std::min(candidates, 1u);
         }
         bool usable = false;
-        for (unsigned k = 0; k < candidates && !done; ++k) {
-            const unsigned to = Relax(*this, s, weights, x, k, borderOnly, usable);
-            if (to == kNoID || group[to] == kNoID || reached[group[to]])
-                continue;
-            reached[group[to]] = 1;
-            targets[group[to]] = to;
-            done = ++reachedNB == groups.size();
-        }
+        for (unsigned k = 0; k < candidates; ++k)
+            Relax(*this, s, weights, x, k, borderOnly, usable);
     }
     std::vector<char> inSource(nv, 0);
     for (const unsigned v : groups[sourceGroup])
