@@ -2,6 +2,7 @@
 // an island's borders and holes.
 
 #include "IslandTestUtil.h"
+#include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/selection/CutGroups.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,25 @@ TEST(CutGroups, CallersEdgesAndFavouredEdges) {
                                              std::int32_t(g.E({2, 1}, {2, 0}))};
     ConnectCutGroups(g.island(), out, SSeamFactors(0, 0, 0, chain, {}), "", false, true, true);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(CutGroups, SymmetryPlaneEdgesAreAlwaysCut) {
+    // A 6 x 2 grid symmetric about x = 3: the plane's two edges and one caller's edge far from it
+    // are two groups, joined whatever the include options.
+    SHoledGrid g(6, 2, {});
+    g.m.SetVector3D("SymPlane.Point") = CVector3(3, 0, 0);
+    g.m.SetVector3D("SymPlane.Normal") = CVector3(1, 0, 0);
+    g.m.SetDouble("SymPlane.Threshold") = 0.01;
+    const std::vector<std::int32_t> far = {std::int32_t(g.E({0, 1}, {1, 1}))};
+    CSubMesh::IDs out;
+    g.m.SetBool("SymPlane.Enabled") = false;
+    ConnectCutGroups(g.island(), out, SSeamFactors(0, 0, 0, far, {}), "", false, false, false);
+    EXPECT_TRUE(out.empty()) << "one group without the plane";
+    g.m.SetBool("SymPlane.Enabled") = true;
+    dynamic_cast<CDataSym&>(g.m.Set("DataSym")).Update();
+    ConnectCutGroups(g.island(), out, SSeamFactors(0, 0, 0, far, {}), "", false, false, false);
+    // From (1, 1) to the plane at (3, 1): two edges.
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::set<unsigned>(out.begin(), out.end()),
+              (std::set<unsigned>{g.E({1, 1}, {2, 1}), g.E({2, 1}, {3, 1})}));
 }
