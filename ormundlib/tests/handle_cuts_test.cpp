@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <numeric>
 #include <set>
 
 using namespace NOMD;
@@ -82,21 +81,15 @@ std::vector<SShape> IslandShapes(const CMultiMeshUV& m) {
                 border.push_back(e);
         }
         // Border loops: border edges joined through shared vertices.
-        std::vector<unsigned> root(m.GetVertNB());
-        std::iota(root.begin(), root.end(), 0u);
-        const auto find = [&](unsigned v) {
-            while (root[v] != v)
-                v = root[v] = root[root[v]];
-            return v;
-        };
+        SDisjointSets sets(m.GetVertNB());
         std::set<unsigned> touched;
         for (const unsigned e : border) {
-            root[find(m.GetEdge(e).origin)] = find(m.GetEdge(e).dest);
+            sets.Join(m.GetEdge(e).origin, m.GetEdge(e).dest);
             touched.insert(m.GetEdge(e).origin);
         }
         std::set<unsigned> loops;
         for (const unsigned v : touched)
-            loops.insert(find(v));
+            loops.insert(sets.Root(v));
         shapes.push_back({int(verts.size()) - int(edges.size()) + faces, unsigned(loops.size())});
     }
     return shapes;
