@@ -2,6 +2,7 @@
 // scene from a scene description, runs script text and exports the scene when asked.
 
 #include "platform/ZARNScrpt/script.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
@@ -54,10 +55,11 @@ void Usage() {
 
 Interface* g_core = nullptr;
 
-// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
-// again, it ends the host as it would have.
+// Ctrl-C cancels a running progress display, as its Cancel button does, and asks running operations to
+// bail out; with none running, or pressed again, it ends the host as it would have.
 void OnInterrupt(int signal) {
-    if (g_core && g_core->RequestCancel())
+    const bool bailing = ZarnSDK::Util::BailOutManager::RequestBailOut();
+    if ((g_core && g_core->RequestCancel()) || bailing)
         return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);

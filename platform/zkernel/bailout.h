@@ -9,14 +9,15 @@ namespace ZarnSDK::Util {
 class ZKERNEL_EXPORT BailOutManager {
 public:
     BailOutManager();
+    ~BailOutManager();
     BailOutManager(const BailOutManager&) = delete;
     BailOutManager& operator=(const BailOutManager&) = delete;
 
     // True once the host asked for a bail-out after this manager was made; safe from any thread.
     bool ShouldBail() const;
 
-    // The host's request to every running operation.
-    static void RequestBailOut();
+    // The host's request to every running operation; whether one was running. Safe in a signal handler.
+    static bool RequestBailOut();
 
 private:
     unsigned long long since_;

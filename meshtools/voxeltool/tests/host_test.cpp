@@ -9,6 +9,8 @@
 
 #include <tiny_gltf.h>
 
+#include <csignal>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,6 +162,50 @@ TEST_F(VoxelHost, TwoMeshesUnionedSmoothedSavedAndRemeshed) {
     for (const Point3& p : ExportedPositions(out, "Out"))
         farthest = std::max(farthest, p.x);
     EXPECT_GT(farthest, 0.65f);
+}
+
+// Ctrl-C while a long conversion runs: the conversion answers false, the grid stays empty and the script
+// goes on.
+TEST_F(VoxelHost, CtrlCStopsALongConversionAndKeepsTheGrid) {
+    ::setenv("ZARN_HOST_ROOT", (dir_ / "host").c_str(), 1);
+    std::string args[] = {ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR, "--scene",
+                          (dir_ / "s.json").string(), "--script",
+                          "vdb = OpenVDBInterface; vdb.PrepareVolume &h voxelSize:0.0008; print \"converting\"\n"
+                          "print (vdb.MeshToVolume (meshOf $Bunny) h voxelSize:0.0008)\n"
+                          "vdb.VolumeToMesh h &m; print m.numFaces"};
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                        args[4].data(), args[5].data(), args[6].data(), nullptr};
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    ::unsetenv("ZARN_HOST_ROOT");
+    close(out[1]);
+    std::string output;
+    bool interrupted = false;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+        output.append(buf, size_t(n));
+        if (!interrupted && output.find("converting") != std::string::npos) {
+            usleep(300000); // into the conversion
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const size_t at = output.find("converting");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_NE(output.find("false\n0\n", at), std::string::npos) << output;
+    EXPECT_EQ(output.find("more voxels than allowed"), std::string::npos) << output; // stopped, not refused
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST(VoxelMeshWorkers, TheHostsBailOutStopsTheRunningConversionsOnly) {
     const ZarnSDK::Util::BailOutManager running;
     VDBInterrupter interrupter(&running);
     EXPECT_FALSE(interrupter.wasInterrupted());
-    ZarnSDK::Util::BailOutManager::RequestBailOut();
+    EXPECT_TRUE(ZarnSDK::Util::BailOutManager::RequestBailOut()); // one was running
     EXPECT_TRUE(interrupter.wasInterrupted());
     EXPECT_TRUE(interrupter.wasInterrupted(50));
     // A conversion started after the request runs to its end.
