@@ -1,11 +1,13 @@
 // Saving and loading volume files, checked against the library's own tools, and malformed files.
 
 #include "meshtools/voxeltool/tests/voxel_fixtures.h"
+#include "meshtools/voxeltool/volume_file_guard.h"
 
 #include <gtest/gtest.h>
 #include <openvdb/tools/Prune.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,4 +230,71 @@ TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
     auto acc = got->getConstAccessor();
     for (auto it = expected->cbeginValueOn(); it; ++it)
         ASSERT_NEAR(acc.getValue(it.getCoord()), *it, 1e-4f) << it.getCoord();
+}
+
+namespace {
+
+// The bytes with the 32-bit or 64-bit field at `at` set to `value`.
+std::string Patched(std::string bytes, size_t at, std::uint64_t value, size_t width = 4) {
+    std::memcpy(bytes.data() + at, &value, width);
+    return bytes;
+}
+
+// The position of the length field that comes right before `text`.
+size_t LengthOf(const std::string& bytes, const std::string& text) {
+    const size_t at = bytes.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at - 4;
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
+    VDBInterface& vdb = TheVDBInterface();
+    SavedCube(Path("streamed.vdb"));
+    {
+        // The library's own file writer puts offsets into the file.
+        auto grid = vdb.Grid(SavedCube(Path("scratch.vdb")));
+        openvdb::io::File file((dir / "offsets.vdb").string());
+        file.write({grid});
+        file.close();
+    }
+    const int h = Prepare(0.5f);
+    Mesh cube = Cube(Point3(0, 0, 0), 1.0f);
+    Matrix3 tm;
+    ASSERT_TRUE(vdb.MeshToVolume(cube, 0.5f, h, tm));
+    const auto before = ActiveCount(h);
+    constexpr size_t kFileMetaCount = 57; // after the magic, versions, offsets flag and identifier
+    for (const char* source : {"streamed.vdb", "offsets.vdb"}) {
+        const std::string good = Bytes(source);
+        std::string why;
+        ASSERT_TRUE(voxeltool::DeclaredSizesFit((dir / source).string(), why)) << why;
+        const size_t descriptor = LengthOf(good, "Tree_float_5_4_3") + 4 + 16 + 4; // its three positions
+        const struct {
+            const char* name;
+            std::string bytes;
+        } cases[] = {
+            {"grid name", Patched(good, LengthOf(good, "cube"), 0xfffffff0u)},
+            {"grid type name", Patched(good, LengthOf(good, "Tree_float_5_4_3"), 0x7ffffff0u)},
+            {"metadata value", Patched(good, LengthOf(good, "level set"), 0xfffffff0u)},
+            {"metadata name", Patched(good, LengthOf(good, "class"), 0xfffffff0u)},
+            {"negative number of metadata entries", Patched(good, kFileMetaCount, 0x80000000u)},
+            {"negative number of grids", Patched(good, kFileMetaCount + 4, 0xffffffffu)},
+            {"past the end", Patched(good, descriptor + 16, std::uint64_t(1) << 40, 8)},
+        };
+        for (const auto& c : cases) {
+            if (c.name == std::string("past the end") && source == std::string("streamed.vdb"))
+                continue; // a streamed file has no positions
+            std::ofstream(dir / "damaged.vdb", std::ios::binary) << c.bytes;
+            why.clear();
+            EXPECT_FALSE(voxeltool::DeclaredSizesFit((dir / "damaged.vdb").string(), why)) << source << " " << c.name;
+            EXPECT_NE(why.find(c.name), std::string::npos) << source << " " << c.name << ": " << why;
+            int count = -3;
+            Tab<int> classes;
+            EXPECT_FALSE(vdb.VolumeFileInfo(Path("damaged.vdb"), count, classes));
+            EXPECT_EQ(count, -3);
+            EXPECT_FALSE(vdb.LoadVolume(h, Path("damaged.vdb"), 0));
+            EXPECT_EQ(ActiveCount(h), before);
+        }
+    }
 }
