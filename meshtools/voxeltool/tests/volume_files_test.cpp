@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace voxel_test;
@@ -297,4 +298,84 @@ TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
             EXPECT_EQ(ActiveCount(h), before);
         }
     }
+}
+
+// The level-set operations against the library's own command-line tool at the same settings: every
+// active voxel of the tool's result holds the same distance in ours.
+TEST_F(VoxelFiles, LevelSetOperationsMatchTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    const Mesh a = Cube(Point3(0, 0, 0), 1.0f), b = Cube(Point3(0.5f, 0.3f, 0.2f), 1.0f);
+    WriteObj(dir / "a.obj", a);
+    WriteObj(dir / "b.obj", b);
+    const struct {
+        const char* tool; // what follows the two level sets a, b (b most recent)
+        std::function<bool(int a, int b)> ours; // the result in b
+    } cases[] = {
+        {"-difference", [&](int x, int y) { return vdb.VolumeBoolean(y, x, 1); }}, // the tool's b - a
+        {"-intersection", [&](int x, int y) { return vdb.VolumeBoolean(y, x, 2); }},
+        {"-dilate radius=2", [&](int, int y) { return vdb.DilateVolume(y, 0.2f, -1); }},
+        {"-erode radius=1", [&](int, int y) { return vdb.ErodeVolume(y, 0.1f, -1); }},
+        {"-gauss size=1", [&](int, int y) { return vdb.FilterVolume(y, 0, 1, -1); }},
+        {"-median size=2", [&](int, int y) { return vdb.FilterVolume(y, 1, 2, -1); }},
+        {"-mean size=1", [&](int, int y) { return vdb.FilterVolume(y, 2, 1, -1); }},
+    };
+    for (const auto& c : cases) {
+        const std::string file = (dir / "tool.vdb").string();
+        const std::string command = "cd '" + dir.string() +
+                                    "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
+                                    "voxel=0.1 width=3 " +
+                                    c.tool + " -write '" + file + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.tool;
+        const int theirs = Prepare(0.1f);
+        ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0)) << c.tool;
+        const int x = Prepare(0.1f), y = Prepare(0.1f);
+        Matrix3 tm;
+        Mesh ma = a, mb = b;
+        ASSERT_TRUE(vdb.MeshToVolume(ma, 0.1f, x, tm));
+        ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, y, tm));
+        ASSERT_TRUE(c.ours(x, y)) << c.tool;
+        auto got = vdb.Grid(y);
+        auto expected = vdb.Grid(theirs);
+        ASSERT_GT(expected->activeVoxelCount(), 0u) << c.tool;
+        EXPECT_EQ(got->activeVoxelCount(), expected->activeVoxelCount()) << c.tool;
+        auto acc = got->getConstAccessor();
+        float worst = 0;
+        for (auto it = expected->cbeginValueOn(); it; ++it)
+            worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
+        EXPECT_LT(worst, 1e-4f) << c.tool;
+    }
+}
+
+TEST_F(VoxelFiles, SpheresAroundPointsMatchTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    std::vector<Point3> points;
+    for (int i = 0; i < 40; ++i)
+        points.emplace_back(0.05f * float(i % 7), 0.08f * float(i % 5), 0.03f * float(i));
+    {
+        std::ofstream out(dir / "p.obj");
+        for (const Point3& p : points)
+            out << "v " << p.x << " " << p.y << " " << p.z << "\n";
+    }
+    const std::string file = (dir / "tool.vdb").string();
+    const std::string command = "cd '" + dir.string() +
+                                "' && vdb_tool -read p.obj -points2ls voxel=0.02 radius=3 width=3 -write '" + file +
+                                "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int theirs = Prepare(0.02f);
+    ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0));
+    const int ours = Prepare(0.02f);
+    Tab<Point3> table;
+    for (const Point3& p : points)
+        table.AppendItem(p);
+    ASSERT_TRUE(vdb.PointsSRToVolume(table, 0.06f, 0.02f, ours));
+    auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
+    ASSERT_GT(expected->activeVoxelCount(), 0u);
+    // The tool's clean-up of the band's outer edge may drop a few voxels more.
+    EXPECT_NEAR(double(got->activeVoxelCount()), double(expected->activeVoxelCount()),
+                double(expected->activeVoxelCount()) / 1000.0);
+    auto acc = got->getConstAccessor();
+    float worst = 0;
+    for (auto it = expected->cbeginValueOn(); it; ++it)
+        worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
+    EXPECT_LT(worst, 1e-4f);
 }
