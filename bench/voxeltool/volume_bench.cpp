@@ -27,7 +27,8 @@ Mesh MakeSphere() {
         const float theta = 3.14159265f * float(r) / float(kRings);
         for (int s = 0; s < kSegments; ++s) {
             const float phi = 2.0f * 3.14159265f * float(s) / float(kSegments);
-            m.verts[at++] = Point3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+            m.verts[at++] =
+                Point3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
         }
     }
     const auto north = DWORD(at), south = DWORD(at + 1);
@@ -128,8 +129,8 @@ void BM_OneThreadBoxSampler(benchmark::State& state) {
     auto grid = TheVDBInterface().Grid(setup.handle);
     std::vector<char> flags(static_cast<size_t>(kPoints));
     for (auto _ : state) {
-        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(grid->tree(),
-                                                                                             grid->transform());
+        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(
+            grid->tree(), grid->transform());
         for (int i = 0; i < kPoints; ++i) {
             const Point3& p = setup.points[i];
             flags[size_t(i)] = sampler.wsSample(openvdb::Vec3d(p.x, p.y, p.z)) < 0.0f;

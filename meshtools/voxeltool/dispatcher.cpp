@@ -48,14 +48,15 @@ FPStatus VDBInterface::Dispatch(FunctionID fid, TimeValue, FPValue& result, FPPa
         ok = FilterVolume(at(0).AsInt(), at(1).AsInt(), at(2).AsInt(), at(3).AsInt());
         break;
     case 10:
-        ok = CreateMask(at(0).AsInt(), at(1).AsFloat(), *at(2).Matrix3Ref(), at(3).AsFloat(), at(4).AsTexmap(),
-                        at(5).AsInt(), at(6).AsInt());
+        ok = CreateMask(at(0).AsInt(), at(1).AsFloat(), *at(2).Matrix3Ref(), at(3).AsFloat(),
+                        at(4).AsTexmap(), at(5).AsInt(), at(6).AsInt());
         break;
     case 11:
         ok = ClearVolume(at(0).AsInt());
         break;
     case 12:
-        ok = VolumeToMesh(at(0).AsInt(), *at(1).MeshRef(), *at(2).Matrix3Ref(), at(3).AsFloat(), at(4).AsBool());
+        ok = VolumeToMesh(at(0).AsInt(), *at(1).MeshRef(), *at(2).Matrix3Ref(), at(3).AsFloat(),
+                          at(4).AsBool());
         break;
     case 13:
         ok = PointsSRToVolume(*at(0).Point3TabRef(), at(1).AsFloat(), at(3).AsFloat(), at(2).AsInt());
@@ -71,8 +72,8 @@ FPStatus VDBInterface::Dispatch(FunctionID fid, TimeValue, FPValue& result, FPPa
                                     at(4).AsFloat(), at(5).AsBool());
         break;
     case 17:
-        ok = MeshPointsMultiRadius(*at(0).Point3TabRef(), *at(1).FloatTabRef(), at(3).AsFloat(), *at(2).MeshRef(),
-                                   at(4).AsFloat(), at(5).AsBool());
+        ok = MeshPointsMultiRadius(*at(0).Point3TabRef(), *at(1).FloatTabRef(), at(3).AsFloat(),
+                                   *at(2).MeshRef(), at(4).AsFloat(), at(5).AsBool());
         break;
     case 18:
         ok = MeshToVolumeToMesh(*at(0).MeshRef(), at(2).AsFloat(), *at(1).MeshRef(), at(3).AsFloat(),

@@ -61,9 +61,9 @@ bool VDBInterface::CreateMask(int gridHandle, float voxelSize, Matrix3& tm, floa
         target->clear();
         for (auto it = source->cbeginValueOn(); it; ++it) {
             const openvdb::Coord ijk = it.getCoord();
-            const Point3 p = Point3(float(ijk.x()) * voxelSize, float(ijk.y()) * voxelSize,
-                                    float(ijk.z()) * voxelSize) *
-                             tm;
+            const Point3 p =
+                Point3(float(ijk.x()) * voxelSize, float(ijk.y()) * voxelSize, float(ijk.z()) * voxelSize) *
+                tm;
             sc.SetPoint(p);
             sc.SetBoxSize(1.0f);
             const float m = map->EvalMono(sc);

@@ -156,8 +156,8 @@ bool VDBInterface::TestPoints(int gridHandle, const Points& locations, BitArray&
     // Each task writes whole 64-bit words of the answer, so that no two share one.
     const int words = (n + 63) / 64;
     tbb::parallel_for(tbb::blocked_range<int>(0, words, 16), [&](const tbb::blocked_range<int>& range) {
-        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(grid->tree(),
-                                                                                             grid->transform());
+        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(
+            grid->tree(), grid->transform());
         const int end = std::min(n, range.end() * 64);
         for (int i = range.begin() * 64; i < end; ++i)
             if (const Point3* p = At(locations, i); p && Inside(sampler, *p)) // a missing point is nowhere

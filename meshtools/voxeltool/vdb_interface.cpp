@@ -44,7 +44,8 @@ FPFunctionDef Fn(FunctionID id, const char16_t* name, std::vector<Param> params)
     def.internal_name = name;
     def.result_type = TYPE_bool;
     for (auto& p : params) {
-        def.params.push_back(FPParamDef{p.name, 0, ParamType2(p.type), p.enumID, p.flags, std::move(p.defaultValue)});
+        def.params.push_back(
+            FPParamDef{p.name, 0, ParamType2(p.type), p.enumID, p.flags, std::move(p.defaultValue)});
     }
     return def;
 }
@@ -69,15 +70,21 @@ FPInterfaceDeclaration Declaration() {
             {u"halfWidth", kFloat, 0, FPValue::Float(3.0f)}}),
         Fn(1, u"CloneVolume", {{u"gridHandle", kInt}, {u"cloneGridHandleOut", kIntRef, out}}),
         Fn(2, u"VolumeFileInfo",
-           {{u"filename", kString}, {u"numberOfGrids", kIntRef, out}, {u"gridTypes", kEnumsRef, out, {}, 24}}),
+           {{u"filename", kString},
+            {u"numberOfGrids", kIntRef, out},
+            {u"gridTypes", kEnumsRef, out, {}, 24}}),
         Fn(3, u"LoadVolume", {{u"gridHandle", kInt}, {u"filename", kString}, {u"index", kIndex}}),
         Fn(4, u"SaveVolume", {{u"gridHandle", kInt}, {u"filename", kString}, {u"gridname", kString}}),
         Fn(5, u"DisposeVolume", {{u"gridHandle", kInt}}),
-        Fn(6, u"VolumeBoolean", {{u"gridHandleA", kInt}, {u"gridHandleB", kInt}, {u"operation", kEnum, 0, {}, 22}}),
+        Fn(6, u"VolumeBoolean",
+           {{u"gridHandleA", kInt}, {u"gridHandleB", kInt}, {u"operation", kEnum, 0, {}, 22}}),
         Fn(7, u"DilateVolume", {{u"gridHandle", kInt}, {u"amount", kFloat}, {u"maskHandle", kInt}}),
         Fn(8, u"ErodeVolume", {{u"gridHandle", kInt}, {u"amount", kFloat}, {u"maskHandle", kInt}}),
         Fn(9, u"FilterVolume",
-           {{u"gridHandle", kInt}, {u"filterType", kEnum, 0, {}, 23}, {u"size", kInt}, {u"maskHandle", kInt}}),
+           {{u"gridHandle", kInt},
+            {u"filterType", kEnum, 0, {}, 23},
+            {u"size", kInt},
+            {u"maskHandle", kInt}}),
         Fn(10, u"CreateMask",
            {{u"gridHandle", kInt},
             {u"voxelSize", kFloat},
@@ -94,7 +101,10 @@ FPInterfaceDeclaration Declaration() {
             {u"adaptivity", kFloat, 0, zero},
             {u"relaxDisoriented", kBool, 0, no}}),
         Fn(13, u"PointsSRToVolume",
-           {{u"points", kPointsRef, in}, {u"radius", kFloat}, {u"gridHandle", kInt}, {u"voxelSize", kFloat, 0, one}}),
+           {{u"points", kPointsRef, in},
+            {u"radius", kFloat},
+            {u"gridHandle", kInt},
+            {u"voxelSize", kFloat, 0, one}}),
         Fn(14, u"PointsMRToVolume",
            {{u"points", kPointsRef, in},
             {u"radii", kFloatsRef, in},

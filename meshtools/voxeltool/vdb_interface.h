@@ -76,8 +76,8 @@ public:
     bool ClearVolume(int gridHandle) override;
     bool VolumeToMesh(int gridHandle, Mesh& meshOut, Matrix3& tm, float adaptivity,
                       bool relaxDisoriented) override;
-    bool CreateMask(int gridHandle, float voxelSize, Matrix3& tm, float threshold, Texmap* map, TimeValue time,
-                    int maskHandle) override;
+    bool CreateMask(int gridHandle, float voxelSize, Matrix3& tm, float threshold, Texmap* map,
+                    TimeValue time, int maskHandle) override;
     bool PointsSRToVolume(Tab<Point3>& points, float radius, float voxelSize, int gridHandle) override;
     bool PointsSRToVolume(Tab<Point3*>& points, float radius, float voxelSize, int gridHandle) override;
     bool PointsMRToVolume(Tab<Point3>& points, Tab<float>& radii, float voxelSize, int gridHandle) override;

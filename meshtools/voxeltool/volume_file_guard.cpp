@@ -1,7 +1,7 @@
 #include "meshtools/voxeltool/volume_file_guard.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <vector>
 
@@ -95,7 +95,8 @@ bool DeclaredSizesFit(const std::string& path, std::string& why) {
             r.SkipString(size, "grid type name");
             if (version >= kInstancing)
                 r.SkipString(size, "grid instance name");
-            const auto grid = r.Read<std::int64_t>(), block = r.Read<std::int64_t>(), end = r.Read<std::int64_t>();
+            const auto grid = r.Read<std::int64_t>(), block = r.Read<std::int64_t>(),
+                       end = r.Read<std::int64_t>();
             if (!offsets) {
                 spans.push_back({r.Position(), size, size});
                 break;

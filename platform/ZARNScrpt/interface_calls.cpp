@@ -116,11 +116,14 @@ public:
     Value* Result() {
         const ParamType2 base = BaseType(def_.type);
         if (IsTabType(def_.type)) {
-            const int n = base == TYPE_POINT3 ? points_.Count() : IsFloatKind(base) ? floats_.Count() : ints_.Count();
+            const int n = base == TYPE_POINT3 ? points_.Count()
+                          : IsFloatKind(base) ? floats_.Count()
+                                              : ints_.Count();
             auto* array = new Array(n);
             for (int i = 0; i < n; ++i) {
                 if (base == TYPE_POINT3)
-                    array->append(points_[i] ? new Point3Value(*points_[i]) : static_cast<Value*>(&undefined));
+                    array->append(points_[i] ? new Point3Value(*points_[i])
+                                             : static_cast<Value*>(&undefined));
                 else if (IsFloatKind(base))
                     array->append(Float::intern(floats_[i]));
                 else
@@ -205,14 +208,15 @@ Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const
         const MCHAR* key = arg_list[k]->to_string();
         bool known = false;
         for (size_t i = 0; i < fn.params.size() && !known; ++i) {
-            if (fn.params[i].HasDefault() && ZarnSDK::Util::EqualsNoCase(fn.params[i].internal_name.str(), key)) {
+            if (fn.params[i].HasDefault() &&
+                ZarnSDK::Util::EqualsNoCase(fn.params[i].internal_name.str(), key)) {
                 given[i] = arg_list[k + 1];
                 known = true;
             }
         }
         if (!known)
-            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name + u" has no keyword argument " +
-                                                  WStr(key));
+            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name +
+                                                  u" has no keyword argument " + WStr(key));
     }
 
     std::vector<std::unique_ptr<RefSlot>> slots;
@@ -223,15 +227,18 @@ Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const
             break;
         const FPEnum* enumeration = EnumOf(desc, def.type, def.enumID);
         Value* arg = given[i] ? given[i]->eval() : nullptr;
-        Thunk* variable = arg && arg->tag == &ThunkReference_class ? static_cast<ThunkReference*>(arg)->target : nullptr;
+        Thunk* variable =
+            arg && arg->tag == &ThunkReference_class ? static_cast<ThunkReference*>(arg)->target : nullptr;
         if (variable)
             arg = variable->eval();
         if (!IsByRefType(def.type)) {
-            params.params.append(arg ? InterfaceFunction::val_to_FPValue(arg, def.type, enumeration) : def.defaultValue);
+            params.params.append(arg ? InterfaceFunction::val_to_FPValue(arg, def.type, enumeration)
+                                     : def.defaultValue);
             continue;
         }
         if (IsOutput(def) && given[i] && !variable)
-            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name + u": " + def.internal_name +
+            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name + u": " +
+                                                  def.internal_name +
                                                   u" is an output: pass a variable as &name");
         // An input mesh is read where it lies rather than copied.
         if (arg && !IsOutput(def) && BaseType(def.type) == TYPE_MESH && !IsTabType(def.type) &&
@@ -249,7 +256,8 @@ Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const
         slots.push_back(std::move(slot));
     }
 
-    Value* result = invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type, fn.enumID);
+    Value* result =
+        invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type, fn.enumID);
     for (auto& slot : slots) {
         if (slot->target) {
             Value* out = slot->Result();

@@ -28,7 +28,9 @@ Point3 ShadeContext::PObjRelBox() {
     const Box3 box = ObjectBox();
     const Point3 p = PObj();
     const Point3 size = box.pmax - box.pmin;
-    auto rel = [](float v, float lo, float extent) { return extent != 0.0f ? 2.0f * (v - lo) / extent - 1.0f : 0.0f; };
+    auto rel = [](float v, float lo, float extent) {
+        return extent != 0.0f ? 2.0f * (v - lo) / extent - 1.0f : 0.0f;
+    };
     return Point3(rel(p.x, box.pmin.x, size.x), rel(p.y, box.pmin.y, size.y), rel(p.z, box.pmin.z, size.z));
 }
 

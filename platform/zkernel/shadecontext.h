@@ -1,7 +1,8 @@
 #pragma once
-// What a texture map is evaluated at: the shade context answers the map's questions about the point being
-// shaded (position, normals, coordinates, derivatives, time, spaces). The defaults describe nothing in
-// particular; renderers and tools derive their own.
+// What a renderer hands a material or texture map to shade one sample: the face's material number and
+// side, the time, the output the material fills in, and the answers to the map's questions about the
+// point being shaded (position, normals, coordinates, derivatives, spaces). The defaults describe nothing
+// in particular; renderers and tools derive their own.
 
 #include "geometry/box3.h"
 #include "geometry/color.h"
@@ -23,22 +24,26 @@ public:
     virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 };
 
-// What a shading step hands back.
-class ZKERNEL_EXPORT ShadeOutput {
-public:
-    void Reset() { *this = ShadeOutput(); }
+// The result of shading one sample.
+struct ShadeOutput {
     ULONG flags = 0;
-    Color c;
-    Color t;
-    float ior = 1.0f;
-    int gbufId = 0;
+    Color c;          // shaded colour
+    Color t;          // transparency
+    float ior = 1.0f; // index of refraction
+    int gbufId = 0;   // the G-buffer id the sample carries
+    // Back to nothing shaded.
+    void Reset() { *this = ShadeOutput(); }
 };
 
 class ZKERNEL_EXPORT ShadeContext : public InterfaceServer {
 public:
     ShadeContext() = default;
+    ~ShadeContext() override;
 
-    virtual TimeValue CurTime() { return 0; }
+    virtual TimeValue CurTime() { return time; }
+    virtual void SetGBufferID(int id) { out.gbufId = id; }
+    // Clears what earlier shading wrote.
+    virtual void ResetOutput() { out.Reset(); }
     virtual int NodeID() { return -1; }
     virtual int ProjType() { return 0; }
     virtual BOOL InMtlEditor() { return FALSE; }
@@ -81,9 +86,10 @@ public:
     virtual Matrix3 MatrixTo(RefFrame) { return Matrix3::Identity; }
     virtual Matrix3 MatrixFrom(RefFrame) { return Matrix3::Identity; }
 
-    ShadeOutput out;
     int mtlNum = 0;
+    bool backFace = false;
+    TimeValue time = 0;
+    ShadeOutput out;
     BOOL doMaps = TRUE;
     BOOL filterMaps = TRUE;
-    BOOL backFace = FALSE;
 };

@@ -22,7 +22,8 @@ TEST(VoxelDispatcher, IdsParameterCountsAndResults) {
         vdb.Invoke(6, result, &two);
         ADD_FAILURE() << "no exception";
     } catch (const ZarnSDK::Util::OutOfRangeException& e) {
-        EXPECT_EQ(WStr(e.GetMessage()), WStr(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]"));
+        EXPECT_EQ(WStr(e.GetMessage()),
+                  WStr(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]"));
     }
     EXPECT_THROW(vdb.Invoke(5, result, nullptr), ZarnSDK::Util::OutOfRangeException);
 

@@ -1,13 +1,12 @@
 // The host program with the module, as a user runs it: a node's mesh through a volume into another node,
 // exported to glTF; two meshes unioned, smoothed and saved on the way.
 
+#include "export/sceneship/tests/gltf_positions.h"
 #include "export/sceneship/tests/host_process.h"
 #include "meshtools/voxeltool/tests/voxel_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <tiny_gltf.h>
 
 #include <csignal>
 
@@ -27,25 +26,9 @@ nlohmann::json MeshJson(const Mesh& m) {
 
 // The positions of the exported mesh of that name.
 std::vector<Point3> ExportedPositions(const fs::path& file, const std::string& name) {
-    tinygltf::TinyGLTF reader;
-    tinygltf::Model model;
-    std::string error, warning;
     std::vector<Point3> points;
-    if (!reader.LoadBinaryFromFile(&model, &error, &warning, file.string()))
-        return points;
-    for (const auto& mesh : model.meshes) {
-        if (mesh.name != name)
-            continue;
-        for (const auto& primitive : mesh.primitives) {
-            const auto& accessor = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-            const auto& view = model.bufferViews[size_t(accessor.bufferView)];
-            const auto* data = reinterpret_cast<const float*>(model.buffers[size_t(view.buffer)].data.data() +
-                                                              view.byteOffset + accessor.byteOffset);
-            const size_t stride = view.byteStride ? view.byteStride / sizeof(float) : 3;
-            for (size_t i = 0; i < accessor.count; ++i)
-                points.emplace_back(data[i * stride], data[i * stride + 1], data[i * stride + 2]);
-        }
-    }
+    for (const auto& p : sceneship_test::ExportedPositions(file, name))
+        points.emplace_back(p[0], p[1], p[2]);
     return points;
 }
 
@@ -60,8 +43,7 @@ protected:
         Mesh marker = voxel_test::Cube(Point3(0, 0, 0), 0.1f);
         nlohmann::json scene = {
             {"units", "meters"},
-            {"meshes",
-             {{"bunny", MeshJson(bunny_)}, {"box", MeshJson(box_)}, {"marker", MeshJson(marker)}}},
+            {"meshes", {{"bunny", MeshJson(bunny_)}, {"box", MeshJson(box_)}, {"marker", MeshJson(marker)}}},
             {"nodes",
              {{{"name", "Bunny"}, {"mesh", "bunny"}},
               {{"name", "Box"}, {"mesh", "box"}, {"hidden", true}},
@@ -80,8 +62,8 @@ protected:
     }
 
     struct Deviation {
-        double worst = 0;   // the largest distance of the exported Out mesh's points from the surface
-        double within = 0;  // the share of them within `voxel` of it
+        double worst = 0;  // the largest distance of the exported Out mesh's points from the surface
+        double within = 0; // the share of them within `voxel` of it
         size_t count = 0;
     };
     Deviation Measure(const fs::path& out, const Mesh& surface, double voxel) {
@@ -124,18 +106,19 @@ TEST_F(VoxelHost, TheBunnyGoesThroughAVolumeIntoTheOutNode) {
 TEST_F(VoxelHost, TwoMeshesUnionedSmoothedSavedAndRemeshed) {
     const fs::path out = dir_ / "union.glb";
     const fs::path saved = dir_ / "union.vdb";
-    const std::string script =
-        "r = #(); vdb = OpenVDBInterface\n"
-        "r[1] = (vdb.PrepareVolume &a voxelSize:0.05)\n"
-        "r[2] = (vdb.PrepareVolume &b voxelSize:0.05)\n"
-        "r[3] = (vdb.MeshToVolume (meshOf $Bunny) a voxelSize:0.05)\n"
-        "r[4] = (vdb.MeshToVolume (meshOf $Box) b voxelSize:0.05)\n"
-        "r[5] = (vdb.VolumeBoolean a b #union)\n"
-        "r[6] = (vdb.FilterVolume a #gaussian 1 -1)\n"
-        "r[7] = (vdb.SaveVolume a @\"" + saved.string() + "\" \"shape\")\n"
-        "r[8] = (vdb.VolumeToMesh a &m)\n"
-        "setMesh $Out m\n"
-        "print r";
+    const std::string script = "r = #(); vdb = OpenVDBInterface\n"
+                               "r[1] = (vdb.PrepareVolume &a voxelSize:0.05)\n"
+                               "r[2] = (vdb.PrepareVolume &b voxelSize:0.05)\n"
+                               "r[3] = (vdb.MeshToVolume (meshOf $Bunny) a voxelSize:0.05)\n"
+                               "r[4] = (vdb.MeshToVolume (meshOf $Box) b voxelSize:0.05)\n"
+                               "r[5] = (vdb.VolumeBoolean a b #union)\n"
+                               "r[6] = (vdb.FilterVolume a #gaussian 1 -1)\n"
+                               "r[7] = (vdb.SaveVolume a @\"" +
+                               saved.string() +
+                               "\" \"shape\")\n"
+                               "r[8] = (vdb.VolumeToMesh a &m)\n"
+                               "setMesh $Out m\n"
+                               "print r";
     const auto run = Run(script, out);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("#(true, true, true, true, true, true, true, true)"), std::string::npos)
@@ -168,11 +151,16 @@ TEST_F(VoxelHost, TwoMeshesUnionedSmoothedSavedAndRemeshed) {
 // goes on.
 TEST_F(VoxelHost, CtrlCStopsALongConversionAndKeepsTheGrid) {
     ::setenv("ZARN_HOST_ROOT", (dir_ / "host").c_str(), 1);
-    std::string args[] = {ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR, "--scene",
-                          (dir_ / "s.json").string(), "--script",
-                          "vdb = OpenVDBInterface; vdb.PrepareVolume &h voxelSize:0.0008; print \"converting\"\n"
-                          "print (vdb.MeshToVolume (meshOf $Bunny) h voxelSize:0.0008)\n"
-                          "vdb.VolumeToMesh h &m; print m.numFaces"};
+    std::string args[] = {
+        ZARN_BINARY_DIR "/bin/zarnhost",
+        "--plugins",
+        ZARN_PLUGIN_DIR,
+        "--scene",
+        (dir_ / "s.json").string(),
+        "--script",
+        "vdb = OpenVDBInterface; vdb.PrepareVolume &h voxelSize:0.0008; print \"converting\"\n"
+        "print (vdb.MeshToVolume (meshOf $Bunny) h voxelSize:0.0008)\n"
+        "vdb.VolumeToMesh h &m; print m.numFaces"};
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();

@@ -51,7 +51,7 @@ struct Grids {
 TEST(VoxelMasks, ThresholdsScaleTheMapAboveThem) {
     const struct {
         float threshold, map, value;
-    } cases[] = {{0.5f, 0.75f, 0.5f}, {0.5f, 0.25f, 0.0f}, {-0.5f, 0.3f, 0.3f},
+    } cases[] = {{0.5f, 0.75f, 0.5f},  {0.5f, 0.25f, 0.0f}, {-0.5f, 0.3f, 0.3f},
                  {1.5f, 1.25f, 0.25f}, {1.5f, 0.75f, 0.0f}, {0.0f, 1.0f, 1.0f}};
     const openvdb::Coord ijk(1, 1, 1);
     for (const auto& c : cases) {

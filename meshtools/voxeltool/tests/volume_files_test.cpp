@@ -205,6 +205,15 @@ void WriteObj(const fs::path& path, const Mesh& mesh) {
         out << "f " << f.v[0] + 1 << " " << f.v[1] + 1 << " " << f.v[2] + 1 << "\n";
 }
 
+// The largest difference, over the active voxels of `expected`, of the distance `got` holds there.
+float LargestDifference(const openvdb::FloatGrid& expected, const openvdb::FloatGrid& got) {
+    auto acc = got.getConstAccessor();
+    float worst = 0;
+    for (auto it = expected.cbeginValueOn(); it; ++it)
+        worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
+    return worst;
+}
+
 } // namespace
 
 TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
@@ -228,9 +237,7 @@ TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
     ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, ours, tm));
     auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
     ASSERT_GT(expected->activeVoxelCount(), 0u);
-    auto acc = got->getConstAccessor();
-    for (auto it = expected->cbeginValueOn(); it; ++it)
-        ASSERT_NEAR(acc.getValue(it.getCoord()), *it, 1e-4f) << it.getCoord();
+    EXPECT_LT(LargestDifference(*expected, *got), 1e-4f);
 }
 
 namespace {
@@ -288,7 +295,8 @@ TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
                 continue; // a streamed file has no positions
             std::ofstream(dir / "damaged.vdb", std::ios::binary) << c.bytes;
             why.clear();
-            EXPECT_FALSE(voxeltool::DeclaredSizesFit((dir / "damaged.vdb").string(), why)) << source << " " << c.name;
+            EXPECT_FALSE(voxeltool::DeclaredSizesFit((dir / "damaged.vdb").string(), why))
+                << source << " " << c.name;
             EXPECT_NE(why.find(c.name), std::string::npos) << source << " " << c.name << ": " << why;
             int count = -3;
             Tab<int> classes;
@@ -308,7 +316,7 @@ TEST_F(VoxelFiles, LevelSetOperationsMatchTheLibrarysTool) {
     WriteObj(dir / "a.obj", a);
     WriteObj(dir / "b.obj", b);
     const struct {
-        const char* tool; // what follows the two level sets a, b (b most recent)
+        const char* tool;                       // what follows the two level sets a, b (b most recent)
         std::function<bool(int a, int b)> ours; // the result in b
     } cases[] = {
         {"-difference", [&](int x, int y) { return vdb.VolumeBoolean(y, x, 1); }}, // the tool's b - a
@@ -321,10 +329,11 @@ TEST_F(VoxelFiles, LevelSetOperationsMatchTheLibrarysTool) {
     };
     for (const auto& c : cases) {
         const std::string file = (dir / "tool.vdb").string();
-        const std::string command = "cd '" + dir.string() +
-                                    "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
-                                    "voxel=0.1 width=3 " +
-                                    c.tool + " -write '" + file + "' > /dev/null 2>&1";
+        const std::string command =
+            "cd '" + dir.string() +
+            "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
+            "voxel=0.1 width=3 " +
+            c.tool + " -write '" + file + "' > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << c.tool;
         const int theirs = Prepare(0.1f);
         ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0)) << c.tool;
@@ -338,11 +347,7 @@ TEST_F(VoxelFiles, LevelSetOperationsMatchTheLibrarysTool) {
         auto expected = vdb.Grid(theirs);
         ASSERT_GT(expected->activeVoxelCount(), 0u) << c.tool;
         EXPECT_EQ(got->activeVoxelCount(), expected->activeVoxelCount()) << c.tool;
-        auto acc = got->getConstAccessor();
-        float worst = 0;
-        for (auto it = expected->cbeginValueOn(); it; ++it)
-            worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
-        EXPECT_LT(worst, 1e-4f) << c.tool;
+        EXPECT_LT(LargestDifference(*expected, *got), 1e-4f) << c.tool;
     }
 }
 
@@ -358,8 +363,8 @@ TEST_F(VoxelFiles, SpheresAroundPointsMatchTheLibrarysTool) {
     }
     const std::string file = (dir / "tool.vdb").string();
     const std::string command = "cd '" + dir.string() +
-                                "' && vdb_tool -read p.obj -points2ls voxel=0.02 radius=3 width=3 -write '" + file +
-                                "' > /dev/null 2>&1";
+                                "' && vdb_tool -read p.obj -points2ls voxel=0.02 radius=3 width=3 -write '" +
+                                file + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const int theirs = Prepare(0.02f);
     ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0));
@@ -373,9 +378,5 @@ TEST_F(VoxelFiles, SpheresAroundPointsMatchTheLibrarysTool) {
     // The tool's clean-up of the band's outer edge may drop a few voxels more.
     EXPECT_NEAR(double(got->activeVoxelCount()), double(expected->activeVoxelCount()),
                 double(expected->activeVoxelCount()) / 1000.0);
-    auto acc = got->getConstAccessor();
-    float worst = 0;
-    for (auto it = expected->cbeginValueOn(); it; ++it)
-        worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
-    EXPECT_LT(worst, 1e-4f);
+    EXPECT_LT(LargestDifference(*expected, *got), 1e-4f);
 }

@@ -86,8 +86,8 @@ TEST(BitmapTex, SamplesThePixelUnderItsPlacedCoordinates) {
         int tiling;
         float uOffset, uTiling, u, mono;
     } placed[] = {
-        {U_WRAP | V_WRAP, 0, 1, 1.75f, 1},  // wrapped round to the white column
-        {V_WRAP, 0, 1, 1.75f, 0},           // outside an image that does not wrap: nothing
+        {U_WRAP | V_WRAP, 0, 1, 1.75f, 1},   // wrapped round to the white column
+        {V_WRAP, 0, 1, 1.75f, 0},            // outside an image that does not wrap: nothing
         {U_MIRROR | V_WRAP, 0, 1, 1.25f, 1}, // mirrored back onto the white column
         {U_WRAP | V_WRAP, 0, 1, 1.25f, 0},
         {U_WRAP | V_WRAP, 0.5f, 1, 0.25f, 1}, // offset by half the image
@@ -98,7 +98,8 @@ TEST(BitmapTex, SamplesThePixelUnderItsPlacedCoordinates) {
         gen.SetTextureTiling(c.tiling);
         gen.SetUOffs(c.uOffset, 0);
         gen.SetUScl(c.uTiling, 0);
-        EXPECT_FLOAT_EQ(mono(c.u, 0.75f), c.mono) << c.tiling << " " << c.uOffset << " " << c.uTiling << " " << c.u;
+        EXPECT_FLOAT_EQ(mono(c.u, 0.75f), c.mono)
+            << c.tiling << " " << c.uOffset << " " << c.uTiling << " " << c.u;
     }
     map->SetMapName(u"missing.png");
     EXPECT_EQ(map->EvalMono(sc), 0.0f);
