@@ -1,5 +1,6 @@
 // Saving and loading volume files, checked against the library's own tools, and malformed files.
 
+#include "meshtools/voxeltool/mesh_workers.h"
 #include "meshtools/voxeltool/tests/voxel_fixtures.h"
 #include "meshtools/voxeltool/volume_file_guard.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 using namespace voxel_test;
@@ -379,4 +381,129 @@ TEST_F(VoxelFiles, SpheresAroundPointsMatchTheLibrarysTool) {
     EXPECT_NEAR(double(got->activeVoxelCount()), double(expected->activeVoxelCount()),
                 double(expected->activeVoxelCount()) / 1000.0);
     EXPECT_LT(LargestDifference(*expected, *got), 1e-4f);
+}
+
+namespace {
+
+// An OBJ file's vertices and faces, polygons as fans.
+Mesh ReadObj(const fs::path& path) {
+    Mesh mesh;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v") {
+            Point3 p;
+            words >> p.x >> p.y >> p.z;
+            mesh.verts.push_back(p);
+        } else if (kind == "f") {
+            std::vector<DWORD> corners;
+            for (std::string corner; words >> corner;)
+                corners.push_back(DWORD(std::stoul(corner) - 1));
+            for (size_t i = 1; i + 1 < corners.size(); ++i) {
+                Face f;
+                f.setVerts(corners[0], corners[i], corners[i + 1]);
+                mesh.faces.push_back(f);
+            }
+        }
+    }
+    return mesh;
+}
+
+Mesh UvSphere(float radius, int rings, int segments) {
+    Mesh m;
+    m.verts.emplace_back(0, 0, radius);
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float theta = 3.14159265f * float(r) / float(rings),
+                        phi = 6.2831853f * float(s) / float(segments);
+            m.verts.emplace_back(radius * std::sin(theta) * std::cos(phi),
+                                 radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta));
+        }
+    m.verts.emplace_back(0, 0, -radius);
+    const auto south = DWORD(m.verts.size() - 1);
+    auto v = [&](int r, int s) { return DWORD(1 + (r - 1) * segments + s % segments); };
+    auto face = [&](DWORD a, DWORD b, DWORD c) {
+        Face f;
+        f.setVerts(a, b, c);
+        m.faces.push_back(f);
+    };
+    for (int s = 0; s < segments; ++s) {
+        face(0, v(1, s), v(1, s + 1));
+        face(south, v(rings - 1, s + 1), v(rings - 1, s));
+        for (int r = 1; r + 1 < rings; ++r) {
+            face(v(r, s), v(r + 1, s), v(r + 1, s + 1));
+            face(v(r, s), v(r + 1, s + 1), v(r, s + 1));
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+// Remeshing through a level set against the library's tool doing the same (-mesh2ls then -ls2mesh): our
+// vertices lie within a voxel of its surface, sides agree at samples off the surface, and Open3D finds
+// our surface closed.
+TEST_F(VoxelFiles, RemeshesMatchTheLibrarysToolOnDemoMeshes) {
+    const struct {
+        const char* name;
+        Mesh mesh;
+        float voxel;
+    } cases[] = {
+        {"bunny", DemoMesh("bunny00.off"), 0.03f},
+        {"elephant", DemoMesh("elephant.off"), 0.015f},
+        {"sphere", UvSphere(1.0f, 40, 80), 0.04f},
+    };
+    std::vector<std::string> remeshed;
+    for (const auto& c : cases) {
+        if (c.mesh.faces.empty())
+            continue; // CGAL's demo data missing
+        WriteObj(dir / "in.obj", c.mesh);
+        const std::string voxel = std::to_string(c.voxel);
+        const std::string command = "cd '" + dir.string() +
+                                    "' && vdb_tool -read in.obj -mesh2ls voxel=" + voxel +
+                                    " width=3 -ls2mesh adapt=0 -write theirs.obj > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
+        const Mesh theirs = ReadObj(dir / "theirs.obj");
+        ASSERT_GT(theirs.faces.size(), 100u) << c.name;
+        Mesh ours;
+        ASSERT_TRUE(MeshToVolumeToMeshWorker(c.mesh, c.voxel, 3.0f, ours, 0.0f, false)) << c.name;
+        ASSERT_GT(ours.faces.size(), 100u) << c.name;
+
+        const CgalInside theirSurface(theirs), input(c.mesh);
+        double worst = 0;
+        for (const Point3& p : ours.verts)
+            worst = std::max(worst, theirSurface.Distance(p));
+        EXPECT_LT(worst, c.voxel) << c.name;
+        // Samples further than two voxels from the input's surface lie on the same side of both.
+        const CgalInside ourSurface(ours);
+        std::mt19937 random(5);
+        Box3 box;
+        for (const Point3& p : c.mesh.verts)
+            box += p;
+        std::uniform_real_distribution<float> ux(box.pmin.x, box.pmax.x), uy(box.pmin.y, box.pmax.y),
+            uz(box.pmin.z, box.pmax.z);
+        int compared = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Point3 p(ux(random), uy(random), uz(random));
+            if (input.Distance(p) < 2.0 * c.voxel)
+                continue;
+            ++compared;
+            EXPECT_EQ(ourSurface(p), theirSurface(p)) << c.name << " at " << p.x << " " << p.y << " " << p.z;
+        }
+        EXPECT_GT(compared, 100) << c.name;
+
+        WriteObj(dir / (std::string(c.name) + ".obj"), ours);
+        remeshed.push_back((dir / (std::string(c.name) + ".obj")).string());
+    }
+    // One Open3D run for all: each closed (every edge on two faces) and manifold at its vertices.
+    std::string files;
+    for (const std::string& f : remeshed)
+        files += "'" + f + "',";
+    const std::string closed = Output("/usr/bin/python3 -c \"import open3d as o\nfor f in [" + files +
+                                      "]:\n m = o.io.read_triangle_mesh(f)\n print(m.is_edge_manifold("
+                                      "allow_boundary_edges=False) and m.is_vertex_manifold())\" 2>&1");
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), '\n'), std::ptrdiff_t(remeshed.size())) << closed;
+    EXPECT_EQ(closed.find("False"), std::string::npos) << closed;
 }
