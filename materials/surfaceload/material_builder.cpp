@@ -15,22 +15,15 @@ constexpr Class_ID kPbrClass(0xd00f1e00, 0xbe77e500);
 constexpr Class_ID kNormalBumpClass(0x243e22c6, 0x63f6a014);
 
 // Parameters by name; a name the block does not have is skipped.
+template <class V>
+void SetParam(IParamBlock2* block, const MCHAR* name, V v) {
+    const int index = block->GetDesc()->NameToIndex(name);
+    if (index >= 0)
+        block->SetValue(block->GetDesc()->IndextoID(index), 0, v, 0);
+}
+
 void SetMap(IParamBlock2* block, const MCHAR* name, Texmap* map) {
-    const int index = block->GetDesc()->NameToIndex(name);
-    if (index >= 0)
-        block->SetValue(block->GetDesc()->IndextoID(index), 0, map, 0);
-}
-
-void SetInt(IParamBlock2* block, const MCHAR* name, int v) {
-    const int index = block->GetDesc()->NameToIndex(name);
-    if (index >= 0)
-        block->SetValue(block->GetDesc()->IndextoID(index), 0, v, 0);
-}
-
-void SetFloat(IParamBlock2* block, const MCHAR* name, float v) {
-    const int index = block->GetDesc()->NameToIndex(name);
-    if (index >= 0)
-        block->SetValue(block->GetDesc()->IndextoID(index), 0, v, 0);
+    SetParam(block, name, map);
 }
 
 WStr W(const QString& s) {
@@ -72,11 +65,11 @@ void AssignMapToMaterial(IParamBlock2* block, bool pbrKind, const QString& path,
     case Roughness:
         SetMap(block, u"roughness_map", tex);
         if (pbrKind)
-            SetInt(block, u"useGlossiness", 2);
+            SetParam(block, u"useGlossiness", 2);
         break;
     case Glossiness:
         SetMap(block, u"roughness_map", tex);
-        SetInt(block, pbrKind ? u"useGlossiness" : u"roughness_inv", 1);
+        SetParam(block, pbrKind ? u"useGlossiness" : u"roughness_inv", 1);
         break;
     case Normal:
         if (pbrKind) {
@@ -88,7 +81,7 @@ void AssignMapToMaterial(IParamBlock2* block, bool pbrKind, const QString& path,
                     SetMap(nb, u"normal_map", tex);
             }
             SetMap(block, u"bump_map", bump);
-            SetFloat(block, u"bump_map_amt", 1.0f);
+            SetParam(block, u"bump_map_amt", 1.0f);
         }
         break;
     case AO:

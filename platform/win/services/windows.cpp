@@ -39,6 +39,15 @@ Registry& Windows() {
     return registry;
 }
 
+// Runs `f` on the window under the registry's lock; `fallback` for a handle that is no window.
+template <class R, class F>
+R OnWindow(HWND hwnd, R fallback, F&& f) {
+    Registry& r = Windows();
+    std::lock_guard guard(r.lock);
+    Window* w = r.Find(hwnd);
+    return w ? f(*w) : fallback;
+}
+
 int CopyOut(const std::u16string& text, LPWSTR buffer, int maxCount) {
     if (!buffer || maxCount <= 0)
         return 0;
@@ -103,16 +112,11 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    return r.Find(hwnd) ? TRUE : FALSE;
+    return OnWindow(hwnd, FALSE, [](Window&) { return TRUE; });
 }
 
 HWND GetParent(HWND hwnd) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? static_cast<HWND>(w->parent) : nullptr;
+    return OnWindow(hwnd, HWND{}, [](Window& w) { return static_cast<HWND>(w.parent); });
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
@@ -130,17 +134,11 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 int GetClassNameW(HWND hwnd, LPWSTR className, int maxCount) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? CopyOut(w->className, className, maxCount) : 0;
+    return OnWindow(hwnd, 0, [&](Window& w) { return CopyOut(w.className, className, maxCount); });
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? w->id : 0;
+    return OnWindow(hwnd, 0, [](Window& w) { return w.id; });
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
@@ -174,27 +172,18 @@ HWND GetWindow(HWND hwnd, UINT command) {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    if (!w)
-        return FALSE;
-    w->text = Text(text);
-    return TRUE;
+    return OnWindow(hwnd, FALSE, [&](Window& w) {
+        w.text = Text(text);
+        return TRUE;
+    });
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? CopyOut(w->text, text, maxCount) : 0;
+    return OnWindow(hwnd, 0, [&](Window& w) { return CopyOut(w.text, text, maxCount); });
 }
 
 int GetWindowTextLengthW(HWND hwnd) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? static_cast<int>(w->text.size()) : 0;
+    return OnWindow(hwnd, 0, [](Window& w) { return static_cast<int>(w.text.size()); });
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
@@ -215,12 +204,9 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    if (!w)
-        return 0;
-    return index == GWLP_USERDATA ? w->userData : index == GWLP_ID ? w->id : 0;
+    return OnWindow(hwnd, LONG_PTR{0}, [&](Window& w) -> LONG_PTR {
+        return index == GWLP_USERDATA ? w.userData : index == GWLP_ID ? w.id : 0;
+    });
 }
 
 std::vector<HWND> ZarnSDK::Win::LiveWindows() {

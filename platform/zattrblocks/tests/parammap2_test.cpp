@@ -112,3 +112,14 @@ TEST(ParamMaps, RollupPagesAreDialogWindowsWithTheirControls) {
 }
 
 } // namespace
+
+namespace {
+TEST(ParamDefaults, DefinitionsCopyWithEveryKindOfDefault) {
+    std::vector<ParamDef> defs = {ParamDef(0, u"s", TYPE_STRING).Default(u"text"),
+                                  ParamDef(1, u"m", TYPE_MATRIX3).Default(Matrix3()),
+                                  ParamDef(2, u"t", TYPE_FLOAT | TYPE_TAB).TableSize(2)};
+    std::vector<ParamDef> copy = defs;
+    EXPECT_EQ(std::get<WStr>(*copy[0].cur_def), WStr(u"text"));
+    EXPECT_EQ(copy[2].tab_size, 2);
+}
+} // namespace
