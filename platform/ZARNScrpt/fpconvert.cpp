@@ -1,6 +1,7 @@
 // Conversions between script values and published-function values.
 
 #include "platform/ZARNScrpt/material_values.h"
+#include "platform/ZARNScrpt/matrix_value.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
@@ -49,6 +50,8 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
             return new ZarnModifier(mod);
         return &undefined;
     }
+    case TYPE_MATRIX3:
+        return new Matrix3Value(value.AsMatrix3());
     case TYPE_MTL:
         return MaterialOrUndefined(value.AsMtl());
     case TYPE_TEXMAP:
@@ -111,6 +114,11 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         return FPValue::Node(value == &undefined ? nullptr : value->to_node());
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
+    case TYPE_MATRIX3:
+        if (value->tag == &Matrix3Value_class)
+            return FPValue::Matrix(static_cast<Matrix3Value*>(value)->to_matrix3());
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              u" to type: Matrix3");
     case TYPE_MTL:
         if (value->tag == &ZarnMaterial_class)
             return FPValue::Material(dynamic_cast<Mtl*>(static_cast<ZarnMaterial*>(value)->material()));
