@@ -457,6 +457,7 @@ IParamBlock2::Param* IParamBlock2::FindParam(ParamID id) {
 }
 
 void IParamBlock2::Hold(ParamID id) {
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     Param* p = FindParam(id);
     if (p && theHold.Holding())
         theHold.Put(new ParamRestore(this, id, p->slots));
@@ -490,6 +491,7 @@ void IParamBlock2::Relisten() {
                 held.push_back(r);
         }
     }
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     // Only what changed is heard anew or no more: a table of thousands of targets changes one at a time.
     std::vector<ReferenceTarget*> now = held;
     std::vector<ReferenceTarget*> before = held_;
@@ -510,6 +512,7 @@ void IParamBlock2::Changed(ParamID id, int tabIndex) {
         Relisten();
     lastId_ = id;
     lastIndex_ = tabIndex;
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     if (notify_)
         NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
@@ -518,6 +521,7 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarg
                                          BOOL) {
     // A watched node that goes is heard no more (its watch has already emptied itself).
     if (message == REFMSG_TARGET_DELETED) {
+        changes_.fetch_add(1, std::memory_order_acq_rel);
         held_.erase(std::remove(held_.begin(), held_.end(), hTarget), held_.end());
         return REF_STOP;
     }

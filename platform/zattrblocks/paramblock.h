@@ -21,6 +21,8 @@
 #include "platform/zkernel/paramtype.h"
 #include "platform/zkernel/track.h"
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -180,6 +182,9 @@ public:
         tabIndex = lastIndex_;
         return lastId_;
     }
+    // Grows with every change of a stored value (before and after it, told or not), so that an owner may
+    // keep what it derived from the block while the count stays the same. Safe to read on any thread.
+    std::uint64_t ChangeCount() const { return changes_.load(std::memory_order_acquire); }
     // While off, changes are not told (they are still noted).
     void EnableNotifications(bool onOff) { notify_ = onOff; }
     bool NotificationsEnabled() const { return notify_; }
@@ -302,6 +307,7 @@ private:
     ParamID lastId_ = -1;
     int lastIndex_ = -1;
     bool notify_ = true;
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 // A new block of the descriptor with every parameter at its default.
