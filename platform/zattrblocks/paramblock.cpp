@@ -699,6 +699,20 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, WStr& v, Interval& valid, i
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& valid,
                             int tabIndex) const {
+    // A target is read in place: a copy of its holder would count the target up and down, which render
+    // threads reading the same slot at once must not do.
+    if (const Param* p = Find(id, tabIndex); p && !p->def->accessor) {
+        if (const PB2Value* stored = p->slots[static_cast<size_t>(tabIndex)].Constant()) {
+            if (const auto* held = std::get_if<RefHolder<ReferenceTarget>>(stored)) {
+                v = held->get();
+                return TRUE;
+            }
+            if (const auto* watched = std::get_if<RefWatch<ReferenceTarget>>(stored)) {
+                v = watched->get();
+                return TRUE;
+            }
+        }
+    }
     const auto value = Read(id, t, valid, tabIndex);
     if (!value)
         return FALSE;
