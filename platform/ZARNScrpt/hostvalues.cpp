@@ -182,7 +182,7 @@ Value* ZarnNode::get_property(Value** arg_list, int count) {
     if (Is(prop, u"modifiers"))
         return new ZarnModifierArray(node);
     if (Is(prop, u"material"))
-        return material_or_undefined(node->GetMtl());
+        return MaterialOrUndefined(node->GetMtl());
     return Value::get_property(arg_list, count);
 }
 
