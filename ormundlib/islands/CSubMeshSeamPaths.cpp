@@ -24,6 +24,13 @@ double Scale(double factor) { return std::max(0.0, 1.0 - factor); }
 
 } // namespace
 
+const CDataSym* CSubMesh::GetEnabledSymMap() const {
+    const CMultiMeshUV& mesh = GetMesh();
+    if (!mesh.Exists("SymPlane.Enabled") || !mesh.GetBool("SymPlane.Enabled") || !mesh.Exists("DataSym"))
+        return nullptr;
+    return dynamic_cast<const CDataSym*>(&mesh.Get("DataSym"));
+}
+
 void CSubMesh::ComputeSeamWeights(std::vector<double>& weights, double loopFactor, double sharpFactor,
                                   double symFactor, const std::string& mapName, bool useLength, const IDs& seedVerts,
                                   bool xyz, bool topological, const IDs& extraEdges, double extraFactor) const {
@@ -75,13 +82,10 @@ void CSubMesh::ComputeSeamWeights(std::vector<double>& weights, double loopFacto
         weights[e] *= std::max(0.0, 1.0 - a * sharpFactor / std::numbers::pi);
     }
 
-    // The mirror map as the mesh holds it: an update here could rebuild this island.
-    if (mesh.Exists("SymPlane.Enabled") && mesh.GetBool("SymPlane.Enabled")) {
-        if (const CDataSym* sym = dynamic_cast<const CDataSym*>(&mesh.Get("DataSym")))
-            for (unsigned e = 0; e < ne; ++e)
-                if (NDataSym::GetSymEdgeID(*sym, GetEdge(e).GetID()) == GetEdge(e).GetID())
-                    weights[e] *= Scale(symFactor);
-    }
+    if (const CDataSym* sym = GetEnabledSymMap())
+        for (unsigned e = 0; e < ne; ++e)
+            if (NDataSym::GetSymEdgeID(*sym, GetEdge(e).GetID()) == GetEdge(e).GetID())
+                weights[e] *= Scale(symFactor);
 
     for (const unsigned e : extraEdges)
         if (e < ne)
