@@ -64,6 +64,9 @@ void GrowAnglePatches(const CSubMesh& island, double angle, PatchList& patches, 
         while (!queue.empty()) {
             const unsigned w = queue.front();
             queue.pop_front();
+            // A polygon queued by several neighbours grows the patch once.
+            if (!unassigned[w])
+                continue;
             patches.back().insert(w);
             unassigned[w] = 0;
             const CPolyUV& poly = island.GetPoly(w);
