@@ -2,6 +2,7 @@
 // extremity networks, joined into one cut per island.
 
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/seams/DiskCut.h"
 #include "ormundlib/seams/FinderSupport.h"
 #include "ormundlib/seams/Finders.h"
 #include "ormundlib/seams/IslandStop.h"
@@ -43,6 +44,11 @@ void FindPatchSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress
         }
         CSubMesh::IDs P;
         ConnectCutGroups(*island, P, SSeamFactors(0.3, 0, 0.9, ToIDList(S), {}), "", false, true, false);
+        // A patch round a tube, or an island whose handles are left whole, is cut open too.
+        CSubMesh::IDs all = S;
+        all.insert(all.end(), P.begin(), P.end());
+        CompleteCutToDisks(*island, all);
+        P.insert(P.end(), all.begin() + std::ptrdiff_t(S.size() + P.size()), all.end());
         AppendEdgeIDs(*island, S, found);
         AppendEdgeIDs(*island, P, found);
         R.SetProgress(1);
@@ -117,6 +123,12 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         else
             ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect, true,
                              false, false);
+        // A handle cut opens a handle into a tube; what still keeps a piece from being a disk is cut.
+        CSubMesh::IDs all = P;
+        all.insert(all.end(), L1.begin(), L1.end());
+        all.insert(all.end(), L2.begin(), L2.end());
+        CompleteCutToDisks(island, all);
+        P.insert(P.end(), all.begin() + std::ptrdiff_t(P.size() + L1.size() + L2.size()), all.end());
         AppendEdgeIDs(island, P, found);
         AppendEdgeIDs(island, L1, found);
         AppendEdgeIDs(island, L2, found);

@@ -124,8 +124,8 @@ void CheckLayout(const SLayout& l, const std::string& name) {
 
 TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
     CTempFolder dir("seamsrun");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"elephant.off", "organic"}, {"mannequin-devil.off", "organic"}, {"fandisk.off", "manufactured"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"elephant.off", "organic"},
+                                                                     {"fandisk.off", "manufactured"}};
     for (const auto& [mesh, kind] : cases) {
         SCOPED_TRACE(mesh + " " + kind);
         const SSoup soup = ReadOffSoup(DemoMesh(mesh));
@@ -141,6 +141,21 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
             EXPECT_EQ(chi, 1) << "an island that is not a disk";
         CheckLayout(layout, mesh);
     }
+    // The devil cut by its organic seams (unfolding its 26k polygons takes minutes): disks only.
+    const SSoup devil = ReadOffSoup(DemoMesh("mannequin-devil.off"));
+    WriteObj(devil, dir / "devil.obj");
+    std::string cut;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "devil.obj", "-o", dir / "devil.cut.obj", "--cut", "--task",
+                          "Select={PrimType string \"Edge\" Organic table {} Select bool true "
+                          "ReturnEdgesSel bool true }"},
+                         cut, dir / "run.log"),
+              0)
+        << cut;
+    const std::vector<int> chi = EulerCharacteristics(ReadLayout(dir / "devil.cut.obj"));
+    EXPECT_FALSE(chi.empty());
+    for (const int c : chi)
+        EXPECT_EQ(c, 1) << "an island that is not a disk";
+
     // An unknown kind is refused.
     std::string output;
     EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "elephant.off.obj", "--seams", "blobby"}, output, dir / "run.log"), 1);
