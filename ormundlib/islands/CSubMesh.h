@@ -132,8 +132,9 @@ public:
     // Nothing when the target cannot be reached or the weights do not fit the island.
     void FindShortestPath(unsigned start, unsigned target, const std::vector<double>& weights, IDs& out,
                           bool edgeMode, bool borderOnly) const;
-    // From the source group to every other group of vertices at once: one path per group (vertices
-    // target first, or edges source first), empty for the source and for groups not reached. With
+    // From the source group to every other group of vertices at once: one cheapest path per group,
+    // to its nearest vertex (vertices target first, or edges source first), empty for the source
+    // and for groups not reached. With
     // junctionRule a vertex of three or more edges touching two blocked ones is left by its first
     // edge only.
     void FindShortestPathsFromGroup(unsigned sourceGroup, const std::vector<IDs>& groups,

@@ -64,7 +64,7 @@ void GrowAnglePatches(const CSubMesh& island, double angle, PatchList& patches, 
         while (!queue.empty()) {
             const unsigned w = queue.front();
             queue.pop_front();
-            // A polygon queued by several neighbours grows the patch once.
+            // Queued again by another neighbour before its turn: its neighbours are queued already.
             if (!unassigned[w])
                 continue;
             patches.back().insert(w);

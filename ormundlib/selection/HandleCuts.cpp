@@ -26,11 +26,18 @@ const COrmund* OwningEngine(const CSubMesh& island) {
 } // namespace
 
 CFrontCutter::CFrontCutter(const CSubMesh& island_) : island(island_) {
+    // Both adjacencies gathered once, in island order: the growth then reads compact arrays.
     polyEdges.resize(island.GetPolyNB());
     for (unsigned p = 0; p < island.GetPolyNB(); ++p) {
         const CPolyUV& poly = island.GetPoly(p);
         for (unsigned k = 0; k < poly.edges.size(); ++k)
             polyEdges[p].push_back(island.GetEdgeSubID(poly.edges[k]));
+    }
+    edgePolys.assign(island.GetEdgeNB(), {kNoID, kNoID});
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
+        const CEdgeUV& edge = island.GetEdge(e);
+        for (unsigned t = 0; t < edge.GetTriNB() && t < 2; ++t)
+            edgePolys[e][t] = island.GetPolySubID(edge.GetTri(t).polyID);
     }
 }
 
@@ -102,13 +109,8 @@ void CFrontCutter::Erase(unsigned r, unsigned e) {
 }
 
 unsigned CFrontCutter::PolyAcross(unsigned e, unsigned poly) const {
-    const CEdgeUV& edge = island.GetEdge(e);
-    if (edge.GetTriNB() == 0)
-        return kNoID;
-    const unsigned first = island.GetPolySubID(edge.GetTri(0).polyID);
-    if (first != poly)
-        return first;
-    return edge.GetTriNB() < 2 ? kNoID : island.GetPolySubID(edge.GetTri(1).polyID);
+    const auto [first, second] = edgePolys[e];
+    return first != poly ? first : second;
 }
 
 double CFrontCutter::GetPolyCost(unsigned poly) const {
@@ -122,18 +124,20 @@ double CFrontCutter::GetPolyCost(unsigned poly) const {
 bool CFrontCutter::AbsorbPoly(unsigned poly, unsigned r, bool force) {
     const IDs& pe = polyEdges[poly];
     const std::size_t n = pe.size();
+    // Which edges the boundary held before this polygon: the pinch test reads them all, also those
+    // of edges toggled earlier in the loop.
+    CMVector<8, char> held;
+    for (std::size_t i = 0; i < n; ++i)
+        held.push_back(pe[i] != kNoID && FrontHasEdge(r, pe[i]));
     bool pinch = false;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned e = pe[i];
         if (e == kNoID)
             continue;
-        const bool held = FrontHasEdge(r, e);
-        if (held) {
-            const unsigned opposite = pe[(i + n / 2) % n];
-            pinch = opposite != kNoID && FrontHasEdge(r, opposite);
-        }
+        if (held[i])
+            pinch = held[(i + n / 2) % n];
         SFrontEdge& edge = edges[e];
-        if (edge.onFront && held) {
+        if (edge.onFront && held[i]) {
             edge.onFront = false;
             Erase(r, e);
         } else {
@@ -200,10 +204,9 @@ void CFrontCutter::SplitFront(unsigned g, const std::vector<IDs>& loops) {
             length += island.GetEdge(e).GetLength3D();
             if (edges[e].blocked)
                 continue;
-            const CEdgeUV& edge = island.GetEdge(e);
-            unsigned poly = island.GetPolySubID(edge.GetTri(0).polyID);
-            if ((poly == kNoID || polys[poly].absorbed) && edge.GetTriNB() > 1)
-                poly = island.GetPolySubID(edge.GetTri(1).polyID);
+            unsigned poly = edgePolys[e][0];
+            if (poly == kNoID || polys[poly].absorbed)
+                poly = edgePolys[e][1];
             if (poly != kNoID && polys[poly].front == int(g)) {
                 polys[poly].front = int(q);
                 Push(q, polys[poly].key, poly);
@@ -256,9 +259,10 @@ void CFrontCutter::Propagate() {
             pinched[g] = 0;
         } else if (const unsigned t = queue.top().second; polys[t].absorbed || polys[t].front != int(g)) {
             Pop(g);
-            pinched[g] = 0;
         } else {
-            pinched[g] = AbsorbPoly(t, g, false);
+            // A pinch waits for the front's next check: cleared before it, a split that came
+            // between two checks would never be seen and its handle never opened.
+            pinched[g] = AbsorbPoly(t, g, false) || pinched[g];
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/kernels/SelectionGeometry.h"
 
+#include <array>
 #include <queue>
 #include <unordered_set>
 #include <utility>
@@ -38,7 +39,7 @@ public:
     void InitFronts(const SSeamFactors& factors);
     void StartFront(unsigned poly);
     // Absorbs the polygon into front r; true when it pinched r's boundary (an edge of it on the
-    // boundary whose opposite edge is on it too).
+    // boundary whose opposite edge was on it too before the polygon came).
     bool AbsorbPoly(unsigned poly, unsigned r, bool force);
     // Front g (on top of the fronts queue) becomes one front per loop: the first keeps g.
     void SplitFront(unsigned g, const std::vector<IDs>& loops);
@@ -76,6 +77,8 @@ private:
 
     const CSubMesh& island;
     std::vector<IDs> polyEdges; // per polygon its edge SubIDs in the polygon's order, -1 outside
+    // per edge the polygons (SubIDs) of its first and second triangle, -1 where none
+    std::vector<std::array<unsigned, 2>> edgePolys;
     std::vector<SFrontPoly> polys;
     std::vector<SFrontEdge> edges;
     std::priority_queue<std::pair<double, int>> fronts;

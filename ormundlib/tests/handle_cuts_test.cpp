@@ -5,13 +5,13 @@
 #include "IslandTestUtil.h"
 #include "SelectionTestUtil.h"
 #include "ormundlib/engine/COrmund.h"
+#include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/selection/CutGroups.h"
 #include "ormundlib/selection/HandleCuts.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <numeric>
 #include <set>
 
 using namespace NOMD;
@@ -81,21 +81,15 @@ std::vector<SShape> IslandShapes(const CMultiMeshUV& m) {
                 border.push_back(e);
         }
         // Border loops: border edges joined through shared vertices.
-        std::vector<unsigned> root(m.GetVertNB());
-        std::iota(root.begin(), root.end(), 0u);
-        const auto find = [&](unsigned v) {
-            while (root[v] != v)
-                v = root[v] = root[root[v]];
-            return v;
-        };
+        SDisjointSets sets(m.GetVertNB());
         std::set<unsigned> touched;
         for (const unsigned e : border) {
-            root[find(m.GetEdge(e).origin)] = find(m.GetEdge(e).dest);
+            sets.Join(m.GetEdge(e).origin, m.GetEdge(e).dest);
             touched.insert(m.GetEdge(e).origin);
         }
         std::set<unsigned> loops;
         for (const unsigned v : touched)
-            loops.insert(find(v));
+            loops.insert(sets.Root(v));
         shapes.push_back({int(verts.size()) - int(edges.size()) + faces, unsigned(loops.size())});
     }
     return shapes;
@@ -213,4 +207,27 @@ TEST(HandleCuts, StopKeepsTheBoundariesAsTheyStand) {
     CutHandles(Island(m, 0), cut, kNoFactors);
     // Only the first polygon was absorbed: its four edges are the boundary.
     EXPECT_EQ(cut.size(), 4u);
+}
+
+TEST(HandleCuts, WithSymmetryTheCutKeepsToOneSide) {
+    // The torus is symmetric about x = 0; found edges off the working side come back as mirrors.
+    CMultiMeshUV m;
+    Build(m, Torus(16, 8));
+    m.SetVector3D("SymPlane.Point") = CVector3(0, 0, 0);
+    m.SetVector3D("SymPlane.Normal") = CVector3(1, 0, 0);
+    m.SetDouble("SymPlane.Threshold") = 0.01;
+    m.SetBool("SymPlane.Enabled") = true;
+    dynamic_cast<CDataSym&>(m.Set("DataSym")).Update();
+    m.UpdateSymSides();
+    const CSubMesh& island = Island(m, 0);
+    unsigned otherSide = 0;
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e)
+        otherSide += !(island.GetEdge(e).flags & kEdgeSymNormalSide);
+    ASSERT_GT(otherSide, island.GetEdgeNB() / 3);
+    CSubMesh::IDs cut;
+    CutHandles(island, cut, kNoFactors);
+    EXPECT_FALSE(cut.empty());
+    EXPECT_EQ(std::set<unsigned>(cut.begin(), cut.end()).size(), cut.size());
+    for (const unsigned e : cut)
+        EXPECT_TRUE(island.GetEdge(e).flags & kEdgeSymNormalSide) << "edge " << e;
 }

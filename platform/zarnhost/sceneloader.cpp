@@ -8,6 +8,7 @@
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zarnhost/scene_modifiers.h"
 #include "platform/zarnhost/scene_objects.h"
+#include "platform/zarnhost/scene_viewports.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
@@ -178,7 +179,8 @@ public:
         RegisterHostModifiers();
         Keys(root_, "",
              {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
-              "selectionSets", "layers", "scripts", "cameras", "shapes", "nurbs", "particles", "render"});
+              "selectionSets", "layers", "scripts", "cameras", "shapes", "nurbs", "particles", "render",
+              "viewports"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
             if (TIME_TICKSPERSEC % frameRate_ != 0)
@@ -221,6 +223,8 @@ public:
         }
         if (root_.contains("render"))
             render_ = SceneObjectReader(Tpf()).Render(root_["render"], "render");
+        if (root_.contains("viewports"))
+            viewports_ = ReadViewports(root_["viewports"], "viewports");
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
             for (size_t i = 0; i < nodes.size(); ++i)
@@ -251,6 +255,7 @@ public:
         core->SetRendApertureWidth(render_.apertureWidth);
         core->SetRendImageAspect(render_.imageAspect);
         core->SetRendApect(render_.pixelAspect);
+        ZarnSDK::Viewports::Get().Set(viewports_);
         IFileResolutionManager::GetInstance()->SetSceneFolder(WStr::FromUTF8(file_.parent_path().string()));
         std::map<std::string, INode*> byName;
         std::set<Object*> seen;
@@ -397,9 +402,14 @@ private:
             Fail(place, "needs a \"type\"");
         const std::string type = String(j["type"], Key(place, "type"));
         Mtl* mtl = CreateHostMaterial(Text(type));
+        // Else a plug-in material, by class name.
+        ClassDesc* cd = mtl ? nullptr : ClassDirectory::Get().FindClassByName(Text(type).data());
+        if (!mtl && cd && cd->SuperClassID() == MATERIAL_CLASS_ID)
+            mtl = static_cast<Mtl*>(cd->Create(FALSE));
         if (!mtl)
-            Fail(Key(place, "type"),
-                 "\"" + type + "\" is not a material type (standard, multi, shell, physical, gltf)");
+            Fail(Key(place, "type"), "\"" + type +
+                                         "\" is not a material type (standard, multi, shell, physical, gltf, "
+                                         "or a material class the host knows)");
         RefHolder<Mtl> held(mtl);
         mtl->SetName(Text(name));
         if (type == "multi") {
@@ -473,6 +483,18 @@ private:
 
     void Param(IParamBlock2& block, ParamID id, const json& value, const std::string& place) {
         const ParamType2 type = block.GetParameterType(id);
+        // A table takes a list of its entries; the list gives the table its size.
+        if (IsTabType(type) && value.is_array()) {
+            if (value.size() > 10000)
+                Fail(place, "holds more than 10000 entries");
+            if (!block.SetCount(id, static_cast<int>(value.size())) ||
+                block.Count(id) != static_cast<int>(value.size()))
+                Fail(place, "cannot hold " + std::to_string(value.size()) + " entries");
+            for (size_t e = 0; e < value.size(); ++e)
+                if (!SetParam(block, id, type, 0, value[e], Item(place, e), static_cast<int>(e)))
+                    Fail(Item(place, e), "cannot be set");
+            return;
+        }
         if (value.is_object()) {
             Keys(value, place, {"keys"});
             const json& keys = Array(Member(value, "keys", place), Key(place, "keys"));
@@ -1542,6 +1564,7 @@ private:
     std::set<Object*> meshObjects_;
     std::vector<std::pair<std::string, std::string>> groupRefs_; // place, node name
     RenderSettings render_;
+    std::vector<ZarnSDK::ViewportCamera> viewports_; // none: the host's default viewport
     std::set<std::string> building_;
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;
