@@ -2,7 +2,7 @@
 
 #include "ormundlib/islands/CDataMap.h"
 #include "ormundlib/params/CTaskSelectParams.h"
-#include "ormundlib/seams/Finders.h"
+#include "ormundlib/selection/Finders.h"
 #include "ormundlib/selection/WorkingSetTable.h"
 #include "ormundlib/util/CEx.h"
 

@@ -2,7 +2,7 @@
 
 #include "SeamTestUtil.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/MeshContraction.h"
+#include "ormundlib/selection/MeshContraction.h"
 
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/boost/graph/helpers.h>

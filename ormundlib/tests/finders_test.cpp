@@ -26,6 +26,14 @@ SSoup SplitBox() {
     return s;
 }
 
+// A sphere of quads stretched four times along x.
+SSoup ElongatedBlob() {
+    SSoup blob = QuadSphere(4);
+    for (CVector3& p : blob.positions)
+        p.x *= 4;
+    return blob;
+}
+
 bool OnBoxEdge(const CMultiMeshUV& m, unsigned e) {
     const auto onEdge = [](const CVector3& p) {
         return (std::fabs(std::fabs(p.x) - 1) < 1e-9) + (std::fabs(std::fabs(p.y) - 1) < 1e-9) +
@@ -136,11 +144,8 @@ TEST(SeamFinders, NonFiniteParametersAreRefused) {
 }
 
 TEST(SeamFinders, ExtremitiesOfAnElongatedBlob) {
-    SSoup blob = QuadSphere(4);
-    for (CVector3& p : blob.positions)
-        p.x *= 4;
     CMultiMeshUV m;
-    Build(m, blob);
+    Build(m, ElongatedBlob());
     const std::vector<unsigned> tips =
         Find(m, Request("ExtremitiesFinder", {{"ExtremitiesFinder.ApplyUV", CRef(true, none)}}), true);
     ASSERT_GE(tips.size(), 2u);
@@ -168,11 +173,8 @@ TEST(SeamFinders, ExtremitiesOfAnElongatedBlob) {
 }
 
 TEST(SeamFinders, SegmentationAndTreeCutAnElongatedBlob) {
-    SSoup blob = QuadSphere(4);
-    for (CVector3& p : blob.positions)
-        p.x *= 4;
     CMultiMeshUV m;
-    Build(m, blob);
+    Build(m, ElongatedBlob());
     EXPECT_FALSE(Find(m, Request("Segmentation", {{"Segmentation.PatchNum", CRef(3, none)}})).empty());
     // From the ends, one level, outline: the borders of the two end regions.
     const std::vector<unsigned> ends =

@@ -2,8 +2,8 @@
 
 #include "SeamTestUtil.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/SeamNetwork.h"
-#include "ormundlib/seams/SharpestEdges.h"
+#include "ormundlib/selection/SeamNetwork.h"
+#include "ormundlib/selection/SharpestEdges.h"
 
 #include <CGAL/Polygon_mesh_processing/detect_features.h>
 

@@ -2,7 +2,7 @@
 
 #include "SeamTestUtil.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/PatchSegmentation.h"
+#include "ormundlib/selection/PatchSegmentation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "SeamTestUtil.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/MeshContraction.h"
-#include "ormundlib/seams/MeshSkeleton.h"
+#include "ormundlib/selection/MeshContraction.h"
+#include "ormundlib/selection/MeshSkeleton.h"
 
 #include <CGAL/Mean_curvature_flow_skeletonization.h>
 #include <CGAL/extract_mean_curvature_flow_skeleton.h>

@@ -1,12 +1,12 @@
 // The Segmentation, SharpestEdges, TreeSegmentation, HardSurfCutter and extremity finders.
 
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/FinderSupport.h"
-#include "ormundlib/seams/Finders.h"
-#include "ormundlib/seams/MeshContraction.h"
-#include "ormundlib/seams/MeshSkeleton.h"
-#include "ormundlib/seams/PatchSegmentation.h"
-#include "ormundlib/seams/SharpestEdges.h"
+#include "ormundlib/selection/FinderSupport.h"
+#include "ormundlib/selection/Finders.h"
+#include "ormundlib/selection/MeshContraction.h"
+#include "ormundlib/selection/MeshSkeleton.h"
+#include "ormundlib/selection/PatchSegmentation.h"
+#include "ormundlib/selection/SharpestEdges.h"
 #include "ormundlib/selection/AnglePatches.h"
 
 #include <algorithm>

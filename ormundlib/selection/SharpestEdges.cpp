@@ -1,4 +1,4 @@
-#include "ormundlib/seams/SharpestEdges.h"
+#include "ormundlib/selection/SharpestEdges.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 

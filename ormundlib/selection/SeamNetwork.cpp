@@ -1,8 +1,8 @@
-#include "ormundlib/seams/SeamNetwork.h"
+#include "ormundlib/selection/SeamNetwork.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/IslandStop.h"
+#include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/selection/CSpanningTree.h"
 
 #include <limits>

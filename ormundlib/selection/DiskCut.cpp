@@ -1,4 +1,4 @@
-#include "ormundlib/seams/DiskCut.h"
+#include "ormundlib/selection/DiskCut.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/mesh/PolygonMeasures.h"

@@ -1,4 +1,4 @@
-#include "ormundlib/seams/PatchSegmentation.h"
+#include "ormundlib/selection/PatchSegmentation.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/mesh/PolygonMeasures.h"

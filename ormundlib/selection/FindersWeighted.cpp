@@ -2,10 +2,10 @@
 // test of the working sets ("DevTest").
 
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/FinderSupport.h"
-#include "ormundlib/seams/Finders.h"
-#include "ormundlib/seams/IslandStop.h"
-#include "ormundlib/seams/SeamNetwork.h"
+#include "ormundlib/selection/FinderSupport.h"
+#include "ormundlib/selection/Finders.h"
+#include "ormundlib/selection/IslandStop.h"
+#include "ormundlib/selection/SeamNetwork.h"
 #include "ormundlib/selection/CutGroups.h"
 #include "ormundlib/selection/HandleCuts.h"
 

@@ -1,9 +1,9 @@
-#include "ormundlib/seams/MeshSkeleton.h"
+#include "ormundlib/selection/MeshSkeleton.h"
 
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/IslandStop.h"
+#include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/util/SmallMath.h"
 
 #include <array>

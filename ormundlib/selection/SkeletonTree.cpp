@@ -1,7 +1,7 @@
 // The skeleton as a tree grown inward from its ends, its root and depth, and the selection of its
 // nodes by depth from the ends or from the root.
 
-#include "ormundlib/seams/MeshSkeleton.h"
+#include "ormundlib/selection/MeshSkeleton.h"
 
 #include <algorithm>
 #include <deque>

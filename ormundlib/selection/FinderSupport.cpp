@@ -1,4 +1,4 @@
-#include "ormundlib/seams/FinderSupport.h"
+#include "ormundlib/selection/FinderSupport.h"
 
 #include "ormundlib/util/CEx.h"
 #include "ormundlib/value/CTable.h"

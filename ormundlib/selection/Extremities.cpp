@@ -3,7 +3,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
-#include "ormundlib/seams/MeshContraction.h"
+#include "ormundlib/selection/MeshContraction.h"
 
 #include <algorithm>
 #include <cmath>

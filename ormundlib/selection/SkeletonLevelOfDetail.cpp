@@ -1,7 +1,7 @@
 // Level-of-detail simplification of a skeleton: neighbouring junctions fused, chain nodes removed,
 // each merge a collapse of a skeleton edge recorded in the merged lists.
 
-#include "ormundlib/seams/MeshSkeleton.h"
+#include "ormundlib/selection/MeshSkeleton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "ormundlib/seams/MeshContraction.h"
+#include "ormundlib/selection/MeshContraction.h"
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/math/CBox3D.h"
 #include "ormundlib/math/CMatrix3.h"
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/seams/IslandStop.h"
+#include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/sparse/CFVector.h"
 #include "ormundlib/sparse/CSMatrix.h"
 
