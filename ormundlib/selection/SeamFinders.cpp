@@ -2,6 +2,7 @@
 
 #include "ormundlib/islands/CDataMap.h"
 #include "ormundlib/params/CTaskSelectParams.h"
+#include "ormundlib/selection/Finders.h"
 #include "ormundlib/selection/WorkingSetTable.h"
 #include "ormundlib/util/CEx.h"
 
@@ -11,24 +12,24 @@ namespace NOMD {
 
 const std::vector<SFinderStep>& EdgeFinderSteps() {
     static const std::vector<SFinderStep> steps = {
-        {"Organic", false, true, nullptr},
-        {"Baking", false, true, nullptr},
-        {"Manufactured", false, true, nullptr},
-        {"Network", false, false, nullptr},
-        {"HandlesCutter", false, false, nullptr},
-        {"PipesCutter", false, false, nullptr},
-        {"Segmentation", true, false, nullptr},
-        {"SharpestEdges", true, false, nullptr},
-        {"TreeSegmentation", true, false, nullptr},
-        {"HardSurfCutter", true, false, nullptr},
-        {"DevTest", true, false, nullptr},
+        {"Organic", false, true, FindOrganicSeams},
+        {"Baking", false, true, FindBakingSeams},
+        {"Manufactured", false, true, FindManufacturedSeams},
+        {"Network", false, false, FindNetworkSeams},
+        {"HandlesCutter", false, false, FindHandleCuts},
+        {"PipesCutter", false, false, FindPipeCuts},
+        {"Segmentation", true, false, FindSegmentationSeams},
+        {"SharpestEdges", true, false, FindSharpestEdgeSeams},
+        {"TreeSegmentation", true, false, FindTreeSegmentationSeams},
+        {"HardSurfCutter", true, false, FindHardSurfaceSeams},
+        {"DevTest", true, false, FindDevTestSeams},
     };
     return steps;
 }
 
 const std::vector<SFinderStep>& VertexFinderSteps() {
     static const std::vector<SFinderStep> steps = {
-        {"ExtremitiesFinder", false, false, nullptr},
+        {"ExtremitiesFinder", false, false, FindExtremities},
     };
     return steps;
 }

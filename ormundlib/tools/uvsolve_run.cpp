@@ -1,7 +1,11 @@
 // uvsolve-run: unwraps a mesh file through the UV engine's entry object, as a host would drive it.
 //
 //   uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] [--unfold] [--optimize] [--pack]
-//               [--task NAME[=PARAMS]]... [--cut]
+//               [--task NAME[=PARAMS]]... [--cut] [--seams KIND]
+//
+// --seams KIND (OBJ input) unwraps a mesh in one go: a Select task with that seam finder (organic,
+// baking, manufactured, network, handles, pipes, segmentation, sharpest, tree or hardsurf) runs
+// first, its seams are cut as --cut does, then Unfold, Optimize and Pack.
 //
 // --cut (OBJ input): after each Select task, its returned edges ("ReturnEdgesSel") are cut as seams
 // in the program's own texture corners, the cut mesh is imported again as arrays, and --unfold,
@@ -85,7 +89,14 @@ struct SFailure {
 
 constexpr const char* kUsage = "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [--layout L.obj] [--props] "
                                "[--unfold] [--optimize] [--pack] "
-                               "[--task NAME[=PARAMS]]... [--cut]";
+                               "[--task NAME[=PARAMS]]... [--cut] [--seams KIND]";
+
+// The finder table of each --seams kind.
+const std::map<std::string, std::string> kSeamFinders = {
+    {"organic", "Organic"},           {"baking", "Baking"},       {"manufactured", "Manufactured"},
+    {"network", "Network"},           {"handles", "HandlesCutter"}, {"pipes", "PipesCutter"},
+    {"segmentation", "Segmentation"}, {"sharpest", "SharpestEdges"}, {"tree", "TreeSegmentation"},
+    {"hardsurf", "HardSurfCutter"}};
 
 SOptions ParseArguments(int argc, char** argv) {
     SOptions o;
@@ -106,6 +117,15 @@ SOptions ParseArguments(int argc, char** argv) {
             o.unfold = true;
         else if (a == "--cut")
             o.cut = true;
+        else if (a == "--seams") {
+            const std::string kind = value();
+            const auto finder = kSeamFinders.find(kind);
+            if (finder == kSeamFinders.end())
+                Fail("uvsolve-run", "unknown seam finder " + kind + "; " + kUsage);
+            o.cut = o.unfold = o.optimize = o.pack = true;
+            o.tasks.insert(o.tasks.begin(), {"Select", "{PrimType string \"Edge\" " + finder->second +
+                                                           " table {} Select bool true ReturnEdgesSel bool true }"});
+        }
         else if (a == "--optimize")
             o.optimize = true;
         else if (a == "--pack")

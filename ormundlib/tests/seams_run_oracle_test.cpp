@@ -1,0 +1,163 @@
+// uvsolve-run --seams on CGAL demo meshes without UVs: the cut leaves only disk islands, which
+// unfold and pack with no flipped triangle and no overlap (CGAL's triangle tests on the layout), in
+// an OBJ that tinyobjloader reads.
+
+#include "MeshFileTestUtil.h"
+#include "SeamTestUtil.h"
+
+#include <CGAL/box_intersection_d.h>
+#include <CGAL/intersections.h>
+#include <tiny_obj_loader.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+
+using namespace NOMD;
+using namespace NOMD::test;
+
+namespace {
+
+void WriteObj(const SSoup& s, const std::string& path) {
+    std::ofstream out(path);
+    out.precision(17);
+    for (const CVector3& p : s.positions)
+        out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    for (const auto& poly : s.polygons) {
+        out << 'f';
+        for (unsigned k = 0; k < poly.size(); ++k)
+            out << ' ' << poly[k] + 1;
+        out << '\n';
+    }
+}
+
+struct SLayout {
+    std::vector<CgalKernel::Point_2> uv;
+    std::vector<std::array<int, 3>> tris; // texture vertex ids
+};
+
+SLayout ReadLayout(const std::string& path) {
+    tinyobj::ObjReader reader;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    EXPECT_TRUE(reader.ParseFromFile(path, config)) << reader.Error();
+    SLayout l;
+    const auto& t = reader.GetAttrib().texcoords;
+    for (std::size_t i = 0; i + 1 < t.size(); i += 2)
+        l.uv.emplace_back(t[i], t[i + 1]);
+    for (const auto& shape : reader.GetShapes())
+        for (std::size_t f = 0; f + 2 < shape.mesh.indices.size(); f += 3)
+            l.tris.push_back({shape.mesh.indices[f].texcoord_index, shape.mesh.indices[f + 1].texcoord_index,
+                              shape.mesh.indices[f + 2].texcoord_index});
+    return l;
+}
+
+// Per component of the texture mesh (triangles joined through texture edges): V - E + F.
+std::vector<int> EulerCharacteristics(const SLayout& l) {
+    std::vector<int> parent(l.uv.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto find = [&](int x) {
+        while (parent[x] != x)
+            x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    std::set<std::pair<int, int>> edges;
+    for (const auto& t : l.tris)
+        for (int k = 0; k < 3; ++k) {
+            const int a = t[k], b = t[(k + 1) % 3];
+            edges.insert({std::min(a, b), std::max(a, b)});
+            parent[find(a)] = find(b);
+        }
+    std::map<int, int> chi;
+    std::set<int> used;
+    for (const auto& t : l.tris) {
+        ++chi[find(t[0])];
+        used.insert(t.begin(), t.end());
+    }
+    for (const int v : used)
+        ++chi[find(v)];
+    for (const auto& e : edges)
+        --chi[find(e.first)];
+    std::vector<int> out;
+    for (const auto& [root, c] : chi)
+        out.push_back(c);
+    return out;
+}
+
+// Pairs of triangles sharing no texture vertex whose interiors meet, and triangles turned clockwise.
+void CheckLayout(const SLayout& l, const std::string& name) {
+    using Triangle = CgalKernel::Triangle_2;
+    using Box = CGAL::Box_intersection_d::Box_with_handle_d<double, 2, std::size_t,
+                                                            CGAL::Box_intersection_d::ID_EXPLICIT>;
+    std::vector<Triangle> tris;
+    std::vector<Box> boxes;
+    unsigned flipped = 0;
+    for (std::size_t i = 0; i < l.tris.size(); ++i) {
+        tris.emplace_back(l.uv[l.tris[i][0]], l.uv[l.tris[i][1]], l.uv[l.tris[i][2]]);
+        flipped += tris.back().orientation() != CGAL::COUNTERCLOCKWISE;
+        boxes.emplace_back(tris.back().bbox(), i);
+    }
+    EXPECT_EQ(flipped, 0u) << name;
+    unsigned overlaps = 0;
+    CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) {
+        const auto& ta = l.tris[a.handle()];
+        const auto& tb = l.tris[b.handle()];
+        for (const int x : ta)
+            for (const int y : tb)
+                if (x == y)
+                    return;
+        overlaps += CGAL::do_intersect(tris[a.handle()], tris[b.handle()]);
+    });
+    EXPECT_EQ(overlaps, 0u) << name;
+    for (const auto& p : l.uv) {
+        EXPECT_GE(p.x(), -1e-9) << name;
+        EXPECT_LE(p.x(), 1 + 1e-9) << name;
+        EXPECT_GE(p.y(), -1e-9) << name;
+        EXPECT_LE(p.y(), 1 + 1e-9) << name;
+    }
+}
+
+} // namespace
+
+TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
+    CTempFolder dir("seamsrun");
+    const std::vector<std::pair<std::string, std::string>> cases = {{"elephant.off", "organic"},
+                                                                     {"fandisk.off", "manufactured"}};
+    for (const auto& [mesh, kind] : cases) {
+        SCOPED_TRACE(mesh + " " + kind);
+        const SSoup soup = ReadOffSoup(DemoMesh(mesh));
+        ASSERT_FALSE(soup.polygons.empty());
+        const std::string in = dir / (mesh + ".obj"), out = dir / (mesh + "." + kind + ".obj");
+        WriteObj(soup, in);
+        std::string output;
+        ASSERT_EQ(RunProgram({UVSOLVE_RUN, in, "-o", out, "--seams", kind}, output, dir / "run.log"), 0) << output;
+        EXPECT_NE(output.find("Pack: done"), std::string::npos) << output;
+        const SLayout layout = ReadLayout(out);
+        EXPECT_EQ(layout.tris.size(), soup.polygons.size());
+        for (const int chi : EulerCharacteristics(layout))
+            EXPECT_EQ(chi, 1) << "an island that is not a disk";
+        CheckLayout(layout, mesh);
+    }
+    // The devil cut by its organic seams (unfolding its 26k polygons takes minutes): disks only.
+    const SSoup devil = ReadOffSoup(DemoMesh("mannequin-devil.off"));
+    WriteObj(devil, dir / "devil.obj");
+    std::string cut;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "devil.obj", "-o", dir / "devil.cut.obj", "--cut", "--task",
+                          "Select={PrimType string \"Edge\" Organic table {} Select bool true "
+                          "ReturnEdgesSel bool true }"},
+                         cut, dir / "run.log"),
+              0)
+        << cut;
+    const std::vector<int> chi = EulerCharacteristics(ReadLayout(dir / "devil.cut.obj"));
+    EXPECT_FALSE(chi.empty());
+    for (const int c : chi)
+        EXPECT_EQ(c, 1) << "an island that is not a disk";
+
+    // An unknown kind is refused.
+    std::string output;
+    EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "elephant.off.obj", "--seams", "blobby"}, output, dir / "run.log"), 1);
+    EXPECT_NE(output.find("unknown seam finder blobby"), std::string::npos) << output;
+}
