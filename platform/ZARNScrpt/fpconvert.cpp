@@ -43,6 +43,8 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
+    case TYPE_MTL:
+        return material_or_undefined(value.AsMtl());
     case TYPE_REFTARG: {
         ReferenceTarget* target = value.AsRefTarg();
         if (auto* node = dynamic_cast<INode*>(target))
@@ -55,10 +57,6 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return new Matrix3Value(value.AsMatrix3());
     case TYPE_VALUE:
         return value.AsScriptValue() ? static_cast<Value*>(value.AsScriptValue()) : &undefined;
-    case TYPE_MTL:
-        return MaterialOrUndefined(value.AsMtl());
-    case TYPE_TEXMAP:
-        return MaterialOrUndefined(value.AsTexmap());
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -137,8 +135,8 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                               u" to type: Matrix3");
     case TYPE_MTL:
-        if (value->tag == &ZarnMaterial_class)
-            return FPValue::Material(dynamic_cast<Mtl*>(static_cast<ZarnMaterial*>(value)->material()));
+        if (auto* mtl = dynamic_cast<ZarnMaterial*>(value))
+            return FPValue::Material(mtl->material());
         if (value == &undefined)
             return FPValue::Material(nullptr);
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
