@@ -271,16 +271,21 @@ Result DefaultsStore::SetDefaultByName(ClassDesc* cd, const WStr& name, const FP
     const FoundParam p = FindParamDefByName(cd, name, r);
     if (!p.def)
         return r;
+    return Override(cd, p, value, persistent, name);
+}
+
+Result DefaultsStore::Override(ClassDesc* cd, const FoundParam& p, const FPValue& value, bool persistent,
+                               const WStr& key) {
     const bool already = LookupFactoryDefault(cd, p);
     WStr factory, text;
-    r = SetParamDefDefault(*p.def, cd, value, &factory, &text, already, persistent);
+    const Result r = SetParamDefDefault(*p.def, cd, value, &factory, &text, already, persistent);
     if (r != success)
         return r;
     if (!already)
         RememberFactoryDefault(cd, p, factory);
     if (!persistent)
         return success;
-    return WriteEntry(cd, name, text);
+    return WriteEntry(cd, key, text);
 }
 
 Result DefaultsStore::SetDefaultByBlock(IParamBlock2* pb, ParamID id, const FPValue& value, bool persistent,
@@ -292,17 +297,7 @@ Result DefaultsStore::SetDefaultByBlock(IParamBlock2* pb, ParamID id, const FPVa
     ParamDef* def = block->GetParamDef(id);
     if (!def)
         return parameterNotFound;
-    const FoundParam p{def, block};
-    const bool already = LookupFactoryDefault(cd, p);
-    WStr factory, text;
-    const Result r = SetParamDefDefault(*def, cd, value, &factory, &text, already, persistent);
-    if (r != success)
-        return r;
-    if (!already)
-        RememberFactoryDefault(cd, p, factory);
-    if (!persistent)
-        return success;
-    return WriteEntry(cd, def->int_name, text);
+    return Override(cd, {def, block}, value, persistent, def->int_name);
 }
 
 Result DefaultsStore::WriteEntry(ClassDesc* cd, const WStr& key, const WStr& text) {

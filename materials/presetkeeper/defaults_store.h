@@ -82,6 +82,9 @@ public:
     void Reset() { factory_.clear(); }
 
 private:
+    // The override of a found parameter; a persistent one is written under `key`.
+    Result Override(ClassDesc* cd, const FoundParam& p, const FPValue& value, bool persistent,
+                    const WStr& key);
     Result WriteEntry(ClassDesc* cd, const WStr& key, const WStr& text);
     Result RestoreWith(ClassDesc* cd, const FoundParam& p, const WStr& key, IParamBlock2* pb);
     static ParamDefaultKey KeyOf(ClassDesc* cd, const FoundParam& p);

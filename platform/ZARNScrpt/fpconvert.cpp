@@ -5,6 +5,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
+#include "platform/zkernel/classdir.h"
 #include "platform/zkernel/inode.h"
 
 Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enumeration) {
@@ -52,10 +53,8 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     }
     case TYPE_MATRIX3:
         return new Matrix3Value(value.AsMatrix3());
-    case TYPE_MTL:
-        return MaterialOrUndefined(value.AsMtl());
-    case TYPE_TEXMAP:
-        return MaterialOrUndefined(value.AsTexmap());
+    case TYPE_VALUE:
+        return value.AsScriptValue() ? static_cast<Value*>(value.AsScriptValue()) : &undefined;
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -114,14 +113,28 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         return FPValue::Node(value == &undefined ? nullptr : value->to_node());
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
+    case TYPE_VALUE:
+        return FPValue::ScriptValue(value);
+    case TYPE_CLASS: {
+        // A class stands in scripts by its name.
+        if (value == &undefined)
+            return FPValue::ClassDesc(nullptr);
+        ClassDesc* cd = value->tag == &Name_class || value->tag == &String_class
+                            ? ClassDirectory::Get().FindClassByName(value->to_string())
+                            : nullptr;
+        if (!cd)
+            throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                                  u" to type: Class");
+        return FPValue::ClassDesc(cd);
+    }
     case TYPE_MATRIX3:
         if (value->tag == &Matrix3Value_class)
             return FPValue::Matrix(static_cast<Matrix3Value*>(value)->to_matrix3());
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                               u" to type: Matrix3");
     case TYPE_MTL:
-        if (value->tag == &ZarnMaterial_class)
-            return FPValue::Material(dynamic_cast<Mtl*>(static_cast<ZarnMaterial*>(value)->material()));
+        if (auto* mtl = dynamic_cast<ZarnMaterial*>(value))
+            return FPValue::Material(mtl->material());
         if (value == &undefined)
             return FPValue::Material(nullptr);
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +

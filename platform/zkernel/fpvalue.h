@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+class ClassDesc;
 class INode;
 class Mesh;
 class Mtl;
@@ -42,6 +43,9 @@ public:
     static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
     static FPValue Point(const Point2& v);
     static FPValue Matrix(const Matrix3& v);
+    static FPValue ClassDesc(::ClassDesc* v);
+    // A script value (the engine's Value), handed over as it is; the caller keeps it alive.
+    static FPValue ScriptValue(void* v);
     // A table; `type` is the element type, the value's type is `type | TYPE_TAB`.
     static FPValue Tab(ParamType2 type, std::vector<FPValue> items);
 
@@ -93,6 +97,8 @@ public:
     ::Tab<float>* FloatTabRef() const;
     ::Tab<int>* IntTabRef() const;
     ::Tab<Point3*>* Point3TabRef() const;
+    ::ClassDesc* AsClassDesc() const;
+    void* AsScriptValue() const;
 
 private:
     template <class T>
