@@ -53,6 +53,10 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     }
     case TYPE_MATRIX3:
         return new Matrix3Value(value.AsMatrix3());
+    case TYPE_MTL:
+        return MaterialOrUndefined(value.AsMtl());
+    case TYPE_TEXMAP:
+        return MaterialOrUndefined(value.AsTexmap());
     case TYPE_VALUE:
         return value.AsScriptValue() ? static_cast<Value*>(value.AsScriptValue()) : &undefined;
     case TYPE_POINT2:
@@ -133,12 +137,21 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                               u" to type: Matrix3");
     case TYPE_MTL:
-        if (auto* mtl = dynamic_cast<ZarnMaterial*>(value))
-            return FPValue::Material(mtl->material());
+        if (auto* held = dynamic_cast<ZarnMaterial*>(value))
+            if (auto* mtl = dynamic_cast<Mtl*>(held->material()))
+                return FPValue::Material(mtl);
         if (value == &undefined)
             return FPValue::Material(nullptr);
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                               u" to type: Material");
+    case TYPE_TEXMAP:
+        if (auto* held = dynamic_cast<ZarnMaterial*>(value))
+            if (auto* map = dynamic_cast<Texmap*>(held->material()))
+                return FPValue::Map(map);
+        if (value == &undefined)
+            return FPValue::Map(nullptr);
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              u" to type: TextureMap");
     case TYPE_POINT2:
         return FPValue::Point(value->to_point2());
     case TYPE_POINT3:

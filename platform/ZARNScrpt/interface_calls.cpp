@@ -231,7 +231,8 @@ Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const
             arg && arg->tag == &ThunkReference_class ? static_cast<ThunkReference*>(arg)->target : nullptr;
         if (variable)
             arg = variable->eval();
-        if (!IsByRefType(def.type)) {
+        // A text by reference is read as given: nothing writes one back.
+        if (!IsByRefType(def.type) || IsStringType(def.type)) {
             params.params.append(arg ? InterfaceFunction::val_to_FPValue(arg, def.type, enumeration)
                                      : def.defaultValue);
             continue;
