@@ -2,6 +2,7 @@
 
 #include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/graphics_window.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
 
@@ -81,11 +82,22 @@ Viewports& Viewports::Get() {
     return viewports;
 }
 
+Viewports::~Viewports() = default;
+
 void Viewports::Set(std::vector<ViewportCamera> cameras) {
     cameras_ = std::move(cameras);
     if (cameras_.empty())
         cameras_.emplace_back();
+    windows_.clear();
+    for (const ViewportCamera& camera : cameras_)
+        windows_.push_back(std::make_unique<GraphicsWindow>(&camera));
     active_ = 0;
+}
+
+GraphicsWindow* Viewports::Window(int i) {
+    if (i < 0 || i >= Count())
+        i = active_;
+    return windows_[static_cast<size_t>(i)].get();
 }
 
 ViewportCamera& Viewports::Camera(int i) {
@@ -144,7 +156,11 @@ INode* Viewports::PickNode(IPoint2 m, PickNodeCallback* filter) {
 } // namespace ZarnSDK
 
 ZarnSDK::ViewportCamera& ViewExp::Camera() const {
-    return ZarnSDK::Viewports::Get().Active();
+    return ZarnSDK::Viewports::Get().Camera(viewport_);
+}
+
+GraphicsWindow* ViewExp::getGW() const {
+    return ZarnSDK::Viewports::Get().Window(viewport_);
 }
 
 void ViewExp::MapScreenToWorldRay(float sx, float sy, Ray& ray) const {

@@ -12,8 +12,10 @@
 #include "geometry/ray.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <memory>
 #include <vector>
 
+class GraphicsWindow;
 class INode;
 class PickNodeCallback;
 
@@ -48,6 +50,7 @@ struct ZKERNEL_EXPORT ViewportCamera {
 class ZKERNEL_EXPORT Viewports {
 public:
     static Viewports& Get();
+    ~Viewports();
 
     // Replaces the viewports; an empty list leaves one default viewport. The first becomes active.
     void Set(std::vector<ViewportCamera> cameras);
@@ -60,6 +63,9 @@ public:
     // Out of range changes nothing.
     void SetActive(int i);
 
+    // Viewport i's graphics window; an index outside gives the active one's.
+    GraphicsWindow* Window(int i);
+
     // The visible node nearest the eye whose object the ray through the window position of the active
     // viewport hits, among those the filter takes; null when none, or for a position off the window.
     INode* PickNode(IPoint2 m, PickNodeCallback* filter = nullptr);
@@ -67,6 +73,7 @@ public:
 private:
     Viewports();
     std::vector<ViewportCamera> cameras_;
+    std::vector<std::unique_ptr<GraphicsWindow>> windows_; // one per camera
     int active_ = 0;
 };
 
