@@ -96,6 +96,39 @@ void AlignPivot() {
     ip->PushCommandMode(&mode);
 }
 
+// The node's pivot before and after a move onto the working pivot: the host keeps no record of
+// object-offset changes, so the move brings its own.
+class PivotMoveRestore : public RestoreObj {
+public:
+    struct State {
+        Point3 offsetPos;
+        Quat offsetRot;
+        ScaleValue offsetScale;
+        Matrix3 tm;
+    };
+    PivotMoveRestore(INode* node, TimeValue t, State before, State after)
+        : node_(node), t_(t), before_(before), after_(after) {}
+    static State Of(INode* node, TimeValue t) {
+        return {node->GetObjOffsetPos(), node->GetObjOffsetRot(), node->GetObjOffsetScale(), node->GetNodeTM(t)};
+    }
+    void Restore(int) override { Apply(before_); }
+    void Redo() override { Apply(after_); }
+
+private:
+    void Apply(const State& s) {
+        INode* node = node_.get();
+        if (!node)
+            return;
+        node->SetObjOffsetPos(s.offsetPos);
+        node->SetObjOffsetRot(s.offsetRot);
+        node->SetObjOffsetScale(s.offsetScale);
+        node->SetNodeTM(t_, s.tm);
+    }
+    RefWatch<INode> node_;
+    TimeValue t_;
+    State before_, after_;
+};
+
 } // namespace
 
 bool MoveObjectPivot() {
@@ -114,6 +147,7 @@ bool MoveObjectPivot() {
     const Matrix3 r = o * Inverse(w);
     SuspendAnimate();
     theHold.Begin();
+    const PivotMoveRestore::State before = PivotMoveRestore::Of(node, t);
     Point3 position, scale;
     Quat rotation;
     DecomposeMatrix(r, position, rotation, scale);
@@ -121,6 +155,7 @@ bool MoveObjectPivot() {
     node->SetObjOffsetRot(rotation);
     node->SetObjOffsetScale(ScaleValue(scale, Quat()));
     node->SetNodeTM(t, w);
+    theHold.Put(new PivotMoveRestore(node, t, before, PivotMoveRestore::Of(node, t)));
     theHold.Accept(GetString(kMovePivotText));
     ResumeAnimate();
     return true;

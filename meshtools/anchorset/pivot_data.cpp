@@ -22,6 +22,16 @@ Point3 Mid(const Point3& a, const Point3& b) {
     return (a + b) * 0.5f;
 }
 
+// The point of the segment nearest the ray's line.
+Point3 ClosestOnSegmentToRay(const Point3& a, const Point3& b, const Ray& ray) {
+    const Point3 u = b - a, w = a - ray.p;
+    const float uu = u % u, ud = u % ray.dir, uw = u % w, dw = ray.dir % w;
+    const float denom = uu - ud * ud; // the ray's direction is a unit vector
+    float t = denom > 1e-12f ? (ud * dw - uw) / denom : 0.0f;
+    t = uu > 0.0f ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    return a + u * t;
+}
+
 // Any unit vector at right angles to n.
 Point3 Perpendicular(const Point3& n) {
     const Point3 other = std::fabs(n.x) <= std::fabs(n.y) && std::fabs(n.x) <= std::fabs(n.z)
@@ -67,8 +77,20 @@ bool PivotData::LiveEdge(int e) const {
            LiveVertex(mesh.e[U(e)].v2);
 }
 bool PivotData::LiveFace(int f) const {
-    return f >= 0 && f < mesh.FNum() && !mesh.f[U(f)].GetFlag(MN_DEAD) &&
-           mesh.f[U(f)].edg.size() == U(mesh.f[U(f)].deg);
+    if (f < 0 || f >= mesh.FNum())
+        return false;
+    const MNFace& face = mesh.f[U(f)];
+    if (face.GetFlag(MN_DEAD) || face.deg < 3 || face.vtx.size() != U(face.deg) || face.edg.size() != U(face.deg))
+        return false;
+    for (int corner : face.vtx) {
+        if (!LiveVertex(corner))
+            return false;
+    }
+    for (int edge : face.edg) {
+        if (edge < 0 || edge >= mesh.ENum())
+            return false;
+    }
+    return true;
 }
 
 void PivotData::Reset() {
@@ -482,7 +504,11 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         int best = -1;
         float bestDist = 0.0f;
         for (const MeshSubHitRec& rec : hits) {
-            if (best < 0 || rec.dist < bestDist)
+            // Elements of a damaged mesh (dead corners, missing vertices) are never snapped to.
+            const bool live = flags == SUBHIT_MNVERTS ? LiveVertex(rec.index)
+                              : flags == SUBHIT_MNEDGES ? LiveEdge(rec.index)
+                                                        : LiveFace(rec.index);
+            if (live && (best < 0 || rec.dist < bestDist))
                 best = rec.index, bestDist = rec.dist;
         }
         return best;
@@ -528,8 +554,9 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         if (e >= 0 && mesh.e[U(e)].f1 != f && mesh.e[U(e)].f2 != f)
             e = -1;
     }
-    // Where the cursor ray meets the mesh; the nearest point of the element when it meets none.
-    auto rayPoint = [&](const Point3& fallback) {
+    // Where the cursor ray meets the mesh; beside the silhouette, where the element's sides come nearest
+    // the ray.
+    auto rayPoint = [&](const std::vector<std::pair<Point3, Point3>>& sides) {
         Ray ray;
         view->MapScreenToWorldRay(float(c.x), float(c.y), ray);
         const Matrix3 into = Inverse(objectTM);
@@ -537,7 +564,17 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         ray.dir = VectorTransform(ray.dir, into).Normalize();
         float at = 0.0f;
         Point3 n;
-        return mesh.IntersectRay(ray, at, n) ? ray.p + ray.dir * at : fallback;
+        if (mesh.IntersectRay(ray, at, n))
+            return ray.p + ray.dir * at;
+        Point3 best = sides.empty() ? Point3() : sides.front().first;
+        float bestDistance = -1.0f;
+        for (const auto& [a, b] : sides) {
+            const Point3 q = ClosestOnSegmentToRay(a, b, ray);
+            const Point3 off = (q - ray.p) - ray.dir * ((q - ray.p) % ray.dir);
+            if (bestDistance < 0.0f || off.Length() < bestDistance)
+                best = q, bestDistance = off.Length();
+        }
+        return best;
     };
     auto centreHit = [&](const Point3& centre) {
         gw->setRndLimits((limits & ~DWORD(2)) | GW_PICK);
@@ -556,7 +593,8 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         const Point3 centre = edgeCentres[U(e)].centre;
         const bool onCentre = centreHit(centre);
         target->kind = onCentre ? kEdgeCentre : kEdge;
-        target->position = onCentre ? centre : rayPoint(centre);
+        const MNEdge& me = mesh.e[U(e)];
+        target->position = onCentre ? centre : rayPoint({{mesh.P(me.v1), mesh.P(me.v2)}});
         target->normal = edgeNormals[U(e)];
         target->reference = centre;
         target->vertex = -1;
@@ -565,7 +603,11 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         const Point3 centre = faceCentres[U(f)].centre;
         const bool onCentre = centreHit(centre);
         target->kind = onCentre ? kFaceCentre : kFace;
-        target->position = onCentre ? centre : rayPoint(centre);
+        std::vector<std::pair<Point3, Point3>> sides;
+        const MNFace& mf = mesh.f[U(f)];
+        for (int k = 0; k < mf.deg; ++k)
+            sides.emplace_back(mesh.P(mf.vtx[U(k)]), mesh.P(mf.vtx[U((k + 1) % mf.deg)]));
+        target->position = onCentre ? centre : rayPoint(sides);
         target->normal = faceNormals[U(f)];
         target->reference = centre;
         target->vertex = -1;

@@ -4,7 +4,8 @@
 #include "platform/zkernel/graphics_window.h"
 #include "platform/zpolymath/mnmesh.h"
 
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -13,17 +14,22 @@ size_t U(int i) {
     return static_cast<size_t>(i);
 }
 
+std::uint64_t EdgeKey(int a, int b) {
+    return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
+}
+
 } // namespace
 
 void MNMesh::FillInMesh() {
-    std::map<std::pair<int, int>, DWORD> oldFlags;
+    std::unordered_map<std::uint64_t, DWORD> oldFlags;
     for (const MNEdge& edge : e) {
         if (edge.v1 >= 0 && edge.v2 >= 0)
-            oldFlags[{std::min(edge.v1, edge.v2), std::max(edge.v1, edge.v2)}] = edge.flags & ~MN_DEAD;
+            oldFlags[EdgeKey(edge.v1, edge.v2)] = edge.flags & ~MN_DEAD;
     }
     e.clear();
     vedg.assign(v.size(), {});
-    std::map<std::pair<int, int>, int> byEnds;
+    std::unordered_map<std::uint64_t, int> byEnds;
+    byEnds.reserve(f.size() * 2);
     for (int fi = 0; fi < FNum(); ++fi) {
         MNFace& face = f[U(fi)];
         face.edg.clear();
@@ -40,7 +46,7 @@ void MNMesh::FillInMesh() {
         for (int k = 0; k < face.deg; ++k) {
             const int a = face.vtx[U(k)];
             const int b = face.vtx[U((k + 1) % face.deg)];
-            const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+            const std::uint64_t key = EdgeKey(a, b);
             auto [it, fresh] = byEnds.emplace(key, ENum());
             if (fresh) {
                 MNEdge edge;
