@@ -1,5 +1,6 @@
 // Conversions between script values and published-function values.
 
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
@@ -40,6 +41,8 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
+    case TYPE_MTL:
+        return material_or_undefined(value.AsMtl());
     case TYPE_REFTARG: {
         ReferenceTarget* target = value.AsRefTarg();
         if (auto* node = dynamic_cast<INode*>(target))

@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hashtable.h"
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/numbers.h"
 #include "platform/ZARNScrpt/points.h"
@@ -169,7 +170,7 @@ void ZarnNode::sprin1(CharStream* s) {
 }
 
 std::vector<WStr> ZarnNode::property_names() {
-    return {u"name", u"pos", u"parent", u"children", u"modifiers"};
+    return {u"name", u"pos", u"parent", u"children", u"modifiers", u"material"};
 }
 
 Value* ZarnNode::get_property(Value** arg_list, int count) {
@@ -196,6 +197,8 @@ Value* ZarnNode::get_property(Value** arg_list, int count) {
     }
     if (Is(prop, u"modifiers"))
         return new ZarnModifierArray(node);
+    if (Is(prop, u"material"))
+        return material_or_undefined(node->GetMtl());
     return Value::get_property(arg_list, count);
 }
 

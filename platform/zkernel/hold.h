@@ -44,6 +44,8 @@ public:
             --suspended_;
     }
     int IsSuspended() const { return suspended_ > 0; }
+    // True while records are being restored or redone.
+    int RestoreOrRedoing() const { return restoring_ ? 1 : 0; }
 
     // The host's undo and redo of accepted steps. False when there is nothing to undo or redo.
     bool Undo();
