@@ -164,6 +164,8 @@ public:
     // face. False when it meets none.
     bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
     bool IntersectRay(const Ray& ray, float& at, Point3& norm, int& face) const;
+    // A live face of three or more corners, each naming a vertex of the mesh.
+    bool DrawableFace(int face) const;
 
     // --- Edges (mnmesh_edges.cpp) ---
     int ENum() const { return static_cast<int>(e.size()); }

@@ -225,12 +225,7 @@ BOOL MNMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWOR
     if (flags & SUBHIT_MNFACES) {
         for (int i = 0; i < FNum(); ++i) {
             const MNFace& mf = f[U(i)];
-            if (mf.GetFlag(MN_DEAD) || mf.deg < 3 || static_cast<int>(mf.vtx.size()) < mf.deg)
-                continue;
-            bool sound = true;
-            for (int corner : mf.vtx)
-                sound = sound && corner >= 0 && corner < VNum();
-            if (!sound)
+            if (!DrawableFace(i))
                 continue;
             gw->clearHitCode();
             for (int k = 1; k + 1 < mf.deg; ++k) {
