@@ -64,11 +64,20 @@ int GraphicsWindow::getWinSizeY() const {
 
 bool GraphicsWindow::Project(const Point3& local, Point3& out) const {
     const ZarnSDK::ViewportCamera& camera = CameraOr(camera_);
-    const Point3 world = local * tm_;
+    // The camera's frame is worked out once per camera, not once per point: hit tests project every
+    // element of a mesh.
+    if (!cached_ || cachedEye_ != camera.eye || cachedTarget_ != camera.target || cachedUp_ != camera.up) {
+        toCamera_ = camera.WorldToCamera();
+        cachedEye_ = camera.eye;
+        cachedTarget_ = camera.target;
+        cachedUp_ = camera.up;
+        cached_ = true;
+    }
+    const Point3 inCamera = (local * tm_) * toCamera_;
     Point2 s;
-    if (!camera.WorldToScreen(world, s))
+    if (!camera.CameraToScreen(inCamera, s))
         return false;
-    out = Point3(s.x, s.y, -(world * camera.WorldToCamera()).z);
+    out = Point3(s.x, s.y, -inCamera.z);
     return true;
 }
 

@@ -124,6 +124,9 @@ private:
     void Record(Primitive::Kind kind, std::vector<Point3> points, const Point3& colour, int marker = -1);
 
     const ZarnSDK::ViewportCamera* camera_;
+    mutable bool cached_ = false;
+    mutable Matrix3 toCamera_;
+    mutable Point3 cachedEye_, cachedTarget_, cachedUp_;
     Matrix3 tm_;
     DWORD limits_ = 0;
     Point3 lineColour_{1.0f, 1.0f, 1.0f};

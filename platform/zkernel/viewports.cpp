@@ -39,7 +39,10 @@ Matrix3 ViewportCamera::WorldToCamera() const {
 }
 
 bool ViewportCamera::WorldToScreen(const Point3& world, Point2& out) const {
-    const Point3 c = world * WorldToCamera();
+    return CameraToScreen(world * WorldToCamera(), out);
+}
+
+bool ViewportCamera::CameraToScreen(const Point3& c, Point2& out) const {
     const double depth = -double(c.z);
     if (IsPerspective() && depth <= 1e-6)
         return false;

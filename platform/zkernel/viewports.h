@@ -38,6 +38,8 @@ struct ZKERNEL_EXPORT ViewportCamera {
     // The window position of a world point; false (and `out` left alone) for a point at or behind the
     // eye of a perspective view.
     bool WorldToScreen(const Point3& world, Point2& out) const;
+    // The same for a point already in the camera's frame (through WorldToCamera).
+    bool CameraToScreen(const Point3& inCamera, Point2& out) const;
     // The ray through the window position, in the world, its direction of unit length.
     Ray ScreenToRay(float sx, float sy) const;
     // The width of the world the window shows at the depth of the point.
