@@ -256,9 +256,8 @@ AnchorsetGUP_ActionTable* TheActionTable() {
         Owned() = std::make_unique<AnchorsetGUP_ActionTable>();
         Table() = Owned().get();
         Table()->BuildActionTable(nullptr, kActionCount, kDescriptions, ModuleInstance());
-        IActionManager* manager = GetActionManager();
-        manager->RegisterActionContext(kActionContextId, GetString(kTableText));
-        if (manager) {
+        if (IActionManager* manager = GetActionManager()) {
+            manager->RegisterActionContext(kActionContextId, GetString(kTableText));
             manager->RegisterActionTable(Table());
             manager->ActivateActionTable(Table(), kActionTableId);
         }

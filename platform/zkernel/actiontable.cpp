@@ -34,7 +34,8 @@ ActionTable::ActionTable(ActionTableId id, ActionContextId contextId, const WStr
     : id_(id), contextId_(contextId), name_(name) {}
 
 ActionTable::~ActionTable() {
-    GetActionManager()->UnregisterActionTable(this);
+    if (IActionManager* manager = GetActionManager())
+        manager->UnregisterActionTable(this);
 }
 
 void ActionTable::BuildActionTable(void*, int count, const ActionDescription* descriptions, HINSTANCE module) {
@@ -126,7 +127,17 @@ IActionManager::RunResult IActionManager::ExecuteAction(ActionTableId id, int cm
     return cb->ExecuteAction(cmdId) ? RunResult::Done : RunResult::NotDone;
 }
 
+namespace {
+
+bool g_managerGone = false;
+
+} // namespace
+
+IActionManager::~IActionManager() {
+    g_managerGone = true;
+}
+
 IActionManager* GetActionManager() {
     static IActionManager manager;
-    return &manager;
+    return g_managerGone ? nullptr : &manager;
 }

@@ -99,6 +99,10 @@ public:
 
 class ZKERNEL_EXPORT IActionManager {
 public:
+    IActionManager() = default;
+    ~IActionManager();
+    IActionManager(const IActionManager&) = delete;
+    IActionManager& operator=(const IActionManager&) = delete;
     // Registering a context or a table twice changes nothing; both answer whether it was new.
     BOOL RegisterActionContext(ActionContextId id, const MCHAR* name);
     BOOL RegisterActionTable(ActionTable* table);
@@ -122,4 +126,5 @@ private:
     std::vector<std::pair<ActionContextId, WStr>> contexts_;
 };
 
+// Null once the host's manager is gone (at the process's end, before tables that outlive it).
 ZKERNEL_EXPORT IActionManager* GetActionManager();
