@@ -4,6 +4,7 @@
 #include "platform/zarnutil/wstr.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace ZarnScript {
@@ -164,6 +165,10 @@ private:
     }
 
     void Number() {
+        if (s_[i_] == u'0' && (Next(1) == u'x' || Next(1) == u'X')) {
+            HexNumber();
+            return;
+        }
         const size_t start = i_++;
         bool isFloat = s_[start] == u'.';
         while (i_ < s_.size()) {
@@ -185,6 +190,37 @@ private:
             SyntaxError(line_, Column(i_),
                         u"unexpected character '" + std::u16string(1, s_[i_]) + u"' in a number");
         Push(isFloat ? Tok::Float : Tok::Int, std::u16string(s_.substr(start, i_ - start)), start);
+    }
+
+    // 0x34024111: an integer in hexadecimal, handed on in decimal.
+    void HexNumber() {
+        const size_t start = i_;
+        i_ += 2;
+        unsigned long long value = 0;
+        size_t digits = 0;
+        while (i_ < s_.size()) {
+            const MCHAR d = s_[i_];
+            int v = -1;
+            if (d >= u'0' && d <= u'9')
+                v = d - u'0';
+            else if (d >= u'a' && d <= u'f')
+                v = d - u'a' + 10;
+            else if (d >= u'A' && d <= u'F')
+                v = d - u'A' + 10;
+            if (v < 0)
+                break;
+            if (++digits > 16)
+                SyntaxError(line_, Column(start), u"a hexadecimal number longer than 64 bits");
+            value = value * 16 + static_cast<unsigned long long>(v);
+            ++i_;
+        }
+        if (digits == 0 || (i_ < s_.size() && IsIdentChar(s_[i_])))
+            SyntaxError(line_, Column(i_), u"a hexadecimal number needs its digits 0 to 9 and a to f");
+        // Up to 32 bits an id like 0xEF9612CD keeps its bits as an integer; more make a 64-bit integer.
+        const std::string text = value <= 0xFFFFFFFFull
+                                     ? std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)))
+                                     : std::to_string(static_cast<long long>(value)) + "L";
+        Push(Tok::Int, std::u16string(text.begin(), text.end()), start);
     }
 
     void StringLiteral() {

@@ -15,6 +15,7 @@
 #include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/gup.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zkernel/prompts.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
         zarnhost::InstallSceneScriptGuard();
         BroadcastNotification(NOTIFY_SYSTEM_POST_START);
         BroadcastNotification(NOTIFY_SYSTEM_STARTUP);
+        ZarnSDK::StartGlobalUtilities();
         zarnhost::RunStartupScripts();
 
         for (const auto& module : plugins.Modules()) {
@@ -294,6 +296,7 @@ int main(int argc, char** argv) {
         languages.reset(); // before the interpreter the Python language runs in
         python.reset();    // announces its end first
         BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
+        ZarnSDK::StopGlobalUtilities();
         zarnhost::RemoveSceneScriptGuard();
         // The scene goes before the modules whose classes its objects may be.
         core->ResetScene();

@@ -8,6 +8,7 @@
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zarnhost/scene_modifiers.h"
 #include "platform/zarnhost/scene_objects.h"
+#include "platform/zarnhost/scene_poly_selection.h"
 #include "platform/zarnhost/scene_viewports.h"
 #include "platform/zarnhost/viewport_looks.h"
 #include "platform/zarnutil/textcase.h"
@@ -569,7 +570,7 @@ private:
         const json& j = root_["meshes"][name];
         Keys(j, place,
              {"kind", "obj", "vertices", "faces", "materialIds", "smoothing", "channels", "normals", "velocities",
-              "keys"});
+              "keys", "selection"});
         MeshDescription desc;
         if (j.contains("obj")) {
             for (const char* inline_ :
@@ -626,6 +627,8 @@ private:
             return t;
         };
         Object* obj = nullptr;
+        if (j.contains("selection") && kind != "poly")
+            Fail(Key(place, "selection"), "only a poly mesh keeps a sub-object selection");
         if (kind == "poly") {
             PolyObject* poly = CreateEditablePolyObject();
             const auto fill = [](const MeshDescription& d, MNMesh& mm) {
@@ -634,6 +637,8 @@ private:
                     mm.SetVelocities(d.velocities);
             };
             fill(desc, poly->mm);
+            if (j.contains("selection"))
+                ApplyPolySelection(j["selection"], Key(place, "selection"), poly->mm);
             for (const auto& [t, keyed] : keys) {
                 MNMesh mm;
                 fill(keyed, mm);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class ActionTable;
 class Animatable;
 class FPInterface;
 class IParamBlock2;
@@ -35,6 +36,9 @@ public:
     // Published script interfaces of the class.
     virtual int NumFPInterfaces() { return 0; }
     virtual FPInterface* GetFPInterface(int i);
+    // The class's action tables (actiontable.h), which the host registers as it starts.
+    virtual int NumActionTables() { return 0; }
+    virtual ActionTable* GetActionTable(int /*i*/) { return nullptr; }
 };
 
 // The descriptor base that plug-ins derive from; it keeps the class's published interfaces and the

@@ -278,6 +278,7 @@ bool CommandModeStack::ClickNode(INode* node) {
 }
 
 int CommandModeStack::Mouse(MouseAction action, IPoint2 m, int flags, HWND hwnd) {
+    cursor_ = m;
     CommandMode* mode = Current();
     int points = 1;
     MouseCallBack* proc = mode ? mode->MouseProc(&points) : nullptr;

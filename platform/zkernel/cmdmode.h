@@ -99,8 +99,13 @@ public:
 };
 
 // A viewport as a command mode sees it: what the last hit test there found.
+class GraphicsWindow;
+
 class ZKERNEL_EXPORT ViewExp {
 public:
+    // The host's viewport of that index; -1 follows the active one.
+    explicit ViewExp(int viewport = -1) : viewport_(viewport) {}
+
     // The node nearest the viewer among the last hit test's hits, or null.
     INode* GetClosestHit() const { return closest_; }
     void SetClosestHit(INode* node) { closest_ = node; }
@@ -116,9 +121,11 @@ public:
     float GetVPWorldWidth(const Point3& wPoint) const;
     bool IsPerspView() const;
     BOOL IsAlive() const { return TRUE; }
+    GraphicsWindow* getGW() const;
 
 private:
     INode* closest_ = nullptr;
+    int viewport_;
     std::vector<std::pair<Interface_ID, BaseInterface*>> interfaces_;
 };
 
@@ -183,6 +190,8 @@ public:
     // the viewport's closest hit from then on; null otherwise.
     INode* PickNode(HWND hwnd, IPoint2 m, PickNodeCallback* filter);
     ViewExp& Viewport() { return viewport_; }
+    // Where the mouse was last, in the active viewport's window.
+    IPoint2 CursorPosition() const { return cursor_; }
     // A click on the node in the viewport, as a person makes it: a press and a release over it for the
     // current command mode. False when the current mode has no mouse procedure.
     bool ClickNode(INode* node);
@@ -200,6 +209,7 @@ private:
     bool buttonDown_ = false;
     INode* aimed_ = nullptr;
     ViewExp viewport_;
+    IPoint2 cursor_;
 };
 
 } // namespace ZarnSDK

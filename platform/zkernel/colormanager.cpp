@@ -9,6 +9,8 @@ bool g_available = true;
 COLORREF IColorManager::GetColor(int id, int) const {
     if (const auto it = colours_.find(id); it != colours_.end())
         return it->second;
+    if (const auto it = registered_.find(id); it != registered_.end())
+        return it->second;
     switch (id) {
     case COLOR_SECURITY_MESSAGES_BACKGROUND:
         return RGB(43, 43, 43);
@@ -32,4 +34,23 @@ IColorManager* GetColorManager() {
 
 void SetColorManagerAvailable(bool available) {
     g_available = available;
+}
+
+BOOL IColorManager::RegisterColor(DWORD id, const MCHAR*, const MCHAR*, COLORREF defaultColour, COLORREF, COLORREF) {
+    return registered_.emplace(static_cast<int>(id), defaultColour).second ? TRUE : FALSE;
+}
+
+Point3 GetUIColor(int which) {
+    switch (which) {
+    case 68:
+        return Point3(1.0f, 0.0f, 0.0f);
+    case 69:
+        return Point3(0.0f, 1.0f, 0.0f);
+    case 70:
+        return Point3(0.0f, 0.0f, 1.0f);
+    case 71:
+        return Point3(1.0f, 1.0f, 0.0f);
+    default:
+        return Point3(0.5f, 0.5f, 0.5f);
+    }
 }

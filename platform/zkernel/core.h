@@ -3,6 +3,7 @@
 // selection, progress, the host log, folders and the export command. GetCOREInterface() gives it once
 // the host has started.
 
+#include "geometry/matrix3.h"
 #include "platform/win/wintypes.h"
 #include "platform/win/winuser.h"
 #include "platform/zarnutil/tab.h"
@@ -26,6 +27,7 @@ class INode;
 class Object;
 class ReferenceTarget;
 class QMainWindow;
+class ViewportDisplayCallback;
 namespace ZarnSDK {
 class ICuiMenuManager;
 }
@@ -121,8 +123,9 @@ public:
     // True while the host must not show windows; the headless host starts quiet only when asked.
     BOOL GetQuietMode(BOOL checkServerMode = TRUE) const;
     void SetQuietMode(BOOL quiet) { quiet_ = quiet; }
-    // The viewports draw nothing here; the redraws asked for are counted.
-    void RedrawViews(TimeValue, DWORD = 0, ReferenceTarget* = nullptr) { ++redraws_; }
+    // Each viewport's graphics window records what the display callbacks draw (viewport_display.h); the
+    // redraws asked for are counted.
+    void RedrawViews(TimeValue t, DWORD flags = 0, ReferenceTarget* change = nullptr);
     int RedrawCount() const { return redraws_; }
 
     // --- Files, folders and preferences ---
@@ -179,6 +182,23 @@ public:
     }
     ViewExp& GetActiveViewExp() { return modes_->Viewport(); }
     ZarnSDK::CommandModeStack& GetCommandModeStack() { return *modes_; }
+
+    // --- Transform tools (transform_tools.h): reference coordinate system and transform centre ---
+    int GetRefCoordSys();
+    void SetRefCoordSys(int system);
+    int GetCoordCenter();
+    void SetCoordCenter(int centre);
+    Matrix3 GetTransformAxis(INode* node, int subIndex, BOOL* local = nullptr);
+    // --- Viewport display (viewport_display.h): display callbacks and the prompt line ---
+    void RegisterViewportDisplayCallback(BOOL preScene, ViewportDisplayCallback* cb);
+    void UnRegisterViewportDisplayCallback(BOOL preScene, ViewportDisplayCallback* cb);
+    void PushPrompt(const MCHAR* text);
+    void PopPrompt();
+    // --- Helpers (scene_helpers.cpp): unique node names and the active grid ---
+    // Makes the name unique among the scene's nodes by a number after it ("Grid" -> "Grid001").
+    void MakeNameUnique(WStr& name);
+    void SetActiveGrid(INode* grid);
+    INode* GetActiveGrid();
 
     // --- The modify panel: the object whose rollups are open in the command panel ---
     BaseObject* GetCurEditObject() const;

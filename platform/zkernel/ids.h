@@ -57,6 +57,7 @@ inline constexpr SClass_ID SHAPE_CLASS_ID = 0x40;
 inline constexpr SClass_ID HELPER_CLASS_ID = 0x50;
 inline constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x82;
 inline constexpr SClass_ID REF_TARGET_CLASS_ID = 0x200;
+inline constexpr SClass_ID REF_MAKER_CLASS_ID = 0x100;
 inline constexpr SClass_ID OSM_CLASS_ID = 0x810; // modifier
 inline constexpr SClass_ID SCENE_EXPORT_CLASS_ID = 0xA20;
 inline constexpr SClass_ID MATERIAL_CLASS_ID = 0xC00;

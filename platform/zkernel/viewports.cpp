@@ -2,6 +2,7 @@
 
 #include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/graphics_window.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/object.h"
 
@@ -38,7 +39,10 @@ Matrix3 ViewportCamera::WorldToCamera() const {
 }
 
 bool ViewportCamera::WorldToScreen(const Point3& world, Point2& out) const {
-    const Point3 c = world * WorldToCamera();
+    return CameraToScreen(world * WorldToCamera(), out);
+}
+
+bool ViewportCamera::CameraToScreen(const Point3& c, Point2& out) const {
     const double depth = -double(c.z);
     if (IsPerspective() && depth <= 1e-6)
         return false;
@@ -81,11 +85,22 @@ Viewports& Viewports::Get() {
     return viewports;
 }
 
+Viewports::~Viewports() = default;
+
 void Viewports::Set(std::vector<ViewportCamera> cameras) {
     cameras_ = std::move(cameras);
     if (cameras_.empty())
         cameras_.emplace_back();
+    windows_.clear();
+    for (const ViewportCamera& camera : cameras_)
+        windows_.push_back(std::make_unique<GraphicsWindow>(&camera));
     active_ = 0;
+}
+
+GraphicsWindow* Viewports::Window(int i) {
+    if (i < 0 || i >= Count())
+        i = active_;
+    return windows_[static_cast<size_t>(i)].get();
 }
 
 ViewportCamera& Viewports::Camera(int i) {
@@ -144,7 +159,11 @@ INode* Viewports::PickNode(IPoint2 m, PickNodeCallback* filter) {
 } // namespace ZarnSDK
 
 ZarnSDK::ViewportCamera& ViewExp::Camera() const {
-    return ZarnSDK::Viewports::Get().Active();
+    return ZarnSDK::Viewports::Get().Camera(viewport_);
+}
+
+GraphicsWindow* ViewExp::getGW() const {
+    return ZarnSDK::Viewports::Get().Window(viewport_);
 }
 
 void ViewExp::MapScreenToWorldRay(float sx, float sy, Ray& ray) const {

@@ -12,8 +12,10 @@
 #include "geometry/ray.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <memory>
 #include <vector>
 
+class GraphicsWindow;
 class INode;
 class PickNodeCallback;
 
@@ -36,6 +38,8 @@ struct ZKERNEL_EXPORT ViewportCamera {
     // The window position of a world point; false (and `out` left alone) for a point at or behind the
     // eye of a perspective view.
     bool WorldToScreen(const Point3& world, Point2& out) const;
+    // The same for a point already in the camera's frame (through WorldToCamera).
+    bool CameraToScreen(const Point3& inCamera, Point2& out) const;
     // The ray through the window position, in the world, its direction of unit length.
     Ray ScreenToRay(float sx, float sy) const;
     // The width of the world the window shows at the depth of the point.
@@ -48,6 +52,7 @@ struct ZKERNEL_EXPORT ViewportCamera {
 class ZKERNEL_EXPORT Viewports {
 public:
     static Viewports& Get();
+    ~Viewports();
 
     // Replaces the viewports; an empty list leaves one default viewport. The first becomes active.
     void Set(std::vector<ViewportCamera> cameras);
@@ -60,6 +65,9 @@ public:
     // Out of range changes nothing.
     void SetActive(int i);
 
+    // Viewport i's graphics window; an index outside gives the active one's.
+    GraphicsWindow* Window(int i);
+
     // The visible node nearest the eye whose object the ray through the window position of the active
     // viewport hits, among those the filter takes; null when none, or for a position off the window.
     INode* PickNode(IPoint2 m, PickNodeCallback* filter = nullptr);
@@ -67,6 +75,7 @@ public:
 private:
     Viewports();
     std::vector<ViewportCamera> cameras_;
+    std::vector<std::unique_ptr<GraphicsWindow>> windows_; // one per camera
     int active_ = 0;
 };
 

@@ -30,7 +30,8 @@ void MNNormalSpec::SetNormalExplicit(int i, bool onOff) {
 }
 
 MNMesh::MNMesh(const MNMesh& other)
-    : v(other.v), f(other.f), selLevel(other.selLevel), maps_(other.maps_), vdata_(other.vdata_) {
+    : v(other.v), f(other.f), e(other.e), vedg(other.vedg), selLevel(other.selLevel), maps_(other.maps_),
+      meshFlags_(other.meshFlags_), vdata_(other.vdata_) {
     std::copy(std::begin(other.hidden_), std::end(other.hidden_), std::begin(hidden_));
     if (other.normalSpec_)
         normalSpec_ = std::make_unique<MNNormalSpec>(*other.normalSpec_);
@@ -43,6 +44,9 @@ MNMesh& MNMesh::operator=(const MNMesh& other) {
         MNMesh copy(other);
         v = std::move(copy.v);
         f = std::move(copy.f);
+        e = std::move(copy.e);
+        vedg = std::move(copy.vedg);
+        meshFlags_ = copy.meshFlags_;
         maps_ = std::move(copy.maps_);
         std::move(std::begin(copy.hidden_), std::end(copy.hidden_), std::begin(hidden_));
         normalSpec_ = std::move(copy.normalSpec_);
@@ -64,6 +68,16 @@ void MNMesh::VertexTempSel(BitArray& vset, DWORD fmask, DWORD fset) const {
     case MNM_SL_VERTEX:
         for (int i = 0; i < VNum(); ++i)
             vset.Set(i, (v[static_cast<size_t>(i)].flags & fmask) == fset);
+        break;
+    case MNM_SL_EDGE:
+        for (const MNEdge& edge : e) {
+            if ((edge.flags & fmask) != fset)
+                continue;
+            for (int end : {edge.v1, edge.v2}) {
+                if (end >= 0 && end < VNum())
+                    vset.Set(end);
+            }
+        }
         break;
     case MNM_SL_FACE:
         for (const MNFace& face : f) {
@@ -269,6 +283,10 @@ void MNMesh::CollapseDeadStructs() {
         compact(normalSpec_->faces);
     compact(f);
     v = std::move(verts);
+    // The numbers changed: the edges are built again when asked for.
+    e.clear();
+    vedg.clear();
+    SetFlag(MN_MESH_FILLED_IN, false);
 }
 
 void MNMesh::OutToTri(Mesh& mesh) const {

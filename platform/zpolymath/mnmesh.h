@@ -26,10 +26,44 @@ public:
     void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
 };
 
+// Flags of the mesh itself.
+inline constexpr DWORD MN_MESH_FILLED_IN = 0x2;      // edges and the vertices' edge lists are built
+inline constexpr DWORD MN_MESH_VERTS_ORDERED = 0x10; // the faces' corners run one way round
+
+// Sub-object hit-test flags.
+inline constexpr DWORD SUBHIT_MNVERTS = 0x1000000;
+inline constexpr DWORD SUBHIT_MNFACES = 0x2000000;
+inline constexpr DWORD SUBHIT_MNEDGES = 0x4000000;
+
+class GraphicsWindow;
+class HitRegion;
+class Material;
+
+// One element a sub-object hit test found: its index and its depth in front of the eye.
+struct ZPOLYMATH_EXPORT MeshSubHitRec {
+    float dist;
+    int index;
+};
+using SubObjHitList = std::vector<MeshSubHitRec>;
+
+// An edge between two corners; f2 is -1 for an edge on the border. The first face to use an edge
+// runs along it from v1 to v2.
+class ZPOLYMATH_EXPORT MNEdge {
+public:
+    int v1 = -1, v2 = -1;
+    int f1 = -1, f2 = -1;
+    DWORD flags = 0;
+    bool GetFlag(DWORD f) const { return (flags & f) != 0; }
+    void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
+    int OtherVert(int vv) const { return vv == v1 ? v2 : v1; }
+    int OtherFace(int ff) const { return ff == f1 ? f2 : f1; }
+};
+
 class ZPOLYMATH_EXPORT MNFace {
 public:
     int deg = 0;
     std::vector<int> vtx;
+    std::vector<int> edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
     DWORD smGroup = 0;
     MtlID material = 0;
     DWORD flags = 0;
@@ -97,6 +131,9 @@ public:
 
     std::vector<MNVert> v;
     std::vector<MNFace> f;
+    std::vector<MNEdge> e;
+    // Each vertex's edges, in the order they were made; built by FillInMesh.
+    std::vector<std::vector<int>> vedg;
 
     int VNum() const { return static_cast<int>(v.size()); }
     int FNum() const { return static_cast<int>(f.size()); }
@@ -127,6 +164,36 @@ public:
     // face. False when it meets none.
     bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
     bool IntersectRay(const Ray& ray, float& at, Point3& norm, int& face) const;
+    // A live face of three or more corners, each naming a vertex of the mesh.
+    bool DrawableFace(int face) const;
+
+    // --- Edges (mnmesh_edges.cpp) ---
+    int ENum() const { return static_cast<int>(e.size()); }
+    MNEdge* E(int i) { return &e[static_cast<size_t>(i)]; }
+    bool GetFlag(DWORD fl) const { return (meshFlags_ & fl) != 0; }
+    void SetFlag(DWORD fl, bool on = true) { meshFlags_ = on ? (meshFlags_ | fl) : (meshFlags_ & ~fl); }
+    // Builds the edges, the faces' edge lists and the vertices' edge lists from the live faces; a face
+    // naming a vertex outside the mesh is marked dead. Edge flags are kept where the edge stays.
+    void FillInMesh();
+    // The face's normal, of the face's size unless normalized (Newell's method).
+    Point3 GetFaceNormal(int face, bool nrmlz = false) const;
+    // The mean of the unit normals of the edge's faces, normalized.
+    Point3 GetEdgeNormal(int edge) const;
+    // The mean of the face's corners.
+    void ComputeCenter(int face, Point3& ctr) const;
+    // The elements whose MN_SEL is set (dead ones never).
+    void getVertexSel(BitArray& sel) const;
+    void getEdgeSel(BitArray& sel) const;
+    void getFaceSel(BitArray& sel) const;
+    // The selection becomes the bits (elements past the bits are deselected).
+    bool EdgeSelect(const BitArray& esel);
+    bool FaceSelect(const BitArray& fsel);
+    // Grows each selected edge into its edge loop: across every vertex with four edges, to the edge
+    // that shares no face with the one it came from, until the loop closes or meets another vertex.
+    void SelectEdgeLoop(BitArray& edgeSel) const;
+    // The elements that the flags ask for (SUBHIT_MNVERTS, SUBHIT_MNEDGES, SUBHIT_MNFACES) and that meet
+    // the graphics window's hit region, drawn through its transform; answers whether any did.
+    BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD flags, SubObjHitList& hitList);
 
     // Gets the mesh ready for the modifiers above it after a change of its normals or selection.
     void PrepForPipeline() {}
@@ -136,8 +203,7 @@ public:
     DWORD selLevel = MNM_SL_OBJECT;
     // The vertices that count as selected at the current level, as the flags of the level's elements
     // say: a vertex is in the set when (flags & fmask) == fset for it (vertex level), for the whole
-    // mesh's live vertices (object level), or for a face that uses it (face level). The stand-in keeps
-    // no edges: at edge level no vertex is in the set.
+    // mesh's live vertices (object level), or for an edge or a face that uses it (edge and face levels).
     void VertexTempSel(BitArray& vset, DWORD fmask = MN_DEAD | MN_SEL, DWORD fset = MN_SEL) const;
     // The vertex selection becomes the bits (vertices past the bits are deselected).
     void VertexSelect(const BitArray& vsel);
@@ -175,6 +241,7 @@ public:
 
 private:
     std::vector<MNMap> maps_;
+    DWORD meshFlags_ = 0;
     MNMap hidden_[NUM_HIDDENMAPS];
     std::unique_ptr<MNNormalSpec> normalSpec_;
     VertexDataChannels vdata_;

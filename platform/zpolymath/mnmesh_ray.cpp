@@ -10,12 +10,7 @@ bool MNMesh::IntersectRay(const Ray& ray, float& at, Point3& norm, int& face) co
     bool hit = false;
     for (int fi = 0; fi < FNum(); ++fi) {
         const MNFace& mf = f[static_cast<size_t>(fi)];
-        if (mf.GetFlag(MN_DEAD) || mf.deg < 3 || static_cast<int>(mf.vtx.size()) < mf.deg)
-            continue;
-        bool sound = true;
-        for (int corner : mf.vtx)
-            sound = sound && corner >= 0 && corner < VNum();
-        if (!sound)
+        if (!DrawableFace(fi))
             continue;
         // A fan over the corners, as the face is drawn.
         const Point3& a = v[static_cast<size_t>(mf.vtx[0])].p;
@@ -33,4 +28,15 @@ bool MNMesh::IntersectRay(const Ray& ray, float& at, Point3& norm, int& face) co
     if (hit)
         norm = ComputeNormal(face);
     return hit;
+}
+
+bool MNMesh::DrawableFace(int face) const {
+    const MNFace& mf = f[static_cast<size_t>(face)];
+    if (mf.GetFlag(MN_DEAD) || mf.deg < 3 || static_cast<int>(mf.vtx.size()) < mf.deg)
+        return false;
+    for (int corner : mf.vtx) {
+        if (corner < 0 || corner >= VNum())
+            return false;
+    }
+    return true;
 }

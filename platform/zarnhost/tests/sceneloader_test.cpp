@@ -10,6 +10,7 @@
 #include "platform/zkernel/node_sanitizer.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/viewports.h"
+#include "platform/zpolymath/polyobject.h"
 #include "platform/zsolidtools/brep_object.h"
 
 #include <BRepBndLib.hxx>
@@ -600,4 +601,44 @@ TEST_F(SceneLoader, ViewportsAreCheckedAndPickTheNodeUnderAPixel) {
     ASSERT_TRUE(zarnhost::LoadScene(bare, error)) << error;
     EXPECT_EQ(viewports.Count(), 1);
     EXPECT_TRUE(viewports.Active().IsPerspective());
+}
+
+TEST_F(SceneLoader, APolyKeepsItsSubObjectSelection) {
+    const std::string quad = R"("kind": "poly", "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0]], "faces": [[0,1,2,3]])";
+    ExpectErrorsStartingWith({
+        {R"({"meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0,1,2]], "selection": {}}}})",
+         "meshes.m.selection: only a poly mesh keeps a sub-object selection"},
+        {"{\"meshes\": {\"m\": {" + quad + R"(, "selection": {"level": "element"}}}})",
+         "meshes.m.selection.level: must be object, vertex, edge or face"},
+        {"{\"meshes\": {\"m\": {" + quad + R"(, "selection": {"vertices": [4]}}}})",
+         "meshes.m.selection.vertices[0]: names vertex 4 of a mesh of 4"},
+        {"{\"meshes\": {\"m\": {" + quad + R"(, "selection": {"edges": [[0, 2]]}}}})",
+         "meshes.m.selection.edges[0]: no edge of the mesh joins vertices 0 and 2"},
+        {"{\"meshes\": {\"m\": {" + quad + R"(, "selection": {"edges": [[0]]}}}})",
+         "meshes.m.selection.edges[0]: an edge is named by its two vertices"},
+        {"{\"meshes\": {\"m\": {" + quad + R"(, "selection": {"faces": [1]}}}})",
+         "meshes.m.selection.faces[0]: names face 1 of a mesh of 1"},
+    });
+    const auto file = Write("{\"meshes\": {\"m\": {" + quad +
+                            R"(, "selection": {"level": "edge", "vertices": [3], "edges": [[2, 1]], "faces": [0]}}},
+        "nodes": [{"name": "Q", "mesh": "m"}]})");
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(file, error)) << error;
+    auto* poly = dynamic_cast<PolyObject*>(GetCOREInterface()->GetINodeByName(u"Q")->GetObjectRef());
+    ASSERT_NE(poly, nullptr);
+    const MNMesh& m = poly->GetMesh();
+    EXPECT_EQ(m.selLevel, MNM_SL_EDGE);
+    BitArray sel;
+    m.getEdgeSel(sel);
+    ASSERT_EQ(sel.NumberSet(), 1);
+    for (int e = 0; e < sel.GetSize(); ++e) {
+        if (sel[e]) {
+            EXPECT_TRUE(m.e[size_t(e)].v1 + m.e[size_t(e)].v2 == 3 && m.e[size_t(e)].v1 * m.e[size_t(e)].v2 == 2);
+        }
+    }
+    m.getVertexSel(sel);
+    EXPECT_TRUE(sel[3]);
+    EXPECT_EQ(sel.NumberSet(), 1);
+    m.getFaceSel(sel);
+    EXPECT_TRUE(sel[0]);
 }
