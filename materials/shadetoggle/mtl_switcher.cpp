@@ -86,6 +86,7 @@ void MtlSwitcher::SetReference(int i, ReferenceTarget* target) {
     if (i != 0)
         return;
     pblock_ = dynamic_cast<IParamBlock2*>(target);
+    active_.Clear();
     if (pblock_) {
         pblock_->SetOwner(this);
         // The order follows the list the block holds, whatever count was saved with it.
@@ -140,8 +141,20 @@ Mtl* MtlSwitcher::GetActiveMaterial(TimeValue t, Interval& valid) {
 }
 
 Mtl* MtlSwitcher::GetActiveMaterial() {
+    IParamBlock2* block = pblock_.get();
+    if (!block)
+        return nullptr;
+    // Read before the look-up: a change while looking up leaves a stamp that no longer matches.
+    const std::uint64_t stamp = block->ChangeCount();
+    Mtl* m = nullptr;
+    if (active_.Get(stamp, m))
+        return m;
     Interval valid = FOREVER;
-    return GetActiveMaterial(Now(), valid);
+    m = GetActiveMaterial(Now(), valid);
+    // Only a choice that holds at every time may be kept without the time.
+    if (valid == FOREVER)
+        active_.Keep(stamp, m);
+    return m;
 }
 
 Mtl* MtlSwitcher::SlotMaterial(int slot) const {

@@ -3,6 +3,7 @@
 // one its `selection` parameter chooses. Every shading, viewport and displacement query is answered by
 // that sub-material.
 
+#include "materials/shadetoggle/active_cache.h"
 #include "materials/shadetoggle/mtl_switcher_interface.h"
 #include "platform/zarnutil/tab.h"
 #include "platform/zattrblocks/paramblock.h"
@@ -207,6 +208,8 @@ private:
     void CopyFrom(MtlSwitcher& from);
 
     RefHolder<IParamBlock2> pblock_;
+    // The answer of GetActiveMaterial() while the block is unchanged (delegation asks it every query).
+    ActiveMaterialCache active_;
     Tab<int> displayOrder_;
     int firstVisibleRow_ = 0;
     MtlSwitcherEditor* editor_ = nullptr;

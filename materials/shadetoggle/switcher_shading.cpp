@@ -5,30 +5,34 @@
 #include "materials/shadetoggle/mtl_switcher.h"
 #include "platform/zkernel/shadecontext.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
-// The switchers this thread is delegating through.
-thread_local std::vector<const MtlSwitcher*> t_delegating;
+// The switchers this thread is delegating through, innermost first: a chain of scopes on the stack, so
+// that entering one costs no allocation on the render threads.
+class DelegationScope;
+thread_local DelegationScope* t_innermost = nullptr;
 
 class DelegationScope {
 public:
-    explicit DelegationScope(const MtlSwitcher* m) {
-        entered_ = std::find(t_delegating.begin(), t_delegating.end(), m) == t_delegating.end();
-        if (entered_)
-            t_delegating.push_back(m);
+    explicit DelegationScope(const MtlSwitcher* m) : self_(m) {
+        for (const DelegationScope* s = t_innermost; s; s = s->outer_)
+            if (s->self_ == m)
+                return;
+        outer_ = t_innermost;
+        t_innermost = this;
+        entered_ = true;
     }
     ~DelegationScope() {
         if (entered_)
-            t_delegating.pop_back();
+            t_innermost = outer_;
     }
     DelegationScope(const DelegationScope&) = delete;
     DelegationScope& operator=(const DelegationScope&) = delete;
     bool entered() const { return entered_; }
 
 private:
+    const MtlSwitcher* self_;
+    DelegationScope* outer_ = nullptr;
     bool entered_ = false;
 };
 

@@ -12,6 +12,12 @@ namespace {
 // Case-blind ordering of two texts, as the host's wide-string compare gives it.
 int CompareNoCase(const MCHAR* a, const MCHAR* b) {
     for (;; ++a, ++b) {
+        // Equal units fold alike: only units that differ need folding.
+        if (*a == *b) {
+            if (*a == 0)
+                return 0;
+            continue;
+        }
         const MCHAR x = ZarnSDK::Util::FoldCase(*a);
         const MCHAR y = ZarnSDK::Util::FoldCase(*b);
         if (x != y || x == 0)
@@ -73,7 +79,21 @@ void MtlSwitcher::SortDisplayOrder(SortKind kind, bool descending, SortComparato
         std::copy_n(name.data(), n, e.name);
         e.name[n] = 0;
     }
-    std::qsort(records.data(), records.size(), sizeof(sortEl), compare);
-    for (const sortEl& e : records)
-        displayOrder_.AppendItem(e.number);
+    // A comparator of our own is known to order records totally (ties go by slot number), so sorting the
+    // records' places gives the order a sort of the records gives, without moving records of 536 bytes.
+    // Any other comparator gets the C library's sort, which copes with one that is not consistent.
+    if (compare != CompareSlotNames && compare != CompareSlotMaterials) {
+        std::qsort(records.data(), records.size(), sizeof(sortEl), compare);
+        for (const sortEl& e : records)
+            displayOrder_.AppendItem(e.number);
+        return;
+    }
+    std::vector<int> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(&records[static_cast<size_t>(a)], &records[static_cast<size_t>(b)]) < 0;
+    });
+    for (int i : order)
+        displayOrder_.AppendItem(records[static_cast<size_t>(i)].number);
 }

@@ -12,6 +12,10 @@
 bool VDBInterrupter::wasInterrupted(int) {
     if (flag_.load(std::memory_order_relaxed))
         return true;
+    if (bailOut_ && bailOut_->ShouldBail()) {
+        flag_.store(true, std::memory_order_relaxed);
+        return true;
+    }
     if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) == 0)
         return false;
     DWORD owner = 0;
@@ -58,7 +62,8 @@ openvdb::FloatGrid::Ptr BuildLevelSetFromMesh(const Mesh& meshIn, const openvdb:
         return nullptr;
     }
     openvdb::initialize();
-    VDBInterrupter interrupter;
+    const ZarnSDK::Util::BailOutManager bailOut;
+    VDBInterrupter interrupter(&bailOut);
     auto grid = openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, triangles,
                                                                    std::vector<openvdb::Vec4I>(), halfWidth);
     if (interrupter.Interrupted())

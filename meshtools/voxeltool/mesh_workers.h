@@ -2,6 +2,7 @@
 // Host meshes to level sets and back: the module's exported workers.
 
 #include "geometry/matrix3.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/ztrimesh/mesh.h"
 
 #include <openvdb/openvdb.h>
@@ -10,16 +11,19 @@
 
 #define VOXELTOOL_EXPORT __attribute__((visibility("default")))
 
-// Asked by the library's conversions from their worker threads: once Escape was seen down with the host's
-// main window in front, every later question of the same conversion is answered yes.
+// Asked by the library's conversions from their worker threads: once the host asked for a bail-out, or
+// Escape was seen down with the host's main window in front, every later question of the same conversion
+// is answered yes.
 class VDBInterrupter {
 public:
+    explicit VDBInterrupter(const ZarnSDK::Util::BailOutManager* bailOut) : bailOut_(bailOut) {}
     void start(const char* = nullptr) {}
     void end() {}
     bool wasInterrupted(int percent = -1);
     bool Interrupted() const { return flag_.load(std::memory_order_relaxed); }
 
 private:
+    const ZarnSDK::Util::BailOutManager* bailOut_;
     std::atomic<bool> flag_{false};
 };
 

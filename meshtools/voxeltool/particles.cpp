@@ -9,6 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace voxeltool;
@@ -42,11 +43,12 @@ public:
     void getAtt(size_t n, openvdb::Index32& att) const { att = openvdb::Index32(n); }
 };
 
-const Point3& At(const Tab<Point3>& points, int i) {
-    return points[i];
+// The point of entry i; null for an empty pointer.
+const Point3* At(const Tab<Point3>& points, int i) {
+    return &points[i];
 }
-const Point3& At(const Tab<Point3*>& points, int i) {
-    return *points[i];
+const Point3* At(const Tab<Point3*>& points, int i) {
+    return points[i];
 }
 
 bool Finite(const Point3& p) {
@@ -62,13 +64,13 @@ bool BuildParticles(const Points& points, const Tab<float>* radii, float radius,
         return false;
     list.particles.reserve(size_t(points.Count()));
     for (int i = 0; i < points.Count(); ++i) {
-        const Point3& p = At(points, i);
+        const Point3* p = At(points, i);
         const float r = radii ? (*radii)[i] : radius;
-        if (!Finite(p) || !std::isfinite(r)) {
-            ReportFailure(operation, "a point or radius is not a finite number");
+        if (!p || !Finite(*p) || !std::isfinite(r)) {
+            ReportFailure(operation, "a point or radius is missing or not a finite number");
             return false;
         }
-        list.particles.push_back({openvdb::Vec3R(p.x, p.y, p.z), openvdb::Vec3R(0.0), openvdb::Real(r)});
+        list.particles.push_back({openvdb::Vec3R(p->x, p->y, p->z), openvdb::Vec3R(0.0), openvdb::Real(r)});
     }
     return true;
 }
@@ -149,20 +151,18 @@ bool VDBInterface::TestPoints(int gridHandle, const Points& locations, BitArray&
     if (!grid)
         return false;
     const int n = locations.Count();
-    std::vector<int> inside(size_t(n), 0);
-    if (n > 0) {
-        tbb::parallel_for(tbb::blocked_range<int>(0, n, 1), [&](const tbb::blocked_range<int>& range) {
-            openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(
-                grid->tree(), grid->transform());
-            for (int i = range.begin(); i != range.end(); ++i)
-                inside[size_t(i)] = Inside(sampler, At(locations, i)) ? 1 : 0;
-        });
-    }
     insideVolumeOut.SetSize(n);
     insideVolumeOut.ClearAll();
-    for (int i = 0; i < n; ++i)
-        if (inside[size_t(i)])
-            insideVolumeOut.Set(i);
+    // Each task writes whole 64-bit words of the answer, so that no two share one.
+    const int words = (n + 63) / 64;
+    tbb::parallel_for(tbb::blocked_range<int>(0, words, 16), [&](const tbb::blocked_range<int>& range) {
+        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(
+            grid->tree(), grid->transform());
+        const int end = std::min(n, range.end() * 64);
+        for (int i = range.begin() * 64; i < end; ++i)
+            if (const Point3* p = At(locations, i); p && Inside(sampler, *p)) // a missing point is nowhere
+                insideVolumeOut.Set(i);
+    });
     return true;
 }
 

@@ -18,19 +18,35 @@ namespace {
 // Handle numbers are never reused while the module is loaded.
 int g_nextHandle = 0;
 
+// Host type codes of the published parameters.
+constexpr int kInt = 0x1, kFloat = 0x0, kBool = 0x42, kPoint = 0x3, kTime = 0xc, kMap = 0xf, kIndex = 0x13,
+              kString = 0x39, kEnum = 0x2d, kIntRef = 0x1001, kMatrixRef = 0x1014, kMeshRef = 0x1035,
+              kBoolRef = 0x1042, kBitsRef = 0x1033, kFloatsRef = 0x1800, kPointsRef = 0x1803,
+              kEnumsRef = 0x182d;
+
 void OnSystemReset(void*, NotifyInfo*) {
     if (auto* vdb = dynamic_cast<VDBInterface*>(GetCOREInterface(OPENVDB_INTERFACE_ID));
         vdb && vdb->HandleCount())
         vdb->DisposeAll();
 }
 
-FPFunctionDef Fn(FunctionID id, const char16_t* name, std::vector<std::pair<const char16_t*, int>> params) {
+struct Param {
+    const char16_t* name;
+    int type;
+    int flags = 0;
+    FPValue defaultValue{};
+    int enumID = -1;
+};
+
+FPFunctionDef Fn(FunctionID id, const char16_t* name, std::vector<Param> params) {
     FPFunctionDef def;
     def.ID = id;
     def.internal_name = name;
     def.result_type = TYPE_bool;
-    for (auto& [paramName, type] : params)
-        def.params.push_back(FPParamDef{paramName, 0, ParamType2(type), -1});
+    for (auto& p : params) {
+        def.params.push_back(
+            FPParamDef{p.name, 0, ParamType2(p.type), p.enumID, p.flags, std::move(p.defaultValue)});
+    }
     return def;
 }
 
@@ -44,28 +60,35 @@ FPInterfaceDeclaration Declaration() {
         {23, {{u"gaussian", 0}, {u"median", 1}, {u"mean", 2}}},
         {24, {{u"unknown", 0}, {u"levelSet", 1}, {u"fogVolume", 2}, {u"staggered", 3}}},
     };
-    constexpr int kInt = 0x1, kFloat = 0x0, kBool = 0x42, kPoint = 0x3, kTime = 0xc, kMap = 0xf,
-                  kIndex = 0x13, kString = 0x39, kEnum = 0x2d, kIntRef = 0x1001, kMatrixRef = 0x1014,
-                  kMeshRef = 0x1035, kBoolRef = 0x1042, kBitsRef = 0x1033, kFloatsRef = 0x1800,
-                  kPointsRef = 0x1803, kEnumsRef = 0x182d;
+    const FPValue one = FPValue::Float(1.0f), zero = FPValue::Float(0.0f), no = FPValue::Bool(false),
+                  identity = FPValue::Matrix(Matrix3());
+    constexpr int in = FPP_IN_PARAM, out = FPP_OUT_PARAM, inOut = FPP_IN_OUT_PARAM;
     d.functions = {
         Fn(0, u"PrepareVolume",
-           {{u"gridHandleOut", kIntRef}, {u"voxelSize", kFloat}, {u"halfWidth", kFloat}}),
-        Fn(1, u"CloneVolume", {{u"gridHandle", kInt}, {u"cloneGridHandleOut", kIntRef}}),
+           {{u"gridHandleOut", kIntRef, out},
+            {u"voxelSize", kFloat, 0, one},
+            {u"halfWidth", kFloat, 0, FPValue::Float(3.0f)}}),
+        Fn(1, u"CloneVolume", {{u"gridHandle", kInt}, {u"cloneGridHandleOut", kIntRef, out}}),
         Fn(2, u"VolumeFileInfo",
-           {{u"filename", kString}, {u"numberOfGrids", kIntRef}, {u"gridTypes", kEnumsRef}}),
+           {{u"filename", kString},
+            {u"numberOfGrids", kIntRef, out},
+            {u"gridTypes", kEnumsRef, out, {}, 24}}),
         Fn(3, u"LoadVolume", {{u"gridHandle", kInt}, {u"filename", kString}, {u"index", kIndex}}),
         Fn(4, u"SaveVolume", {{u"gridHandle", kInt}, {u"filename", kString}, {u"gridname", kString}}),
         Fn(5, u"DisposeVolume", {{u"gridHandle", kInt}}),
-        Fn(6, u"VolumeBoolean", {{u"gridHandleA", kInt}, {u"gridHandleB", kInt}, {u"operation", kEnum}}),
+        Fn(6, u"VolumeBoolean",
+           {{u"gridHandleA", kInt}, {u"gridHandleB", kInt}, {u"operation", kEnum, 0, {}, 22}}),
         Fn(7, u"DilateVolume", {{u"gridHandle", kInt}, {u"amount", kFloat}, {u"maskHandle", kInt}}),
         Fn(8, u"ErodeVolume", {{u"gridHandle", kInt}, {u"amount", kFloat}, {u"maskHandle", kInt}}),
         Fn(9, u"FilterVolume",
-           {{u"gridHandle", kInt}, {u"filterType", kEnum}, {u"size", kInt}, {u"maskHandle", kInt}}),
+           {{u"gridHandle", kInt},
+            {u"filterType", kEnum, 0, {}, 23},
+            {u"size", kInt},
+            {u"maskHandle", kInt}}),
         Fn(10, u"CreateMask",
            {{u"gridHandle", kInt},
             {u"voxelSize", kFloat},
-            {u"tm", kMatrixRef},
+            {u"tm", kMatrixRef, in},
             {u"threshold", kFloat},
             {u"map", kMap},
             {u"time", kTime},
@@ -73,40 +96,49 @@ FPInterfaceDeclaration Declaration() {
         Fn(11, u"ClearVolume", {{u"gridHandle", kInt}}),
         Fn(12, u"VolumeToMesh",
            {{u"gridHandle", kInt},
-            {u"meshOut", kMeshRef},
-            {u"tm", kMatrixRef},
-            {u"adaptivity", kFloat},
-            {u"relaxDisoriented", kBool}}),
+            {u"meshOut", kMeshRef, inOut},
+            {u"tm", kMatrixRef, in, identity},
+            {u"adaptivity", kFloat, 0, zero},
+            {u"relaxDisoriented", kBool, 0, no}}),
         Fn(13, u"PointsSRToVolume",
-           {{u"points", kPointsRef}, {u"radius", kFloat}, {u"gridHandle", kInt}, {u"voxelSize", kFloat}}),
-        Fn(14, u"PointsMRToVolume",
-           {{u"points", kPointsRef}, {u"radii", kFloatsRef}, {u"gridHandle", kInt}, {u"voxelSize", kFloat}}),
-        Fn(15, u"MeshToVolume",
-           {{u"meshIn", kMeshRef}, {u"gridHandle", kInt}, {u"voxelSize", kFloat}, {u"tm", kMatrixRef}}),
-        Fn(16, u"MeshPointsSingleRadius",
-           {{u"points", kPointsRef},
+           {{u"points", kPointsRef, in},
             {u"radius", kFloat},
-            {u"meshOut", kMeshRef},
-            {u"voxelSize", kFloat},
-            {u"adaptivity", kFloat},
-            {u"relaxDisoriented", kBool}}),
+            {u"gridHandle", kInt},
+            {u"voxelSize", kFloat, 0, one}}),
+        Fn(14, u"PointsMRToVolume",
+           {{u"points", kPointsRef, in},
+            {u"radii", kFloatsRef, in},
+            {u"gridHandle", kInt},
+            {u"voxelSize", kFloat, 0, one}}),
+        Fn(15, u"MeshToVolume",
+           {{u"meshIn", kMeshRef, in},
+            {u"gridHandle", kInt},
+            {u"voxelSize", kFloat, 0, one},
+            {u"tm", kMatrixRef, in, identity}}),
+        Fn(16, u"MeshPointsSingleRadius",
+           {{u"points", kPointsRef, in},
+            {u"radius", kFloat},
+            {u"meshOut", kMeshRef, inOut},
+            {u"voxelSize", kFloat, 0, one},
+            {u"adaptivity", kFloat, 0, zero},
+            {u"relaxDisoriented", kBool, 0, no}}),
         Fn(17, u"MeshPointsMultiRadius",
-           {{u"points", kPointsRef},
-            {u"radii", kFloatsRef},
-            {u"meshOut", kMeshRef},
-            {u"voxelSize", kFloat},
-            {u"adaptivity", kFloat},
-            {u"relaxDisoriented", kBool}}),
+           {{u"points", kPointsRef, in},
+            {u"radii", kFloatsRef, in},
+            {u"meshOut", kMeshRef, inOut},
+            {u"voxelSize", kFloat, 0, one},
+            {u"adaptivity", kFloat, 0, zero},
+            {u"relaxDisoriented", kBool, 0, no}}),
         Fn(18, u"MeshToVolumeToMesh",
-           {{u"meshIn", kMeshRef},
-            {u"meshOut", kMeshRef},
-            {u"voxelSize", kFloat},
-            {u"adaptivity", kFloat},
-            {u"relaxDisoriented", kBool}}),
+           {{u"meshIn", kMeshRef, in},
+            {u"meshOut", kMeshRef, inOut},
+            {u"voxelSize", kFloat, 0, one},
+            {u"adaptivity", kFloat, 0, zero},
+            {u"relaxDisoriented", kBool, 0, no}}),
         Fn(19, u"TestPointInsideLevelSet",
-           {{u"gridHandle", kInt}, {u"location", kPoint}, {u"insideVolumeOut", kBoolRef}}),
+           {{u"gridHandle", kInt}, {u"location", kPoint}, {u"insideVolumeOut", kBoolRef, out}}),
         Fn(20, u"TestPointsInsideLevelSet",
-           {{u"gridHandle", kInt}, {u"locations", kPointsRef}, {u"insideVolumeOut", kBitsRef}}),
+           {{u"gridHandle", kInt}, {u"locations", kPointsRef, in}, {u"insideVolumeOut", kBitsRef, out}}),
     };
     return d;
 }

@@ -7,6 +7,7 @@
 #include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/fpinterface.h"
+#include "platform/zkernel/mtl.h"
 #include "platform/ztrimesh/mesh.h"
 
 #include <openvdb/openvdb.h>
@@ -31,6 +32,8 @@ public:
     virtual bool ClearVolume(int gridHandle) = 0;
     virtual bool VolumeToMesh(int gridHandle, Mesh& meshOut, Matrix3& tm, float adaptivity,
                               bool relaxDisoriented) = 0;
+    virtual bool CreateMask(int gridHandle, float voxelSize, Matrix3& tm, float threshold, Texmap* map,
+                            TimeValue time, int maskHandle) = 0;
     virtual bool PointsSRToVolume(Tab<Point3>& points, float radius, float voxelSize, int gridHandle) = 0;
     virtual bool PointsSRToVolume(Tab<Point3*>& points, float radius, float voxelSize, int gridHandle) = 0;
     virtual bool PointsMRToVolume(Tab<Point3>& points, Tab<float>& radii, float voxelSize,
@@ -73,6 +76,8 @@ public:
     bool ClearVolume(int gridHandle) override;
     bool VolumeToMesh(int gridHandle, Mesh& meshOut, Matrix3& tm, float adaptivity,
                       bool relaxDisoriented) override;
+    bool CreateMask(int gridHandle, float voxelSize, Matrix3& tm, float threshold, Texmap* map,
+                    TimeValue time, int maskHandle) override;
     bool PointsSRToVolume(Tab<Point3>& points, float radius, float voxelSize, int gridHandle) override;
     bool PointsSRToVolume(Tab<Point3*>& points, float radius, float voxelSize, int gridHandle) override;
     bool PointsMRToVolume(Tab<Point3>& points, Tab<float>& radii, float voxelSize, int gridHandle) override;
@@ -101,6 +106,9 @@ public:
     // What unloading the module takes back: every grid and the reset callback (also run by the
     // destructor, which may come after the host has checked the module's callbacks).
     void Shutdown();
+
+protected:
+    FPStatus Dispatch(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
 
 private:
     int Insert(openvdb::FloatGrid::Ptr grid);

@@ -2,6 +2,7 @@
 
 #include "meshtools/voxeltool/vdb_interface.h"
 #include "meshtools/voxeltool/volume_checks.h"
+#include "meshtools/voxeltool/volume_file_guard.h"
 #include "platform/zarnutil/fileutil.h"
 
 #include <openvdb/io/File.h>
@@ -13,8 +14,13 @@ using namespace voxeltool;
 
 namespace {
 
-// Opens the file for reading grids on demand; false when the library cannot open it.
+// Opens the file for reading grids on demand; false when the library cannot open it or the file declares
+// sizes it cannot hold.
 bool OpenFile(openvdb::io::File& file, const char* operation) {
+    if (std::string why; !DeclaredSizesFit(file.filename(), why)) {
+        ReportFailure(operation, why.c_str());
+        return false;
+    }
     try {
         file.open(true);
         return true;

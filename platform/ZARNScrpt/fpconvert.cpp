@@ -1,6 +1,7 @@
 // Conversions between script values and published-function values.
 
 #include "platform/ZARNScrpt/material_values.h"
+#include "platform/ZARNScrpt/matrix_value.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
@@ -41,8 +42,6 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
-    case TYPE_MTL:
-        return material_or_undefined(value.AsMtl());
     case TYPE_REFTARG: {
         ReferenceTarget* target = value.AsRefTarg();
         if (auto* node = dynamic_cast<INode*>(target))
@@ -51,6 +50,12 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
             return new ZarnModifier(mod);
         return &undefined;
     }
+    case TYPE_MATRIX3:
+        return new Matrix3Value(value.AsMatrix3());
+    case TYPE_MTL:
+        return MaterialOrUndefined(value.AsMtl());
+    case TYPE_TEXMAP:
+        return MaterialOrUndefined(value.AsTexmap());
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -67,6 +72,17 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
 
 FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const FPEnum* enumeration) {
     const ParamType2 base = BaseType(type);
+    // A table takes an array, item by item.
+    if (IsTabType(type)) {
+        if (value->tag != &Array_class)
+            throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                                  u" to type: Array");
+        auto* array = static_cast<Array*>(value);
+        std::vector<FPValue> items;
+        for (int i = 0; i < array->size(); ++i)
+            items.push_back(val_to_FPValue((*array)[i], base, enumeration));
+        return FPValue::Tab(base, std::move(items));
+    }
     switch (base) {
     case TYPE_INT:
     case TYPE_TIMEVALUE:
@@ -98,6 +114,18 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         return FPValue::Node(value == &undefined ? nullptr : value->to_node());
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
+    case TYPE_MATRIX3:
+        if (value->tag == &Matrix3Value_class)
+            return FPValue::Matrix(static_cast<Matrix3Value*>(value)->to_matrix3());
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              u" to type: Matrix3");
+    case TYPE_MTL:
+        if (value->tag == &ZarnMaterial_class)
+            return FPValue::Material(dynamic_cast<Mtl*>(static_cast<ZarnMaterial*>(value)->material()));
+        if (value == &undefined)
+            return FPValue::Material(nullptr);
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              u" to type: Material");
     case TYPE_POINT2:
         return FPValue::Point(value->to_point2());
     case TYPE_POINT3:

@@ -95,22 +95,6 @@ Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, Fun
     return InterfaceFunction::FPValue_to_val(result, EnumOf(desc, resultType, enumID));
 }
 
-Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const FPFunctionDef& fn,
-                               Value** arg_list, int count) {
-    const int positional = positional_count(arg_list, count);
-    if (positional != count)
-        throw ZarnScriptRuntimeErrorException(u"-- Interface functions take no keyword arguments");
-    if (positional > static_cast<int>(fn.params.size()))
-        throw ArgCountError(fn.internal_name.data(), static_cast<int>(fn.params.size()), positional);
-    FPParams params;
-    for (int i = 0; i < positional; ++i) {
-        const FPParamDef& def = fn.params[static_cast<size_t>(i)];
-        params.params.append(InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type,
-                                                               EnumOf(desc, def.type, def.enumID)));
-    }
-    return invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type, fn.enumID);
-}
-
 // --- ZarnWrapper ---
 
 Value* ZarnWrapper::getPropNames_vf(Value**, int count) {
@@ -198,7 +182,7 @@ Value* ZarnNode::get_property(Value** arg_list, int count) {
     if (Is(prop, u"modifiers"))
         return new ZarnModifierArray(node);
     if (Is(prop, u"material"))
-        return material_or_undefined(node->GetMtl());
+        return MaterialOrUndefined(node->GetMtl());
     return Value::get_property(arg_list, count);
 }
 

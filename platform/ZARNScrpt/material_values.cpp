@@ -1,69 +1,46 @@
 #include "platform/ZARNScrpt/material_values.h"
 
 #include "platform/ZARNScrpt/exceptions.h"
-#include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
+#include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
-#include "platform/zkernel/mtl.h"
+#include "platform/zkernel/classdir.h"
 
 ValueMetaClass ZarnMaterial_class(u"ZarnMaterial");
 
 namespace {
-bool NameIs(Value* name, const MCHAR* text) {
+
+bool IsName(Value* name, const MCHAR* text) {
     return name && (name->tag == &Name_class || name->tag == &String_class) &&
            ZarnSDK::Util::EqualsNoCase(name->to_string(), text);
 }
+
 } // namespace
 
-ZarnMaterial::ZarnMaterial(Mtl* mtl) : ZarnWrapper(&ZarnMaterial_class), mtl_(mtl) {}
-
-Mtl* ZarnMaterial::material() const {
-    return static_cast<Mtl*>(mtl_.get());
-}
-
-Mtl* ZarnMaterial::to_material() {
-    Mtl* mtl = material();
-    if (!mtl)
-        throw RuntimeError(u"Attempt to access deleted material");
-    return mtl;
-}
-
-ReferenceTarget* ZarnMaterial::to_zarnobject() {
-    return to_material();
-}
+ZarnMaterial::ZarnMaterial(MtlBase* mtl) : ZarnWrapper(&ZarnMaterial_class), mtl_(mtl) {}
 
 void ZarnMaterial::sprin1(CharStream* s) {
-    Mtl* mtl = material();
-    if (!mtl) {
-        s->puts(u"<Deleted material>");
-        return;
-    }
-    WStr className;
-    mtl->GetClassName(className, false);
-    s->puts(mtl->GetName() + u":" + className);
-}
-
-std::vector<WStr> ZarnMaterial::property_names() {
-    return {u"name"};
+    MtlBase* m = mtl_.get();
+    WStr cls;
+    if (ClassDesc* cd = ClassDirectory::Get().FindClass(m->SuperClassID(), m->ClassID()))
+        cls = WStr(cd->ClassName());
+    s->puts(m->GetName() + u":" + cls);
 }
 
 Value* ZarnMaterial::get_property(Value** arg_list, int count) {
-    Mtl* mtl = to_material();
-    Value* prop = arg_list[0];
-    if (NameIs(prop, u"name"))
-        return new String(mtl->GetName());
-    if (Value* fn = mixin_function(mtl, WStr(prop->to_string())))
+    if (IsName(arg_list[0], u"name"))
+        return new String(mtl_->GetName());
+    if (Value* fn = mixin_function(mtl_.get(), WStr(arg_list[0]->to_string())))
         return fn;
-    return Value::get_property(arg_list, count);
+    return ZarnWrapper::get_property(arg_list, count);
 }
 
 Value* ZarnMaterial::set_property(Value** arg_list, int count) {
-    Value* prop = count >= 2 ? arg_list[1] : nullptr;
-    if (NameIs(prop, u"name")) {
-        to_material()->SetName(arg_list[0]->to_string());
+    if (count >= 2 && IsName(arg_list[1], u"name")) {
+        mtl_->SetName(WStr(arg_list[0]->to_string()));
         return arg_list[0];
     }
-    return Value::set_property(arg_list, count);
+    return ZarnWrapper::set_property(arg_list, count);
 }
 
 Value* ZarnMaterial::eq_vf(Value** arg_list, int count) {
@@ -77,10 +54,10 @@ std::size_t ZarnMaterial::hash_key() {
 }
 
 bool ZarnMaterial::same_key(Value* other) {
-    return other == this || (other->tag == &ZarnMaterial_class && mtl_.get() &&
+    return other == this || (other->tag == &ZarnMaterial_class &&
                              static_cast<ZarnMaterial*>(other)->mtl_.get() == mtl_.get());
 }
 
-Value* material_or_undefined(Mtl* mtl) {
+Value* MaterialOrUndefined(MtlBase* mtl) {
     return mtl ? static_cast<Value*>(new ZarnMaterial(mtl)) : &undefined;
 }

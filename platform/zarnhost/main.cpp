@@ -13,6 +13,7 @@
 #include "platform/zarnhost/startup_scripts.h"
 #include "platform/zarnhost/viewport_render.h"
 #include "platform/zarnhost/script_languages.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
@@ -59,10 +60,11 @@ void Usage() {
 
 Interface* g_core = nullptr;
 
-// Ctrl-C cancels a running progress display, as its Cancel button does; with none running, or pressed
-// again, it ends the host as it would have.
+// Ctrl-C cancels a running progress display, as its Cancel button does, and asks running operations to
+// bail out; with none running, or pressed again, it ends the host as it would have.
 void OnInterrupt(int signal) {
-    if (g_core && g_core->RequestCancel())
+    const bool bailing = ZarnSDK::Util::BailOutManager::RequestBailOut();
+    if ((g_core && g_core->RequestCancel()) || bailing)
         return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);

@@ -236,33 +236,50 @@ ParamDef::ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int f
     : ID(id), int_name(internalName ? internalName : u""), type(type), flags(flags) {}
 
 ParamDef& ParamDef::Default(float v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(int v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const MCHAR* v) {
-    def = PB2Value(WStr(v ? v : u""));
+    SetDefaults(PB2Value(WStr(v ? v : u"")));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point3& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point4& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point2& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Matrix3& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
+void ParamDef::SetDefaults(const PB2Value& v) {
+    def = v;
+    ms_def = v;
+    cur_def = v;
+}
+
+ParamDef& ParamDef::Dim(ParamDimension* dimension) {
+    dim = dimension;
+    return *this;
+}
+
+ParamDef& ParamDef::Controls(int mapId, std::vector<int> controlIds) {
+    map_id = mapId;
+    ctrl_ids = std::move(controlIds);
+    return *this;
+}
+
 ParamDef& ParamDef::Range(float low, float high) {
     range_low = low;
     range_high = high;
@@ -304,8 +321,8 @@ ParamDef& ParamDef::Validator(PBValidator* check) {
 
 PB2Value ParamDef::DefaultValue() const {
     const Kind kind = KindOf(type);
-    if (def) {
-        if (auto converted = ToKind(*def, kind))
+    if (const auto& current = cur_def ? cur_def : def) {
+        if (auto converted = ToKind(*current, kind))
             return Clamp(*converted, *this);
     }
     return ZeroOf(kind);
@@ -440,6 +457,7 @@ IParamBlock2::Param* IParamBlock2::FindParam(ParamID id) {
 }
 
 void IParamBlock2::Hold(ParamID id) {
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     Param* p = FindParam(id);
     if (p && theHold.Holding())
         theHold.Put(new ParamRestore(this, id, p->slots));
@@ -473,6 +491,7 @@ void IParamBlock2::Relisten() {
                 held.push_back(r);
         }
     }
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     // Only what changed is heard anew or no more: a table of thousands of targets changes one at a time.
     std::vector<ReferenceTarget*> now = held;
     std::vector<ReferenceTarget*> before = held_;
@@ -493,6 +512,7 @@ void IParamBlock2::Changed(ParamID id, int tabIndex) {
         Relisten();
     lastId_ = id;
     lastIndex_ = tabIndex;
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     if (notify_)
         NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
@@ -501,6 +521,7 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarg
                                          BOOL) {
     // A watched node that goes is heard no more (its watch has already emptied itself).
     if (message == REFMSG_TARGET_DELETED) {
+        changes_.fetch_add(1, std::memory_order_acq_rel);
         held_.erase(std::remove(held_.begin(), held_.end(), hTarget), held_.end());
         return REF_STOP;
     }
@@ -678,6 +699,20 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, WStr& v, Interval& valid, i
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& valid,
                             int tabIndex) const {
+    // A target is read in place: a copy of its holder would count the target up and down, which render
+    // threads reading the same slot at once must not do.
+    if (const Param* p = Find(id, tabIndex); p && !p->def->accessor) {
+        if (const PB2Value* stored = p->slots[static_cast<size_t>(tabIndex)].Constant()) {
+            if (const auto* held = std::get_if<RefHolder<ReferenceTarget>>(stored)) {
+                v = held->get();
+                return TRUE;
+            }
+            if (const auto* watched = std::get_if<RefWatch<ReferenceTarget>>(stored)) {
+                v = watched->get();
+                return TRUE;
+            }
+        }
+    }
     const auto value = Read(id, t, valid, tabIndex);
     if (!value)
         return FALSE;

@@ -14,12 +14,15 @@
 #include "geometry/point4.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zattrblocks/zattrblocks_export.h"
+#include "platform/zattrblocks/paramdim.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/paramtype.h"
 #include "platform/zkernel/track.h"
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -91,11 +94,19 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef& Validator(PBValidator* check);
     // A further name the class gives the parameter; kept as given.
     ParamDef& NameTag(const MCHAR* text);
+    // How values are shown to users (degrees, percent, world units, frames); null shows them as stored.
+    ParamDef& Dim(ParamDimension* dimension);
+    // The controls of a rollup (parameter map `mapId`) that show the parameter, by control id.
+    ParamDef& Controls(int mapId, std::vector<int> controlIds);
+    // The dimension, never null.
+    ParamDimension* GetDim() const { return dim ? dim : defaultDim; }
 
     bool IsTable() const { return IsTabType(type); }
     bool IsAnimatable() const { return (flags & P_ANIMATABLE) != 0; }
-    // The value a new block starts with; the type's zero when none was declared.
+    // The value a new block starts with: the current default; the type's zero when none was declared.
     PB2Value DefaultValue() const;
+    // Sets the three default slots at once.
+    void SetDefaults(const PB2Value& v);
 
     ParamID ID = -1;
     WStr int_name;
@@ -103,7 +114,14 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     int flags = 0;
     int local_name = 0;
     WStr local_text;
+    // Three default slots, held by value: the declared default, the default scripts see and the current
+    // default that new objects get. Default() sets all three; a user's override may change them.
     std::optional<PB2Value> def;
+    std::optional<PB2Value> ms_def;
+    std::optional<PB2Value> cur_def;
+    ParamDimension* dim = nullptr;
+    int map_id = -1;
+    std::vector<int> ctrl_ids;
     std::optional<float> range_low;
     std::optional<float> range_high;
     int tab_size = 0;
@@ -164,6 +182,9 @@ public:
         tabIndex = lastIndex_;
         return lastId_;
     }
+    // Grows with every change of a stored value (before and after it, told or not), so that an owner may
+    // keep what it derived from the block while the count stays the same. Safe to read on any thread.
+    std::uint64_t ChangeCount() const { return changes_.load(std::memory_order_acquire); }
     // While off, changes are not told (they are still noted).
     void EnableNotifications(bool onOff) { notify_ = onOff; }
     bool NotificationsEnabled() const { return notify_; }
@@ -286,6 +307,7 @@ private:
     ParamID lastId_ = -1;
     int lastIndex_ = -1;
     bool notify_ = true;
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 // A new block of the descriptor with every parameter at its default.

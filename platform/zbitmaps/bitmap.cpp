@@ -21,7 +21,7 @@ std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info) {
     BitmapInfo loaded = info;
     loaded.SetWidth(width);
     loaded.SetHeight(height);
-    return std::make_unique<Bitmap>(loaded);
+    return std::make_unique<Bitmap>(loaded, file);
 }
 
 BitmapTex::BitmapTex() : uvGen_(new StdUVGen) {}

@@ -8,6 +8,8 @@
 #include "platform/zkernel/mtl.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class ZBITMAPS_EXPORT BitmapInfo {
 public:
@@ -42,13 +44,19 @@ private:
 
 class ZBITMAPS_EXPORT Bitmap {
 public:
-    explicit Bitmap(const BitmapInfo& info) : info_(info) {}
+    explicit Bitmap(const BitmapInfo& info, std::string file = {}) : info_(info), file_(std::move(file)) {}
     int Width() const { return info_.Width(); }
     int Height() const { return info_.Height(); }
     const BitmapInfo& Info() const { return info_; }
+    // The pixel at column x and row y (row 0 at the top), 0 to 1 per channel; the pixels are read from
+    // the file at the first call. Outside the image, or when the file no longer reads: transparent black.
+    AColor GetPixel(int x, int y);
 
 private:
     BitmapInfo info_;
+    std::string file_;
+    std::vector<unsigned char> pixels_; // RGBA rows
+    bool pixelsRead_ = false;
 };
 
 // Reads the image's size; the name is resolved as a bitmap asset first. Null when the file cannot be
@@ -73,6 +81,9 @@ public:
 
     StdUVGen* GetUVGen() { return uvGen_.get(); }
     UVGen* GetTheUVGen() override { return uvGen_.get(); }
+    // The image at the context's UVW of the generator's channel, placed by the generator (offset,
+    // tiling, W angle, wrap or mirror); outside an unwrapped image transparent black. Nearest pixel.
+    AColor EvalColor(ShadeContext& sc) override;
 
 private:
     BitmapInfo info_;

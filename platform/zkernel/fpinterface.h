@@ -28,8 +28,13 @@ inline constexpr FPStatus FPS_NO_SUCH_FUNCTION = -1;
 inline constexpr FPStatus FPS_ACTION_DISABLED = -2;
 
 // Descriptor flags.
-inline constexpr unsigned FP_CORE = 0x1;  // also a core interface, found by id
 inline constexpr unsigned FP_MIXIN = 0x2; // describes a mixin interface; not reachable by name
+inline constexpr unsigned FP_CORE = 0x4;  // also a core interface, found by id
+
+// Direction tags of by-reference parameters.
+inline constexpr int FPP_IN_PARAM = 4;
+inline constexpr int FPP_OUT_PARAM = 8;
+inline constexpr int FPP_IN_OUT_PARAM = FPP_IN_PARAM | FPP_OUT_PARAM;
 
 class ZKERNEL_EXPORT BaseInterface {
 public:
@@ -44,6 +49,10 @@ struct FPParamDef {
     int description = 0;
     ParamType2 type = TYPE_VOID;
     int enumID = -1; // for TYPE_ENUM
+    int flags = 0;   // direction tags of a by-reference parameter; none reads as in
+    // A parameter with a default is a keyword argument in scripts, taking the default when not given.
+    FPValue defaultValue{};
+    bool HasDefault() const { return !defaultValue.IsVoid(); }
 };
 
 struct FPFunctionDef {

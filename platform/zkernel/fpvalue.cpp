@@ -87,6 +87,81 @@ FPValue FPValue::Matrix(const Matrix3& v) {
     return Make(TYPE_MATRIX3, v);
 }
 
+FPValue FPValue::Ref(int* v, ParamType2 type) {
+    return Make(type | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(bool* v) {
+    return Make(TYPE_bool | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(float* v, ParamType2 type) {
+    return Make(type | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(Point3* v) {
+    return Make(TYPE_POINT3 | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(Matrix3* v) {
+    return Make(TYPE_MATRIX3 | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(Mesh* v) {
+    return Make(TYPE_MESH | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(BitArray* v) {
+    return Make(TYPE_BITARRAY | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(::Tab<float>* v) {
+    return Make(TYPE_FLOAT | TYPE_TAB | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(::Tab<int>* v, ParamType2 type) {
+    return Make(type | TYPE_TAB | TYPE_BR, static_cast<void*>(v));
+}
+FPValue FPValue::Ref(::Tab<Point3*>* v) {
+    return Make(TYPE_POINT3 | TYPE_TAB | TYPE_BR, static_cast<void*>(v));
+}
+
+template <class T>
+T* FPValue::RefAs(bool kindMatches, const char* wanted) const {
+    const auto* p = std::get_if<void*>(&value_);
+    if (!kindMatches || !IsByRefType(type) || !p || !*p)
+        WrongKind(wanted);
+    return static_cast<T*>(*p);
+}
+
+int* FPValue::IntRef() const {
+    return RefAs<int>(!IsTabType(type) && IsIntKind(type) && BaseType(type) != TYPE_bool &&
+                          BaseType(type) != TYPE_INT64,
+                      "an integer reference");
+}
+bool* FPValue::BoolRef() const {
+    return RefAs<bool>(!IsTabType(type) && BaseType(type) == TYPE_bool, "a Boolean reference");
+}
+float* FPValue::FloatRef() const {
+    return RefAs<float>(!IsTabType(type) && IsFloatKind(type), "a float reference");
+}
+Point3* FPValue::Point3Ref() const {
+    return RefAs<Point3>(!IsTabType(type) && BaseType(type) == TYPE_POINT3, "a point reference");
+}
+Matrix3* FPValue::Matrix3Ref() const {
+    return RefAs<Matrix3>(!IsTabType(type) && BaseType(type) == TYPE_MATRIX3, "a matrix reference");
+}
+Mesh* FPValue::MeshRef() const {
+    return RefAs<Mesh>(!IsTabType(type) && BaseType(type) == TYPE_MESH, "a mesh reference");
+}
+BitArray* FPValue::BitArrayRef() const {
+    return RefAs<BitArray>(!IsTabType(type) && BaseType(type) == TYPE_BITARRAY, "a bit array reference");
+}
+::Tab<float>* FPValue::FloatTabRef() const {
+    return RefAs<::Tab<float>>(IsTabType(type) && IsFloatKind(type), "a table of floats by reference");
+}
+::Tab<int>* FPValue::IntTabRef() const {
+    return RefAs<::Tab<int>>(IsTabType(type) && IsIntKind(type) && BaseType(type) != TYPE_bool &&
+                                 BaseType(type) != TYPE_INT64,
+                             "a table of integers by reference");
+}
+::Tab<Point3*>* FPValue::Point3TabRef() const {
+    return RefAs<::Tab<Point3*>>(IsTabType(type) && BaseType(type) == TYPE_POINT3,
+                                 "a table of points by reference");
+}
+
 void FPValue::WrongKind(const char* wanted) const {
     const std::string text = "a published value of type " + std::to_string(type) + " was read as " + wanted;
     throw ZarnSDK::Util::ZarnException(WStr::FromUTF8(text).data());

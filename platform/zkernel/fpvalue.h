@@ -1,12 +1,14 @@
 #pragma once
 // Typed values of published functions: arguments, results and properties.
 
+#include "geometry/bitarray.h"
 #include "geometry/color.h"
 #include "geometry/matrix3.h"
 #include "geometry/point2.h"
 #include "geometry/point3.h"
 #include "geometry/point4.h"
 #include "platform/zarnutil/array.h"
+#include "platform/zarnutil/tab.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/paramtype.h"
 #include "platform/zkernel/zkernel_export.h"
@@ -17,6 +19,7 @@
 #include <vector>
 
 class INode;
+class Mesh;
 class Mtl;
 class Texmap;
 class ReferenceTarget;
@@ -42,6 +45,20 @@ public:
     // A table; `type` is the element type, the value's type is `type | TYPE_TAB`.
     static FPValue Tab(ParamType2 type, std::vector<FPValue> items);
 
+    // By reference (the type gets TYPE_BR): the value points at the caller's storage, so that the callee
+    // reads and writes the caller's variable. The storage must outlive the value's use.
+    static FPValue Ref(int* v, ParamType2 type = TYPE_INT);
+    static FPValue Ref(bool* v);
+    static FPValue Ref(float* v, ParamType2 type = TYPE_FLOAT);
+    static FPValue Ref(Point3* v);
+    static FPValue Ref(Matrix3* v);
+    static FPValue Ref(Mesh* v);
+    static FPValue Ref(BitArray* v);
+    static FPValue Ref(::Tab<float>* v);
+    // A table of ints, or of `type` values held as ints (enums, indices).
+    static FPValue Ref(::Tab<int>* v, ParamType2 type = TYPE_INT);
+    static FPValue Ref(::Tab<Point3*>* v);
+
     // Back to no value.
     void Free() { *this = FPValue(); }
     bool IsVoid() const { return type == TYPE_VOID; }
@@ -65,8 +82,21 @@ public:
     Point2 AsPoint2() const;
     Color AsColor() const;
     Matrix3 AsMatrix3() const;
+    // The caller's storage of a by-reference value of that kind; another kind throws as above.
+    int* IntRef() const;
+    bool* BoolRef() const;
+    float* FloatRef() const;
+    Point3* Point3Ref() const;
+    Matrix3* Matrix3Ref() const;
+    Mesh* MeshRef() const;
+    BitArray* BitArrayRef() const;
+    ::Tab<float>* FloatTabRef() const;
+    ::Tab<int>* IntTabRef() const;
+    ::Tab<Point3*>* Point3TabRef() const;
 
 private:
+    template <class T>
+    T* RefAs(bool kindMatches, const char* wanted) const;
     template <class T>
     static FPValue Make(ParamType2 type, T value);
     [[noreturn]] void WrongKind(const char* wanted) const;

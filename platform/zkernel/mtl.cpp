@@ -1,5 +1,7 @@
 #include "platform/zkernel/mtl.h"
 
+#include "platform/zkernel/shadecontext.h"
+
 #include <string>
 
 WStr MtlBase::GetFullName(bool localized) {
@@ -125,4 +127,13 @@ ReferenceTarget* StdUVGen::Clone() {
     copy->SetName(GetName());
     copy->p_ = p_;
     return copy;
+}
+
+AColor Texmap::EvalColor(ShadeContext&) {
+    return AColor(0, 0, 0, 0);
+}
+
+float Texmap::EvalMono(ShadeContext& sc) {
+    const AColor c = EvalColor(sc);
+    return (c.r + c.g + c.b) / 3.0f;
 }

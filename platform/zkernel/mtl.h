@@ -114,6 +114,10 @@ public:
     SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
     // The map's coordinate generator, or null.
     virtual UVGen* GetTheUVGen() { return nullptr; }
+    // The map's colour at the shade context; the base map is transparent black.
+    virtual AColor EvalColor(ShadeContext& sc);
+    // One channel: the intensity of EvalColor, the mean of red, green and blue.
+    virtual float EvalMono(ShadeContext& sc);
 };
 
 // Tiling flags of a UV generator.

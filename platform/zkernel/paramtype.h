@@ -27,6 +27,8 @@ inline constexpr ParamType2 TYPE_POINT4 = 22;
 inline constexpr ParamType2 TYPE_FRGBA = 23; // colour with alpha
 inline constexpr ParamType2 TYPE_POINT2 = 30;
 inline constexpr ParamType2 TYPE_ENUM = 45;
+inline constexpr ParamType2 TYPE_BITARRAY = 51; // a BitArray, passed by pointer
+inline constexpr ParamType2 TYPE_MESH = 53;     // a triangle Mesh, passed by pointer
 inline constexpr ParamType2 TYPE_VOID = 46;
 inline constexpr ParamType2 TYPE_TSTR = 57;       // a host string object
 inline constexpr ParamType2 TYPE_STRING_ALT = 61; // the second string form scripts may answer with
@@ -35,15 +37,20 @@ inline constexpr ParamType2 TYPE_INT64 = 68;      // a 64-bit integer
 inline constexpr ParamType2 TYPE_DWORD = TYPE_INT64;
 
 inline constexpr ParamType2 TYPE_TAB = 0x800;
+// By reference: the value points at the caller's storage, which the callee reads and writes.
+inline constexpr ParamType2 TYPE_BR = 0x1000;
 inline constexpr ParamType2 TYPE_BY_VAL = 0x2000;
 inline constexpr ParamType2 TYPE_TSTR_BV = TYPE_TSTR | TYPE_BY_VAL;
 
 // The type without its table and passing flags.
 constexpr ParamType2 BaseType(ParamType2 type) {
-    return type & ~(TYPE_TAB | 0x1000 | TYPE_BY_VAL | 0x4000);
+    return type & ~(TYPE_TAB | TYPE_BR | TYPE_BY_VAL | 0x4000);
 }
 constexpr bool IsTabType(ParamType2 type) {
     return (type & TYPE_TAB) != 0;
+}
+constexpr bool IsByRefType(ParamType2 type) {
+    return (type & TYPE_BR) != 0;
 }
 constexpr bool IsStringType(ParamType2 type) {
     const ParamType2 base = BaseType(type);

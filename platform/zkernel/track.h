@@ -51,6 +51,8 @@ public:
             return Interval(keys_.rbegin()->first, TIME_PosInfinity);
         return Interval(t, t);
     }
+    // The one value in place while there are no keys, for reads that must not copy it; null otherwise.
+    const V* Constant() const { return keys_.empty() ? &value_ : nullptr; }
     // More than one key: the value changes over time.
     bool IsAnimated() const { return keys_.size() > 1; }
     int NumKeys() const { return static_cast<int>(keys_.size()); }

@@ -164,9 +164,11 @@ TEST(SwitcherLookThrough, GivesTheInnermostAndRefusesAListThatHoldsItself) {
     EXPECT_EQ(inner.m->GetSubMtl(1), before);
 
     // A damaged scene may still hold a circle: look-through stops at the repeat, delegation is neutral.
+    RefHolder<Mtl> first(inner.m->GetSubMtl(0));
     inner.m->Block()->SetReference(0, outer.m.get());
     EXPECT_EQ(outer.m->GetWrappedObject(true), outer.m.get());
     EXPECT_FLOAT_EQ(outer.m->GetShininess(), 0.0f);
+    inner.m->Block()->SetReference(0, first.get()); // the circle holds itself alive: break it
 }
 
 TEST(SwitcherSave, ReloadKeepsSlotOrderAndRefusesBrokenChunks) {

@@ -1,13 +1,12 @@
 // The host program with the module: a grid shrink-wrapped onto a sphere by a script call, and the macro
 // line the pick mode records replayed as a script.
 
+#include "export/sceneship/tests/gltf_positions.h"
 #include "export/sceneship/tests/host_process.h"
 #include "meshtools/conform/tests/target_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <tiny_gltf.h>
 
 #include <cmath>
 
@@ -55,28 +54,13 @@ protected:
                                                      "--export", out.string()});
         ::unsetenv("ZARN_HOST_ROOT");
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        tinygltf::TinyGLTF reader;
-        tinygltf::Model model;
-        std::string error, warning;
-        if (!reader.LoadBinaryFromFile(&model, &error, &warning, out.string()))
-            return 1e9;
         const conform_test::CgalTree tree(ball_);
         double worst = -1;
-        for (const auto& mesh : model.meshes) {
-            if (mesh.name != "Plane")
-                continue;
-            for (const auto& primitive : mesh.primitives) {
-                const auto& accessor = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-                const auto& view = model.bufferViews[size_t(accessor.bufferView)];
-                const auto* data = reinterpret_cast<const float*>(model.buffers[size_t(view.buffer)].data.data() +
-                                                                  view.byteOffset + accessor.byteOffset);
-                const size_t stride = view.byteStride ? view.byteStride / sizeof(float) : 3;
-                for (size_t i = 0; i < accessor.count; ++i) {
-                    worst = std::max(worst, tree.Distance(Point3(data[i * stride], data[i * stride + 1],
-                                                                 data[i * stride + 2])));
-                }
-            }
-        }
+        const auto points = sceneship_test::ExportedPositions(out, "Plane");
+        if (points.empty())
+            return 1e9;
+        for (const auto& p : points)
+            worst = std::max(worst, tree.Distance(Point3(p[0], p[1], p[2])));
         return worst;
     }
 

@@ -159,6 +159,24 @@ TEST(VoxelMeshWorkers, EscapeOverTheHostCancelsAndLeavesTheGrid) {
     EXPECT_GT(ActiveCount(h), 0u);
 }
 
+TEST(VoxelMeshWorkers, TheHostsBailOutStopsTheRunningConversionsOnly) {
+    ZarnSDK::Keyboard::Reset();
+    const ZarnSDK::Util::BailOutManager running;
+    VDBInterrupter interrupter(&running);
+    EXPECT_FALSE(interrupter.wasInterrupted());
+    EXPECT_TRUE(ZarnSDK::Util::BailOutManager::RequestBailOut()); // one was running
+    EXPECT_TRUE(interrupter.wasInterrupted());
+    EXPECT_TRUE(interrupter.wasInterrupted(50));
+    // A conversion started after the request runs to its end.
+    const ZarnSDK::Util::BailOutManager later;
+    VDBInterrupter next(&later);
+    EXPECT_FALSE(next.wasInterrupted());
+    const int h = Prepare(0.1f);
+    Mesh cube = Cube(Point3(0, 0, 0), 2.0f);
+    Matrix3 tm;
+    EXPECT_TRUE(TheVDBInterface().MeshToVolume(cube, 0.1f, h, tm));
+}
+
 TEST(VoxelMeshWorkers, InsideTestsOfDemoMeshesAgreeWithCgal) {
     for (const char* name : {"bunny00.off", "elephant.off"}) {
         Mesh mesh = DemoMesh(name);

@@ -83,6 +83,14 @@ TEST(VoxelParticles, TableTestMatchesOnePointTests) {
     ASSERT_EQ(byValue.GetSize(), 5001);
     EXPECT_FALSE(byValue[5000]);
     ASSERT_EQ(byPointer.GetSize(), 5000);
+    // An empty pointer is a point nowhere: outside, and no sphere.
+    Tab<Point3*> holed = pointers;
+    holed[7] = nullptr;
+    BitArray byHoled;
+    ASSERT_TRUE(vdb.TestPointsInsideLevelSet(h, holed, byHoled));
+    EXPECT_FALSE(byHoled[7]);
+    EXPECT_EQ(byHoled[8], byPointer[8]);
+    EXPECT_FALSE(vdb.PointsSRToVolume(holed, 0.5f, 0.2f, h));
     for (int i = 0; i < 5000; ++i) {
         bool one = false;
         ASSERT_TRUE(vdb.TestPointInsideLevelSet(h, store[size_t(i)], one));

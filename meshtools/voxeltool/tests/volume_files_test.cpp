@@ -1,13 +1,18 @@
 // Saving and loading volume files, checked against the library's own tools, and malformed files.
 
+#include "meshtools/voxeltool/mesh_workers.h"
 #include "meshtools/voxeltool/tests/voxel_fixtures.h"
+#include "meshtools/voxeltool/volume_file_guard.h"
 
 #include <gtest/gtest.h>
 #include <openvdb/tools/Prune.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 using namespace voxel_test;
@@ -202,6 +207,15 @@ void WriteObj(const fs::path& path, const Mesh& mesh) {
         out << "f " << f.v[0] + 1 << " " << f.v[1] + 1 << " " << f.v[2] + 1 << "\n";
 }
 
+// The largest difference, over the active voxels of `expected`, of the distance `got` holds there.
+float LargestDifference(const openvdb::FloatGrid& expected, const openvdb::FloatGrid& got) {
+    auto acc = got.getConstAccessor();
+    float worst = 0;
+    for (auto it = expected.cbeginValueOn(); it; ++it)
+        worst = std::max(worst, std::abs(acc.getValue(it.getCoord()) - *it));
+    return worst;
+}
+
 } // namespace
 
 TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
@@ -225,7 +239,271 @@ TEST_F(VoxelFiles, UnionOfTwoMeshesMatchesTheLibrarysTool) {
     ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, ours, tm));
     auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
     ASSERT_GT(expected->activeVoxelCount(), 0u);
-    auto acc = got->getConstAccessor();
-    for (auto it = expected->cbeginValueOn(); it; ++it)
-        ASSERT_NEAR(acc.getValue(it.getCoord()), *it, 1e-4f) << it.getCoord();
+    EXPECT_LT(LargestDifference(*expected, *got), 1e-4f);
+}
+
+namespace {
+
+// The bytes with the 32-bit or 64-bit field at `at` set to `value`.
+std::string Patched(std::string bytes, size_t at, std::uint64_t value, size_t width = 4) {
+    std::memcpy(bytes.data() + at, &value, width);
+    return bytes;
+}
+
+// The position of the length field that comes right before `text`.
+size_t LengthOf(const std::string& bytes, const std::string& text) {
+    const size_t at = bytes.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at - 4;
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
+    VDBInterface& vdb = TheVDBInterface();
+    SavedCube(Path("streamed.vdb"));
+    {
+        // The library's own file writer puts offsets into the file.
+        auto grid = vdb.Grid(SavedCube(Path("scratch.vdb")));
+        openvdb::io::File file((dir / "offsets.vdb").string());
+        file.write({grid});
+        file.close();
+    }
+    const int h = Prepare(0.5f);
+    Mesh cube = Cube(Point3(0, 0, 0), 1.0f);
+    Matrix3 tm;
+    ASSERT_TRUE(vdb.MeshToVolume(cube, 0.5f, h, tm));
+    const auto before = ActiveCount(h);
+    constexpr size_t kFileMetaCount = 57; // after the magic, versions, offsets flag and identifier
+    for (const char* source : {"streamed.vdb", "offsets.vdb"}) {
+        const std::string good = Bytes(source);
+        std::string why;
+        ASSERT_TRUE(voxeltool::DeclaredSizesFit((dir / source).string(), why)) << why;
+        const size_t descriptor = LengthOf(good, "Tree_float_5_4_3") + 4 + 16 + 4; // its three positions
+        const struct {
+            const char* name;
+            std::string bytes;
+        } cases[] = {
+            {"grid name", Patched(good, LengthOf(good, "cube"), 0xfffffff0u)},
+            {"grid type name", Patched(good, LengthOf(good, "Tree_float_5_4_3"), 0x7ffffff0u)},
+            {"metadata value", Patched(good, LengthOf(good, "level set"), 0xfffffff0u)},
+            {"metadata name", Patched(good, LengthOf(good, "class"), 0xfffffff0u)},
+            {"negative number of metadata entries", Patched(good, kFileMetaCount, 0x80000000u)},
+            {"negative number of grids", Patched(good, kFileMetaCount + 4, 0xffffffffu)},
+            {"past the end", Patched(good, descriptor + 16, std::uint64_t(1) << 40, 8)},
+        };
+        for (const auto& c : cases) {
+            if (c.name == std::string("past the end") && source == std::string("streamed.vdb"))
+                continue; // a streamed file has no positions
+            std::ofstream(dir / "damaged.vdb", std::ios::binary) << c.bytes;
+            why.clear();
+            EXPECT_FALSE(voxeltool::DeclaredSizesFit((dir / "damaged.vdb").string(), why))
+                << source << " " << c.name;
+            EXPECT_NE(why.find(c.name), std::string::npos) << source << " " << c.name << ": " << why;
+            int count = -3;
+            Tab<int> classes;
+            EXPECT_FALSE(vdb.VolumeFileInfo(Path("damaged.vdb"), count, classes));
+            EXPECT_EQ(count, -3);
+            EXPECT_FALSE(vdb.LoadVolume(h, Path("damaged.vdb"), 0));
+            EXPECT_EQ(ActiveCount(h), before);
+        }
+    }
+}
+
+// The level-set operations against the library's own command-line tool at the same settings: every
+// active voxel of the tool's result holds the same distance in ours.
+TEST_F(VoxelFiles, LevelSetOperationsMatchTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    const Mesh a = Cube(Point3(0, 0, 0), 1.0f), b = Cube(Point3(0.5f, 0.3f, 0.2f), 1.0f);
+    WriteObj(dir / "a.obj", a);
+    WriteObj(dir / "b.obj", b);
+    const struct {
+        const char* tool;                       // what follows the two level sets a, b (b most recent)
+        std::function<bool(int a, int b)> ours; // the result in b
+    } cases[] = {
+        {"-difference", [&](int x, int y) { return vdb.VolumeBoolean(y, x, 1); }}, // the tool's b - a
+        {"-intersection", [&](int x, int y) { return vdb.VolumeBoolean(y, x, 2); }},
+        {"-dilate radius=2", [&](int, int y) { return vdb.DilateVolume(y, 0.2f, -1); }},
+        {"-erode radius=1", [&](int, int y) { return vdb.ErodeVolume(y, 0.1f, -1); }},
+        {"-gauss size=1", [&](int, int y) { return vdb.FilterVolume(y, 0, 1, -1); }},
+        {"-median size=2", [&](int, int y) { return vdb.FilterVolume(y, 1, 2, -1); }},
+        {"-mean size=1", [&](int, int y) { return vdb.FilterVolume(y, 2, 1, -1); }},
+    };
+    for (const auto& c : cases) {
+        const std::string file = (dir / "tool.vdb").string();
+        const std::string command =
+            "cd '" + dir.string() +
+            "' && vdb_tool -read a.obj -mesh2ls voxel=0.1 width=3 -read b.obj -mesh2ls "
+            "voxel=0.1 width=3 " +
+            c.tool + " -write '" + file + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.tool;
+        const int theirs = Prepare(0.1f);
+        ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0)) << c.tool;
+        const int x = Prepare(0.1f), y = Prepare(0.1f);
+        Matrix3 tm;
+        Mesh ma = a, mb = b;
+        ASSERT_TRUE(vdb.MeshToVolume(ma, 0.1f, x, tm));
+        ASSERT_TRUE(vdb.MeshToVolume(mb, 0.1f, y, tm));
+        ASSERT_TRUE(c.ours(x, y)) << c.tool;
+        auto got = vdb.Grid(y);
+        auto expected = vdb.Grid(theirs);
+        ASSERT_GT(expected->activeVoxelCount(), 0u) << c.tool;
+        EXPECT_EQ(got->activeVoxelCount(), expected->activeVoxelCount()) << c.tool;
+        EXPECT_LT(LargestDifference(*expected, *got), 1e-4f) << c.tool;
+    }
+}
+
+TEST_F(VoxelFiles, SpheresAroundPointsMatchTheLibrarysTool) {
+    VDBInterface& vdb = TheVDBInterface();
+    std::vector<Point3> points;
+    for (int i = 0; i < 40; ++i)
+        points.emplace_back(0.05f * float(i % 7), 0.08f * float(i % 5), 0.03f * float(i));
+    {
+        std::ofstream out(dir / "p.obj");
+        for (const Point3& p : points)
+            out << "v " << p.x << " " << p.y << " " << p.z << "\n";
+    }
+    const std::string file = (dir / "tool.vdb").string();
+    const std::string command = "cd '" + dir.string() +
+                                "' && vdb_tool -read p.obj -points2ls voxel=0.02 radius=3 width=3 -write '" +
+                                file + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int theirs = Prepare(0.02f);
+    ASSERT_TRUE(vdb.LoadVolume(theirs, WStr::FromUTF8(file), 0));
+    const int ours = Prepare(0.02f);
+    Tab<Point3> table;
+    for (const Point3& p : points)
+        table.AppendItem(p);
+    ASSERT_TRUE(vdb.PointsSRToVolume(table, 0.06f, 0.02f, ours));
+    auto expected = vdb.Grid(theirs), got = vdb.Grid(ours);
+    ASSERT_GT(expected->activeVoxelCount(), 0u);
+    // The tool's clean-up of the band's outer edge may drop a few voxels more.
+    EXPECT_NEAR(double(got->activeVoxelCount()), double(expected->activeVoxelCount()),
+                double(expected->activeVoxelCount()) / 1000.0);
+    EXPECT_LT(LargestDifference(*expected, *got), 1e-4f);
+}
+
+namespace {
+
+// An OBJ file's vertices and faces, polygons as fans.
+Mesh ReadObj(const fs::path& path) {
+    Mesh mesh;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v") {
+            Point3 p;
+            words >> p.x >> p.y >> p.z;
+            mesh.verts.push_back(p);
+        } else if (kind == "f") {
+            std::vector<DWORD> corners;
+            for (std::string corner; words >> corner;)
+                corners.push_back(DWORD(std::stoul(corner) - 1));
+            for (size_t i = 1; i + 1 < corners.size(); ++i) {
+                Face f;
+                f.setVerts(corners[0], corners[i], corners[i + 1]);
+                mesh.faces.push_back(f);
+            }
+        }
+    }
+    return mesh;
+}
+
+Mesh UvSphere(float radius, int rings, int segments) {
+    Mesh m;
+    m.verts.emplace_back(0, 0, radius);
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float theta = 3.14159265f * float(r) / float(rings),
+                        phi = 6.2831853f * float(s) / float(segments);
+            m.verts.emplace_back(radius * std::sin(theta) * std::cos(phi),
+                                 radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta));
+        }
+    m.verts.emplace_back(0, 0, -radius);
+    const auto south = DWORD(m.verts.size() - 1);
+    auto v = [&](int r, int s) { return DWORD(1 + (r - 1) * segments + s % segments); };
+    auto face = [&](DWORD a, DWORD b, DWORD c) {
+        Face f;
+        f.setVerts(a, b, c);
+        m.faces.push_back(f);
+    };
+    for (int s = 0; s < segments; ++s) {
+        face(0, v(1, s), v(1, s + 1));
+        face(south, v(rings - 1, s + 1), v(rings - 1, s));
+        for (int r = 1; r + 1 < rings; ++r) {
+            face(v(r, s), v(r + 1, s), v(r + 1, s + 1));
+            face(v(r, s), v(r + 1, s + 1), v(r, s + 1));
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+// Remeshing through a level set against the library's tool doing the same (-mesh2ls then -ls2mesh): our
+// vertices lie within a voxel of its surface, sides agree at samples off the surface, and Open3D finds
+// our surface closed.
+TEST_F(VoxelFiles, RemeshesMatchTheLibrarysToolOnDemoMeshes) {
+    const struct {
+        const char* name;
+        Mesh mesh;
+        float voxel;
+    } cases[] = {
+        {"bunny", DemoMesh("bunny00.off"), 0.03f},
+        {"elephant", DemoMesh("elephant.off"), 0.015f},
+        {"sphere", UvSphere(1.0f, 40, 80), 0.04f},
+    };
+    std::vector<std::string> remeshed;
+    for (const auto& c : cases) {
+        if (c.mesh.faces.empty())
+            continue; // CGAL's demo data missing
+        WriteObj(dir / "in.obj", c.mesh);
+        const std::string voxel = std::to_string(c.voxel);
+        const std::string command = "cd '" + dir.string() +
+                                    "' && vdb_tool -read in.obj -mesh2ls voxel=" + voxel +
+                                    " width=3 -ls2mesh adapt=0 -write theirs.obj > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
+        const Mesh theirs = ReadObj(dir / "theirs.obj");
+        ASSERT_GT(theirs.faces.size(), 100u) << c.name;
+        Mesh ours;
+        ASSERT_TRUE(MeshToVolumeToMeshWorker(c.mesh, c.voxel, 3.0f, ours, 0.0f, false)) << c.name;
+        ASSERT_GT(ours.faces.size(), 100u) << c.name;
+
+        const CgalInside theirSurface(theirs), input(c.mesh);
+        double worst = 0;
+        for (const Point3& p : ours.verts)
+            worst = std::max(worst, theirSurface.Distance(p));
+        EXPECT_LT(worst, c.voxel) << c.name;
+        // Samples further than two voxels from the input's surface lie on the same side of both.
+        const CgalInside ourSurface(ours);
+        std::mt19937 random(5);
+        Box3 box;
+        for (const Point3& p : c.mesh.verts)
+            box += p;
+        std::uniform_real_distribution<float> ux(box.pmin.x, box.pmax.x), uy(box.pmin.y, box.pmax.y),
+            uz(box.pmin.z, box.pmax.z);
+        int compared = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Point3 p(ux(random), uy(random), uz(random));
+            if (input.Distance(p) < 2.0 * c.voxel)
+                continue;
+            ++compared;
+            EXPECT_EQ(ourSurface(p), theirSurface(p)) << c.name << " at " << p.x << " " << p.y << " " << p.z;
+        }
+        EXPECT_GT(compared, 100) << c.name;
+
+        WriteObj(dir / (std::string(c.name) + ".obj"), ours);
+        remeshed.push_back((dir / (std::string(c.name) + ".obj")).string());
+    }
+    // One Open3D run for all: each closed (every edge on two faces) and manifold at its vertices.
+    std::string files;
+    for (const std::string& f : remeshed)
+        files += "'" + f + "',";
+    const std::string closed = Output("/usr/bin/python3 -c \"import open3d as o\nfor f in [" + files +
+                                      "]:\n m = o.io.read_triangle_mesh(f)\n print(m.is_edge_manifold("
+                                      "allow_boundary_edges=False) and m.is_vertex_manifold())\" 2>&1");
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), '\n'), std::ptrdiff_t(remeshed.size())) << closed;
+    EXPECT_EQ(closed.find("False"), std::string::npos) << closed;
 }

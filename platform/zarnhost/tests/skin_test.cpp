@@ -1,6 +1,7 @@
 // The node key "skin": what it refuses, weights given in the file, and the skinned example bound at
 // load and exported bent at frame 20 by the host program, equal to the skin engine's own mapping.
 
+#include "export/sceneship/tests/gltf_positions.h"
 #include "export/sceneship/tests/host_process.h"
 #include "meshtools/weightkit/weightkit.h"
 #include "platform/zarnhost/sceneloader.h"
@@ -9,8 +10,6 @@
 #include "platform/ztrimesh/triobject.h"
 
 #include <gtest/gtest.h>
-
-#include <tiny_gltf.h>
 
 #include <unistd.h>
 
@@ -197,35 +196,24 @@ TEST_F(Skin, TheSkinnedExampleExportsBentAtFrameTwentyWithoutADisplay) {
     EXPECT_EQ(verdict.errors, 0) << verdict.messages;
     EXPECT_EQ(verdict.warnings, 0) << verdict.messages;
 
-    tinygltf::TinyGLTF reader;
-    tinygltf::Model model;
-    std::string warning;
-    ASSERT_TRUE(reader.LoadBinaryFromFile(&model, &error, &warning, output.string())) << error;
     int legs = 0;
-    for (const auto& mesh : model.meshes) {
-        const auto wanted = expected.find(mesh.name);
-        if (wanted == expected.end())
+    for (const auto& [name, wanted] : expected) {
+        const auto positions = sceneship_test::ExportedPositions(output, name);
+        if (positions.empty())
             continue;
         ++legs;
         // Positions stay in the object's own space; the node above turns the file y-up.
         std::set<size_t> reached;
-        for (const auto& primitive : mesh.primitives) {
-            const auto& accessor = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-            const auto& view = model.bufferViews[size_t(accessor.bufferView)];
-            const auto* data = reinterpret_cast<const float*>(model.buffers[size_t(view.buffer)].data.data() +
-                                                              view.byteOffset + accessor.byteOffset);
-            const size_t stride = view.byteStride ? view.byteStride / sizeof(float) : 3;
-            for (size_t i = 0; i < accessor.count; ++i) {
-                const Point3 host(data[i * stride], data[i * stride + 1], data[i * stride + 2]);
-                size_t nearest = 0;
-                for (size_t v = 1; v < wanted->second.size(); ++v)
-                    if ((wanted->second[v] - host).Length() < (wanted->second[nearest] - host).Length())
-                        nearest = v;
-                ASSERT_LT((wanted->second[nearest] - host).Length(), 1e-5f) << mesh.name << " " << i;
-                reached.insert(nearest);
-            }
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const Point3 host(positions[i][0], positions[i][1], positions[i][2]);
+            size_t nearest = 0;
+            for (size_t v = 1; v < wanted.size(); ++v)
+                if ((wanted[v] - host).Length() < (wanted[nearest] - host).Length())
+                    nearest = v;
+            ASSERT_LT((wanted[nearest] - host).Length(), 1e-5f) << name << " " << i;
+            reached.insert(nearest);
         }
-        EXPECT_EQ(reached.size(), wanted->second.size()) << mesh.name;
+        EXPECT_EQ(reached.size(), wanted.size()) << name;
     }
     EXPECT_EQ(legs, 2);
     // Bent: the shins swing to either side of their thighs.

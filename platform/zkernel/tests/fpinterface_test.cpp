@@ -198,3 +198,32 @@ TEST(FPInterface, CoreInterfacesStartOnce) {
     EXPECT_EQ(a.GetInterface(Interface_ID(0x77, 1)), &a);
     EXPECT_EQ(a.GetInterface(Interface_ID(0x77, 2)), nullptr);
 }
+
+TEST(FPValue, ReferencesReachTheCallersStorageAndRefuseOtherKinds) {
+    int handle = 0;
+    bool inside = false;
+    Tab<int> kinds;
+    Tab<Point3*> points;
+    BitArray bits;
+    const FPValue intRef = FPValue::Ref(&handle);
+    const FPValue enumsRef = FPValue::Ref(&kinds, TYPE_ENUM);
+    EXPECT_EQ(intRef.type, 0x1001);
+    EXPECT_EQ(FPValue::Ref(&inside).type, 0x1042);
+    EXPECT_EQ(FPValue::Ref(&bits).type, 0x1033);
+    EXPECT_EQ(FPValue::Ref(static_cast<Mesh*>(nullptr)).type, 0x1035);
+    EXPECT_EQ(FPValue::Ref(&points).type, 0x1803);
+    EXPECT_EQ(enumsRef.type, 0x182d);
+    *intRef.IntRef() = 7;
+    *FPValue::Ref(&inside).BoolRef() = true;
+    enumsRef.IntTabRef()->AppendItem(2);
+    EXPECT_EQ(handle, 7);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(kinds.Count(), 1);
+    EXPECT_EQ(FPValue::Ref(&points).Point3TabRef(), &points);
+    // A value is no reference, and a reference of one kind is not one of another.
+    EXPECT_THROW(FPValue::Int(1).IntRef(), ZarnSDK::Util::ZarnException);
+    EXPECT_THROW(intRef.BoolRef(), ZarnSDK::Util::ZarnException);
+    EXPECT_THROW(intRef.IntTabRef(), ZarnSDK::Util::ZarnException);
+    EXPECT_THROW(enumsRef.IntRef(), ZarnSDK::Util::ZarnException);
+    EXPECT_THROW(intRef.AsInt(), ZarnSDK::Util::ZarnException);
+}
