@@ -71,6 +71,9 @@ void ZarnPolygonMesh::BuildStyles() {
         for (uint32_t face : group.faces)
             m_styleIndices[face] = static_cast<uint32_t>(index);
     }
+    // One style set is every face's: the list would hold nothing but zeros.
+    if (m_styleSets.Size() == 1)
+        std::vector<uint32_t>().swap(m_styleIndices);
 }
 
 void ZarnPolygonMesh::BuildTextureVertexSets() {
@@ -78,12 +81,9 @@ void ZarnPolygonMesh::BuildTextureVertexSets() {
     if (m_styleSets.IsEmpty() || m_mesh->mapChannels.empty())
         return;
     for (std::size_t c = 0; c < m_mesh->mapChannels.size(); ++c) {
-        auto set = std::make_shared<TextureVertexSet2D>();
-        for (const FRW::UVPair& uv : m_mesh->mapVertices[c])
-            set->AddVertex(MeshTextureVertex2D(uv.u, uv.v), false);
-        if (set->VertexCount() == 0)
+        if (m_mesh->mapVertices[c].empty())
             continue;
-        m_textureSets.push_back(std::move(set));
+        m_textureSets.emplace_back(m_mesh->mapVertices[c]);
         m_setChannels.push_back(m_mesh->mapChannels[c]);
         m_setPositions.push_back(c);
     }
@@ -150,7 +150,21 @@ Normal ZarnPolygonMesh::NormalAt(uint32_t index) const {
 }
 
 const ITextureVertexSet* ZarnPolygonMesh::TextureVertexSetAt(uint32_t index) const {
-    return index < m_textureSets.size() ? m_textureSets[index].get() : nullptr;
+    return index < m_textureSets.size() ? &m_textureSets[index] : nullptr;
+}
+
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex3D& vertex) const {
+    if (index >= m_uvs->size())
+        return kValueNotSpecified;
+    vertex = {double((*m_uvs)[index].u), double((*m_uvs)[index].v), 0.0};
+    return kValueSpecified;
+}
+
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex2D& vertex) const {
+    if (index >= m_uvs->size())
+        return kValueNotSpecified;
+    vertex = MeshTextureVertex2D((*m_uvs)[index].u, (*m_uvs)[index].v);
+    return kValueSpecified;
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonAt(uint32_t index, const IPolygon*& polygon) const {
@@ -160,10 +174,12 @@ IsValueSpecifiedEnum ZarnPolygonMesh::PolygonAt(uint32_t index, const IPolygon*&
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonStyleIndex(uint32_t polygon, uint32_t& styleSet) const {
-    if (polygon >= m_styleIndices.size() || m_styleSets.IsEmpty() ||
-        m_styleIndices[polygon] >= m_styleSets.Size())
+    if (m_styleSets.IsEmpty() || polygon >= m_mesh->faceCount)
         return kValueNotSpecified;
-    return Specified(styleSet, m_styleIndices[polygon]);
+    const uint32_t index = m_styleIndices.empty() ? 0 : m_styleIndices[polygon];
+    if (index >= m_styleSets.Size())
+        return kValueNotSpecified;
+    return Specified(styleSet, index);
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonStyleSets(IdSetSet& sets) const {

@@ -63,6 +63,20 @@ private:
         const ZarnPolygonMesh* m_mesh;
     };
 
+    // A texture-coordinate channel of the record, read in place: the record outlives the mesh's
+    // sets, and a copy would hold every coordinate twice.
+    class RecordUvSet : public ITextureVertexSet {
+    public:
+        explicit RecordUvSet(const std::vector<FRW::UVPair>& uvs) : m_uvs(&uvs) {}
+        uint32_t VertexDimension() const override { return 2; }
+        uint32_t VertexCount() const override { return static_cast<uint32_t>(m_uvs->size()); }
+        IsValueSpecifiedEnum VertexAt(uint32_t index, MeshTextureVertex3D& vertex) const override;
+        IsValueSpecifiedEnum VertexAt(uint32_t index, MeshTextureVertex2D& vertex) const override;
+
+    private:
+        const std::vector<FRW::UVPair>* m_uvs;
+    };
+
     void BuildStyles();
     void BuildTextureVertexSets();
     void BuildNormalIndices();
@@ -72,14 +86,14 @@ private:
     UTF8String m_id;
     std::shared_ptr<const FRW::ZarnMeshData> m_mesh;
     bool m_hasNormalIndices = false;
-    std::vector<std::shared_ptr<TextureVertexSet2D>> m_textureSets;
+    std::vector<RecordUvSet> m_textureSets;
     std::vector<int32_t> m_setChannels;      // host channel number of each set
     std::vector<std::size_t> m_setPositions; // position in the record's channel lists
     std::vector<uint32_t> m_textureIndices;  // corner-major, with more than one set only
     UnitTypeEnum m_unit;
     std::vector<Triangle> m_polygons;
     IdSetSet m_styleSets;
-    std::vector<uint32_t> m_styleIndices; // one per face of the record
+    std::vector<uint32_t> m_styleIndices; // one per face of the record; none with one style set
     ZarnMaterialList m_nodeMaterials;
     TextureIdsByName m_textureIds;
 };
