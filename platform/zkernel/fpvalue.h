@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+class FPInterface;
 class INode;
 class Mtl;
 class Texmap;
@@ -35,6 +36,7 @@ public:
     static FPValue Material(Mtl* v);
     static FPValue Map(Texmap* v);
     static FPValue RefTarg(ReferenceTarget* v);
+    static FPValue Interface(FPInterface* v);
     static FPValue Point(const Point3& v, ParamType2 type = TYPE_POINT3);
     static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
     static FPValue Point(const Point2& v);
@@ -58,6 +60,7 @@ public:
     Mtl* AsMtl() const;
     Texmap* AsTexmap() const;
     ReferenceTarget* AsRefTarg() const;
+    FPInterface* AsInterface() const;
     const std::vector<FPValue>& AsTab() const;
     // Points and colours: a Point3 reads as a Point4 with w 1, a Point4 as a Point3 without w.
     Point3 AsPoint3() const;
