@@ -1,9 +1,11 @@
 // Conversions between script values and published-function values.
 
+#include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/mtl.h"
 
 Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enumeration) {
     if (IsTabType(value.type)) {
@@ -40,14 +42,14 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
-    case TYPE_REFTARG: {
-        ReferenceTarget* target = value.AsRefTarg();
-        if (auto* node = dynamic_cast<INode*>(target))
-            return ZarnNode::intern(node);
-        if (auto* mod = dynamic_cast<Modifier*>(target))
-            return new ZarnModifier(mod);
-        return &undefined;
-    }
+    case TYPE_REFTARG:
+        return object_value(value.AsRefTarg());
+    case TYPE_MTL:
+        return object_value(value.AsMtl());
+    case TYPE_TEXMAP:
+        return object_value(value.AsTexmap());
+    case TYPE_INTERFACE:
+        return interface_value(value.AsInterface());
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -95,6 +97,12 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         return FPValue::Node(value == &undefined ? nullptr : value->to_node());
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
+    case TYPE_MTL:
+        return FPValue::Material(value == &undefined ? nullptr : dynamic_cast<Mtl*>(value->to_zarnobject()));
+    case TYPE_TEXMAP:
+        return FPValue::Map(value == &undefined ? nullptr : dynamic_cast<Texmap*>(value->to_zarnobject()));
+    case TYPE_INTERFACE:
+        return FPValue::Interface(value_to_interface(value));
     case TYPE_POINT2:
         return FPValue::Point(value->to_point2());
     case TYPE_POINT3:

@@ -1,4 +1,5 @@
 #include "platform/ZARNScrpt/hostvalues.h"
+#include "platform/ZARNScrpt/object_values.h"
 
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
@@ -15,6 +16,7 @@
 #include "platform/zkernel/fpinterface.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/mtl.h"
 
 #include <functional>
 #include <unordered_map>
@@ -196,6 +198,8 @@ Value* ZarnNode::get_property(Value** arg_list, int count) {
     }
     if (Is(prop, u"modifiers"))
         return new ZarnModifierArray(node);
+    if (Is(prop, u"material"))
+        return object_value(node->GetMtl());
     return Value::get_property(arg_list, count);
 }
 
@@ -402,4 +406,5 @@ void sync_host_globals(HashTable* table) {
         if (!table->lookup(key))
             table->put(key, new InterfaceValue(desc->internal_name));
     }
+    sync_class_constructors(table);
 }

@@ -3,7 +3,6 @@
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/inode.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -17,6 +16,14 @@ HostClassDesc g_testMapDesc(u"Typed Channels Test Map", u"TypedChannelsTestMap",
                             TYPED_CHANNELS_TEST_MAP_CLASS_ID,
                             [] { return static_cast<void*>(static_cast<Texmap*>(new TypedChannelsTestMap)); });
 
+// Scripts reach the shared multi-output interfaces through the classes' interface lists.
+[[maybe_unused]] const bool g_listed = [] {
+    g_mapAdapterDesc.AddInterface(&IMultiOutputConsumer::Descriptor());
+    g_mtlAdapterDesc.AddInterface(&IMultiOutputConsumer::Descriptor());
+    g_testMapDesc.AddInterface(&IMultipleOutputChannelsWithChannelValues::Descriptor());
+    return true;
+}();
+
 std::vector<ParamDef> AdapterParams(ParamType2 sourceType) {
     return {ParamDef(0, u"source", sourceType), ParamDef(1, u"channel", TYPE_INT).Default(-1)};
 }
@@ -26,12 +33,6 @@ ParamBlockDesc2 g_mapAdapterBlock(0, u"parameters", 0, &g_mapAdapterDesc, P_AUTO
 ParamBlockDesc2 g_mtlAdapterBlock(0, u"parameters", 0, &g_mtlAdapterDesc, P_AUTO_CONSTRUCT, 0,
                                   AdapterParams(TYPE_REFTARG));
 
-IMultipleOutputChannelsWithChannelValues* ValuesOf(ReferenceTarget* source) {
-    return source ? dynamic_cast<IMultipleOutputChannelsWithChannelValues*>(
-                        source->GetInterface(IMULTIPLEOUTPUTCHANNELSWITHVALUES_INTERFACE_ID))
-                  : nullptr;
-}
-
 } // namespace
 
 TexmapChannelAdapter::TexmapChannelAdapter() : ChannelAdapter<Texmap>(g_mapAdapterDesc, TYPE_TEXMAP) {}
@@ -40,35 +41,10 @@ ReferenceTarget* TexmapChannelAdapter::Clone() {
     return CloneAs<TexmapChannelAdapter>();
 }
 
-Texmap* TexmapChannelAdapter::Resolved(TimeValue t) {
-    Texmap* map = nullptr;
-    Interval valid = FOREVER;
-    auto* values = ValuesOf(Source());
-    return values && values->GetTexmapValue(Channel(), t, map, valid) ? map : nullptr;
-}
-
 MtlChannelAdapter::MtlChannelAdapter() : ChannelAdapter<Mtl>(g_mtlAdapterDesc, TYPE_MTL) {}
 
 ReferenceTarget* MtlChannelAdapter::Clone() {
     return CloneAs<MtlChannelAdapter>();
-}
-
-Mtl* MtlChannelAdapter::Resolved(TimeValue t) {
-    Mtl* mtl = nullptr;
-    Interval valid = FOREVER;
-    auto* values = ValuesOf(Source());
-    return values && values->GetMtlValue(Channel(), t, mtl, valid) ? mtl : nullptr;
-}
-
-Texmap* ResolveChannelAdapters(Texmap* map, TimeValue t) {
-    std::vector<Texmap*> seen;
-    while (auto* adapter = dynamic_cast<TexmapChannelAdapter*>(map)) {
-        if (std::find(seen.begin(), seen.end(), map) != seen.end())
-            return nullptr;
-        seen.push_back(map);
-        map = adapter->Resolved(t);
-    }
-    return map;
 }
 
 // --- the test map ---

@@ -74,20 +74,13 @@ class ZARNHOST_SCENE_EXPORT TexmapChannelAdapter : public ChannelAdapter<Texmap>
 public:
     TexmapChannelAdapter();
     ReferenceTarget* Clone() override;
-    // The map the adapter stands for now: the source's channel value; null when it has none.
-    Texmap* Resolved(TimeValue t);
 };
 
 class ZARNHOST_SCENE_EXPORT MtlChannelAdapter : public ChannelAdapter<Mtl> {
 public:
     MtlChannelAdapter();
     ReferenceTarget* Clone() override;
-    Mtl* Resolved(TimeValue t);
 };
-
-// Follows texture-map channel adapters to the map they stand for (through adapters of adapters); the
-// map itself when it is no adapter, null for an adapter whose source answers nothing or a circle.
-ZARNHOST_SCENE_EXPORT Texmap* ResolveChannelAdapters(Texmap* map, TimeValue t);
 
 // A map with one output channel per kind of value: channel i's name is the kind's enumeration name
 // ("float", "integer", "rgb", ...) and its value is set with SetChannelValue. The value of a texture map

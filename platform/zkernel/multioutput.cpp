@@ -2,6 +2,10 @@
 
 #include "platform/zarnutil/exceptions.h"
 #include "platform/zkernel/animatable.h"
+#include "platform/zkernel/mtl.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -251,4 +255,26 @@ FPStatus IMultipleOutputChannelsWithChannelValues::Dispatch(FunctionID fid, Time
     default:
         return IMultipleOutputChannels::Dispatch(fid, t, result, p);
     }
+}
+
+Texmap* ResolveChannelMap(Texmap* map, TimeValue t) {
+    std::vector<Texmap*> seen;
+    while (map) {
+        auto* consumer = dynamic_cast<IMultiOutputConsumer*>(map->GetInterface(IMULTIOUTPUTCONSUMER_INTERFACE_ID));
+        ReferenceTarget* source = nullptr;
+        int channel = -1;
+        if (!consumer || consumer->GetNumberOfInputs() != 1 || !consumer->GetOutputFromInput(0, source, channel) ||
+            !source || channel == -1)
+            return map;
+        auto* values = dynamic_cast<IMultipleOutputChannelsWithChannelValues*>(
+            source->GetInterface(IMULTIPLEOUTPUTCHANNELSWITHVALUES_INTERFACE_ID));
+        Texmap* next = nullptr;
+        Interval valid = FOREVER;
+        if (!values || std::find(seen.begin(), seen.end(), map) != seen.end() ||
+            !values->GetTexmapValue(channel, t, next, valid))
+            return nullptr;
+        seen.push_back(map);
+        map = next;
+    }
+    return nullptr;
 }

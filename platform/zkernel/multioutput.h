@@ -103,3 +103,8 @@ public:
 protected:
     FPStatus Dispatch(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
 };
+
+// The map a texture map stands for when it is a consumer of one channel (a channel adapter): that
+// channel's map, followed through adapters of adapters; the map itself when it is no such consumer, null
+// for a channel that answers no map or a circle.
+ZKERNEL_EXPORT Texmap* ResolveChannelMap(Texmap* map, TimeValue t);
