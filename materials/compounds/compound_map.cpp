@@ -33,9 +33,6 @@ CompoundMember* MemberAt(IParamBlock2* block, int i, TimeValue t) {
                                                                             : nullptr;
 }
 
-// The outputs whose values are being asked for on this thread: a circle of outputs ends at a repeat.
-thread_local std::vector<std::pair<CompoundMap*, int>> t_asking;
-
 } // namespace
 
 CompoundMap::CompoundMap() {
@@ -70,7 +67,7 @@ void CompoundMap::SetReference(int i, ReferenceTarget* target) {
     if (i != 0)
         return;
     block_ = dynamic_cast<IParamBlock2*>(target);
-    listsValid_ = false;
+    Invalidate();
     if (!block_)
         return;
     block_->SetOwner(this);
@@ -87,7 +84,7 @@ RefResult CompoundMap::NotifyRefChanged(const Interval&, ReferenceTarget* hTarge
     if (message == REFMSG_TARGET_DELETED)
         block_.Reset(nullptr);
     else if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pMembers)
-        listsValid_ = false;
+        Invalidate();
     return REF_SUCCEED;
 }
 
@@ -173,7 +170,7 @@ ICompoundIO* CompoundMap::AddIO(int direction) {
         return nullptr;
     auto* member = new CompoundMember(this);
     auto* io = new CompoundIOMap(member, direction);
-    listsValid_ = false;
+    Invalidate();
     const int n = numMembers();
     if (!block_->SetCount(pMembers, n + 1) || !block_->SetValue(pMembers, Now(), member, n)) {
         member->MaybeAutoDelete();
@@ -317,7 +314,7 @@ bool CompoundMap::deleteMember(ICompoundMember* member) {
         }
     }
     block_->Delete(pMembers, p, 1);
-    listsValid_ = false;
+    Invalidate();
     if (renumbering.Count() > 0)
         NotifyDependents(FOREVER, static_cast<PartID>(reinterpret_cast<std::uintptr_t>(&renumbering)),
                          REFMSG_COMPOUND_OUTPUTS_RENUMBERED, NOTIFY_ALL, FALSE);
@@ -374,73 +371,94 @@ int CompoundMapMultipleOutputChannelsWithChannelValues::GetOutputChannelType(int
     return output ? output->GetType() : MULTIOUTPUT_NO_CHANNEL_TYPE;
 }
 
-bool CompoundMapMultipleOutputChannelsWithChannelValues::Value(int channel, TimeValue t, int requiredType,
-                                                              ReferenceTarget*& value, Interval& valid) {
-    ICompoundIO* output = map_.getOutput(channel);
-    if (!output || (requiredType != 0 && output->GetType() != requiredType))
-        return false;
-    IIndexedConnection* inside = output->GetConnection(0);
-    ReferenceTarget* object = nullptr;
-    int objectChannel = -1;
-    if (!inside || !inside->GetPair(object, objectChannel))
-        return false;
-    if (!object || objectChannel == -1) {
-        value = object;
-        valid = FOREVER;
-        return true;
+void CompoundMap::RebuildSources() {
+    sources_.assign(static_cast<size_t>(numOutputs()), OutputSource());
+    for (size_t k = 0; k < sources_.size(); ++k) {
+        ICompoundIO* output = getOutput(static_cast<int>(k));
+        IIndexedConnection* inside = output ? output->GetConnection(0) : nullptr;
+        OutputSource& source = sources_[k];
+        if (!inside || !inside->GetPair(source.object, source.channel))
+            continue;
+        source.present = true;
+        source.type = output->GetType();
+        source.asMap = dynamic_cast<Texmap*>(source.object);
+        source.asMtl = dynamic_cast<Mtl*>(source.object);
+        if (source.object && source.channel != -1)
+            source.values = InterfaceOf<IMultipleOutputChannelsWithChannelValues>(
+                source.object, IMULTIPLEOUTPUTCHANNELSWITHVALUES_INTERFACE_ID);
     }
-    auto* values = InterfaceOf<IMultipleOutputChannelsWithChannelValues>(object,
-                                                                         IMULTIPLEOUTPUTCHANNELSWITHVALUES_INTERFACE_ID);
-    if (!values)
+    sourcesValid_ = true;
+}
+
+namespace {
+
+// The outputs whose values are being asked for on this thread, innermost last: a circle of outputs that
+// forward to one another ends at a repeat (or at a depth no graph reaches).
+constexpr int kMaxForwarding = 64;
+struct Asking {
+    int depth = 0;
+    std::pair<const CompoundMap*, int> outputs[kMaxForwarding];
+};
+thread_local Asking t_asking;
+
+// Asks the named object's channel for its value as T, unless that repeats an output being asked.
+template <class T, class Query>
+bool Forward(const CompoundMap* map, int channel, Query query) {
+    Asking& a = t_asking;
+    const std::pair<const CompoundMap*, int> key(map, channel);
+    if (a.depth >= kMaxForwarding || std::find(a.outputs, a.outputs + a.depth, key) != a.outputs + a.depth)
         return false;
-    // Outputs that forward to one another in a circle have no value.
-    const std::pair<CompoundMap*, int> key(&map_, channel);
-    if (std::find(t_asking.begin(), t_asking.end(), key) != t_asking.end())
-        return false;
-    t_asking.push_back(key);
-    bool answered = false;
-    switch (requiredType) {
-    case TYPE_TEXMAP: {
-        Texmap* map = nullptr;
-        answered = values->GetTexmapValue(objectChannel, t, map, valid);
-        value = map;
-        break;
-    }
-    case TYPE_MTL: {
-        Mtl* mtl = nullptr;
-        answered = values->GetMtlValue(objectChannel, t, mtl, valid);
-        value = mtl;
-        break;
-    }
-    default:
-        answered = values->GetRefTargetValue(objectChannel, t, value, valid);
-        break;
-    }
-    t_asking.pop_back();
+    a.outputs[a.depth++] = key;
+    const bool answered = query();
+    --a.depth;
     return answered;
 }
 
+} // namespace
+
 bool CompoundMapMultipleOutputChannelsWithChannelValues::GetRefTargetValue(int channel, TimeValue t,
                                                                           ReferenceTarget*& value, Interval& valid) {
-    return Value(channel, t, 0, value, valid);
+    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
+    if (!source)
+        return false;
+    if (!source->object || source->channel == -1) {
+        value = source->object;
+        valid = FOREVER;
+        return true;
+    }
+    return source->values && Forward<ReferenceTarget*>(&map_, channel, [&] {
+               return source->values->GetRefTargetValue(source->channel, t, value, valid);
+           });
 }
 
 bool CompoundMapMultipleOutputChannelsWithChannelValues::GetTexmapValue(int channel, TimeValue t, Texmap*& value,
                                                                        Interval& valid) {
-    ReferenceTarget* r = nullptr;
-    if (!Value(channel, t, TYPE_TEXMAP, r, valid))
+    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
+    if (!source || source->type != TYPE_TEXMAP)
         return false;
-    value = dynamic_cast<Texmap*>(r);
-    return true;
+    if (!source->object || source->channel == -1) {
+        value = source->asMap;
+        valid = FOREVER;
+        return true;
+    }
+    return source->values && Forward<Texmap*>(&map_, channel, [&] {
+               return source->values->GetTexmapValue(source->channel, t, value, valid);
+           });
 }
 
 bool CompoundMapMultipleOutputChannelsWithChannelValues::GetMtlValue(int channel, TimeValue t, Mtl*& value,
                                                                     Interval& valid) {
-    ReferenceTarget* r = nullptr;
-    if (!Value(channel, t, TYPE_MTL, r, valid))
+    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
+    if (!source || source->type != TYPE_MTL)
         return false;
-    value = dynamic_cast<Mtl*>(r);
-    return true;
+    if (!source->object || source->channel == -1) {
+        value = source->asMtl;
+        valid = FOREVER;
+        return true;
+    }
+    return source->values && Forward<Mtl*>(&map_, channel, [&] {
+               return source->values->GetMtlValue(source->channel, t, value, valid);
+           });
 }
 
 FPValue CompoundMapMultipleOutputChannelsWithChannelValues::GetOutputChannelValue(int index, TimeValue t) {

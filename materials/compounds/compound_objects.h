@@ -151,9 +151,8 @@ public:
     FPValue GetOutputChannelValue(int index, TimeValue t) override;
 
 private:
-    // The output's value: the object its first inside connection names, or what that object answers for
-    // the channel named. `requiredType` 0 takes an output of any type.
-    bool Value(int channel, TimeValue t, int requiredType, ReferenceTarget*& value, Interval& valid);
+    // An output's value is the object its first inside connection names, or what that object answers
+    // for the channel named; the texture-map and material queries answer only for outputs of that type.
     CompoundMap& map_;
 };
 
@@ -214,7 +213,32 @@ public:
     int GetInputType(int input) override;
 
 
+    // What output i reads: its type and the object and channel its first inside connection names (with
+    // the object's channel values when a channel is named); null when the output or its connection is
+    // missing. Kept until the members change.
+    struct OutputSource {
+        int type = 0;
+        ReferenceTarget* object = nullptr;
+        int channel = -1;
+        Texmap* asMap = nullptr;
+        Mtl* asMtl = nullptr;
+        IMultipleOutputChannelsWithChannelValues* values = nullptr;
+        bool present = false;
+    };
+    const OutputSource* OutputSourceAt(int i) {
+        if (!sourcesValid_)
+            RebuildSources();
+        return static_cast<size_t>(i) < sources_.size() && sources_[static_cast<size_t>(i)].present
+                   ? &sources_[static_cast<size_t>(i)]
+                   : nullptr;
+    }
+
 private:
+    void Invalidate() {
+        listsValid_ = false;
+        sourcesValid_ = false;
+    }
+    void RebuildSources();
     ICompoundIO* AddIO(int direction);
     // Rebuilds the input and output position lists; the number of `sought` in its list, or -1.
     int RebuildIOCache(ICompoundIO* sought);
@@ -227,6 +251,8 @@ private:
     std::vector<int> inputs_;
     std::vector<int> outputs_;
     bool listsValid_ = false;
+    std::vector<OutputSource> sources_;
+    bool sourcesValid_ = false;
 };
 
 // Whether an object is one of the host's two channel adapters.

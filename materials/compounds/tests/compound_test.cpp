@@ -197,6 +197,14 @@ TEST(CompoundMap, ChannelsAreTheOutputs) {
     Mtl* mtl = nullptr;
     EXPECT_FALSE(channels->GetMtlValue(0, 0, mtl, valid)); // a map output answers no material
     EXPECT_FALSE(channels->GetTexmapValue(2, 0, value, valid));
+    // Answers follow changes inside: a connection re-pointed, a type changed.
+    ASSERT_TRUE(forwarded->GetConnection(0)->SetPair(map, -1));
+    ASSERT_TRUE(channels->GetTexmapValue(1, 0, value, valid));
+    EXPECT_EQ(value, map);
+    ASSERT_TRUE(forwarded->SetType(TYPE_MTL));
+    EXPECT_FALSE(channels->GetTexmapValue(1, 0, value, valid));
+    ASSERT_TRUE(forwarded->SetType(TYPE_TEXMAP));
+    ASSERT_TRUE(forwarded->GetConnection(0)->SetPair(multi.get(), 7));
 
     // Published: a channel index outside the outputs throws; the value is typed as a reference target.
     FPValue result;
