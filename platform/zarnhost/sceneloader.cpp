@@ -8,6 +8,7 @@
 #include "platform/zarnhost/scene_json.h"
 #include "platform/zarnhost/scene_modifiers.h"
 #include "platform/zarnhost/scene_objects.h"
+#include "platform/zarnhost/scene_viewports.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
@@ -178,7 +179,8 @@ public:
         RegisterHostModifiers();
         Keys(root_, "",
              {"comment", "units", "frameRate", "animation", "maps", "materials", "meshes", "nodes", "solids",
-              "selectionSets", "layers", "scripts", "cameras", "shapes", "nurbs", "particles", "render"});
+              "selectionSets", "layers", "scripts", "cameras", "shapes", "nurbs", "particles", "render",
+              "viewports"});
         if (root_.contains("frameRate")) {
             frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
             if (TIME_TICKSPERSEC % frameRate_ != 0)
@@ -221,6 +223,8 @@ public:
         }
         if (root_.contains("render"))
             render_ = SceneObjectReader(Tpf()).Render(root_["render"], "render");
+        if (root_.contains("viewports"))
+            viewports_ = ReadViewports(root_["viewports"], "viewports");
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
             for (size_t i = 0; i < nodes.size(); ++i)
@@ -251,6 +255,7 @@ public:
         core->SetRendApertureWidth(render_.apertureWidth);
         core->SetRendImageAspect(render_.imageAspect);
         core->SetRendApect(render_.pixelAspect);
+        ZarnSDK::Viewports::Get().Set(viewports_);
         IFileResolutionManager::GetInstance()->SetSceneFolder(WStr::FromUTF8(file_.parent_path().string()));
         std::map<std::string, INode*> byName;
         std::set<Object*> seen;
@@ -1542,6 +1547,7 @@ private:
     std::set<Object*> meshObjects_;
     std::vector<std::pair<std::string, std::string>> groupRefs_; // place, node name
     RenderSettings render_;
+    std::vector<ZarnSDK::ViewportCamera> viewports_; // none: the host's default viewport
     std::set<std::string> building_;
     std::vector<PendingNode> roots_;
     std::set<std::string> names_, duplicates_;

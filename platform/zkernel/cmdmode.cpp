@@ -1,5 +1,7 @@
 #include "platform/zkernel/cmdmode.h"
 
+#include "platform/zkernel/viewports.h"
+
 #include <algorithm>
 
 MouseCallBack::~MouseCallBack() = default;
@@ -254,8 +256,9 @@ PickModeCallback* CommandModeStack::CurrentPickMode() const {
     return std::find(stack_.begin(), stack_.end(), mode) == stack_.end() ? nullptr : mode->pick;
 }
 
-INode* CommandModeStack::PickNode(HWND, IPoint2, PickNodeCallback* filter) {
-    INode* hit = aimed_ && (!filter || filter->Filter(aimed_)) ? aimed_ : nullptr;
+INode* CommandModeStack::PickNode(HWND, IPoint2 m, PickNodeCallback* filter) {
+    // A click aimed at a node (ClickNode) takes that node; otherwise what the active viewport shows there.
+    INode* hit = aimed_ ? (!filter || filter->Filter(aimed_) ? aimed_ : nullptr) : Viewports::Get().PickNode(m, filter);
     viewport_.SetClosestHit(hit);
     return hit;
 }

@@ -14,7 +14,12 @@
 
 class Interface;
 class INode;
+class Point3;
+class Ray;
 class ViewExp;
+namespace ZarnSDK {
+struct ViewportCamera;
+}
 
 // Mouse messages.
 inline constexpr int MOUSE_ABORT = 0;
@@ -97,6 +102,14 @@ public:
     // The node nearest the viewer among the last hit test's hits, or null.
     INode* GetClosestHit() const { return closest_; }
     void SetClosestHit(INode* node) { closest_ = node; }
+
+    // The camera of the viewport this is: the host's active viewport (see viewports.h).
+    ZarnSDK::ViewportCamera& Camera() const;
+    void MapScreenToWorldRay(float sx, float sy, Ray& ray) const;
+    // The width of the world the viewport shows at the point's depth.
+    float GetVPWorldWidth(const Point3& wPoint) const;
+    bool IsPerspView() const;
+    BOOL IsAlive() const { return TRUE; }
 
 private:
     INode* closest_ = nullptr;

@@ -6,6 +6,7 @@
 #include "geometry/box3.h"
 #include "geometry/matrix3.h"
 #include "geometry/point2.h"
+#include "geometry/ray.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/zkernel_export.h"
@@ -85,6 +86,9 @@ public:
     // The object at the bottom of a modifier stack.
     virtual Object* FindBaseObject() { return this; }
     virtual BOOL IsParticleSystem() { return FALSE; }
+    // Where the ray (in the object's space) first meets the object's surface at `t`: the ray parameter
+    // and the surface normal there. FALSE when it misses, or for objects without a surface.
+    virtual int IntersectRay(TimeValue /*t*/, Ray& /*ray*/, float& /*at*/, Point3& /*norm*/) { return FALSE; }
 
 private:
     Interval channels_[NUM_OBJ_CHANS] = {FOREVER, FOREVER, FOREVER, FOREVER, FOREVER, FOREVER,

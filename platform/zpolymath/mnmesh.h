@@ -4,6 +4,7 @@
 
 #include "geometry/bitarray.h"
 #include "geometry/point3.h"
+#include "geometry/ray.h"
 #include "platform/win/wintypes.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
@@ -122,6 +123,10 @@ public:
     void ClearSpecifiedNormals() { normalSpec_.reset(); }
     // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
     Point3 ComputeNormal(int face) const;
+    // Where the ray first meets a live face (both sides count): its parameter, the face's normal and the
+    // face. False when it meets none.
+    bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
+    bool IntersectRay(const Ray& ray, float& at, Point3& norm, int& face) const;
 
     // Gets the mesh ready for the modifiers above it after a change of its normals or selection.
     void PrepForPipeline() {}

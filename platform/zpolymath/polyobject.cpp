@@ -90,3 +90,8 @@ Object* PolyObject::ConvertToType(TimeValue t, Class_ID type) {
 PolyObject* CreateEditablePolyObject() {
     return new PolyObject;
 }
+
+int PolyObject::IntersectRay(TimeValue t, Ray& ray, float& at, Point3& norm) {
+    Eval(t);
+    return mm.IntersectRay(ray, at, norm);
+}

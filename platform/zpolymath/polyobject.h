@@ -30,6 +30,7 @@ public:
     int NumPoints() override { return mm.VNum(); }
     Point3 GetPoint(int i) override { return mm.P(i); }
     void SetPoint(int i, const Point3& p) override { mm.P(i) = p; }
+    int IntersectRay(TimeValue t, Ray& ray, float& at, Point3& norm) override;
 
     MNMesh mm;
 

@@ -1,6 +1,7 @@
 #include "platform/ztrimesh/triobject.h"
 
 #include "platform/zkernel/classdir.h"
+#include "platform/zkernel/ray_triangle.h"
 
 namespace {
 HostClassDesc g_triObjectDesc(u"Editable Mesh", u"EditableMesh", u"Geometry", GEOMOBJECT_CLASS_ID,
@@ -81,4 +82,24 @@ Object* TriObject::ConvertToType(TimeValue, Class_ID type) {
 
 TriObject* CreateNewTriObject() {
     return new TriObject;
+}
+
+int TriObject::IntersectRay(TimeValue t, Ray& ray, float& at, Point3& norm) {
+    Eval(t);
+    bool hit = false;
+    for (const Face& f : mesh.faces) {
+        const int n = mesh.getNumVerts();
+        if (int(f.v[0]) >= n || int(f.v[1]) >= n || int(f.v[2]) >= n)
+            continue;
+        const Point3& a = mesh.verts[f.v[0]];
+        const Point3& b = mesh.verts[f.v[1]];
+        const Point3& c = mesh.verts[f.v[2]];
+        float u = 0.0f;
+        if (ZarnSDK::RayHitsTriangle(ray, a, b, c, u) && (!hit || u < at)) {
+            hit = true;
+            at = u;
+            norm = ((b - a) ^ (c - a)).Normalize();
+        }
+    }
+    return hit;
 }

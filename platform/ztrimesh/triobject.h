@@ -32,6 +32,7 @@ public:
     Point3 GetPoint(int i) override { return mesh.verts[static_cast<size_t>(i)]; }
     void SetPoint(int i, const Point3& p) override { mesh.verts[static_cast<size_t>(i)] = p; }
     void PointsWereChanged() override { mesh.InvalidateGeomCache(); }
+    int IntersectRay(TimeValue t, Ray& ray, float& at, Point3& norm) override;
 
     Mesh mesh;
 

@@ -9,6 +9,7 @@
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/node_sanitizer.h"
 #include "platform/zkernel/notify.h"
+#include "platform/zkernel/viewports.h"
 #include "platform/zsolidtools/brep_object.h"
 
 #include <BRepBndLib.hxx>
@@ -541,4 +542,62 @@ TEST_F(SceneLoader, TheNodeSanitizerScansAndNamesUniquely) {
     EXPECT_FALSE(s.IsScannedNode(box->GetChildNode(0)));
     s.Clear();
     EXPECT_EQ(s.GetNodeCount(), 0);
+}
+
+TEST_F(SceneLoader, ViewportsAreCheckedAndPickTheNodeUnderAPixel) {
+    const std::string view = R"("size": [400, 300], "eye": [0, -100, 0], "target": [0, 0, 0])";
+    ExpectErrorsStartingWith({
+        {R"({"viewports": {}})", "viewports: must be an array"},
+        {R"({"viewports": []})", "viewports: must hold 1 to 64 viewports"},
+        {R"({"viewports": [3]})", "viewports[0]: must be an object"},
+        {R"({"viewports": [{"size": [400, 300], "eye": [0, 1, 0], "target": [0, 0, 0], "fov": 45, "zoom": 2}]})",
+         "viewports[0].zoom: is not a known key"},
+        {R"({"viewports": [{"eye": [0, 1, 0], "target": [0, 0, 0], "fov": 45}]})", "viewports[0].size: is missing"},
+        {R"({"viewports": [{"size": [0, 300], "eye": [0, 1, 0], "target": [0, 0, 0], "fov": 45}]})",
+         "viewports[0].size[0]: must lie in 1 to 16384"},
+        {"{\"viewports\": [{" + view + "}]}", "viewports[0]: needs either \"fov\""},
+        {"{\"viewports\": [{" + view + R"(, "fov": 45, "orthoWidth": 3}]})", "viewports[0]: needs either"},
+        {"{\"viewports\": [{" + view + R"(, "fov": 180}]})", "viewports[0].fov: must lie between 0 and 180"},
+        {"{\"viewports\": [{" + view + R"(, "orthoWidth": -1}]})", "viewports[0].orthoWidth: must be above 0"},
+        {"{\"viewports\": [{" + view + R"(, "fov": "wide"}]})", "viewports[0].fov: must be a number"},
+        {R"({"viewports": [{"size": [4, 3], "eye": [1, 1, 1], "target": [1, 1, 1], "fov": 45}]})",
+         "viewports[0]: the eye and the target must lie apart"},
+        {"{\"viewports\": [{" + view + R"(, "up": [0, 5, 0], "fov": 45}]})",
+         "viewports[0].up: must not be zero nor point along the line of sight"},
+    });
+
+    // A unit-sized poly square facing the eye at the target, and a triangle mesh behind it.
+    const auto file = Write(R"({"meshes": {
+        "quad": {"kind": "poly", "vertices": [[-10,0,-10],[10,0,-10],[10,0,10],[-10,0,10]], "faces": [[0,1,2,3]]},
+        "far": {"vertices": [[-40,0,-40],[40,0,-40],[0,0,40]], "faces": [[0,1,2]]}},
+      "nodes": [{"name": "Far", "mesh": "far", "position": [0, 50, 0]}, {"name": "Near", "mesh": "quad"}],
+      "viewports": [{)" + view + R"(, "fov": 90}, {"size": [100, 100], "eye": [0, 0, 50], "target": [0, 0, 0], "up": [0, 1, 0], "orthoWidth": 10}]})");
+    std::string error;
+    ASSERT_TRUE(zarnhost::LoadScene(file, error)) << error;
+    auto& viewports = ZarnSDK::Viewports::Get();
+    ASSERT_EQ(viewports.Count(), 2);
+    EXPECT_EQ(viewports.Camera(0).width, 400);
+    EXPECT_FALSE(viewports.Camera(1).IsPerspective());
+    EXPECT_EQ(viewports.ActiveIndex(), 0);
+    Interface* core = GetCOREInterface();
+    struct Pick {
+        IPoint2 at;
+        const char* node; // null: nothing
+    };
+    // The quad covers pixels 180 to 220 across; the far triangle shows around it; the window ends at 400.
+    for (const Pick& p : std::vector<Pick>{{{200, 150}, "Near"},
+                                           {{219, 131}, "Near"},
+                                           {{225, 165}, "Far"},
+                                           {{5, 5}, nullptr},
+                                           {{-1, 150}, nullptr},
+                                           {{400, 150}, nullptr}}) {
+        INode* node = core->PickNode(nullptr, p.at);
+        EXPECT_EQ(node ? WStr(node->GetName()).ToUTF8() : std::string("none"), p.node ? p.node : "none")
+            << p.at.x << "," << p.at.y;
+    }
+    // A scene without viewports has the host's default one again.
+    const auto bare = Write(R"({"nodes": []})", "bare.json");
+    ASSERT_TRUE(zarnhost::LoadScene(bare, error)) << error;
+    EXPECT_EQ(viewports.Count(), 1);
+    EXPECT_TRUE(viewports.Active().IsPerspective());
 }
