@@ -1,6 +1,7 @@
 #include "materials/compounds/compound_objects.h"
 
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/hold.h"
 
 namespace Compounds {
 namespace {
@@ -74,7 +75,8 @@ RefResult CompoundIOMap::NotifyRefChanged(const Interval&, ReferenceTarget* hTar
         return REF_SUCCEED;
     if (message == REFMSG_TARGET_DELETED) {
         block_.Reset(nullptr);
-    } else if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pInternalConnections && IsOutput()) {
+    } else if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pInternalConnections && IsOutput() &&
+               !theHold.RestoreOrRedoing()) {
         CompoundMember* member = Owner();
         if (auto* compound = member ? dynamic_cast<CompoundMap*>(member->GetCompound()) : nullptr)
             compound->NotifyDependents(FOREVER, 0, REFMSG_COMPOUND_OUTPUT_CONNECTIONS_CHANGED);

@@ -1,5 +1,6 @@
 // Conversions between script values and published-function values.
 
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
@@ -45,9 +46,9 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
     case TYPE_REFTARG:
         return object_value(value.AsRefTarg());
     case TYPE_MTL:
-        return object_value(value.AsMtl());
+        return MaterialOrUndefined(value.AsMtl());
     case TYPE_TEXMAP:
-        return object_value(value.AsTexmap());
+        return MaterialOrUndefined(value.AsTexmap());
     case TYPE_INTERFACE:
         return interface_value(value.AsInterface());
     case TYPE_POINT2:
@@ -66,6 +67,17 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
 
 FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const FPEnum* enumeration) {
     const ParamType2 base = BaseType(type);
+    // A table takes an array, item by item.
+    if (IsTabType(type)) {
+        if (value->tag != &Array_class)
+            throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                                  u" to type: Array");
+        auto* array = static_cast<Array*>(value);
+        std::vector<FPValue> items;
+        for (int i = 0; i < array->size(); ++i)
+            items.push_back(val_to_FPValue((*array)[i], base, enumeration));
+        return FPValue::Tab(base, std::move(items));
+    }
     switch (base) {
     case TYPE_INT:
     case TYPE_TIMEVALUE:
@@ -98,9 +110,18 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
     case TYPE_MTL:
-        return FPValue::Material(value == &undefined ? nullptr : dynamic_cast<Mtl*>(value->to_zarnobject()));
-    case TYPE_TEXMAP:
-        return FPValue::Map(value == &undefined ? nullptr : dynamic_cast<Texmap*>(value->to_zarnobject()));
+    case TYPE_TEXMAP: {
+        const bool material = base == TYPE_MTL;
+        if (value == &undefined)
+            return material ? FPValue::Material(nullptr) : FPValue::Map(nullptr);
+        ReferenceTarget* target = value->_is_zarnobject() ? value->to_zarnobject() : nullptr;
+        if (auto* m = material ? dynamic_cast<Mtl*>(target) : nullptr)
+            return FPValue::Material(m);
+        if (auto* t = material ? nullptr : dynamic_cast<Texmap*>(target))
+            return FPValue::Map(t);
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              (material ? u" to type: Material" : u" to type: TextureMap"));
+    }
     case TYPE_INTERFACE:
         return FPValue::Interface(value_to_interface(value));
     case TYPE_POINT2:

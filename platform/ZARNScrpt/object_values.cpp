@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hashtable.h"
 #include "platform/ZARNScrpt/hostvalues.h"
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
@@ -82,6 +83,37 @@ bool SetInterfaceProperty(FPInterface* fpi, const MCHAR* name, Value* v) {
     return true;
 }
 
+// The parameter of that internal name among the object's blocks.
+std::pair<IParamBlock2*, ParamID> Parameter(ReferenceTarget* object, const WStr& name) {
+    for (int b = 0; b < object->NumParamBlocks(); ++b) {
+        IParamBlock2* block = object->GetParamBlock(b);
+        const int i = block ? block->GetDesc()->NameToIndex(name.data()) : -1;
+        if (i >= 0)
+            return {block, block->IndextoID(i)};
+    }
+    return {nullptr, ParamID(-1)};
+}
+
+bool Refers(ParamType2 type) {
+    const ParamType2 base = BaseType(type);
+    return !IsTabType(type) && (base == TYPE_TEXMAP || base == TYPE_MTL || base == TYPE_REFTARG);
+}
+
+// The mixin interfaces the object's class lists and the object answers.
+std::vector<FPInterface*> Mixins(ReferenceTarget* object) {
+    std::vector<FPInterface*> found;
+    ClassDesc* cd = ClassDirectory::Get().FindClass(object->SuperClassID(), object->ClassID());
+    for (int i = 0; cd && i < cd->NumFPInterfaces(); ++i) {
+        FPInterfaceDesc* desc = cd->GetFPInterface(i)->GetDesc();
+        if (!(desc->flags & FP_MIXIN))
+            continue;
+        if (auto* fpi = dynamic_cast<FPInterface*>(object->GetInterface(desc->ID)))
+            found.push_back(fpi);
+    }
+    return found;
+}
+
+// Any other reference target a script reaches.
 class ZarnObjectValue : public ZarnWrapper {
 public:
     explicit ZarnObjectValue(ReferenceTarget* object) : ZarnWrapper(&ZarnObject_class), object_(object) {}
@@ -89,8 +121,7 @@ public:
     void sprin1(CharStream* s) override {
         WStr cls;
         object_->GetClassName(cls, false);
-        auto* named = dynamic_cast<MtlBase*>(object_.get());
-        s->printf(u"%s:%s", named ? named->GetName().data() : u"", cls.data());
+        s->printf(u"<%s>", cls.data());
     }
     bool same_key(Value* other) override {
         return other->tag == &ZarnObject_class && static_cast<ZarnObjectValue*>(other)->object_.get() == object_.get();
@@ -101,96 +132,19 @@ public:
             throw ArgCountError(u"==", 2, count + 1);
         return bool_result(same_key(arg_list[0]));
     }
-
     Value* get_property(Value** arg_list, int count) override {
-        const WStr name(arg_list[0]->to_string());
-        if (auto* named = dynamic_cast<MtlBase*>(object_.get()); named && Named(name, u"name"))
-            return new String(named->GetName());
-        if (const auto [block, id] = Parameter(name); block)
-            return ReadParameter(block, id);
-        for (FPInterface* fpi : Mixins()) {
-            bool found = false;
-            Value* member = InterfaceMember(this, fpi, name.data(), &found);
-            if (found)
-                return member;
-        }
-        return Value::get_property(arg_list, count);
+        bool found = false;
+        Value* member = get_object_member(this, object_.get(), arg_list[0]->to_string(), &found);
+        return found ? member : Value::get_property(arg_list, count);
     }
-
     Value* set_property(Value** arg_list, int count) override {
-        Value* v = arg_list[0];
-        const WStr name(count >= 2 ? arg_list[1]->to_string() : u"");
-        if (auto* named = dynamic_cast<MtlBase*>(object_.get()); named && Named(name, u"name")) {
-            named->SetName(v->to_string());
-            return v;
-        }
-        if (const auto [block, id] = Parameter(name); block) {
-            const ParamType2 type = BaseType(block->GetParameterType(id));
-            if (type == TYPE_TEXMAP || type == TYPE_MTL || type == TYPE_REFTARG) {
-                ReferenceTarget* target = v == &undefined ? nullptr : v->to_zarnobject();
-                const SClass_ID wanted = type == TYPE_TEXMAP ? TEXMAP_CLASS_ID : MATERIAL_CLASS_ID;
-                if ((type != TYPE_REFTARG && target && target->SuperClassID() != wanted) ||
-                    !block->SetValue(id, script_time(), target))
-                    throw ZarnScriptRuntimeErrorException(WStr(u"-- Cannot set the parameter to ") + v->Format());
-            } else {
-                SetParameter(block, id, v);
-            }
-            return v;
-        }
-        for (FPInterface* fpi : Mixins())
-            if (SetInterfaceProperty(fpi, name.data(), v))
-                return v;
+        if (count >= 2 && set_object_member(object_.get(), arg_list[1]->to_string(), arg_list[0]))
+            return arg_list[0];
         return Value::set_property(arg_list, count);
     }
-
-    std::vector<WStr> property_names() override {
-        std::vector<WStr> names;
-        if (dynamic_cast<MtlBase*>(object_.get()))
-            names.push_back(u"name");
-        for (int b = 0; b < object_->NumParamBlocks(); ++b)
-            if (IParamBlock2* block = object_->GetParamBlock(b))
-                for (const ParamDef& def : block->GetDesc()->paramdefs)
-                    names.push_back(def.int_name);
-        for (FPInterface* fpi : Mixins())
-            for (const auto& p : fpi->GetDesc()->props)
-                if (std::none_of(names.begin(), names.end(), [&](const WStr& n) { return Named(n, p.internal_name.data()); }))
-                    names.push_back(p.internal_name);
-        return names;
-    }
+    std::vector<WStr> property_names() override { return object_member_names(object_.get()); }
 
 private:
-    std::pair<IParamBlock2*, ParamID> Parameter(const WStr& name) {
-        for (int b = 0; b < object_->NumParamBlocks(); ++b) {
-            IParamBlock2* block = object_->GetParamBlock(b);
-            const int i = block ? block->GetDesc()->NameToIndex(name.data()) : -1;
-            if (i >= 0)
-                return {block, block->IndextoID(i)};
-        }
-        return {nullptr, ParamID(-1)};
-    }
-    Value* ReadParameter(IParamBlock2* block, ParamID id) {
-        const ParamType2 type = block->GetParameterType(id);
-        if (!IsTabType(type) && (BaseType(type) == TYPE_TEXMAP || BaseType(type) == TYPE_MTL ||
-                                 BaseType(type) == TYPE_REFTARG)) {
-            ReferenceTarget* target = nullptr;
-            Interval valid;
-            return block->GetValue(id, script_time(), target, valid) ? object_value(target) : &undefined;
-        }
-        return ParameterValue(block, id);
-    }
-    // The mixin interfaces the object's class lists and the object answers.
-    std::vector<FPInterface*> Mixins() {
-        std::vector<FPInterface*> found;
-        ClassDesc* cd = ClassDirectory::Get().FindClass(object_->SuperClassID(), object_->ClassID());
-        for (int i = 0; cd && i < cd->NumFPInterfaces(); ++i) {
-            FPInterfaceDesc* desc = cd->GetFPInterface(i)->GetDesc();
-            if (!(desc->flags & FP_MIXIN))
-                continue;
-            if (auto* fpi = dynamic_cast<FPInterface*>(object_->GetInterface(desc->ID)))
-                found.push_back(fpi);
-        }
-        return found;
-    }
     RefHolder<ReferenceTarget> object_;
 };
 
@@ -271,7 +225,65 @@ Value* object_value(ReferenceTarget* object) {
         return ZarnNode::intern(node);
     if (auto* mod = dynamic_cast<Modifier*>(object))
         return new ZarnModifier(mod);
+    if (auto* mtl = dynamic_cast<MtlBase*>(object))
+        return MaterialOrUndefined(mtl);
     return new ZarnObjectValue(object);
+}
+
+Value* get_object_member(Value* owner, ReferenceTarget* object, const MCHAR* name, bool* found) {
+    *found = true;
+    if (const auto [block, id] = Parameter(object, WStr(name)); block) {
+        if (!Refers(block->GetParameterType(id)))
+            return ParameterValue(block, id);
+        ReferenceTarget* target = nullptr;
+        Interval valid;
+        return block->GetValue(id, script_time(), target, valid) ? object_value(target) : &undefined;
+    }
+    for (FPInterface* fpi : Mixins(object)) {
+        Value* member = InterfaceMember(owner, fpi, name, found);
+        if (*found)
+            return member;
+    }
+    *found = false;
+    return nullptr;
+}
+
+bool set_object_member(ReferenceTarget* object, const MCHAR* name, Value* v) {
+    if (const auto [block, id] = Parameter(object, WStr(name)); block) {
+        const ParamType2 type = block->GetParameterType(id);
+        if (!Refers(type)) {
+            SetParameter(block, id, v);
+            return true;
+        }
+        ReferenceTarget* target = v == &undefined ? nullptr : v->to_zarnobject();
+        const ParamType2 base = BaseType(type);
+        const bool wrongKind = target && ((base == TYPE_TEXMAP && target->SuperClassID() != TEXMAP_CLASS_ID) ||
+                                          (base == TYPE_MTL && target->SuperClassID() != MATERIAL_CLASS_ID));
+        // A refused object (of the wrong kind, or one that would close a loop) leaves the parameter as it was.
+        if (wrongKind || !block->SetValue(id, script_time(), target))
+            throw ZarnScriptRuntimeErrorException(WStr(u"-- Cannot set the parameter to ") + v->Format());
+        return true;
+    }
+    for (FPInterface* fpi : Mixins(object))
+        if (SetInterfaceProperty(fpi, name, v))
+            return true;
+    return false;
+}
+
+std::vector<WStr> object_member_names(ReferenceTarget* object) {
+    std::vector<WStr> names;
+    const auto add = [&](const WStr& n) {
+        if (!n.isNull() && std::none_of(names.begin(), names.end(), [&](const WStr& m) { return Named(m, n.data()); }))
+            names.push_back(n);
+    };
+    for (int b = 0; b < object->NumParamBlocks(); ++b)
+        if (IParamBlock2* block = object->GetParamBlock(b))
+            for (const ParamDef& def : block->GetDesc()->paramdefs)
+                add(def.int_name);
+    for (FPInterface* fpi : Mixins(object))
+        for (const auto& p : fpi->GetDesc()->props)
+            add(p.internal_name);
+    return names;
 }
 
 Value* interface_value(FPInterface* fpi) {

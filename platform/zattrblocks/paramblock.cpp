@@ -237,33 +237,50 @@ ParamDef::ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int f
     : ID(id), int_name(internalName ? internalName : u""), type(type), flags(flags) {}
 
 ParamDef& ParamDef::Default(float v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(int v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const MCHAR* v) {
-    def = PB2Value(WStr(v ? v : u""));
+    SetDefaults(PB2Value(WStr(v ? v : u"")));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point3& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point4& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Point2& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
 ParamDef& ParamDef::Default(const Matrix3& v) {
-    def = PB2Value(v);
+    SetDefaults(PB2Value(v));
     return *this;
 }
+void ParamDef::SetDefaults(const PB2Value& v) {
+    def = v;
+    ms_def = v;
+    cur_def = v;
+}
+
+ParamDef& ParamDef::Dim(ParamDimension* dimension) {
+    dim = dimension;
+    return *this;
+}
+
+ParamDef& ParamDef::Controls(int mapId, std::vector<int> controlIds) {
+    map_id = mapId;
+    ctrl_ids = std::move(controlIds);
+    return *this;
+}
+
 ParamDef& ParamDef::Range(float low, float high) {
     range_low = low;
     range_high = high;
@@ -298,8 +315,8 @@ ParamDef& ParamDef::NameTag(const MCHAR* text) {
 
 PB2Value ParamDef::DefaultValue() const {
     const Kind kind = KindOf(type);
-    if (def) {
-        if (auto converted = ToKind(*def, kind))
+    if (const auto& current = cur_def ? cur_def : def) {
+        if (auto converted = ToKind(*current, kind))
             return Clamp(*converted, *this);
     }
     return ZeroOf(kind);

@@ -14,6 +14,7 @@
 #include "geometry/point4.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zattrblocks/zattrblocks_export.h"
+#include "platform/zattrblocks/paramdim.h"
 #include "platform/zkernel/animatable.h"
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/interval.h"
@@ -83,11 +84,19 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef& Accessor(PBAccessor* hooks);
     // A further name the class gives the parameter; kept as given.
     ParamDef& NameTag(const MCHAR* text);
+    // How values are shown to users (degrees, percent, world units, frames); null shows them as stored.
+    ParamDef& Dim(ParamDimension* dimension);
+    // The controls of a rollup (parameter map `mapId`) that show the parameter, by control id.
+    ParamDef& Controls(int mapId, std::vector<int> controlIds);
+    // The dimension, never null.
+    ParamDimension* GetDim() const { return dim ? dim : defaultDim; }
 
     bool IsTable() const { return IsTabType(type); }
     bool IsAnimatable() const { return (flags & P_ANIMATABLE) != 0; }
-    // The value a new block starts with; the type's zero when none was declared.
+    // The value a new block starts with: the current default; the type's zero when none was declared.
     PB2Value DefaultValue() const;
+    // Sets the three default slots at once.
+    void SetDefaults(const PB2Value& v);
 
     ParamID ID = -1;
     WStr int_name;
@@ -95,7 +104,14 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     int flags = 0;
     int local_name = 0;
     WStr local_text;
+    // Three default slots, held by value: the declared default, the default scripts see and the current
+    // default that new objects get. Default() sets all three; a user's override may change them.
     std::optional<PB2Value> def;
+    std::optional<PB2Value> ms_def;
+    std::optional<PB2Value> cur_def;
+    ParamDimension* dim = nullptr;
+    int map_id = -1;
+    std::vector<int> ctrl_ids;
     std::optional<float> range_low;
     std::optional<float> range_high;
     int tab_size = 0;

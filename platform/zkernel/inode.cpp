@@ -288,3 +288,9 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
         return derived->Eval(t, this);
     return obj->Eval(t);
 }
+
+void INode::Move(TimeValue t, const Matrix3& tmAxis, const Point3& val, BOOL, BOOL, int, BOOL) {
+    Matrix3 tm = GetNodeTM(t);
+    tm.SetTrans(tm.GetTrans() + tmAxis.VectorTransform(val));
+    SetNodeTM(t, tm);
+}

@@ -159,6 +159,9 @@ public:
     // Sets the world transform; while animating, as a key of position, rotation and scale.
     void SetNodeTM(TimeValue t, const Matrix3& tm);
     Matrix3 GetParentTM(TimeValue t, Interval* valid = nullptr);
+    // Moves the node by `val` along the axes of `tmAxis` (world axes for the identity); its children follow.
+    void Move(TimeValue t, const Matrix3& tmAxis, const Point3& val, BOOL localOrigin = FALSE, BOOL affectKids = TRUE,
+              int pivMode = 0, BOOL ignoreLocks = FALSE);
     // The transform relative to the parent.
     Matrix3 GetLocalTM(TimeValue t, Interval* valid = nullptr) const;
     void SetLocalTM(TimeValue t, const Matrix3& tm);

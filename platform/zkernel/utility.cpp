@@ -4,6 +4,7 @@
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/prompts.h"
+#include "platform/win/services/windows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +14,34 @@ UtilityObj::~UtilityObj() = default;
 
 namespace ZarnSDK {
 
-RollupPanel::~RollupPanel() = default;
+RollupPanel::~RollupPanel() {
+    for (const auto& p : pages_)
+        DestroyWindow(p->hwnd);
+}
+
+namespace {
+
+const WCHAR* ControlClass(DialogControl::Kind kind) {
+    switch (kind) {
+    case DialogControl::Kind::Label:
+        return u"Static";
+    case DialogControl::Kind::Edit:
+        return u"Edit";
+    default:
+        return u"Button";
+    }
+}
+
+// A page is a dialog window with one child window per control of its template, carrying the control's id.
+HWND MakePageWindow(LPCWSTR title, const std::vector<DialogControl>& controls) {
+    HWND page = CreateWindowExW(0, WC_DIALOG, title, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    for (const DialogControl& c : controls)
+        CreateWindowExW(0, ControlClass(c.kind), c.text.data(), 0, 0, 0, 0, 0, page,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), nullptr, nullptr);
+    return page;
+}
+
+} // namespace
 
 HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
                       DWORD flags, int category) {
@@ -26,7 +54,7 @@ HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR ti
         return nullptr;
     }
     auto page = std::make_unique<Page>();
-    page->hwnd = page.get();
+    page->hwnd = MakePageWindow(title, *controls);
     page->module = module;
     page->dialog = id;
     page->proc = proc;
@@ -51,6 +79,7 @@ void RollupPanel::Delete(HWND hwnd) {
     pages_.erase(it);
     // The procedure may ask for the page it is told about; the page is gone from the panel by then.
     page->proc(hwnd, WM_DESTROY, 0, 0);
+    DestroyWindow(hwnd);
 }
 
 std::vector<const RollupPanel::Page*> RollupPanel::Pages() const {

@@ -1,0 +1,30 @@
+#pragma once
+// Walks a texture folder: every entry of the folder (by name, ignoring case) goes to the file intake,
+// sub-folders are walked too when asked. Each real folder is walked once, so links that loop end;
+// names that are not valid UTF-8 cannot be opened again by their decoded text and are skipped.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+
+namespace surfaceload {
+
+struct FolderScan {
+    // Called for every entry that is not walked: the entry's absolute path.
+    std::function<void(const QString& path)> addFile;
+    // Before each entry of the top folder: its position counting from 1, and the number of entries.
+    std::function<void(int position, int count)> progress;
+    // A folder that cannot be read, or a name skipped: one line each.
+    std::function<void(const QString& message)> log;
+    bool includeSubfolders = true;
+
+    void Scan(const QString& folder);
+
+private:
+    void Walk(const QString& folder, bool top);
+    std::set<QString> visited_;
+};
+
+} // namespace surfaceload

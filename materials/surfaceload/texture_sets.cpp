@@ -1,0 +1,190 @@
+#include "materials/surfaceload/texture_sets.h"
+
+#include <QRegularExpression>
+
+namespace surfaceload {
+
+namespace {
+
+struct SlotText {
+    const char* label;
+    const char* tag;
+};
+
+constexpr std::array<SlotText, kSlotCount> kSlots = {{{"  Unknown", ""},
+                                                      {"  Ignored", ""},
+                                                      {"  Basecolor", "col"},
+                                                      {"  Metalness", "met"},
+                                                      {"  Roughness", "rgh"},
+                                                      {"  Glossiness", "glo"},
+                                                      {"  Normal", "nrm"},
+                                                      {"  AO", "ao"},
+                                                      {"  Opacity", "opc"},
+                                                      {"  Emission", "em"},
+                                                      {"  Displacement", "dis"}}};
+
+bool IsDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit);
+}
+
+bool EndsWithIgnoringCase(const QString& text, const QString& end) {
+    return text.endsWith(end, Qt::CaseInsensitive);
+}
+
+// One trailing "-", "_" or " ", in the order given.
+bool StripSeparator(QString& text, const char16_t* order) {
+    for (const char16_t* c = order; *c; ++c) {
+        if (text.endsWith(QChar(*c))) {
+            text.chop(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString SlotLabel(int slot) {
+    return slot >= 0 && slot < kSlotCount ? QString::fromLatin1(kSlots[static_cast<size_t>(slot)].label)
+                                          : QString();
+}
+
+QString SlotTag(int slot) {
+    return slot >= 0 && slot < kSlotCount ? QString::fromLatin1(kSlots[static_cast<size_t>(slot)].tag)
+                                          : QString();
+}
+
+MapSlot SlotOfLabel(const QString& label) {
+    MapSlot found = Unknown;
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (label == SlotLabel(s))
+            found = static_cast<MapSlot>(s);
+    }
+    return found;
+}
+
+QStringList SplitRuleList(const QString& text) {
+    static const QRegularExpression lineFeeds(QStringLiteral("\n+"));
+    return text.split(lineFeeds, Qt::SkipEmptyParts);
+}
+
+bool TextureSetStore::AddTextureFile(const QString& path, const ImporterRules& rules) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? path : path.left(slash);
+    QString file = slash < 0 ? path : path.mid(slash + 1);
+
+    bool accepted = false;
+    for (const QString& ext : rules.extensions) {
+        const QString dotted = u'.' + ext;
+        if (EndsWithIgnoringCase(file, dotted)) {
+            file.chop(dotted.size());
+            accepted = true;
+            break;
+        }
+    }
+    if (!accepted)
+        return false;
+
+    QString resolution;
+    for (;;) {
+        bool changed = false;
+        for (const QString& suffix : rules.suffixes) {
+            if (!suffix.isEmpty() && EndsWithIgnoringCase(file, suffix)) {
+                file.chop(suffix.size());
+                changed = true;
+            }
+        }
+        for (const QString& token : rules.resolutions) {
+            if (!token.isEmpty() && EndsWithToken(file, token)) {
+                file.chop(token.size());
+                resolution = token;
+                changed = true;
+            }
+        }
+        if (!resolution.isEmpty())
+            resolutions_[resolution] = true;
+        if (StripSeparator(file, u"_- "))
+            continue;
+        if (!changed)
+            break;
+    }
+    records_[path] = TextureRecord{path, folder, file, QString(), -1, resolution, !resolution.isEmpty()};
+    return true;
+}
+
+bool TextureSetStore::EndsWithToken(const QString& text, const QString& token) {
+    if (token.isEmpty() || !EndsWithIgnoringCase(text, token))
+        return false;
+    if (text.size() == token.size())
+        return true;
+    if (!IsDigit(token.front()))
+        return true;
+    return !IsDigit(text[text.size() - token.size() - 1]);
+}
+
+bool TextureSetStore::MatchSlotList(QString& name, const QStringList& items) {
+    for (QString item : items) {
+        item.replace(u' ', u'_');
+        if (!item.isEmpty() && EndsWithIgnoringCase(name, item)) {
+            name.chop(item.size());
+            StripSeparator(name, u"-_ ");
+            return true;
+        }
+    }
+    return false;
+}
+
+MapSlot TextureSetStore::ClassifyTextureFile(TextureRecord& record, const ImporterRules& rules) {
+    record.materialName = record.baseName;
+    record.materialName.replace(u' ', u'_');
+    static constexpr MapSlot kOrder[] = {Ignored, Basecolor, Metalness, Roughness, Glossiness,
+                                         Normal,  AO,        Opacity,   Emission,  Displacement};
+    MapSlot slot = Unknown;
+    for (MapSlot s : kOrder) {
+        if (MatchSlotList(record.materialName, rules.slots[static_cast<size_t>(s)])) {
+            slot = s;
+            break;
+        }
+    }
+    record.slot = slot;
+    if (!record.resolution.isEmpty()) {
+        if (record.resolutionInName)
+            record.materialName += u'_' + record.resolution;
+        return slot;
+    }
+    QString found;
+    for (const QString& token : rules.resolutions) {
+        if (EndsWithToken(record.materialName, token))
+            found = token;
+    }
+    if (!found.isEmpty()) {
+        resolutions_.try_emplace(found, true);
+        record.resolution = found;
+    }
+    return slot;
+}
+
+void TextureSetStore::Rebuild(const ImporterRules& rules) {
+    materials_.clear();
+    exceptions_.clear();
+    for (const auto& [path, stored] : records_) {
+        TextureRecord copy = stored;
+        ClassifyTextureFile(copy, rules);
+        if (!copy.resolution.isEmpty()) {
+            auto [it, added] = resolutions_.try_emplace(copy.resolution, false);
+            if (!it->second)
+                continue;
+        }
+        if (copy.slot == Unknown) {
+            exceptions_[QStringLiteral("Unknown")].push_back(copy);
+        } else if (copy.slot == Ignored) {
+            exceptions_[QStringLiteral("Ignored")].push_back(copy);
+        } else {
+            MaterialEntry& entry = materials_[MaterialKey{copy.folder, copy.materialName}];
+            entry.materialName = copy.materialName;
+            entry.textures.push_back(std::move(copy));
+        }
+    }
+}
+
+} // namespace surfaceload
