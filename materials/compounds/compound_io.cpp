@@ -109,6 +109,11 @@ CompoundMember* CompoundIOMap::Owner() {
     return dynamic_cast<CompoundMember*>(owner_.get());
 }
 
+ParamDlg* CompoundIOMap::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+    paramDlg_ = CompoundIOClassDescInstance().CreateParamDlgs(hwMtlEdit, imp, this);
+    return paramDlg_;
+}
+
 bool CompoundIOMap::HoldsConnection(IIndexedConnection* connection) {
     if (!block_ || !connection)
         return false;

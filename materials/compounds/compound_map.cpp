@@ -20,6 +20,11 @@ ParamBlockDesc2& ParamsBlock() {
     return desc;
 }
 [[maybe_unused]] ParamBlockDesc2& g_block = ParamsBlock();
+// The rollup (the class's Qt widget) stands for the block in the material editor.
+[[maybe_unused]] const bool g_rollup = [] {
+    ParamsBlock().qt_maps.push_back(0);
+    return true;
+}();
 
 TimeValue Now() {
     Interface* core = GetCOREInterface();
@@ -103,6 +108,11 @@ ReferenceTarget* CompoundMap::Clone(RemapDir& remap) {
 ReferenceTarget* CompoundMap::Clone() {
     RemapDir remap;
     return Clone(remap);
+}
+
+ParamDlg* CompoundMap::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+    paramDlg_ = CompoundMapClassDescInstance().CreateParamDlgs(hwMtlEdit, imp, this);
+    return paramDlg_;
 }
 
 AColor CompoundMap::EvalColor() const {

@@ -1,6 +1,7 @@
 // The module's entry points, texts and class descriptors.
 
 #include "materials/compounds/compound_objects.h"
+#include "materials/compounds/compound_widgets.h"
 #include "platform/ZarnQtBridge/translation_loader.h"
 #include "platform/zkernel/plugapi.h"
 #include "platform/zresources/resources.h"
@@ -53,6 +54,16 @@ public:
     const MCHAR* Category() override { return GetString(kCategoryText); }
     const MCHAR* InternalName() override { return internalName_; }
     HINSTANCE HInstance() override { return State().texts.Module(); }
+    // The class's rollup in the material editor, when it has one.
+    using Rollup = QWidget* (*)(ReferenceMaker& owner);
+    void SetRollup(Rollup make) { rollup_ = make; }
+    QWidget* CreateQtWidget(ReferenceMaker& owner, IParamBlock2&, int, WStr& title, int&, int& category) override {
+        if (!rollup_)
+            return nullptr;
+        title = Text(kParamsText);
+        category = 4000;
+        return rollup_(owner);
+    }
 
 private:
     bool public_;
@@ -62,6 +73,7 @@ private:
     SClass_ID sclass_;
     Class_ID id_;
     Factory create_;
+    Rollup rollup_ = nullptr;
 };
 
 } // namespace
@@ -88,6 +100,14 @@ ClassDesc2& CompoundMapClassDescInstance() {
                                       (void)listed;
                                       return static_cast<Texmap*>(new CompoundMap);
                                   });
+    static const bool withRollup = [] {
+        desc.SetRollup([](ReferenceMaker& owner) -> QWidget* {
+            return new QCompoundParamWidget(InterfaceOf<ICompound>(dynamic_cast<ReferenceTarget*>(&owner),
+                                                                   ICOMPOUND_INTERFACE_ID));
+        });
+        return true;
+    }();
+    (void)withRollup;
     return desc;
 }
 

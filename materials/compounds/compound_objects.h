@@ -32,6 +32,7 @@ public:
     void SetReference(int i, ReferenceTarget* target) override;
     int NumParamBlocks() override { return 1; }
     IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
@@ -105,11 +106,13 @@ public:
     void SetReference(int i, ReferenceTarget* target) override;
     int NumParamBlocks() override { return 1; }
     IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     ReferenceTarget* Clone() override;
     int NumSubTexmaps() override { return 0; }
+    ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
     AColor EvalColor() const { return AColor(0, 0, 0, 0); }
 
     void SetOwner(CompoundMember* owner);
@@ -135,6 +138,7 @@ public:
 private:
     RefHolder<IParamBlock2> block_;
     RefWatch<ReferenceTarget> owner_;
+    ParamDlg* paramDlg_ = nullptr; // the editor's, which deletes it
 };
 
 // The channel interfaces of a compound: its outputs.
@@ -170,11 +174,13 @@ public:
     void SetReference(int i, ReferenceTarget* target) override;
     int NumParamBlocks() override { return 1; }
     IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     ReferenceTarget* Clone() override;
     int NumSubTexmaps() override { return 0; }
+    ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
 
     // Evaluated as a map, a compound is opaque black.
     AColor EvalColor() const;
@@ -247,6 +253,7 @@ private:
     int IndexOfIO(ICompoundIO* io, bool output);
 
     RefHolder<IParamBlock2> block_;
+    ParamDlg* paramDlg_ = nullptr; // the editor's, which deletes it
     std::unique_ptr<CompoundMapMultipleOutputChannelsWithChannelValues> channels_;
     std::vector<int> inputs_;
     std::vector<int> outputs_;

@@ -1,5 +1,7 @@
 #include "platform/zkernel/mtl.h"
 
+#include "platform/zkernel/mtlparams.h"
+
 WStr MtlBase::GetFullName(bool localized) {
     WStr className;
     GetClassName(className, localized);
@@ -81,4 +83,11 @@ ReferenceTarget* StdUVGen::Clone() {
     copy->SetName(GetName());
     copy->p_ = p_;
     return copy;
+}
+
+IMtlParams::~IMtlParams() = default;
+ParamDlg::~ParamDlg() = default;
+
+ParamDlg* MtlBase::CreateParamDlg(HWND, IMtlParams*) {
+    return nullptr;
 }

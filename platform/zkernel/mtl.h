@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class IMtlParams;
+class ParamDlg;
 class Texmap;
 class UVGen;
 
@@ -26,6 +28,10 @@ public:
     virtual void SetSubTexmap(int i, Texmap* map);
     virtual WStr GetSubTexmapSlotName(int i, bool localized = true);
     void SetNumSubTexmaps(int n);
+
+    // The dialog that shows the object's rollups in the material editor's panel while it is edited;
+    // null for an object without one. The panel deletes it (ParamDlg::DeleteThis).
+    virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
 
 private:
     WStr name_;
