@@ -123,8 +123,8 @@ FPStatus ICompoundIO::Dispatch(FunctionID fid, TimeValue, FPValue& result, FPPar
         result = FPValue::Int(GetType(), TYPE_ENUM);
         return FPS_OK;
     case fnSetType:
-        SetType(Args(p).params[0].AsInt());
-        return FPS_OK;
+        // A type other than material or texture map is refused, and said to the caller.
+        return SetType(Args(p).params[0].AsInt()) ? FPS_OK : FPS_FAIL;
     case fnGetMember:
         result = IfaceValue(GetOwnerMember());
         return FPS_OK;

@@ -84,10 +84,15 @@ TEST_F(CompoundHost, BadScriptCallsAreErrorsAndChangeNothing) {
         "c.deleteMember $Box",
         "c.getMember \"first\"",
         "Compound 1",
-        "print c.numMembers",
+        "i = c.addInput()",
+        "i.type = 3",
+        "i.type = #nothing",
+        "print c.numMembers; print i.type",
     });
     EXPECT_EQ(run.exitCode, 1) << run.output; // the failed commands, each said
-    EXPECT_NE(run.output.find("\n2\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n3\n0\n"), std::string::npos) << run.output;
+    for (const char* said : {"Not an interface", "Argument index out of bounds", "Unknown enumeration value"})
+        EXPECT_NE(run.output.find(said), std::string::npos) << said;
 }
 
 TEST_F(CompoundHost, APhysicalMaterialFedByACompoundExportsTheWrappedMapsTexture) {

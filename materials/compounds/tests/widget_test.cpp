@@ -211,3 +211,21 @@ TEST_F(Rollup, DeletingTheCompoundEmptiesTheRollup) {
 
 } // namespace
 } // namespace Compounds
+
+#include "platform/ZarnQtBridge/translation_loader.h"
+
+namespace Compounds {
+namespace {
+
+TEST_F(Rollup, ButtonsSpeakTheHostsLanguage) {
+    ZarnSDK::QzarnTranslationLoader german(QStringLiteral("Compounds"));
+    ASSERT_TRUE(german.Install(QStringLiteral("de-DE")));
+    ASSERT_NE(Button(), nullptr);
+    EXPECT_EQ(Button()->text(), QString::fromUtf8("Keine Map"));
+    Texmap* wood = NewMap(u"Wood");
+    ASSERT_TRUE(input->SetExternalConnection(wood, -1));
+    EXPECT_EQ(Entries(Button()), (std::vector<QString>{"Ausschneiden", "Kopieren", QString::fromUtf8("Löschen")}));
+}
+
+} // namespace
+} // namespace Compounds
