@@ -54,28 +54,14 @@ void CompoundIOMap::GetClassName(WStr& name, bool localized) {
 BaseInterface* CompoundIOMap::GetInterface(Interface_ID id) {
     if (id == ICOMPOUNDIO_INTERFACE_ID)
         return static_cast<ICompoundIO*>(this);
-    return Texmap::GetInterface(id);
-}
-
-ReferenceTarget* CompoundIOMap::GetReference(int i) {
-    return i == 0 ? block_.get() : nullptr;
-}
-
-void CompoundIOMap::SetReference(int i, ReferenceTarget* target) {
-    if (i != 0)
-        return;
-    block_ = dynamic_cast<IParamBlock2*>(target);
-    if (block_)
-        block_->SetOwner(this);
+    return BlockHolder<Texmap>::GetInterface(id);
 }
 
 RefResult CompoundIOMap::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                           BOOL) {
-    if (!block_ || hTarget != block_.get())
+    if (!FromBlock(hTarget, message) || !block_)
         return REF_SUCCEED;
-    if (message == REFMSG_TARGET_DELETED) {
-        block_.Reset(nullptr);
-    } else if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pInternalConnections && IsOutput() &&
+    if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pInternalConnections && IsOutput() &&
                !theHold.RestoreOrRedoing()) {
         CompoundMember* member = Owner();
         if (auto* compound = member ? dynamic_cast<CompoundMap*>(member->GetCompound()) : nullptr)

@@ -61,22 +61,12 @@ BaseInterface* CompoundMap::GetInterface(Interface_ID id) {
             channels_ = std::make_unique<CompoundMapMultipleOutputChannelsWithChannelValues>(*this);
         return channels_.get();
     }
-    return Texmap::GetInterface(id);
+    return BlockHolder<Texmap>::GetInterface(id);
 }
 
-ReferenceTarget* CompoundMap::GetReference(int i) {
-    return i == 0 ? block_.get() : nullptr;
-}
-
-void CompoundMap::SetReference(int i, ReferenceTarget* target) {
-    if (i != 0)
-        return;
-    block_ = dynamic_cast<IParamBlock2*>(target);
+void CompoundMap::BlockSet() {
     Invalidate();
-    if (!block_)
-        return;
-    block_->SetOwner(this);
-    for (int m = 0; m < block_->Count(pMembers); ++m) {
+    for (int m = 0; block_ && m < block_->Count(pMembers); ++m) {
         if (CompoundMember* member = MemberAt(block_.get(), m, 0))
             member->SetOwner(this);
     }
@@ -84,11 +74,7 @@ void CompoundMap::SetReference(int i, ReferenceTarget* target) {
 
 RefResult CompoundMap::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                         BOOL) {
-    if (!block_ || hTarget != block_.get())
-        return REF_SUCCEED;
-    if (message == REFMSG_TARGET_DELETED)
-        block_.Reset(nullptr);
-    else if (message == REFMSG_CHANGE && block_->LastNotifyParamID() == pMembers)
+    if (FromBlock(hTarget, message) && block_ && message == REFMSG_CHANGE && block_->LastNotifyParamID() == pMembers)
         Invalidate();
     return REF_SUCCEED;
 }
@@ -100,7 +86,7 @@ ReferenceTarget* CompoundMap::Clone(RemapDir& remap) {
     if (block_)
         copy->ReplaceReference(0, remap.CloneRef(block_.get()));
     // The copied block's members were made before their new compound had the block.
-    copy->SetReference(0, copy->block_.get());
+    copy->BlockSet();
     BaseClone(this, copy, remap);
     return copy;
 }
@@ -428,7 +414,7 @@ bool Forward(const CompoundMap* map, int channel, Query query) {
 
 bool CompoundMapMultipleOutputChannelsWithChannelValues::GetRefTargetValue(int channel, TimeValue t,
                                                                           ReferenceTarget*& value, Interval& valid) {
-    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
+    const OutputSource* source = map_.OutputSourceAt(channel);
     if (!source)
         return false;
     if (!source->object || source->channel == -1) {
@@ -441,34 +427,33 @@ bool CompoundMapMultipleOutputChannelsWithChannelValues::GetRefTargetValue(int c
            });
 }
 
-bool CompoundMapMultipleOutputChannelsWithChannelValues::GetTexmapValue(int channel, TimeValue t, Texmap*& value,
-                                                                       Interval& valid) {
-    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
-    if (!source || source->type != TYPE_TEXMAP)
+template <class T>
+bool CompoundMapMultipleOutputChannelsWithChannelValues::TypedValue(
+    int channel, TimeValue t, int type, T* OutputSource::*direct,
+    bool (IMultipleOutputChannelsWithChannelValues::*query)(int, TimeValue, T*&, Interval&), T*& value,
+    Interval& valid) {
+    const OutputSource* source = map_.OutputSourceAt(channel);
+    if (!source || source->type != type)
         return false;
     if (!source->object || source->channel == -1) {
-        value = source->asMap;
+        value = source->*direct;
         valid = FOREVER;
         return true;
     }
-    return source->values && Forward<Texmap*>(&map_, channel, [&] {
-               return source->values->GetTexmapValue(source->channel, t, value, valid);
-           });
+    return source->values &&
+           Forward<T*>(&map_, channel, [&] { return (source->values->*query)(source->channel, t, value, valid); });
+}
+
+bool CompoundMapMultipleOutputChannelsWithChannelValues::GetTexmapValue(int channel, TimeValue t, Texmap*& value,
+                                                                       Interval& valid) {
+    return TypedValue(channel, t, TYPE_TEXMAP, &OutputSource::asMap,
+                      &IMultipleOutputChannelsWithChannelValues::GetTexmapValue, value, valid);
 }
 
 bool CompoundMapMultipleOutputChannelsWithChannelValues::GetMtlValue(int channel, TimeValue t, Mtl*& value,
                                                                     Interval& valid) {
-    const CompoundMap::OutputSource* source = map_.OutputSourceAt(channel);
-    if (!source || source->type != TYPE_MTL)
-        return false;
-    if (!source->object || source->channel == -1) {
-        value = source->asMtl;
-        valid = FOREVER;
-        return true;
-    }
-    return source->values && Forward<Mtl*>(&map_, channel, [&] {
-               return source->values->GetMtlValue(source->channel, t, value, valid);
-           });
+    return TypedValue(channel, t, TYPE_MTL, &OutputSource::asMtl,
+                      &IMultipleOutputChannelsWithChannelValues::GetMtlValue, value, valid);
 }
 
 FPValue CompoundMapMultipleOutputChannelsWithChannelValues::GetOutputChannelValue(int index, TimeValue t) {

@@ -54,28 +54,17 @@ void CompoundMember::GetClassName(WStr& name, bool localized) {
 BaseInterface* CompoundMember::GetInterface(Interface_ID id) {
     if (id == ICOMPOUNDMEMBER_INTERFACE_ID)
         return static_cast<ICompoundMember*>(this);
-    return ReferenceTarget::GetInterface(id);
+    return BlockHolder<ReferenceTarget>::GetInterface(id);
 }
 
-ReferenceTarget* CompoundMember::GetReference(int i) {
-    return i == 0 ? block_.get() : nullptr;
-}
-
-void CompoundMember::SetReference(int i, ReferenceTarget* target) {
-    if (i != 0)
-        return;
-    block_ = dynamic_cast<IParamBlock2*>(target);
-    if (!block_)
-        return;
-    block_->SetOwner(this);
+void CompoundMember::BlockSet() {
     if (auto* io = dynamic_cast<CompoundIOMap*>(GetRefTarget()))
         io->SetOwner(this);
 }
 
 RefResult CompoundMember::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                            BOOL) {
-    if (message == REFMSG_TARGET_DELETED && hTarget == block_.get())
-        block_.Reset(nullptr);
+    FromBlock(hTarget, message);
     return REF_SUCCEED;
 }
 

@@ -15,8 +15,43 @@ namespace Compounds {
 class CompoundIOMap;
 class CompoundMap;
 
+// The one reference each class of the compound holds: its parameter block, made by its class.
+template <class Base>
+class BlockHolder : public Base {
+public:
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int i) override { return i == 0 ? block_.get() : nullptr; }
+    void SetReference(int i, ReferenceTarget* target) override {
+        if (i != 0)
+            return;
+        block_ = dynamic_cast<IParamBlock2*>(target);
+        if (block_)
+            block_->SetOwner(this);
+        BlockSet();
+    }
+    int NumParamBlocks() override { return 1; }
+    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override {
+        return block_ && block_->ID() == id ? block_.get() : nullptr;
+    }
+
+protected:
+    // After reference 0 was set (a new object, a load, an undo, a copy).
+    virtual void BlockSet() {}
+    // Whether a notice comes from the block; the block's end makes the object forget it.
+    bool FromBlock(ReferenceTarget* hTarget, RefMessage message) {
+        if (!block_ || hTarget != block_.get())
+            return false;
+        if (message == REFMSG_TARGET_DELETED)
+            block_.Reset(nullptr);
+        return true;
+    }
+
+    RefHolder<IParamBlock2> block_;
+};
+
 // One node of a compound's graph: a target object with the editor's data about it.
-class CompoundMember : public ReferenceTarget, public ICompoundMember {
+class CompoundMember : public BlockHolder<ReferenceTarget>, public ICompoundMember {
 public:
     enum { pRefTarget, pFlags, pPos, pSize, pConfiguration, pIsThumbnail };
     explicit CompoundMember(ICompound* owner = nullptr);
@@ -27,12 +62,6 @@ public:
     void GetClassName(WStr& name, bool localized = true) override;
     using ReferenceTarget::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override;
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override;
-    void SetReference(int i, ReferenceTarget* target) override;
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
@@ -40,6 +69,11 @@ public:
 
     void SetOwner(ICompound* owner);
     ICompound* Owner();
+
+protected:
+    void BlockSet() override;
+
+public:
 
     ReferenceTarget* GetRefTarget() override;
     void SetRefTarget(ReferenceTarget* target) override;
@@ -56,12 +90,11 @@ public:
     ICompound* GetCompound() override { return Owner(); }
 
 private:
-    RefHolder<IParamBlock2> block_;
     RefWatch<ReferenceTarget> owner_; // the compound map; not kept with the scene
 };
 
 // One end of a wire: an object and an index (a source's output channel, or a consumer's slot).
-class IndexedConnection : public ReferenceTarget, public IIndexedConnection {
+class IndexedConnection : public BlockHolder<ReferenceTarget>, public IIndexedConnection {
 public:
     enum { pRef, pIdx };
     explicit IndexedConnection(CompoundIOMap* owner = nullptr);
@@ -70,11 +103,10 @@ public:
     void GetClassName(WStr& name, bool localized = true) override;
     using ReferenceTarget::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override;
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override;
-    void SetReference(int i, ReferenceTarget* target) override;
     // The block is the connection's own: it offers none to the host's block queries.
     int NumParamBlocks() override { return 0; }
+    IParamBlock2* GetParamBlock(int) override { return nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID) override { return nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
@@ -87,12 +119,11 @@ public:
 
 private:
     bool ApplyToSlot(ReferenceTarget* consumer, int slot, ReferenceTarget* source, int channel, bool material);
-    RefHolder<IParamBlock2> block_;
     RefWatch<ReferenceTarget> owner_;
 };
 
 // An input or output of a compound.
-class CompoundIOMap : public Texmap, public ICompoundIO {
+class CompoundIOMap : public BlockHolder<Texmap>, public ICompoundIO {
 public:
     enum { pDirection = 0, pType = 2, pInternalConnections = 3, pExternalConnection = 4 };
     // With an owner, the map becomes the member's target and takes its direction (0 input, 1 output).
@@ -101,12 +132,6 @@ public:
     void GetClassName(WStr& name, bool localized = true) override;
     using Texmap::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override;
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override;
-    void SetReference(int i, ReferenceTarget* target) override;
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
@@ -136,9 +161,21 @@ public:
     ICompoundMember* GetOwnerMember() override;
 
 private:
-    RefHolder<IParamBlock2> block_;
     RefWatch<ReferenceTarget> owner_;
     ParamDlg* paramDlg_ = nullptr; // the editor's, which deletes it
+};
+
+// What output i reads: its type and the object and channel its first inside connection names (with
+// the object's channel values when a channel is named); null when the output or its connection is
+// missing. Kept until the members change.
+struct OutputSource {
+    int type = 0;
+    ReferenceTarget* object = nullptr;
+    int channel = -1;
+    Texmap* asMap = nullptr;
+    Mtl* asMtl = nullptr;
+    IMultipleOutputChannelsWithChannelValues* values = nullptr;
+    bool present = false;
 };
 
 // The channel interfaces of a compound: its outputs.
@@ -157,10 +194,14 @@ public:
 private:
     // An output's value is the object its first inside connection names, or what that object answers
     // for the channel named; the texture-map and material queries answer only for outputs of that type.
+    template <class T>
+    bool TypedValue(int channel, TimeValue t, int type, T* OutputSource::*direct,
+                    bool (IMultipleOutputChannelsWithChannelValues::*query)(int, TimeValue, T*&, Interval&),
+                    T*& value, Interval& valid);
     CompoundMap& map_;
 };
 
-class CompoundMap : public Texmap, public ICompound, public IMultiOutputConsumer {
+class CompoundMap : public BlockHolder<Texmap>, public ICompound, public IMultiOutputConsumer {
 public:
     enum { pViewPos, pViewScale, pMembers };
     CompoundMap();
@@ -169,12 +210,6 @@ public:
     void GetClassName(WStr& name, bool localized = true) override;
     using Texmap::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override;
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override;
-    void SetReference(int i, ReferenceTarget* target) override;
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                BOOL) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
@@ -218,19 +253,7 @@ public:
     WStr GetInputLocalizedName(int input) override { return GetInputName(input); }
     int GetInputType(int input) override;
 
-
-    // What output i reads: its type and the object and channel its first inside connection names (with
-    // the object's channel values when a channel is named); null when the output or its connection is
-    // missing. Kept until the members change.
-    struct OutputSource {
-        int type = 0;
-        ReferenceTarget* object = nullptr;
-        int channel = -1;
-        Texmap* asMap = nullptr;
-        Mtl* asMtl = nullptr;
-        IMultipleOutputChannelsWithChannelValues* values = nullptr;
-        bool present = false;
-    };
+    // What output i reads.
     const OutputSource* OutputSourceAt(int i) {
         if (!sourcesValid_)
             RebuildSources();
@@ -244,6 +267,7 @@ private:
         listsValid_ = false;
         sourcesValid_ = false;
     }
+    void BlockSet() override;
     void RebuildSources();
     ICompoundIO* AddIO(int direction);
     // Rebuilds the input and output position lists; the number of `sought` in its list, or -1.
@@ -252,7 +276,6 @@ private:
     ICompoundIO* IOAt(const std::vector<int>& positions, int index, bool output);
     int IndexOfIO(ICompoundIO* io, bool output);
 
-    RefHolder<IParamBlock2> block_;
     ParamDlg* paramDlg_ = nullptr; // the editor's, which deletes it
     std::unique_ptr<CompoundMapMultipleOutputChannelsWithChannelValues> channels_;
     std::vector<int> inputs_;

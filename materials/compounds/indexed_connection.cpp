@@ -107,25 +107,12 @@ void IndexedConnection::GetClassName(WStr& name, bool localized) {
 BaseInterface* IndexedConnection::GetInterface(Interface_ID id) {
     if (id == IINDEXEDCONNECTION_INTERFACE_ID)
         return static_cast<IIndexedConnection*>(this);
-    return ReferenceTarget::GetInterface(id);
-}
-
-ReferenceTarget* IndexedConnection::GetReference(int i) {
-    return i == 0 ? block_.get() : nullptr;
-}
-
-void IndexedConnection::SetReference(int i, ReferenceTarget* target) {
-    if (i != 0)
-        return;
-    block_ = dynamic_cast<IParamBlock2*>(target);
-    if (block_)
-        block_->SetOwner(this);
+    return BlockHolder<ReferenceTarget>::GetInterface(id);
 }
 
 RefResult IndexedConnection::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                               BOOL) {
-    if (message == REFMSG_TARGET_DELETED && hTarget == block_.get())
-        block_.Reset(nullptr);
+    FromBlock(hTarget, message);
     return REF_SUCCEED;
 }
 

@@ -31,6 +31,13 @@ const FPEnum* EnumOf(FPInterfaceDesc* desc, int enumID) {
     return enumID >= 0 ? desc->GetEnum(enumID) : nullptr;
 }
 
+// == of values that stand for one host object: the same object.
+Value* SameKeyResult(Value* self, Value** arg_list, int count) {
+    if (count != 1)
+        throw ArgCountError(u"==", 2, count + 1);
+    return bool_result(self->same_key(arg_list[0]));
+}
+
 // One function of an interface, called on the interface a value holds.
 class MixinCallValue : public Value {
 public:
@@ -127,11 +134,7 @@ public:
         return other->tag == &ZarnObject_class && static_cast<ZarnObjectValue*>(other)->object_.get() == object_.get();
     }
     std::size_t hash_key() override { return std::hash<const void*>()(object_.get()); }
-    Value* eq_vf(Value** arg_list, int count) override {
-        if (count != 1)
-            throw ArgCountError(u"==", 2, count + 1);
-        return bool_result(same_key(arg_list[0]));
-    }
+    Value* eq_vf(Value** arg_list, int count) override { return SameKeyResult(this, arg_list, count); }
     Value* get_property(Value** arg_list, int count) override {
         bool found = false;
         Value* member = get_object_member(this, object_.get(), arg_list[0]->to_string(), &found);
@@ -159,11 +162,7 @@ public:
         return other->tag == &MixinInterface_class && static_cast<MixinInterfaceValue*>(other)->fpi_ == fpi_;
     }
     std::size_t hash_key() override { return std::hash<const void*>()(fpi_); }
-    Value* eq_vf(Value** arg_list, int count) override {
-        if (count != 1)
-            throw ArgCountError(u"==", 2, count + 1);
-        return bool_result(same_key(arg_list[0]));
-    }
+    Value* eq_vf(Value** arg_list, int count) override { return SameKeyResult(this, arg_list, count); }
     Value* get_property(Value** arg_list, int count) override {
         bool found = false;
         Value* member = InterfaceMember(this, fpi_, arg_list[0]->to_string(), &found);

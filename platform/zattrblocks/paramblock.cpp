@@ -372,23 +372,32 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     }
 }
 
-void ClassDesc2::BeginEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
-    ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get();
-    if (!obj || !host)
-        return;
-    for (int i = 0; i < NumParamBlockDescs(); ++i) {
-        ParamBlockDesc2* desc = GetParamBlockDesc(i);
-        IParamBlock2* block = obj->GetParamBlockByID(desc->ID);
+int MakeQtRollups(ClassDesc2& cd, ReferenceMaker& obj, const QtRollupSink& show) {
+    int made = 0;
+    for (int i = 0; i < cd.NumParamBlockDescs(); ++i) {
+        ParamBlockDesc2* desc = cd.GetParamBlockDesc(i);
+        IParamBlock2* block = obj.GetParamBlockByID(desc->ID);
         if (!block)
             continue;
         for (int map : desc->qt_maps) {
             WStr title = desc->int_name;
             int flags = 0;
             int category = ROLLUP_CAT_STANDARD;
-            if (QWidget* widget = CreateQtWidget(*obj, *block, map, title, flags, category))
-                host->AddParamRollup(obj, block, map, widget, title, flags, category);
+            if (QWidget* widget = cd.CreateQtWidget(obj, *block, map, title, flags, category)) {
+                show(block, map, widget, title, flags, category);
+                ++made;
+            }
         }
     }
+    return made;
+}
+
+void ClassDesc2::BeginEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
+    ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get();
+    if (!obj || !host)
+        return;
+    MakeQtRollups(*this, *obj, [&](IParamBlock2* block, int map, QWidget* widget, const WStr& title, int flags,
+                                   int category) { host->AddParamRollup(obj, block, map, widget, title, flags, category); });
 }
 
 void ClassDesc2::EndEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {

@@ -21,6 +21,7 @@
 #include "platform/zkernel/paramtype.h"
 #include "platform/zkernel/track.h"
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -279,6 +280,12 @@ private:
     int lastIndex_ = -1;
     bool notify_ = true;
 };
+
+// Makes each Qt rollup the class gives the object (every map of every block descriptor of the class whose
+// block the object holds, ClassDesc2::CreateQtWidget) and hands it to `show`; answers how many it made.
+using QtRollupSink = std::function<void(IParamBlock2* block, int mapID, QWidget* widget, const WStr& title, int flags,
+                                        int category)>;
+ZATTRBLOCKS_EXPORT int MakeQtRollups(ClassDesc2& cd, ReferenceMaker& obj, const QtRollupSink& show);
 
 // A new block of the descriptor with every parameter at its default.
 ZATTRBLOCKS_EXPORT IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);

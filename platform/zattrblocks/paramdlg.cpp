@@ -2,7 +2,6 @@
 
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/mtlparams.h"
-#include "platform/zkernel/rollupflags.h"
 
 namespace {
 
@@ -22,23 +21,8 @@ public:
 
 private:
     int Show(ReferenceTarget* obj) {
-        int shown = 0;
-        for (int i = 0; i < cd_.NumParamBlockDescs(); ++i) {
-            ParamBlockDesc2* desc = cd_.GetParamBlockDesc(i);
-            IParamBlock2* block = obj->GetParamBlockByID(desc->ID);
-            if (!block)
-                continue;
-            for (int map : desc->qt_maps) {
-                WStr title = desc->int_name;
-                int flags = 0;
-                int category = ROLLUP_CAT_STANDARD;
-                if (QWidget* widget = cd_.CreateQtWidget(*obj, *block, map, title, flags, category)) {
-                    imp_.AddQtRollup(obj, block, widget, title, flags, category);
-                    ++shown;
-                }
-            }
-        }
-        return shown;
+        return MakeQtRollups(cd_, *obj, [&](IParamBlock2* block, int, QWidget* widget, const WStr& title, int flags,
+                                            int category) { imp_.AddQtRollup(obj, block, widget, title, flags, category); });
     }
 
     ClassDesc2& cd_;
