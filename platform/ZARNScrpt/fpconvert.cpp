@@ -1,10 +1,12 @@
 // Conversions between script values and published-function values.
 
 #include "platform/ZARNScrpt/material_values.h"
+#include "platform/ZARNScrpt/matrix_value.h"
 #include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
+#include "platform/zkernel/classdir.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
 
@@ -43,14 +45,18 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
+    case TYPE_MTL:
+        return material_or_undefined(value.AsMtl());
+    case TYPE_TEXMAP:
+        return object_value(value.AsTexmap());
     case TYPE_REFTARG:
         return object_value(value.AsRefTarg());
-    case TYPE_MTL:
-        return MaterialOrUndefined(value.AsMtl());
-    case TYPE_TEXMAP:
-        return MaterialOrUndefined(value.AsTexmap());
     case TYPE_INTERFACE:
         return interface_value(value.AsInterface());
+    case TYPE_MATRIX3:
+        return new Matrix3Value(value.AsMatrix3());
+    case TYPE_VALUE:
+        return value.AsScriptValue() ? static_cast<Value*>(value.AsScriptValue()) : &undefined;
     case TYPE_POINT2:
         return new Point2Value(value.AsPoint2());
     case TYPE_POINT3:
@@ -109,6 +115,25 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         return FPValue::Node(value == &undefined ? nullptr : value->to_node());
     case TYPE_REFTARG:
         return FPValue::RefTarg(value == &undefined ? nullptr : value->to_zarnobject());
+    case TYPE_VALUE:
+        return FPValue::ScriptValue(value);
+    case TYPE_CLASS: {
+        // A class stands in scripts by its name.
+        if (value == &undefined)
+            return FPValue::ClassDesc(nullptr);
+        ClassDesc* cd = value->tag == &Name_class || value->tag == &String_class
+                            ? ClassDirectory::Get().FindClassByName(value->to_string())
+                            : nullptr;
+        if (!cd)
+            throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                                  u" to type: Class");
+        return FPValue::ClassDesc(cd);
+    }
+    case TYPE_MATRIX3:
+        if (value->tag == &Matrix3Value_class)
+            return FPValue::Matrix(static_cast<Matrix3Value*>(value)->to_matrix3());
+        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
+                                              u" to type: Matrix3");
     case TYPE_MTL:
     case TYPE_TEXMAP: {
         const bool material = base == TYPE_MTL;

@@ -2,8 +2,10 @@
 #include "platform/ZARNScrpt/object_values.h"
 
 #include "platform/ZARNScrpt/array.h"
+
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hashtable.h"
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/numbers.h"
 #include "platform/ZARNScrpt/points.h"
@@ -17,6 +19,7 @@
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
+#include <algorithm>
 
 #include <functional>
 #include <unordered_map>
@@ -74,8 +77,8 @@ const FPEnum* EnumOf(const FPInterfaceDesc* desc, ParamType2 type, int enumID) {
 
 // --- Calls of published functions ---
 
-Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid, const WStr& member,
-                                 FPParams* params, ParamType2 resultType, int enumID) {
+Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid,
+                                 const WStr& member, FPParams* params, ParamType2 resultType, int enumID) {
     FPValue result;
     FPStatus status;
     try {
@@ -99,17 +102,36 @@ Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, Fun
 Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const FPFunctionDef& fn,
                                Value** arg_list, int count) {
     const int positional = positional_count(arg_list, count);
-    if (positional != count)
-        throw ZarnScriptRuntimeErrorException(u"-- Interface functions take no keyword arguments");
     if (positional > static_cast<int>(fn.params.size()))
         throw ArgCountError(fn.internal_name.data(), static_cast<int>(fn.params.size()), positional);
+    // Every keyword given must name a keyword parameter of the function.
+    for (int k = positional + 1; k + 1 < count; k += 2) {
+        const bool known = std::any_of(fn.params.begin(), fn.params.end(), [&](const FPParamDef& def) {
+            return def.keyArg &&
+                   ZarnSDK::Util::EqualsNoCase(def.internal_name.str(), arg_list[k]->to_string());
+        });
+        if (!known)
+            throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name +
+                                                  u" has no keyword argument " +
+                                                  WStr(arg_list[k]->to_string()));
+    }
     FPParams params;
     for (int i = 0; i < positional; ++i) {
         const FPParamDef& def = fn.params[static_cast<size_t>(i)];
         params.params.append(InterfaceFunction::val_to_FPValue(arg_list[i]->eval(), def.type,
                                                                EnumOf(desc, def.type, def.enumID)));
     }
-    return invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type, fn.enumID);
+    // Keyword parameters after the positional ones: as given, else their defaults.
+    for (size_t i = static_cast<size_t>(positional); i < fn.params.size() && fn.params[i].keyArg; ++i) {
+        const FPParamDef& def = fn.params[i];
+        Value* given = key_arg(def.internal_name.data(), arg_list, count);
+        params.params.append(given && given != &unsupplied
+                                 ? InterfaceFunction::val_to_FPValue(given->eval(), def.type,
+                                                                     EnumOf(desc, def.type, def.enumID))
+                                 : def.keyDefault);
+    }
+    return invoke_interface_function(target, desc, fn.ID, fn.internal_name, &params, fn.result_type,
+                                     fn.enumID);
 }
 
 // --- ZarnWrapper ---
@@ -171,7 +193,7 @@ void ZarnNode::sprin1(CharStream* s) {
 }
 
 std::vector<WStr> ZarnNode::property_names() {
-    return {u"name", u"pos", u"parent", u"children", u"modifiers"};
+    return {u"name", u"pos", u"parent", u"children", u"modifiers", u"material"};
 }
 
 Value* ZarnNode::get_property(Value** arg_list, int count) {
@@ -199,7 +221,7 @@ Value* ZarnNode::get_property(Value** arg_list, int count) {
     if (Is(prop, u"modifiers"))
         return new ZarnModifierArray(node);
     if (Is(prop, u"material"))
-        return object_value(node->GetMtl());
+        return material_or_undefined(node->GetMtl());
     return Value::get_property(arg_list, count);
 }
 

@@ -151,5 +151,8 @@ ZARNSCRPT_EXPORT Value* invoke_interface_function(FPInterface* target, FPInterfa
 // The same from script arguments, converted to the function's parameter types.
 ZARNSCRPT_EXPORT Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc,
                                                 const FPFunctionDef& fn, Value** arg_list, int count);
+// The function of that name (without regard to case) of an interface the object mixes in, called on the
+// object; null when it has none.
+ZARNSCRPT_EXPORT Value* mixin_function(ReferenceTarget* target, const WStr& name);
 // `$`: the selected node when exactly one is selected, else the selection.
 ZARNSCRPT_EXPORT Value* current_selection();

@@ -34,16 +34,16 @@ WStr ClassName(Modifier* mod, bool localized) {
     return name;
 }
 
-// A function of an interface that a modifier mixes in, called on that modifier.
+// A function of an interface that an object (a modifier, a material) mixes in, called on that object.
 class MixinFunctionValue : public Value {
 public:
-    MixinFunctionValue(Modifier* mod, Interface_ID id, const WStr& name)
+    MixinFunctionValue(ReferenceTarget* mod, Interface_ID id, const WStr& name)
         : Value(&MixinFunction_class), mod_(mod), id_(id), name_(name) {}
     BOOL _is_function() override { return TRUE; }
     Value* apply(Value** arg_list, int count, void*) override {
-        auto* mod = static_cast<Modifier*>(mod_.get());
+        ReferenceTarget* mod = mod_.get();
         if (!mod)
-            throw RuntimeError(u"Attempt to access deleted modifier");
+            throw RuntimeError(u"Attempt to access deleted object");
         auto* fpi = dynamic_cast<FPInterface*>(mod->GetInterface(id_));
         FPInterfaceDesc* desc = fpi ? fpi->GetDesc() : nullptr;
         // Found in the descriptor's own list: the call refers to it.
@@ -239,6 +239,21 @@ std::vector<WStr> ZarnModifier::property_names() {
     return names;
 }
 
+Value* mixin_function(ReferenceTarget* target, const WStr& name) {
+    ClassDesc* cd = target ? ClassDirectory::Get().FindClass(target->SuperClassID(), target->ClassID()) : nullptr;
+    if (!cd)
+        return nullptr;
+    for (int i = 0; i < cd->NumFPInterfaces(); ++i) {
+        FPInterfaceDesc* desc = cd->GetFPInterface(i)->GetDesc();
+        if (!(desc->flags & FP_MIXIN) || !target->GetInterface(desc->ID))
+            continue;
+        for (const auto& f : desc->functions)
+            if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name.str()))
+                return new MixinFunctionValue(target, desc->ID, f.internal_name);
+    }
+    return nullptr;
+}
+
 Value* ZarnModifier::get_property(Value** arg_list, int count) {
     Modifier* mod = modifier();
     if (!mod) {
@@ -254,16 +269,8 @@ Value* ZarnModifier::get_property(Value** arg_list, int count) {
     const WStr name(prop->to_string());
     if (const auto [block, id] = FindParameter(mod, name.data()); block)
         return ParameterValue(block, id);
-    if (ClassDesc* cd = ClassDirectory::Get().FindClass(mod->SuperClassID(), mod->ClassID())) {
-        for (int i = 0; i < cd->NumFPInterfaces(); ++i) {
-            FPInterfaceDesc* desc = cd->GetFPInterface(i)->GetDesc();
-            if (!(desc->flags & FP_MIXIN) || !mod->GetInterface(desc->ID))
-                continue;
-            for (const auto& f : desc->functions)
-                if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name.str()))
-                    return new MixinFunctionValue(mod, desc->ID, f.internal_name);
-        }
-    }
+    if (Value* fn = mixin_function(mod, name))
+        return fn;
     return Value::get_property(arg_list, count);
 }
 

@@ -128,7 +128,10 @@ public:
     void sprin1(CharStream* s) override {
         WStr cls;
         object_->GetClassName(cls, false);
-        s->printf(u"<%s>", cls.data());
+        if (auto* named = dynamic_cast<MtlBase*>(object_.get()))
+            s->puts(named->GetName() + u":" + cls); // as materials print
+        else
+            s->printf(u"<%s>", cls.data());
     }
     bool same_key(Value* other) override {
         return other->tag == &ZarnObject_class && static_cast<ZarnObjectValue*>(other)->object_.get() == object_.get();
@@ -136,16 +139,31 @@ public:
     std::size_t hash_key() override { return std::hash<const void*>()(object_.get()); }
     Value* eq_vf(Value** arg_list, int count) override { return SameKeyResult(this, arg_list, count); }
     Value* get_property(Value** arg_list, int count) override {
+        const MCHAR* name = arg_list[0]->to_string();
+        if (auto* named = dynamic_cast<MtlBase*>(object_.get()); named && Named(WStr(name), u"name"))
+            return new String(named->GetName());
         bool found = false;
-        Value* member = get_object_member(this, object_.get(), arg_list[0]->to_string(), &found);
+        Value* member = get_object_member(this, object_.get(), name, &found);
         return found ? member : Value::get_property(arg_list, count);
     }
     Value* set_property(Value** arg_list, int count) override {
-        if (count >= 2 && set_object_member(object_.get(), arg_list[1]->to_string(), arg_list[0]))
+        const MCHAR* name = count >= 2 ? arg_list[1]->to_string() : u"";
+        if (auto* named = dynamic_cast<MtlBase*>(object_.get()); named && Named(WStr(name), u"name")) {
+            named->SetName(arg_list[0]->to_string());
+            return arg_list[0];
+        }
+        if (count >= 2 && set_object_member(object_.get(), name, arg_list[0]))
             return arg_list[0];
         return Value::set_property(arg_list, count);
     }
-    std::vector<WStr> property_names() override { return object_member_names(object_.get()); }
+    std::vector<WStr> property_names() override {
+        std::vector<WStr> names;
+        if (dynamic_cast<MtlBase*>(object_.get()))
+            names.push_back(u"name");
+        for (const WStr& n : object_member_names(object_.get()))
+            names.push_back(n);
+        return names;
+    }
 
 private:
     RefHolder<ReferenceTarget> object_;
@@ -224,8 +242,8 @@ Value* object_value(ReferenceTarget* object) {
         return ZarnNode::intern(node);
     if (auto* mod = dynamic_cast<Modifier*>(object))
         return new ZarnModifier(mod);
-    if (auto* mtl = dynamic_cast<MtlBase*>(object))
-        return MaterialOrUndefined(mtl);
+    if (auto* mtl = dynamic_cast<Mtl*>(object))
+        return material_or_undefined(mtl);
     return new ZarnObjectValue(object);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
+#include "platform/zarnhost/scene_file.h"
 #include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zarnhost/startup_scripts.h"
@@ -34,8 +35,8 @@ namespace {
 
 void Usage() {
     std::fputs(
-        "usage: zarnhost [--plugins DIR]... [--scene FILE] [--menus FILE] [--script TEXT]... [--run "
-        "FILE]...\n"
+        "usage: zarnhost [--plugins DIR]... [--scene FILE | --open FILE] [--menus FILE] [--script TEXT]...\n"
+        "                [--run FILE]... [--save FILE]\n"
         "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
         "                [--secure-scene on|off] [--signed-plugins]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
@@ -44,6 +45,7 @@ void Usage() {
         "  --menus gives the host's menu manager the menu definitions of a menus file;\n"
         "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
         "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
+        "  --open loads a scene file (.zsc) that --save wrote after the scripts and the export.\n"
         "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
         "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
         "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
     Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path scene;
+    std::filesystem::path openFile;
+    std::filesystem::path saveFile;
     std::string menus;
     std::vector<Command> commands;
     std::vector<std::string> answers;
@@ -104,6 +108,10 @@ int main(int argc, char** argv) {
             folders.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
             scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--open") == 0 && hasValue) {
+            openFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--save") == 0 && hasValue) {
+            saveFile = argv[++i];
         } else if (std::strcmp(argv[i], "--menus") == 0 && hasValue) {
             menus = argv[++i];
         } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
@@ -218,6 +226,14 @@ int main(int argc, char** argv) {
             }
             std::printf("%s\n", zarnhost::DescribeScene(scene, summary).c_str());
         }
+        if (!openFile.empty()) {
+            std::string error;
+            if (!zarnhost::OpenSceneFile(openFile, error)) {
+                std::fprintf(stderr, "zarnhost: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("opened %s\n", openFile.string().c_str());
+        }
         if (!menus.empty()) {
             QString error;
             if (!ZarnSDK::QtHost::MenuManager()->LoadMenuFile(QString::fromLocal8Bit(menus), error)) {
@@ -242,6 +258,15 @@ int main(int argc, char** argv) {
             if (result <= 0)
                 status = 1;
             ZarnSDK::QtHost::TurnEventLoop(); // until the dialogs it showed are answered
+        }
+        if (!saveFile.empty()) {
+            std::string error;
+            if (zarnhost::SaveSceneFile(saveFile, error)) {
+                std::printf("saved %s\n", saveFile.string().c_str());
+            } else {
+                std::fprintf(stderr, "zarnhost: cannot save %s: %s\n", saveFile.string().c_str(), error.c_str());
+                status = 1;
+            }
         }
         // Deferred runs, and the dialogs they show, before the answers are counted.
         zarnhost::ScriptLanguages::DrainDeferredRuns();

@@ -402,9 +402,14 @@ private:
             Fail(place, "needs a \"type\"");
         const std::string type = String(j["type"], Key(place, "type"));
         Mtl* mtl = CreateHostMaterial(Text(type));
+        // Else a plug-in material, by class name.
+        ClassDesc* cd = mtl ? nullptr : ClassDirectory::Get().FindClassByName(Text(type).data());
+        if (!mtl && cd && cd->SuperClassID() == MATERIAL_CLASS_ID)
+            mtl = static_cast<Mtl*>(cd->Create(FALSE));
         if (!mtl)
-            Fail(Key(place, "type"),
-                 "\"" + type + "\" is not a material type (standard, multi, shell, physical, gltf)");
+            Fail(Key(place, "type"), "\"" + type +
+                                         "\" is not a material type (standard, multi, shell, physical, gltf, "
+                                         "or a material class the host knows)");
         RefHolder<Mtl> held(mtl);
         mtl->SetName(Text(name));
         if (type == "multi") {
@@ -478,6 +483,18 @@ private:
 
     void Param(IParamBlock2& block, ParamID id, const json& value, const std::string& place) {
         const ParamType2 type = block.GetParameterType(id);
+        // A table takes a list of its entries; the list gives the table its size.
+        if (IsTabType(type) && value.is_array()) {
+            if (value.size() > 10000)
+                Fail(place, "holds more than 10000 entries");
+            if (!block.SetCount(id, static_cast<int>(value.size())) ||
+                block.Count(id) != static_cast<int>(value.size()))
+                Fail(place, "cannot hold " + std::to_string(value.size()) + " entries");
+            for (size_t e = 0; e < value.size(); ++e)
+                if (!SetParam(block, id, type, 0, value[e], Item(place, e), static_cast<int>(e)))
+                    Fail(Item(place, e), "cannot be set");
+            return;
+        }
         if (value.is_object()) {
             Keys(value, place, {"keys"});
             const json& keys = Array(Member(value, "keys", place), Key(place, "keys"));

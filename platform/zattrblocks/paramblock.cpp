@@ -313,6 +313,13 @@ ParamDef& ParamDef::NameTag(const MCHAR* text) {
     return *this;
 }
 
+PBValidator::~PBValidator() = default;
+
+ParamDef& ParamDef::Validator(PBValidator* check) {
+    validator = check;
+    return *this;
+}
+
 PB2Value ParamDef::DefaultValue() const {
     const Kind kind = KindOf(type);
     if (const auto& current = cur_def ? cur_def : def) {
@@ -496,9 +503,17 @@ void IParamBlock2::Relisten() {
                 held.push_back(r);
         }
     }
-    for (ReferenceTarget* target : held)
+    // Only what changed is heard anew or no more: a table of thousands of targets changes one at a time.
+    std::vector<ReferenceTarget*> now = held;
+    std::vector<ReferenceTarget*> before = held_;
+    std::sort(now.begin(), now.end());
+    std::sort(before.begin(), before.end());
+    std::vector<ReferenceTarget*> added, gone;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
+    for (ReferenceTarget* target : added)
         ListenTo(target);
-    for (ReferenceTarget* target : held_)
+    for (ReferenceTarget* target : gone)
         StopListening(target);
     held_ = std::move(held);
 }
@@ -576,7 +591,10 @@ std::optional<PB2Value> IParamBlock2::Read(ParamID id, TimeValue t, Interval& va
     const Param* p = Find(id, tabIndex);
     if (!p)
         return std::nullopt;
-    return p->slots[static_cast<size_t>(tabIndex)].Get(t, &valid);
+    PB2Value v = p->slots[static_cast<size_t>(tabIndex)].Get(t, &valid);
+    if (p->def->accessor)
+        p->def->accessor->Get(v, owner_, id, tabIndex, t, valid);
+    return v;
 }
 
 Interval IParamBlock2::GetValidity(ParamID id, TimeValue t, int tabIndex) const {
@@ -595,6 +613,8 @@ BOOL IParamBlock2::Write(ParamID id, TimeValue t, PB2Value v, int tabIndex) {
     if (!Finite(*converted))
         return FALSE;
     PB2Value stored = Clamp(std::move(*converted), *p->def);
+    if (p->def->validator && !p->def->validator->Validate(stored, owner_, id, tabIndex))
+        return FALSE;
     const bool keyable = kind == Kind::Float || kind == Kind::Int || kind == Kind::Point3 ||
                          kind == Kind::Point4 || kind == Kind::Point2;
     Hold(id);
@@ -819,6 +839,16 @@ BOOL IParamBlock2::SetCount(ParamID id, int n) {
     Hold(p.def->ID);
     p.slots.resize(static_cast<size_t>(n), Track<PB2Value>(p.def->DefaultValue()));
     Changed(p.def->ID, -1);
+    return TRUE;
+}
+
+BOOL IParamBlock2::Insert(ParamID id, int start, int num) {
+    Param* p = FindParam(id);
+    if (!p || !p->def->IsTable() || start < 0 || num < 0 || start > static_cast<int>(p->slots.size()))
+        return FALSE;
+    Hold(id);
+    p->slots.insert(p->slots.begin() + start, static_cast<size_t>(num), Track<PB2Value>(p->def->DefaultValue()));
+    Changed(id, start);
     return TRUE;
 }
 

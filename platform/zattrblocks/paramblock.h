@@ -63,6 +63,13 @@ public:
                      TimeValue /*t*/) {}
 };
 
+// A check a class gives some of its parameters: a value it refuses is not set (the set answers FALSE).
+class ZATTRBLOCKS_EXPORT PBValidator {
+public:
+    virtual ~PBValidator();
+    virtual BOOL Validate(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex) = 0;
+};
+
 struct ZATTRBLOCKS_EXPORT ParamDef {
     ParamDef() = default;
     ParamDef(ParamID id, const MCHAR* internalName, ParamType2 type, int flags = 0);
@@ -83,6 +90,7 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     // The name users see, given as text instead of a resource of the owner's module.
     ParamDef& LocalName(const MCHAR* text);
     ParamDef& Accessor(PBAccessor* hooks);
+    ParamDef& Validator(PBValidator* check);
     // A further name the class gives the parameter; kept as given.
     ParamDef& NameTag(const MCHAR* text);
     // How values are shown to users (degrees, percent, world units, frames); null shows them as stored.
@@ -117,6 +125,7 @@ struct ZATTRBLOCKS_EXPORT ParamDef {
     std::optional<float> range_high;
     int tab_size = 0;
     PBAccessor* accessor = nullptr;
+    PBValidator* validator = nullptr;
     WStr name_tag;
 };
 
@@ -241,6 +250,19 @@ public:
     BOOL SetCount(ParamID id, int n);
     int Append(ParamID id);
     BOOL Delete(ParamID id, int start, int num);
+    // Inserts `num` entries holding the default before entry `start` (0 to the count).
+    BOOL Insert(ParamID id, int start, int num);
+
+    // The targets the block holds (materials, maps, references; not watched nodes) as its numbered
+    // references, in parameter and table order, so that a scene saves and restores them.
+    int NumRefs() override;
+    ReferenceTarget* GetReference(int i) override;
+    void SetReference(int i, ReferenceTarget* target) override;
+    // Every parameter that is not transient, with its keys; the targets are the references above. Load
+    // refuses a chunk that breaks off, a value of another kind than its parameter's, or a count beyond
+    // what the chunk holds, and then leaves the block as it was.
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
 
     // Keys of an animatable parameter: their number and times, ascending.
     int GetKeyCount(ParamID id, int tabIndex = 0) const;
@@ -269,6 +291,8 @@ private:
     // The value at `t` with `valid` narrowed; nothing for an unknown id or index.
     std::optional<PB2Value> Read(ParamID id, TimeValue t, Interval& valid, int tabIndex) const;
     BOOL Write(ParamID id, TimeValue t, PB2Value v, int tabIndex);
+    // The parameter and table entry of reference `i`, or null.
+    Track<PB2Value>* RefSlot(int i);
     template <class V>
     BOOL ReadAs(ParamID id, TimeValue t, V& v, Interval& valid, int tabIndex, int kind) const;
 

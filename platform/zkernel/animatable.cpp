@@ -119,6 +119,34 @@ RefResult ReferenceMaker::NotifyRefChanged(const Interval&, ReferenceTarget*, Pa
     return REF_SUCCEED;
 }
 
+IOResult ReferenceMaker::Save(ISave*) {
+    return IO_OK;
+}
+
+IOResult ReferenceMaker::Load(ILoad*) {
+    return IO_OK;
+}
+
+bool ReferenceMaker::SpecifySaveReferences(ReferenceSaveManager&) {
+    return true;
+}
+
+ReferenceSaveManager::ReferenceSaveManager(ReferenceMaker& maker) {
+    for (int i = 0; i < maker.NumRefs(); ++i)
+        refs_.push_back(maker.GetReference(i));
+}
+
+ReferenceTarget* ReferenceSaveManager::GetReference(int i) const {
+    return i >= 0 && i < NumRefs() ? refs_[static_cast<size_t>(i)] : nullptr;
+}
+
+bool ReferenceSaveManager::ReplaceReferenceSlot(int i, ReferenceTarget* target) {
+    if (i < 0 || i >= NumRefs())
+        return false;
+    refs_[static_cast<size_t>(i)] = target;
+    return true;
+}
+
 void ReferenceMaker::ListenTo(ReferenceTarget* target) {
     if (!target || target == this)
         return;

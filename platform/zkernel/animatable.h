@@ -10,6 +10,7 @@
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/interval.h"
+#include "platform/zkernel/ioapi.h"
 #include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ class IParamBlock2;
 class ICustAttribContainer;
 class ReferenceTarget;
 class RemapDir;
+class ReferenceSaveManager;
 
 using BlockID = short;
 // A number for an animatable that no other animatable of this run of the host has, given on first ask.
@@ -146,6 +148,13 @@ public:
     void ListenTo(ReferenceTarget* target);
     void StopListening(ReferenceTarget* target);
 
+    // Saving with the scene: the object writes its own chunks; the host saves its references (those
+    // SpecifySaveReferences gives) and hands them back through SetReference before Load runs.
+    virtual IOResult Save(ISave* isave);
+    virtual IOResult Load(ILoad* iload);
+    // The references saved with the object; by default every reference as GetReference answers it.
+    virtual bool SpecifySaveReferences(ReferenceSaveManager& manager);
+
 private:
     friend class ReferenceTarget;
     std::vector<ReferenceTarget*> heard_;
@@ -199,6 +208,19 @@ private:
 // reaches it (through the makers that hear the target, and theirs). Clears and then reads the maker's
 // A_DEPENDENCY_TEST flag.
 ZKERNEL_EXPORT bool DependsOn(ReferenceMaker* maker, ReferenceTarget* target);
+
+// The references of one object as the scene saves them: slots may be emptied or replaced.
+class ZKERNEL_EXPORT ReferenceSaveManager {
+public:
+    explicit ReferenceSaveManager(ReferenceMaker& maker);
+    int NumRefs() const { return static_cast<int>(refs_.size()); }
+    ReferenceTarget* GetReference(int i) const;
+    // False for a slot outside the list.
+    bool ReplaceReferenceSlot(int i, ReferenceTarget* target);
+
+private:
+    std::vector<ReferenceTarget*> refs_;
+};
 
 // A copy of several objects that refer to one another: each source is copied once, and the copies
 // refer to the copies.

@@ -1,4 +1,5 @@
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/timechange.h"
 
 #include "platform/zkernel/core_instance.h"
 
@@ -168,7 +169,10 @@ void Interface::ResetScene() {
 }
 
 void Interface::SetTime(TimeValue t, BOOL) {
+    if (t == time_)
+        return;
     time_ = t;
+    ZarnSDK::NotifyTimeChange(t);
 }
 
 void Interface::SetAnimRange(Interval range) {

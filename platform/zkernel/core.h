@@ -65,6 +65,7 @@ public:
 
     // --- Time ---
     TimeValue GetTime() const { return time_; }
+    // Tells the time-change callbacks (timechange.h) when the time changes.
     void SetTime(TimeValue t, BOOL redraw = TRUE);
     Interval GetAnimRange() const { return animRange_; }
     // Ignored for a range whose end lies before its start.

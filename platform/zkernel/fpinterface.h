@@ -44,6 +44,9 @@ struct FPParamDef {
     int description = 0;
     ParamType2 type = TYPE_VOID;
     int enumID = -1; // for TYPE_ENUM
+    // A keyword argument (name:value in scripts), and the value it has when the caller leaves it out.
+    bool keyArg = false;
+    FPValue keyDefault = FPValue();
 };
 
 struct FPFunctionDef {

@@ -62,6 +62,12 @@ FPValue FPValue::String(const WStr& v, ParamType2 type) {
 FPValue FPValue::Node(INode* v) {
     return Make(TYPE_INODE, static_cast<void*>(v));
 }
+FPValue FPValue::ClassDesc(::ClassDesc* v) {
+    return Make(TYPE_CLASS, static_cast<void*>(v));
+}
+FPValue FPValue::ScriptValue(void* v) {
+    return Make(TYPE_VALUE, v);
+}
 FPValue FPValue::Material(Mtl* v) {
     return Make(TYPE_MTL, static_cast<void*>(v));
 }
@@ -146,6 +152,18 @@ INode* FPValue::AsNode() const {
     if (type != TYPE_INODE && !(type == TYPE_VOID))
         WrongKind("a node");
     return type == TYPE_VOID ? nullptr : static_cast<INode*>(std::get<void*>(value_));
+}
+
+::ClassDesc* FPValue::AsClassDesc() const {
+    if (type != TYPE_CLASS && type != TYPE_VOID)
+        WrongKind("a class");
+    return type == TYPE_VOID ? nullptr : static_cast<::ClassDesc*>(std::get<void*>(value_));
+}
+
+void* FPValue::AsScriptValue() const {
+    if (type != TYPE_VALUE && type != TYPE_VOID)
+        WrongKind("a script value");
+    return type == TYPE_VOID ? nullptr : std::get<void*>(value_);
 }
 
 Mtl* FPValue::AsMtl() const {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+class ClassDesc;
 class FPInterface;
 class INode;
 class Mtl;
@@ -41,6 +42,9 @@ public:
     static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
     static FPValue Point(const Point2& v);
     static FPValue Matrix(const Matrix3& v);
+    static FPValue ClassDesc(::ClassDesc* v);
+    // A script value (the engine's Value), handed over as it is; the caller keeps it alive.
+    static FPValue ScriptValue(void* v);
     // A table; `type` is the element type, the value's type is `type | TYPE_TAB`.
     static FPValue Tab(ParamType2 type, std::vector<FPValue> items);
 
@@ -68,6 +72,8 @@ public:
     Point2 AsPoint2() const;
     Color AsColor() const;
     Matrix3 AsMatrix3() const;
+    ::ClassDesc* AsClassDesc() const;
+    void* AsScriptValue() const;
 
 private:
     template <class T>

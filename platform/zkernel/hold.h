@@ -38,14 +38,14 @@ public:
     // Restores the current level's records without ending it; they are discarded.
     void Restore();
     int Holding() const;
-    // True while undo or redo puts records back: no new step is begun then.
-    BOOL RestoreOrRedoing() const { return restoring_ ? TRUE : FALSE; }
     void Suspend() { ++suspended_; }
     void Resume() {
         if (suspended_ > 0)
             --suspended_;
     }
     int IsSuspended() const { return suspended_ > 0; }
+    // True while records are being restored or redone.
+    int RestoreOrRedoing() const { return restoring_ ? 1 : 0; }
 
     // The host's undo and redo of accepted steps. False when there is nothing to undo or redo.
     bool Undo();

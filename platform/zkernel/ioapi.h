@@ -18,6 +18,9 @@ public:
     virtual void BeginChunk(USHORT id) = 0;
     virtual void EndChunk() = 0;
     virtual IOResult Write(const void* buf, ULONG nbytes, ULONG* nwrit) = 0;
+    // The version of the host the scene is saved for, so that objects can write an older form; 0 is the
+    // running host's own.
+    virtual DWORD SavingVersion() { return 0; }
 };
 
 class ZKERNEL_EXPORT ILoad {
@@ -42,12 +45,15 @@ public:
     void BeginChunk(USHORT id) override;
     void EndChunk() override;
     IOResult Write(const void* buf, ULONG nbytes, ULONG* nwrit) override;
+    DWORD SavingVersion() override { return version_; }
+    void SetSavingVersion(DWORD version) { version_ = version; }
     // The stream once every chunk is ended.
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:
     std::vector<std::uint8_t> bytes_;
     std::vector<std::size_t> open_; // header positions of the chunks begun
+    DWORD version_ = 0;
 };
 
 class ZKERNEL_EXPORT MemoryLoad : public ILoad {

@@ -2,10 +2,54 @@
 
 #include "platform/zkernel/mtlparams.h"
 
+#include <string>
+
 WStr MtlBase::GetFullName(bool localized) {
     WStr className;
     GetClassName(className, localized);
     return name_ + u" ( " + className + u" )";
+}
+
+namespace {
+constexpr USHORT kNameChunk = 0x4001;
+constexpr USHORT kGBufChunk = 0x4002;
+} // namespace
+
+IOResult MtlBase::Save(ISave* isave) {
+    const std::u16string& text = name_.str();
+    const auto bytes = static_cast<ULONG>(text.size() * sizeof(char16_t));
+    ULONG written = 0;
+    isave->BeginChunk(kNameChunk);
+    IOResult res = isave->Write(text.data(), bytes, &written);
+    isave->EndChunk();
+    if (res != IO_OK || written != bytes)
+        return IO_ERROR;
+    isave->BeginChunk(kGBufChunk);
+    res = isave->Write(&gbufId_, sizeof(gbufId_), &written);
+    isave->EndChunk();
+    return res == IO_OK && written == sizeof(gbufId_) ? IO_OK : IO_ERROR;
+}
+
+IOResult MtlBase::Load(ILoad* iload) {
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        const ULONG length = iload->CurChunkLength();
+        ULONG read = 0;
+        if (iload->CurChunkID() == kNameChunk) {
+            if (length % sizeof(char16_t) != 0)
+                return IO_ERROR;
+            std::u16string text(length / sizeof(char16_t), u'\0');
+            if (length > 0 && iload->Read(text.data(), length, &read) != IO_OK)
+                return IO_ERROR;
+            name_ = WStr(text.c_str());
+        } else if (iload->CurChunkID() == kGBufChunk) {
+            if (iload->Read(&gbufId_, sizeof(gbufId_), &read) != IO_OK)
+                return IO_ERROR;
+        }
+        if (iload->CloseChunk() != IO_OK)
+            return IO_ERROR;
+    }
+    return res == IO_END ? IO_OK : IO_ERROR;
 }
 
 int MtlBase::NumSubTexmaps() {

@@ -12,8 +12,12 @@
 
 class IMtlParams;
 class ParamDlg;
+class ShadeContext;
 class Texmap;
 class UVGen;
+
+// The standard channels of a material's colour and mono evaluation.
+inline constexpr int ID_STD_CHANNEL_DIFFUSE = 1;
 
 class ZKERNEL_EXPORT MtlBase : public ReferenceTarget {
 public:
@@ -29,12 +33,27 @@ public:
     virtual WStr GetSubTexmapSlotName(int i, bool localized = true);
     void SetNumSubTexmaps(int n);
 
+    // The mapping channels the material needs for sub-material `subMtlNum`.
+    virtual ULONG Requirements(int /*subMtlNum*/) { return 0; }
+    // Prepares the material for rendering at t and narrows `valid` to the times the preparation holds.
+    virtual void Update(TimeValue /*t*/, Interval& /*valid*/) {}
+    virtual Interval Validity(TimeValue /*t*/) { return FOREVER; }
+    // Back to a new material's settings.
+    virtual void Reset() {}
+    ULONG GetGBufID() const { return gbufId_; }
+    void SetGBufID(ULONG id) { gbufId_ = id; }
+
+    // The name and G-buffer id as chunks; a class that adds chunks of its own puts these in one of them.
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+
     // The dialog that shows the object's rollups in the material editor's panel while it is edited;
     // null for an object without one. The panel deletes it (ParamDlg::DeleteThis).
     virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
 
 private:
     WStr name_;
+    ULONG gbufId_ = 0;
     std::vector<RefHolder<Texmap>> maps_;
 };
 
@@ -52,6 +71,27 @@ public:
     virtual float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE);
     virtual BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE);
     virtual Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE);
+    virtual void SetAmbient(Color, TimeValue) {}
+    virtual void SetDiffuse(Color, TimeValue) {}
+    virtual void SetSpecular(Color, TimeValue) {}
+    virtual void SetShininess(float, TimeValue) {}
+    virtual float WireSize(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0.0f; }
+    virtual void* GetPixelSampler(int /*mtlNum*/, BOOL /*backFace*/) { return nullptr; }
+
+    // Rendering: shades one sample into the context's output.
+    virtual void Shade(ShadeContext& /*sc*/) {}
+    virtual float EvalDisplacement(ShadeContext& /*sc*/) { return 0.0f; }
+    virtual Interval DisplacementValidity(TimeValue /*t*/) { return FOREVER; }
+    // Whether an output channel is the same everywhere, and the standard channels' values (false: the
+    // material does not give them).
+    virtual bool IsOutputConst(ShadeContext& /*sc*/, int /*stdID*/) { return true; }
+    virtual bool EvalColorStdChannel(ShadeContext& /*sc*/, int /*stdID*/, Color& /*outClr*/) { return false; }
+    virtual bool EvalMonoStdChannel(ShadeContext& /*sc*/, int /*stdID*/, float& /*outVal*/) { return false; }
+    virtual BOOL SupportTexDisplay() { return FALSE; }
+    virtual BOOL SupportsShaders() { return FALSE; }
+    virtual BOOL SupportsRenderElements() { return FALSE; }
+    // The sub-material the viewports show, or -1 for the material itself.
+    virtual int VPDisplaySubMtl() { return -1; }
 
     // Sub-materials by slot; an empty slot is null. The base keeps a list that SetNumSubMtls sizes.
     virtual int NumSubMtls();

@@ -169,8 +169,8 @@ public:
     INode* GetNodeFromModContext(ModContext* mc);
 
     // Saving: the modifier's own data, and the local data of one application.
-    virtual IOResult Save(ISave* isave);
-    virtual IOResult Load(ILoad* iload);
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
     virtual IOResult SaveLocalData(ISave* isave, LocalModData* ld);
     virtual IOResult LoadLocalData(ILoad* iload, LocalModData** pld);
 

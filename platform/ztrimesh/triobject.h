@@ -34,6 +34,10 @@ public:
     void PointsWereChanged() override { mesh.InvalidateGeomCache(); }
     int IntersectRay(TimeValue t, Ray& ray, float& at, Point3& norm) override;
 
+    // The mesh as it is now (vertices and faces with their smoothing groups, edges and material ids).
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+
     Mesh mesh;
 
 private:

@@ -95,7 +95,7 @@ TEST(Values, HostObjectsAreGlobals) {
         Shown(
             u"#(classOf $Renamed, classOf selection, classOf $Renamed.modifiers, $Renamed.modifiers.count)"),
         "#(ZarnNode, ObjectSet, ZarnModifierArray, 0)");
-    EXPECT_EQ(Shown(u"getPropNames $Renamed"), "#(#name, #pos, #parent, #children, #modifiers)");
+    EXPECT_EQ(Shown(u"getPropNames $Renamed"), "#(#name, #pos, #parent, #children, #modifiers, #material)");
     EXPECT_EQ(Shown(u"n = $B; n.name"), "\"B\"");
     core->ResetScene();
     EXPECT_TRUE(

@@ -1,6 +1,7 @@
 #include "platform/zattrblocks/paramblock.h"
 
 #include "platform/zkernel/animate.h"
+#include "platform/zkernel/ioapi.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,54 @@ TEST_F(ParamBlockTest, PointsAndColoursConvertAndInterpolate) {
     ASSERT_TRUE(pb->SetValue(pMatrix, 0, m));
     EXPECT_EQ(pb->GetMatrix3(pMatrix), m);
     EXPECT_FALSE(pb->SetValue(pMatrix, 0, Point3(1, 2, 3)));
+}
+
+TEST_F(ParamBlockTest, SavedValuesKeysAndTargetsComeBackAndBrokenStreamsChangeNothing) {
+    {
+        AnimateScope animate;
+        pb->SetValue(pRough, 0, 0.1f);
+        pb->SetValue(pRough, 100, 0.9f);
+    }
+    pb->SetValue(pName, 0, u"saved");
+    pb->SetCount(pList, 3);
+    pb->SetValue(pList, 0, 7.0f, 2);
+    pb->SetValue(pMatrix, 0, TransMatrix(Point3(4, 5, 6)));
+    RefHolder<Target> map(new Target);
+    pb->SetValue(pMap, 0, static_cast<ReferenceTarget*>(map.get()));
+    ASSERT_EQ(pb->NumRefs(), 1);
+    EXPECT_EQ(pb->GetReference(0), map.get());
+    ZarnSDK::MemorySave save;
+    ASSERT_EQ(pb->Save(&save), IO_OK);
+
+    RefHolder<IParamBlock2> loaded(CreateParameterBlock2(&g_block, nullptr));
+    ZarnSDK::MemoryLoad load(save.Bytes());
+    ASSERT_EQ(loaded->Load(&load), IO_OK);
+    loaded->SetReference(0, map.get());
+    EXPECT_EQ(loaded->GetKeyCount(pRough), 2);
+    EXPECT_FLOAT_EQ(loaded->GetFloat(pRough, 50), pb->GetFloat(pRough, 50));
+    EXPECT_EQ(loaded->GetStr(pName), WStr(u"saved"));
+    EXPECT_EQ(loaded->Count(pList), 3);
+    EXPECT_FLOAT_EQ(loaded->GetFloat(pList, 0, 2), 7.0f);
+    EXPECT_EQ(loaded->GetMatrix3(pMatrix).GetTrans(), Point3(4, 5, 6));
+    EXPECT_EQ(loaded->GetReference(0), map.get());
+
+    // Cut anywhere, or a table count beyond what follows: refused, the block as it was.
+    // (A cut between two chunks is a shorter stream, which loads what it holds.)
+    int refused = 0;
+    for (size_t cut = 1; cut < save.Bytes().size(); cut += 3) {
+        RefHolder<IParamBlock2> fresh(CreateParameterBlock2(&g_block, nullptr));
+        ZarnSDK::MemoryLoad part(std::vector<std::uint8_t>(save.Bytes().begin(), save.Bytes().begin() + long(cut)));
+        if (fresh->Load(&part) != IO_ERROR)
+            continue;
+        ++refused;
+        EXPECT_EQ(fresh->GetStr(pName), WStr(u"none")) << cut;
+        EXPECT_EQ(fresh->GetKeyCount(pRough), 0) << cut;
+    }
+    EXPECT_GT(refused, int(save.Bytes().size()) / 4);
+    RefHolder<IParamBlock2> fresh(CreateParameterBlock2(&g_block, nullptr));
+    auto huge = save.Bytes();
+    huge[6 + 2 + 3] = 0x7F; // the first parameter's entry count
+    ZarnSDK::MemoryLoad hugeLoad(huge);
+    EXPECT_EQ(fresh->Load(&hugeLoad), IO_ERROR);
+    EXPECT_EQ(fresh->GetStr(pName), WStr(u"none"));
 }

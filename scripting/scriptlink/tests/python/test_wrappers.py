@@ -60,7 +60,7 @@ class Attributes(unittest.TestCase):
         w = runtime.getNodeByName("Child")
         w.mine = 1
         self.assertEqual(w.__dir__(),
-                         ["mine", "name", "pos", "parent", "children", "modifiers", "getzrsprop", "setzrsprop"])
+                         ["mine", "name", "pos", "parent", "children", "modifiers", "material", "getzrsprop", "setzrsprop"])
         self.assertEqual(script("[1, 2]").__dir__(), ["getzrsprop", "setzrsprop"])
 
 

@@ -1,0 +1,56 @@
+// The utility in the host program: a persistent override made by script in one run is applied at the
+// next start, so an untouched standard material exports with it.
+
+#include "export/sceneship/tests/host_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kScene[] = R"({
+  "materials": {"Plain": {"type": "standard"}},
+  "meshes": {"tri": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]}},
+  "nodes": [{"name": "Tri", "mesh": "tri", "material": "Plain"}]
+})";
+
+TEST(PresetkeeperHost, APersistentOverrideIsAppliedAtTheNextStart) {
+    const fs::path root = fs::temp_directory_path() / ("presetkeeper_host_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    { std::ofstream(root / "scene.json") << kScene; }
+    ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+    const auto host = [&](std::vector<std::string> args) {
+        std::vector<std::string> all{ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR};
+        all.insert(all.end(), args.begin(), args.end());
+        return sceneship_test::RunProgram(all);
+    };
+    const auto first = host(
+        {"--script",
+         "print (DefaultParamInterface.SetDefaultParamValue Standard \"diffuse\" [1,0,0] persistent:true)",
+         "--script", "print (DefaultParamInterface.IsDefaultParamValueOverridden Standard \"diffuse\")",
+         "--script", "print (DefaultParamInterface.SetDefaultParamValue Standard \"nothing\" 1)"});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("#success"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("#paramOverridden"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("#parameterNotFound"), std::string::npos) << first.output;
+    std::ifstream ini(root / "host" / "settings" / "DefaultParameters.ini");
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("diffuse=p3:1.000000:0.000000:0.000000"), std::string::npos) << text;
+
+    const fs::path out = root / "tri.glb";
+    const auto second = host({"--scene", (root / "scene.json").string(), "--export", out.string()});
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const nlohmann::json gltf = sceneship_test::ReadGltfJson(out);
+    ASSERT_EQ(gltf["materials"].size(), 1u) << gltf.dump();
+    const auto colour = gltf["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"];
+    EXPECT_NEAR(colour[0].get<double>(), 1.0, 1e-6) << colour.dump();
+    EXPECT_NEAR(colour[1].get<double>(), 0.0, 1e-6) << colour.dump();
+    ::unsetenv("ZARN_HOST_ROOT");
+    fs::remove_all(root);
+}
+
+} // namespace
