@@ -19,12 +19,14 @@
 
 namespace NOMD {
 
+class CDataSym;
 class CMultiMeshUV;
 class CVertexUV;
 class CEdgeUV;
 class CTriUV;
 class CPolyUV;
 class CTransform;
+struct SSeamFactors;
 
 class UVSOLVE_EXPORT CSubMesh : public CVal {
 public:
@@ -130,8 +132,9 @@ public:
     // Nothing when the target cannot be reached or the weights do not fit the island.
     void FindShortestPath(unsigned start, unsigned target, const std::vector<double>& weights, IDs& out,
                           bool edgeMode, bool borderOnly) const;
-    // From the source group to every other group of vertices at once: one path per group (vertices
-    // target first, or edges source first), empty for the source and for groups not reached. With
+    // From the source group to every other group of vertices at once: one cheapest path per group,
+    // to its nearest vertex (vertices target first, or edges source first), empty for the source
+    // and for groups not reached. With
     // junctionRule a vertex of three or more edges touching two blocked ones is left by its first
     // edge only.
     void FindShortestPathsFromGroup(unsigned sourceGroup, const std::vector<IDs>& groups,
@@ -144,6 +147,23 @@ public:
     void FindSeamPathBetweenEdges(unsigned firstEdge, unsigned secondEdge, IDs& out, double loopFactor,
                                   const std::string& mapName, double sharpFactor, double symFactor, bool xyz,
                                   bool borderOnly, bool topological) const;
+
+    // The mesh's mirror map when its symmetry plane is enabled, as the mesh holds it (an update
+    // could rebuild this island), else null.
+    const CDataSym* GetEnabledSymMap() const;
+
+    // Cut groups and the paths that join them, on SubIDs.
+    // One list per group of edges that share vertices, each in depth-first order from the first
+    // listed edge not yet grouped.
+    void GroupConnectedEdges(const IDs& edges, std::vector<IDs>& groups) const;
+    // The edge paths from the source group to every group, indexed by group (empty where none).
+    void FindPathsFromEdgeGroup(unsigned sourceGroup, const std::vector<IDs>& groups,
+                                const std::vector<double>& weights, std::vector<IDs>& paths) const;
+    // paths[i][j]: the cheapest seam path from group i to group j, favouring the factors' second list.
+    void FindPathsBetweenGroups(const std::vector<IDs>& groups, std::vector<std::vector<IDs>>& paths,
+                                const SSeamFactors& factors, const std::string& mapName) const;
+    // Appends the paths of a minimum spanning forest over the groups, weighed by 3D length.
+    void SelectSpanningPaths(const std::vector<std::vector<IDs>>& paths, IDs& out) const;
 
 protected:
     // Calls visit(edge SubID) along the frontier loop through start, start first, following

@@ -24,6 +24,13 @@ double Scale(double factor) { return std::max(0.0, 1.0 - factor); }
 
 } // namespace
 
+const CDataSym* CSubMesh::GetEnabledSymMap() const {
+    const CMultiMeshUV& mesh = GetMesh();
+    if (!mesh.Exists("SymPlane.Enabled") || !mesh.GetBool("SymPlane.Enabled") || !mesh.Exists("DataSym"))
+        return nullptr;
+    return dynamic_cast<const CDataSym*>(&mesh.Get("DataSym"));
+}
+
 void CSubMesh::ComputeSeamWeights(std::vector<double>& weights, double loopFactor, double sharpFactor,
                                   double symFactor, const std::string& mapName, bool useLength, const IDs& seedVerts,
                                   bool xyz, bool topological, const IDs& extraEdges, double extraFactor) const {
@@ -75,13 +82,10 @@ void CSubMesh::ComputeSeamWeights(std::vector<double>& weights, double loopFacto
         weights[e] *= std::max(0.0, 1.0 - a * sharpFactor / std::numbers::pi);
     }
 
-    // The mirror map as the mesh holds it: an update here could rebuild this island.
-    if (mesh.Exists("SymPlane.Enabled") && mesh.GetBool("SymPlane.Enabled")) {
-        if (const CDataSym* sym = dynamic_cast<const CDataSym*>(&mesh.Get("DataSym")))
-            for (unsigned e = 0; e < ne; ++e)
-                if (NDataSym::GetSymEdgeID(*sym, GetEdge(e).GetID()) == GetEdge(e).GetID())
-                    weights[e] *= Scale(symFactor);
-    }
+    if (const CDataSym* sym = GetEnabledSymMap())
+        for (unsigned e = 0; e < ne; ++e)
+            if (NDataSym::GetSymEdgeID(*sym, GetEdge(e).GetID()) == GetEdge(e).GetID())
+                weights[e] *= Scale(symFactor);
 
     for (const unsigned e : extraEdges)
         if (e < ne)
@@ -141,14 +145,40 @@ bool Usable(const CEdgeUV& edge, bool borderOnly) {
     return !(edge.flags & MeshFlags::kEdgeDiagonal) && (!borderOnly || (edge.flags & kBorderLike));
 }
 
-// Relaxes the edge at position k of x; the vertex reached when it passed the checks, else kNoID.
-unsigned Relax(const CSubMesh& island, SSearch& s, const std::vector<double>& weights, unsigned x, unsigned k,
-               bool borderOnly, bool& usable) {
-    const unsigned sub = island.GetEdgeSubID(island.GetVert(x).edges[k]);
-    if (sub == kNoID || !Usable(island.GetEdge(sub), borderOnly))
+// The SubID lookups of the searches: a whole island's straight from the mesh's maps, a part's
+// through its own lookups.
+class CLookup {
+public:
+    explicit CLookup(const CSubMesh& island_)
+        : island(island_), mesh(island_.GetMesh()), whole(island_.IsWholeIsland()),
+          index(unsigned(island_.GetIslandIndex())) {}
+    unsigned Edge(unsigned id) const { return whole ? In(mesh.GetEdgeIslandMap(), id) : island.GetEdgeSubID(id); }
+    unsigned Vert(unsigned id) const { return whole ? In(mesh.GetVertIslandMap(), id) : island.GetVertSubID(id); }
+
+    const CSubMesh& island;
+    const CMultiMeshUV& mesh;
+
+private:
+    unsigned In(const CMultiMeshUV::IslandPosMap& map, unsigned id) const {
+        return id < map.size() && map[id].island == index ? map[id].pos : kNoID;
+    }
+    bool whole;
+    unsigned index;
+};
+
+// Relaxes the edge at position k of x (vertex record v); the vertex reached when it passed the
+// checks, else kNoID.
+unsigned Relax(const CLookup& ids, const CVertexUV& v, SSearch& s, const std::vector<double>& weights, unsigned x,
+               unsigned k, bool borderOnly, bool& usable) {
+    const unsigned edgeID = v.edges[k];
+    const unsigned sub = ids.Edge(edgeID);
+    if (sub == kNoID)
+        return kNoID;
+    const CEdgeUV& edge = ids.mesh.GetEdge(edgeID);
+    if (!Usable(edge, borderOnly))
         return kNoID;
     usable = true;
-    const unsigned other = island.GetVertSubID(island.GetEdge(sub).GetOtherVertID(island.GetVertIDs()[x]));
+    const unsigned other = ids.Vert(edge.GetOtherVertID(v.GetID()));
     if (other == kNoID || s.visited[other] || weights[sub] == kBlocked)
         return kNoID;
     const double nd = s.dist[x] + weights[sub];
@@ -175,6 +205,7 @@ void CSubMesh::FindShortestPath(unsigned start, unsigned target, const std::vect
     const unsigned nv = GetVertNB();
     if (weights.size() != GetEdgeNB() || start >= nv || target >= nv)
         return;
+    const CLookup ids(*this);
     SSearch s(nv);
     s.Seed(start);
     bool found = false;
@@ -184,8 +215,9 @@ void CSubMesh::FindShortestPath(unsigned start, unsigned target, const std::vect
             break;
         }
         bool usable = false;
-        for (unsigned k = 0; k < GetVert(x).GetEdgeNB(); ++k)
-            Relax(*this, s, weights, x, k, borderOnly, usable);
+        const CVertexUV& v = ids.mesh.GetVert(GetVertIDs()[x]);
+        for (unsigned k = 0; k < v.GetEdgeNB(); ++k)
+            Relax(ids, v, s, weights, x, k, borderOnly, usable);
         if (!usable)
             break;
     }
@@ -212,6 +244,7 @@ void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vecto
         for (const unsigned v : groups[g])
             if (v < nv)
                 group[v] = g;
+    const CLookup ids(*this);
     SSearch s(nv);
     for (const unsigned v : groups[sourceGroup])
         if (v < nv)
@@ -220,8 +253,15 @@ void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vecto
     reached[sourceGroup] = 1;
     std::size_t reachedNB = 1;
     std::vector<unsigned> targets(groups.size(), kNoID);
-    bool done = reachedNB == groups.size();
-    for (unsigned x = done ? kNoID : s.Pop(); x != kNoID && !done; x = s.Pop()) {
+    // A group is reached when its first vertex is settled, not when one is first relaxed: only a
+    // settled distance is the cheapest.
+    for (unsigned x = reachedNB == groups.size() ? kNoID : s.Pop(); x != kNoID; x = s.Pop()) {
+        if (group[x] != kNoID && !reached[group[x]]) {
+            reached[group[x]] = 1;
+            targets[group[x]] = x;
+            if (++reachedNB == groups.size())
+                break;
+        }
         const CVertexUV& v = GetVert(x);
         unsigned candidates = v.GetEdgeNB();
         if (junctionRule) {
@@ -237,14 +277,8 @@ void CSubMesh::FindShortestPathsFromGroup(unsigned sourceGroup, const std::vecto
                 candidates = std::min(candidates, 1u);
         }
         bool usable = false;
-        for (unsigned k = 0; k < candidates && !done; ++k) {
-            const unsigned to = Relax(*this, s, weights, x, k, borderOnly, usable);
-            if (to == kNoID || group[to] == kNoID || reached[group[to]])
-                continue;
-            reached[group[to]] = 1;
-            targets[group[to]] = to;
-            done = ++reachedNB == groups.size();
-        }
+        for (unsigned k = 0; k < candidates; ++k)
+            Relax(ids, v, s, weights, x, k, borderOnly, usable);
     }
     std::vector<char> inSource(nv, 0);
     for (const unsigned v : groups[sourceGroup])

@@ -64,6 +64,9 @@ void GrowAnglePatches(const CSubMesh& island, double angle, PatchList& patches, 
         while (!queue.empty()) {
             const unsigned w = queue.front();
             queue.pop_front();
+            // Queued again by another neighbour before its turn: its neighbours are queued already.
+            if (!unassigned[w])
+                continue;
             patches.back().insert(w);
             unassigned[w] = 0;
             const CPolyUV& poly = island.GetPoly(w);

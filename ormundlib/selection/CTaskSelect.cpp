@@ -106,7 +106,7 @@ void SelectVertices(COrmund& engine, CTaskSelectParams& p) {
     const unsigned n = mesh.GetVertNB();
     const auto flags = [&](unsigned i) -> unsigned& { return mesh.GetVert(i).flags; };
     ResetSelection(p, p.GetPrimID(0), n, flags);
-    WorkingSet w = GetVertWorkingSet(mesh, p);
+    WorkingSet w = GetVertWorkingSet(mesh, p, &engine.GetRootProgress());
     FilterByIsland(mesh, p, mesh.GetVertIslandMap(), w);
     ActAndHighlight(p, w, n, flags);
     const std::vector<int>& map = DataSymOf(engine).GetMirrorMap();
@@ -143,7 +143,7 @@ void SelectEdges(COrmund& engine, CTaskSelectParams& p, CDataSelect& data) {
     if (p.Enabled("ShortestPath") && p.GetStartID() == kNoID)
         p.Add("ShortestPath.StartID",
               CRef(p.Enabled("Highlighted") ? data.LastHighlightedEdgeID : data.LastSelectedEdgeID, none));
-    WorkingSet w = GetEdgeWorkingSet(mesh, p, selected, highlighted);
+    WorkingSet w = GetEdgeWorkingSet(mesh, p, selected, highlighted, &engine.GetRootProgress());
     FilterByIsland(mesh, p, mesh.GetEdgeIslandMap(), w);
     std::erase_if(w, [&](int e) { return mesh.GetEdge(unsigned(e)).flags & kEdgeDiagonal; });
 

@@ -5,6 +5,8 @@
 #include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/params/CTaskSelectParams.h"
 #include "ormundlib/selection/EdgeWalks.h"
+#include "ormundlib/selection/SeamFinders.h"
+#include "ormundlib/progress/CProgress.h"
 #include "ormundlib/util/CEx.h"
 
 #include <algorithm>
@@ -305,9 +307,20 @@ bool EdgeInVolume(const CMultiMeshUV& mesh, unsigned e, const SPyramidalFrustum&
     return points.size() >= 2 && (vis.Visible(points[0]) || vis.Visible(points[1]));
 }
 
+// The finder step's result as the working set; false when no finder is enabled.
+bool FinderWorkingSet(const std::vector<SFinderStep>& steps, WorkingSet& out, CProgress* progress,
+                      CMultiMeshUV& mesh, const CTaskSelectParams& request) {
+    CProgress detached;
+    std::vector<unsigned> found;
+    if (!RunFinderStep(steps, found, progress ? *progress : detached, mesh, request))
+        return false;
+    Append(out, found);
+    return true;
+}
+
 } // namespace
 
-WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request) {
+WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request, CProgress* progress) {
     const unsigned n = mesh.GetVertNB();
     if (request.Enabled("All"))
         return AllIDs(n);
@@ -355,12 +368,15 @@ WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
         for (unsigned v = 0; v < n; ++v)
             if (!mesh.GetVert(v).IsInterior())
                 out.push_back(int(v));
+        return out;
     }
+    FinderWorkingSet(VertexFinderSteps(), out, progress, mesh, request);
     return out;
 }
 
 WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request,
-                             const std::vector<unsigned>& selected, const std::vector<unsigned>& highlighted) {
+                             const std::vector<unsigned>& selected, const std::vector<unsigned>& highlighted,
+                             CProgress* progress) {
     const unsigned n = mesh.GetEdgeNB();
     if (request.Enabled("All"))
         return AllIDs(n);
@@ -435,7 +451,9 @@ WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
             if (!grow && loose)
                 out.push_back(int(e));
         }
+        return out;
     }
+    FinderWorkingSet(EdgeFinderSteps(), out, progress, mesh, request);
     return out;
 }
 

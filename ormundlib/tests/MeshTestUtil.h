@@ -56,21 +56,27 @@ inline unsigned BorderEdgeNB(const CMeshUV& m) {
     return n;
 }
 
-// Triangles joined through edges with two triangles.
-inline unsigned ComponentNB(const CMeshUV& m) {
-    std::vector<unsigned> parent(m.GetTriNB());
-    std::iota(parent.begin(), parent.end(), 0u);
-    const auto root = [&](unsigned x) {
+// Disjoint sets of 0 .. n - 1.
+struct SDisjointSets {
+    std::vector<unsigned> parent;
+    explicit SDisjointSets(unsigned n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
+    unsigned Root(unsigned x) {
         while (parent[x] != x)
             x = parent[x] = parent[parent[x]];
         return x;
-    };
+    }
+    void Join(unsigned a, unsigned b) { parent[Root(a)] = Root(b); }
+};
+
+// Triangles joined through edges with two triangles.
+inline unsigned ComponentNB(const CMeshUV& m) {
+    SDisjointSets sets(m.GetTriNB());
     for (const CEdgeUV& e : m.GetEdges())
         for (unsigned k = 1; k < e.tris.size(); ++k)
-            parent[root(e.tris[k])] = root(e.tris[0]);
+            sets.Join(e.tris[k], e.tris[0]);
     unsigned n = 0;
     for (unsigned t = 0; t < m.GetTriNB(); ++t)
-        n += root(t) == t;
+        n += sets.Root(t) == t;
     return n;
 }
 

@@ -109,6 +109,11 @@ TEST(SeamPaths, GroupSearchReachesEachGroupByItsCheapestPath) {
         EXPECT_EQ(verts[g].back(), sub(0));
         EXPECT_TRUE(Joins(island, edges[g], sub(0), target)) << g;
         EXPECT_NEAR(PathCost(edges[g], w), BoostDistance(island, w, sub(0), target), 1e-9 * PathCost(edges[g], w));
+        // The group's nearest vertex, not the first one a relaxation touched.
+        double nearest = std::numeric_limits<double>::max();
+        for (const unsigned v : groups[g])
+            nearest = std::min(nearest, BoostDistance(island, w, sub(0), v));
+        EXPECT_NEAR(PathCost(edges[g], w), nearest, 1e-9 * nearest) << g;
     }
     // One group only: nothing to reach.
     island.FindShortestPathsFromGroup(0, {{sub(0)}}, w, edges, true, false, false);

@@ -11,6 +11,7 @@
 #include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zarnhost/startup_scripts.h"
+#include "platform/zarnhost/viewport_render.h"
 #include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
@@ -37,7 +38,8 @@ void Usage() {
     std::fputs(
         "usage: zarnhost [--plugins DIR]... [--scene FILE | --open FILE] [--menus FILE] [--script TEXT]...\n"
         "                [--run FILE]... [--save FILE]\n"
-        "                [--export FILE] [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
+        "                [--export FILE] [--viewport PNG]\n"
+        "                [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
         "                [--secure-scene on|off] [--signed-plugins]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
         "  with neither, the host uses the plugins folder beside its own bin folder.\n"
@@ -46,6 +48,7 @@ void Usage() {
         "  --script runs script text, --run a script file by the language of its extension (.zs,\n"
         "  .py), both in the order given; --export exports the scene to a file, prompts suppressed.\n"
         "  --open loads a scene file (.zsc) that --save wrote after the scripts and the export.\n"
+        "  --viewport draws one redraw of the active viewport, with the loaded view fragments, to PNG.\n"
         "  --answer queues an answer for a dialog the modules show; a dialog no answer names is\n"
         "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
         "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     std::vector<Command> commands;
     std::vector<std::string> answers;
     std::string exportTo;
+    std::string viewportTo;
     std::optional<bool> secureScene;
     bool gui = false;
     bool signedPlugins = false;
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
             commands.push_back({true, argv[++i]});
         } else if (std::strcmp(argv[i], "--export") == 0 && hasValue) {
             exportTo = argv[++i];
+        } else if (std::strcmp(argv[i], "--viewport") == 0 && hasValue) {
+            viewportTo = argv[++i];
         } else if (std::strcmp(argv[i], "--secure-scene") == 0 && hasValue &&
                    (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
             secureScene = std::strcmp(argv[++i], "on") == 0;
@@ -251,6 +257,15 @@ int main(int argc, char** argv) {
                 status = 1;
             // Until the dialogs and pages it showed are answered; deferred runs wait for the end.
             ZarnSDK::QtHost::AnswerWaitingWindows();
+        }
+        if (!viewportTo.empty()) {
+            std::string error;
+            if (zarnhost::RenderViewport(viewportTo, error)) {
+                std::printf("viewport to %s: done\n", viewportTo.c_str());
+            } else {
+                std::fprintf(stderr, "zarnhost: --viewport %s: %s\n", viewportTo.c_str(), error.c_str());
+                status = 1;
+            }
         }
         if (!exportTo.empty()) {
             const int result = core->ExportToFile(WStr::FromUTF8(exportTo).data(), TRUE);

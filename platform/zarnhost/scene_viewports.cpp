@@ -12,7 +12,8 @@ constexpr int kMaxViewports = 64;
 constexpr int kMaxPixels = 16384;
 
 ZarnSDK::ViewportCamera Viewport(const json& j, const std::string& place) {
-    Keys(j, place, {"size", "eye", "target", "up", "fov", "orthoWidth"});
+    // "background" and "bloom" are the viewport's look (viewport_looks.h).
+    Keys(j, place, {"size", "eye", "target", "up", "fov", "orthoWidth", "background", "bloom"});
     ZarnSDK::ViewportCamera camera;
     const json& size = Sized(Member(j, "size", place), Key(place, "size"), 2, 2);
     camera.width = Integer(size[0], Item(Key(place, "size"), 0), 1, kMaxPixels);

@@ -9,6 +9,7 @@
 #include "platform/zarnhost/scene_modifiers.h"
 #include "platform/zarnhost/scene_objects.h"
 #include "platform/zarnhost/scene_viewports.h"
+#include "platform/zarnhost/viewport_looks.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zbitmaps/bitmap.h"
@@ -223,8 +224,10 @@ public:
         }
         if (root_.contains("render"))
             render_ = SceneObjectReader(Tpf()).Render(root_["render"], "render");
-        if (root_.contains("viewports"))
+        if (root_.contains("viewports")) {
             viewports_ = ReadViewports(root_["viewports"], "viewports");
+            viewportLooks_ = ReadViewportLooks(root_["viewports"], "viewports", file_.parent_path());
+        }
         if (root_.contains("nodes")) {
             const json& nodes = Array(root_["nodes"], "nodes");
             for (size_t i = 0; i < nodes.size(); ++i)
@@ -256,6 +259,7 @@ public:
         core->SetRendImageAspect(render_.imageAspect);
         core->SetRendApect(render_.pixelAspect);
         ZarnSDK::Viewports::Get().Set(viewports_);
+        ViewportLooks() = viewportLooks_;
         IFileResolutionManager::GetInstance()->SetSceneFolder(WStr::FromUTF8(file_.parent_path().string()));
         std::map<std::string, INode*> byName;
         std::set<Object*> seen;
@@ -1562,6 +1566,7 @@ private:
     std::map<std::string, RefHolder<Object>> solids_;
     std::map<std::string, std::map<std::string, RefHolder<Object>>> objects_;
     std::set<Object*> meshObjects_;
+    std::vector<ViewportLook> viewportLooks_;
     std::vector<std::pair<std::string, std::string>> groupRefs_; // place, node name
     RenderSettings render_;
     std::vector<ZarnSDK::ViewportCamera> viewports_; // none: the host's default viewport

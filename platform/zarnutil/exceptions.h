@@ -1,8 +1,8 @@
 #pragma once
 // Exceptions the host SDK throws.
 
-#include "platform/zarnutil/zarnutil_export.h"
 #include "platform/zarnutil/wstr.h"
+#include "platform/zarnutil/zarnutil_export.h"
 
 #include <exception>
 #include <string>
@@ -22,14 +22,19 @@ private:
 
 class ZARNUTIL_EXPORT OutOfRangeException : public ZarnException {
 public:
-    OutOfRangeException() : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
+    OutOfRangeException()
+        : ZarnException(u"Argument index out of bounds, passed into a ZarnSDK::Array::operator[]") {}
     // Libraries that take index lists say which index is out of range.
     explicit OutOfRangeException(const MCHAR* message) : ZarnException(message) {}
 };
 
+// What a bad Tab index throws. Built from an empty (or null) text it reports its own class name, so a
+// caught error always says something.
 class ZARNUTIL_EXPORT TabOutOfRangeException : public OutOfRangeException {
 public:
     TabOutOfRangeException() : OutOfRangeException(u"Invalid index passed into a Zarn SDK Tab::operator[]") {}
+    explicit TabOutOfRangeException(const MCHAR* message)
+        : OutOfRangeException(message && *message ? message : u"ZarnSDK::Util::TabOutOfRangeException") {}
 };
 
 } // namespace ZarnSDK::Util

@@ -16,6 +16,21 @@ struct OffscreenContext::Egl {
 };
 
 OffscreenContext::OffscreenContext() : egl_(std::make_unique<Egl>()) {
+    create(nullptr);
+}
+
+OffscreenContext::OffscreenContext(int major, int minor) : egl_(std::make_unique<Egl>()) {
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 major,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 minor,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    create(attributes);
+}
+
+void OffscreenContext::create(const int* attributes) {
     const auto platformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!platformDisplay) {
@@ -33,7 +48,7 @@ OffscreenContext::OffscreenContext() : egl_(std::make_unique<Egl>()) {
         problem_ = "EGL offers no desktop OpenGL";
         return;
     }
-    egl_->context = eglCreateContext(egl_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    egl_->context = eglCreateContext(egl_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (egl_->context == EGL_NO_CONTEXT) {
         problem_ = "no OpenGL context could be created";
         return;

@@ -13,6 +13,8 @@ class ZGPUDRIVER_EXPORT OffscreenContext {
 public:
     // Check valid(): a machine without a usable driver gives an invalid context and the reason.
     OffscreenContext();
+    // A core-profile context of at least that version (the viewport's drawing asks for 3.3).
+    OffscreenContext(int major, int minor);
     // Releases the context from the thread (making the EGL context current before it current again)
     // and destroys it.
     ~OffscreenContext();
@@ -26,6 +28,7 @@ public:
     void release();
 
 private:
+    void create(const int* attributes);
     struct Egl;
     std::unique_ptr<Egl> egl_;
     bool valid_ = false;

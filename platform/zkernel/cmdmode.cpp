@@ -334,3 +334,19 @@ int CommandModeStack::Mouse(MouseAction action, IPoint2 m, int flags, HWND hwnd)
 }
 
 } // namespace ZarnSDK
+
+BaseInterface* ViewExp::GetInterface(Interface_ID id) const {
+    for (const auto& [known, iface] : interfaces_)
+        if (known == id)
+            return iface;
+    return nullptr;
+}
+
+void ViewExp::SetInterface(Interface_ID id, BaseInterface* iface) {
+    for (auto& entry : interfaces_)
+        if (entry.first == id) {
+            entry.second = iface;
+            return;
+        }
+    interfaces_.emplace_back(id, iface);
+}

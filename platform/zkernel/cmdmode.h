@@ -7,11 +7,13 @@
 
 #include "geometry/ipoint2.h"
 #include "platform/win/wintypes.h"
+#include "platform/zkernel/ids.h"
 #include "platform/zkernel/zkernel_export.h"
 
 #include <memory>
 #include <vector>
 
+class BaseInterface;
 class Interface;
 class INode;
 class Point3;
@@ -102,6 +104,10 @@ public:
     // The node nearest the viewer among the last hit test's hits, or null.
     INode* GetClosestHit() const { return closest_; }
     void SetClosestHit(INode* node) { closest_ = node; }
+    // The view's interfaces (its viewport settings among them), put there by the host; null for an
+    // id the view does not offer.
+    BaseInterface* GetInterface(Interface_ID id) const;
+    void SetInterface(Interface_ID id, BaseInterface* iface);
 
     // The camera of the viewport this is: the host's active viewport (see viewports.h).
     ZarnSDK::ViewportCamera& Camera() const;
@@ -113,6 +119,7 @@ public:
 
 private:
     INode* closest_ = nullptr;
+    std::vector<std::pair<Interface_ID, BaseInterface*>> interfaces_;
 };
 
 // A pick mode: the host's standard pick command mode (CID_STDPICK) asks it what the cursor hits and

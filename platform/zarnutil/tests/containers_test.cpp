@@ -22,6 +22,21 @@ TEST(Tab, BadIndexThrowsWithTheHostText) {
     EXPECT_EQ(tab[0], 2);
 }
 
+TEST(Tab, ErrorWithoutTextReportsItsClassName) {
+    for (const MCHAR* text : {static_cast<const MCHAR*>(nullptr), u""}) {
+        const ZarnSDK::Util::TabOutOfRangeException e(text);
+        EXPECT_STREQ(e.what(), "ZarnSDK::Util::TabOutOfRangeException");
+    }
+    const ZarnSDK::Util::TabOutOfRangeException given(u"slot 4");
+    const ZarnSDK::Util::TabOutOfRangeException copy(given);
+    EXPECT_STREQ(copy.what(), "slot 4");
+    try {
+        throw copy;
+    } catch (const ZarnSDK::Util::OutOfRangeException& e) {
+        EXPECT_EQ(WStr(e.GetMessage()), WStr(u"slot 4"));
+    }
+}
+
 TEST(Array, BadIndexThrowsWithTheSdkText) {
     ZarnSDK::Array<double> array(2, 0.5);
     array.append(1.5);
