@@ -2,11 +2,13 @@
 
 #include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/matrix_value.h"
+#include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/mtl.h"
 
 Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enumeration) {
     if (IsTabType(value.type)) {
@@ -43,20 +45,16 @@ Value* InterfaceFunction::FPValue_to_val(const FPValue& value, const FPEnum* enu
         return bool_result(value.AsBool());
     case TYPE_INODE:
         return value.AsNode() ? static_cast<Value*>(ZarnNode::intern(value.AsNode())) : &undefined;
-    case TYPE_REFTARG: {
-        ReferenceTarget* target = value.AsRefTarg();
-        if (auto* node = dynamic_cast<INode*>(target))
-            return ZarnNode::intern(node);
-        if (auto* mod = dynamic_cast<Modifier*>(target))
-            return new ZarnModifier(mod);
-        return &undefined;
-    }
-    case TYPE_MATRIX3:
-        return new Matrix3Value(value.AsMatrix3());
     case TYPE_MTL:
         return MaterialOrUndefined(value.AsMtl());
     case TYPE_TEXMAP:
-        return MaterialOrUndefined(value.AsTexmap());
+        return object_value(value.AsTexmap());
+    case TYPE_REFTARG:
+        return object_value(value.AsRefTarg());
+    case TYPE_INTERFACE:
+        return interface_value(value.AsInterface());
+    case TYPE_MATRIX3:
+        return new Matrix3Value(value.AsMatrix3());
     case TYPE_VALUE:
         return value.AsScriptValue() ? static_cast<Value*>(value.AsScriptValue()) : &undefined;
     case TYPE_POINT2:
@@ -137,21 +135,20 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                               u" to type: Matrix3");
     case TYPE_MTL:
-        if (auto* held = dynamic_cast<ZarnMaterial*>(value))
-            if (auto* mtl = dynamic_cast<Mtl*>(held->material()))
-                return FPValue::Material(mtl);
+    case TYPE_TEXMAP: {
+        const bool material = base == TYPE_MTL;
         if (value == &undefined)
-            return FPValue::Material(nullptr);
+            return material ? FPValue::Material(nullptr) : FPValue::Map(nullptr);
+        ReferenceTarget* target = value->_is_zarnobject() ? value->to_zarnobject() : nullptr;
+        if (auto* m = material ? dynamic_cast<Mtl*>(target) : nullptr)
+            return FPValue::Material(m);
+        if (auto* t = material ? nullptr : dynamic_cast<Texmap*>(target))
+            return FPValue::Map(t);
         throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
-                                              u" to type: Material");
-    case TYPE_TEXMAP:
-        if (auto* held = dynamic_cast<ZarnMaterial*>(value))
-            if (auto* map = dynamic_cast<Texmap*>(held->material()))
-                return FPValue::Map(map);
-        if (value == &undefined)
-            return FPValue::Map(nullptr);
-        throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
-                                              u" to type: TextureMap");
+                                              (material ? u" to type: Material" : u" to type: TextureMap"));
+    }
+    case TYPE_INTERFACE:
+        return FPValue::Interface(value_to_interface(value));
     case TYPE_POINT2:
         return FPValue::Point(value->to_point2());
     case TYPE_POINT3:

@@ -1,4 +1,5 @@
 #include "platform/ZARNScrpt/hostvalues.h"
+#include "platform/ZARNScrpt/object_values.h"
 
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
@@ -16,6 +17,8 @@
 #include "platform/zkernel/fpinterface.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/mtl.h"
+#include <algorithm>
 
 #include <functional>
 #include <unordered_map>
@@ -389,4 +392,5 @@ void sync_host_globals(HashTable* table) {
         if (!table->lookup(key))
             table->put(key, new InterfaceValue(desc->internal_name));
     }
+    sync_class_constructors(table);
 }

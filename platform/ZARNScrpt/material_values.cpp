@@ -1,6 +1,8 @@
 #include "platform/ZARNScrpt/material_values.h"
 
 #include "platform/ZARNScrpt/exceptions.h"
+#include "platform/ZARNScrpt/object_values.h"
+#include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
@@ -32,7 +34,10 @@ Value* ZarnMaterial::get_property(Value** arg_list, int count) {
         return new String(mtl_->GetName());
     if (Value* fn = mixin_function(mtl_.get(), WStr(arg_list[0]->to_string())))
         return fn;
-    return ZarnWrapper::get_property(arg_list, count);
+    // Its parameters by internal name, and the properties of the interfaces it mixes in.
+    bool found = false;
+    Value* member = get_object_member(this, mtl_.get(), arg_list[0]->to_string(), &found);
+    return found ? member : ZarnWrapper::get_property(arg_list, count);
 }
 
 Value* ZarnMaterial::set_property(Value** arg_list, int count) {
@@ -40,6 +45,8 @@ Value* ZarnMaterial::set_property(Value** arg_list, int count) {
         mtl_->SetName(WStr(arg_list[0]->to_string()));
         return arg_list[0];
     }
+    if (count >= 2 && set_object_member(mtl_.get(), arg_list[1]->to_string(), arg_list[0]))
+        return arg_list[0];
     return ZarnWrapper::set_property(arg_list, count);
 }
 

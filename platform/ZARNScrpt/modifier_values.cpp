@@ -6,6 +6,7 @@
 #include "platform/ZARNScrpt/hostvalues.h"
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/numbers.h"
+#include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
@@ -74,6 +75,8 @@ std::pair<IParamBlock2*, ParamID> FindParameter(Modifier* mod, const MCHAR* name
     return {nullptr, ParamID(-1)};
 }
 
+} // namespace
+
 Value* ParameterValue(IParamBlock2* block, ParamID id) {
     const ParamType2 type = block->GetParameterType(id);
     if (IsTabType(type))
@@ -139,8 +142,6 @@ void SetParameter(IParamBlock2* block, ParamID id, Value* v) {
     if (!done)
         throw ZarnScriptRuntimeErrorException(WStr(u"-- Cannot set the parameter to ") + v->Format());
 }
-
-} // namespace
 
 // --- ZarnModifierArray ---
 

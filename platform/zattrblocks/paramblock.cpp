@@ -2,6 +2,7 @@
 
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/animate.h"
+#include "platform/zkernel/dependents.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/rollupflags.h"
@@ -378,23 +379,32 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     }
 }
 
-void ClassDesc2::BeginEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
-    ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get();
-    if (!obj || !host)
-        return;
-    for (int i = 0; i < NumParamBlockDescs(); ++i) {
-        ParamBlockDesc2* desc = GetParamBlockDesc(i);
-        IParamBlock2* block = obj->GetParamBlockByID(desc->ID);
+int MakeQtRollups(ClassDesc2& cd, ReferenceMaker& obj, const QtRollupSink& show) {
+    int made = 0;
+    for (int i = 0; i < cd.NumParamBlockDescs(); ++i) {
+        ParamBlockDesc2* desc = cd.GetParamBlockDesc(i);
+        IParamBlock2* block = obj.GetParamBlockByID(desc->ID);
         if (!block)
             continue;
         for (int map : desc->qt_maps) {
             WStr title = desc->int_name;
             int flags = 0;
             int category = ROLLUP_CAT_STANDARD;
-            if (QWidget* widget = CreateQtWidget(*obj, *block, map, title, flags, category))
-                host->AddParamRollup(obj, block, map, widget, title, flags, category);
+            if (QWidget* widget = cd.CreateQtWidget(obj, *block, map, title, flags, category)) {
+                show(block, map, widget, title, flags, category);
+                ++made;
+            }
         }
     }
+    return made;
+}
+
+void ClassDesc2::BeginEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
+    ZarnSDK::QtRollupHost* host = ZarnSDK::QtRollupHost::Get();
+    if (!obj || !host)
+        return;
+    MakeQtRollups(*this, *obj, [&](IParamBlock2* block, int map, QWidget* widget, const WStr& title, int flags,
+                                   int category) { host->AddParamRollup(obj, block, map, widget, title, flags, category); });
 }
 
 void ClassDesc2::EndEditParams(Interface*, ReferenceMaker* obj, ULONG, Animatable*) {
@@ -431,13 +441,16 @@ ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
     auto* copy = new IParamBlock2(desc_, owner_);
     remap.AddEntry(this, copy);
     copy->params_ = params_;
+    // What the block holds is copied with it (the directory copies each object once, so shared parts
+    // stay shared among the copies); watched nodes are not, and a target that cannot be copied is shared.
     for (Param& p : copy->params_) {
-        if (BaseType(p.def->type) != TYPE_PBLOCK2)
+        if (KindOf(p.def->type) != Kind::Held)
             continue;
         for (auto& slot : p.slots) {
             const PB2Value v = slot.Get(0);
             if (const auto* held = std::get_if<RefHolder<ReferenceTarget>>(&v); held && held->get())
-                slot.Set(0, RefHolder<ReferenceTarget>(remap.CloneRef(held->get())), false);
+                if (ReferenceTarget* c = remap.CloneRef(held->get()))
+                    slot.Set(0, RefHolder<ReferenceTarget>(c), false);
         }
     }
     copy->Relisten();
@@ -525,6 +538,9 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarg
         held_.erase(std::remove(held_.begin(), held_.end(), hTarget), held_.end());
         return REF_STOP;
     }
+    // The loop test passes through the block to what hears it.
+    if (message == REFMSG_TEST_DEPENDENCY)
+        return REF_SUCCEED;
     if (message != REFMSG_CHANGE)
         return REF_STOP;
     for (const Param& p : params_) {
@@ -764,10 +780,16 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const MCHAR* v, int tabInde
     return Write(id, t, WStr(v ? v : u""), tabIndex);
 }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex) {
-    // A watched target must never pass through a holder: letting go of a new target would delete it.
-    const ParamDef* def = desc_->GetParamDef(id);
-    if (def && KindOf(def->type) == Kind::Watched)
+    // Refused before the target passes through a holder: letting go of a new target would delete it,
+    // and the caller still owns what was refused.
+    const Param* p = Find(id, tabIndex);
+    if (!p || !Refers(p->def->type))
+        return FALSE;
+    if (KindOf(p->def->type) == Kind::Watched)
         return Write(id, t, RefWatch<ReferenceTarget>(v), tabIndex);
+    // A target that hears this block (through its owner) would hear itself.
+    if (MakesReferenceLoop(this, v))
+        return FALSE;
     return Write(id, t, RefHolder<ReferenceTarget>(v), tabIndex);
 }
 

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -309,6 +310,12 @@ private:
     bool notify_ = true;
     std::atomic<std::uint64_t> changes_{0};
 };
+
+// Makes each Qt rollup the class gives the object (every map of every block descriptor of the class whose
+// block the object holds, ClassDesc2::CreateQtWidget) and hands it to `show`; answers how many it made.
+using QtRollupSink = std::function<void(IParamBlock2* block, int mapID, QWidget* widget, const WStr& title, int flags,
+                                        int category)>;
+ZATTRBLOCKS_EXPORT int MakeQtRollups(ClassDesc2& cd, ReferenceMaker& obj, const QtRollupSink& show);
 
 // A new block of the descriptor with every parameter at its default.
 ZATTRBLOCKS_EXPORT IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);

@@ -274,6 +274,11 @@ void ReferenceTarget::DeleteMe() {
         delete this;
 }
 
+void ReferenceTarget::MaybeAutoDelete() {
+    if (dependents_ == 0 && DeletedWhenUnreferenced())
+        delete this;
+}
+
 void ReferenceTarget::RemoveDependent() {
     if (--dependents_ == 0 && DeletedWhenUnreferenced())
         delete this;

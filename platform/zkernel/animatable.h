@@ -165,6 +165,9 @@ public:
     ~ReferenceTarget() override;
     void DeleteMe() override;
     int NumDependents() const { return dependents_; }
+    // Deletes the target when nothing holds it any more (a target made and then not used); a held
+    // target, or one owned elsewhere, stays.
+    void MaybeAutoDelete();
     // A new object equal to this one, owned by the caller; null for classes that cannot be copied.
     virtual ReferenceTarget* Clone() { return nullptr; }
     // The copy made within a copy of several objects: what they share stays shared among the copies
@@ -296,8 +299,12 @@ private:
     ReferenceTarget* link_ = nullptr;
 };
 
-// A private copy of the object and what it refers to; the caller owns it.
+// A private copy of the object and what it refers to, through one remap directory so that what the
+// parts share stays shared among the copies; the caller owns it.
 template <class T>
 T* CloneRefHierarchy(T* target) {
-    return target ? static_cast<T*>(target->Clone()) : nullptr;
+    if (!target)
+        return nullptr;
+    RemapDir remap;
+    return static_cast<T*>(remap.CloneRef(target));
 }

@@ -14,10 +14,13 @@ class ActionTable;
 class Animatable;
 class FPInterface;
 class IParamBlock2;
+class IMtlParams;
 class Interface;
+class ParamDlg;
 class ParamBlockDesc2;
 class QWidget;
 class ReferenceMaker;
+class ReferenceTarget;
 class WStr;
 
 class ZKERNEL_EXPORT ClassDesc {
@@ -69,6 +72,9 @@ public:
     // block descriptor of the class that the object holds), and closes them again; defined with the
     // parameter blocks (zattrblocks).
     void BeginEditParams(Interface* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
+    // The material editor's dialog of an edited material or map: the same Qt rollups, shown in the
+    // editor's panel; null when the class has none. Defined with the parameter blocks (zattrblocks).
+    ParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
     void EndEditParams(Interface* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
 
 private:

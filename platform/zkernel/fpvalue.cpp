@@ -77,6 +77,9 @@ FPValue FPValue::Map(Texmap* v) {
 FPValue FPValue::RefTarg(ReferenceTarget* v) {
     return Make(TYPE_REFTARG, static_cast<void*>(v));
 }
+FPValue FPValue::Interface(FPInterface* v) {
+    return Make(TYPE_INTERFACE, static_cast<void*>(v));
+}
 FPValue FPValue::Tab(ParamType2 type, std::vector<FPValue> items) {
     return Make(type | TYPE_TAB, std::move(items));
 }
@@ -254,6 +257,12 @@ ReferenceTarget* FPValue::AsRefTarg() const {
     if (type != TYPE_REFTARG && type != TYPE_VOID)
         WrongKind("a reference target");
     return type == TYPE_VOID ? nullptr : static_cast<ReferenceTarget*>(std::get<void*>(value_));
+}
+
+FPInterface* FPValue::AsInterface() const {
+    if (type != TYPE_INTERFACE && type != TYPE_VOID)
+        WrongKind("an interface");
+    return type == TYPE_VOID ? nullptr : static_cast<FPInterface*>(std::get<void*>(value_));
 }
 
 const std::vector<FPValue>& FPValue::AsTab() const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class ClassDesc;
+class FPInterface;
 class INode;
 class Mesh;
 class Mtl;
@@ -39,6 +40,7 @@ public:
     static FPValue Material(Mtl* v);
     static FPValue Map(Texmap* v);
     static FPValue RefTarg(ReferenceTarget* v);
+    static FPValue Interface(FPInterface* v);
     static FPValue Point(const Point3& v, ParamType2 type = TYPE_POINT3);
     static FPValue Point(const Point4& v, ParamType2 type = TYPE_POINT4);
     static FPValue Point(const Point2& v);
@@ -79,6 +81,7 @@ public:
     Mtl* AsMtl() const;
     Texmap* AsTexmap() const;
     ReferenceTarget* AsRefTarg() const;
+    FPInterface* AsInterface() const;
     const std::vector<FPValue>& AsTab() const;
     // Points and colours: a Point3 reads as a Point4 with w 1, a Point4 as a Point3 without w.
     Point3 AsPoint3() const;

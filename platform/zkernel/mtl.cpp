@@ -1,6 +1,7 @@
 #include "platform/zkernel/mtl.h"
 
 #include "platform/zkernel/shadecontext.h"
+#include "platform/zkernel/mtlparams.h"
 
 #include <string>
 
@@ -136,4 +137,11 @@ AColor Texmap::EvalColor(ShadeContext&) {
 float Texmap::EvalMono(ShadeContext& sc) {
     const AColor c = EvalColor(sc);
     return (c.r + c.g + c.b) / 3.0f;
+}
+
+IMtlParams::~IMtlParams() = default;
+ParamDlg::~ParamDlg() = default;
+
+ParamDlg* MtlBase::CreateParamDlg(HWND, IMtlParams*) {
+    return nullptr;
 }

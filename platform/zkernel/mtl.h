@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class IMtlParams;
+class ParamDlg;
 class ShadeContext;
 class Texmap;
 class UVGen;
@@ -44,6 +46,10 @@ public:
     // The name and G-buffer id as chunks; a class that adds chunks of its own puts these in one of them.
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
+
+    // The dialog that shows the object's rollups in the material editor's panel while it is edited;
+    // null for an object without one. The panel deletes it (ParamDlg::DeleteThis).
+    virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
 
 private:
     WStr name_;

@@ -2,6 +2,7 @@
 
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/multioutput.h"
 
 #include <MaterialXCore/Value.h>
 
@@ -75,7 +76,8 @@ Texmap* ParameterMap(IParamBlock2* block, const WStr& name, TimeValue t) {
     Texmap* map = nullptr;
     Interval valid = FOREVER;
     GetParameterByName(block, name, t, map, valid);
-    return map;
+    // A slot fed one channel of a multi-output map exports the map that channel gives.
+    return ResolveChannelMap(map, t);
 }
 
 std::string FormatParameterValue(IParamBlock2* block, const std::string& parameterName,

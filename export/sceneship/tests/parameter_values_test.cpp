@@ -1,5 +1,6 @@
 #include "export/sceneship/materials/parameter_values.h"
 
+#include "platform/zarnhost/channel_adapters.h"
 #include "platform/zattrblocks/paramblock.h"
 
 #include <MaterialXCore/Document.h>
@@ -109,3 +110,30 @@ TEST_F(Block, BooleanSettingInputs) {
         EXPECT_FALSE(def->getInput("flag")->hasValue());
     }
 }
+
+namespace {
+
+TEST(ChannelMaps, ASlotFedOneChannelGivesTheMapThatChannelGives) {
+    RefHolder<Mtl> material(CreateHostMaterial(u"physical"));
+    IParamBlock2* block = material->GetParamBlock(0);
+    RefHolder<TypedChannelsTestMap> source(new TypedChannelsTestMap);
+    Texmap* wood = CreateHostMap(u"bitmap");
+    source->SetChannelValue(7, FPValue::RefTarg(wood)); // the texture-map channel
+    auto* adapter = new TexmapChannelAdapter;
+    ASSERT_TRUE(adapter->SetOutputToInput(0, source.get(), 7));
+    EXPECT_FALSE(adapter->SetOutputToInput(0, source.get(), 6)); // a material channel
+    ASSERT_TRUE(block->SetValue(block->GetDesc()->IndextoID(block->GetDesc()->NameToIndex(u"base_color_map")), 0,
+                                static_cast<Texmap*>(adapter)));
+    EXPECT_EQ(ParameterMap(block, u"base_color_map", 0), wood);
+
+    // An adapter of an adapter is followed; adapters that read each other in a circle give no map.
+    RefHolder<TexmapChannelAdapter> outer(new TexmapChannelAdapter);
+    source->SetChannelValue(7, FPValue::RefTarg(outer.get()));
+    EXPECT_EQ(ResolveChannelMap(adapter, 0), outer.get());
+    ASSERT_TRUE(outer->SetOutputToInput(0, source.get(), 7));
+    EXPECT_EQ(ResolveChannelMap(outer.get(), 0), nullptr);
+    source->SetChannelValue(7, FPValue());
+    EXPECT_EQ(ParameterMap(block, u"base_color_map", 0), nullptr);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "export/sceneship/tests/export_host.h"
 #include "export/sceneship/usage_record.h"
+#include "platform/zarnhost/channel_adapters.h"
 #include "platform/zarnhost/hostmaterials.h"
 #include "platform/zbitmaps/bitmap.h"
 #include "platform/zkernel/inode.h"
@@ -162,6 +163,23 @@ TEST(UsageRecordId, IsALowerCaseUuidWithoutBraces) {
             EXPECT_TRUE((id[i] >= '0' && id[i] <= '9') || (id[i] >= 'a' && id[i] <= 'f')) << id;
     }
     EXPECT_NE(ExportUsageRecord().exportId, ExportUsageRecord().exportId);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsageRecord, AChannelAdapterIsTalliedAsTheMapItWraps) {
+    Mtl* material = CreateHostMaterial(u"standard");
+    BitmapTex* checker = NewDefaultBitmapTex();
+    checker->SetMapName(WStr::FromUTF8(std::string(ZARN_SOURCE_DIR) + "/examples/textures/checker.png").data());
+    auto* adapter = new TexmapChannelAdapter;
+    ASSERT_TRUE(adapter->GetParamBlock(0)->SetValue(0, 0, static_cast<Texmap*>(checker)));
+    material->SetSubTexmap(ID_DI, adapter);
+    ExportUsageRecord record;
+    AddNodeUsage(record, Node(material));
+    EXPECT_EQ(record.textureClassNames, Names({u"Bitmap"}));
+    EXPECT_EQ(record.textureSizes, Names({u"8x8"}));
 }
 
 } // namespace
