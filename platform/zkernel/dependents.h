@@ -3,12 +3,10 @@
 // reference that hears one target without keeping it alive.
 
 #include "platform/zkernel/animatable.h"
+#include "platform/zkernel/ids.h"
 #include "platform/zkernel/zkernel_export.h"
 
 #include <vector>
-
-// The super class of makers that are no target themselves.
-inline constexpr SClass_ID REF_MAKER_CLASS_ID = 0x100;
 
 // The makers that hear a target (its dependents), each once, as they were when the walk began.
 class ZKERNEL_EXPORT DependentIterator {

@@ -38,6 +38,8 @@ public:
     // Restores the current level's records without ending it; they are discarded.
     void Restore();
     int Holding() const;
+    // True while undo or redo puts records back: no new step is begun then.
+    BOOL RestoreOrRedoing() const { return restoring_ ? TRUE : FALSE; }
     void Suspend() { ++suspended_; }
     void Resume() {
         if (suspended_ > 0)
