@@ -2,26 +2,18 @@
 // has a length and a width (parameters 0 and 1 of its block 0); a point has a size.
 
 #include "platform/zarnhost/hostmaterials.h"
+#include "platform/zattrblocks/block_holder.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/object.h"
 
 namespace {
 
-class HostHelper : public Object {
+class HostHelper : public ZarnSDK::BlockHolder<Object> {
 public:
     HostHelper(ClassDesc2& cd) : cd_(cd) { cd.MakeAutoParamBlocks(this); }
     SClass_ID SuperClassID() override { return HELPER_CLASS_ID; }
     Class_ID ClassID() override { return cd_.ClassID(); }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override { return i == 0 ? block_.get() : nullptr; }
-    void SetReference(int i, ReferenceTarget* target) override {
-        if (i == 0)
-            block_ = static_cast<IParamBlock2*>(target);
-    }
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return block_ && block_->ID() == id ? block_.get() : nullptr; }
     ReferenceTarget* Clone() override {
         auto* copy = static_cast<HostHelper*>(cd_.Create(FALSE));
         if (copy && block_)
@@ -31,7 +23,6 @@ public:
 
 private:
     ClassDesc2& cd_;
-    RefHolder<IParamBlock2> block_;
 };
 
 

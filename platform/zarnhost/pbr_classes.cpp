@@ -2,6 +2,7 @@
 // primitive, whose one object may stand on many nodes.
 
 #include "platform/zarnhost/hostmaterials.h"
+#include "platform/zattrblocks/block_holder.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/object.h"
 
@@ -20,22 +21,10 @@ public:
     Color GetDiffuse(int = 0, BOOL = FALSE) override { return Block(0)->GetColor(0); }
 };
 
-class Teapot : public GeomObject {
+class Teapot : public ZarnSDK::BlockHolder<GeomObject> {
 public:
     Teapot() { TeapotDesc().MakeAutoParamBlocks(this); }
     Class_ID ClassID() override { return TeapotDesc().ClassID(); }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override { return i == 0 ? block_.get() : nullptr; }
-    void SetReference(int i, ReferenceTarget* target) override {
-        if (i == 0)
-            block_ = static_cast<IParamBlock2*>(target);
-    }
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_.get() : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return id == 0 ? block_.get() : nullptr; }
-
-private:
-    RefHolder<IParamBlock2> block_;
 };
 
 HostClassDesc g_pbrDesc(u"PBR Material", u"PBRMaterial", u"Materials", MATERIAL_CLASS_ID, kPbrMaterialClass,
