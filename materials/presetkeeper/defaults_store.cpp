@@ -406,9 +406,11 @@ void DefaultsStore::ApplyStoredDefaults(bool report, const std::vector<WStr>* se
         DWORD ids[3] = {};
         if (!ParseSection(section, ids))
             continue;
-        ClassDesc* cd = ClassDirectory::Get().FindClass(ids[0], Class_ID(ids[1], ids[2]));
-        if (!cd || !config.sectionExists(section))
+        // A class of a deferred module is not loaded for this: it gets its entries when it arrives.
+        const auto entry = ClassDirectory::Get().Lookup(ids[0], Class_ID(ids[1], ids[2]));
+        if (!entry || (entry->module >= 0 && !entry->loaded) || !config.sectionExists(section))
             continue;
+        ClassDesc* cd = entry->cd;
         config.setSection(section);
         ZarnSDK::Array<WStr> keys;
         config.getSectionKeyNames(keys);

@@ -48,27 +48,42 @@ struct SlotRule {
 
 // In the order the "Settings" tab shows them.
 constexpr SlotRule kSlotRules[] = {
-    {Basecolor, "diffList", "diffuse", "Base Color / Albedo", "albedo\ndiffuse\nbasecolor\ncolor\ncol",
-     "treat it as a diffuse/base color component."},
-    {Metalness, "mtlList", "metalness", "Metalness", "metal\nmetalness\nmetallic\nmet",
-     "treat it as a metalness component."},
-    {Roughness, "roughList", "roughness", "Roughness", "rgh\nrough\nroughness",
-     "treat it as a roughness component."},
-    {Glossiness, "glossList", "glossiness", "Glossiness", "gloss\nglossiness",
-     "treat it as a glossiness component."},
-    {Emission, "emissionList", "emission", "Emission", "emit\nemission",
-     "treat it as an emission component."},
-    {AO, "AOList", "AO", "AO", "ao\nambientocclusion", "treat it as ambient occlulsion."},
-    {Opacity, "opacityList", "opacity", "Opacity", "opacity\nopaque\nopac", "treat it as opacity."},
-    {Normal, "normalList", "normal", "Normal", "normal\nnorm\nnrml\nnrm\nnormal-dx\nnm",
-     "treat it as a normal map."},
-    {Displacement, "dispList", "displacement", "Displacement", "displacement\ndisp\nheight",
-     "treat it as a displacement map."},
-    {Ignored, "ignoreList", "ignore", "Ignored", "bump\npreview", "ignore the file."},
+    {Basecolor, "diffList", "diffuse",
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Base Color / Albedo"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "albedo\ndiffuse\nbasecolor\ncolor\ncol"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a diffuse/base color component.")},
+    {Metalness, "mtlList", "metalness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Metalness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "metal\nmetalness\nmetallic\nmet"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a metalness component.")},
+    {Roughness, "roughList", "roughness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Roughness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "rgh\nrough\nroughness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a roughness component.")},
+    {Glossiness, "glossList", "glossiness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Glossiness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "gloss\nglossiness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a glossiness component.")},
+    {Emission, "emissionList", "emission", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Emission"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "emit\nemission"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as an emission component.")},
+    {AO, "AOList", "AO", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "AO"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "ao\nambientocclusion"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as ambient occlulsion.")},
+    {Opacity, "opacityList", "opacity", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Opacity"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "opacity\nopaque\nopac"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as opacity.")},
+    {Normal, "normalList", "normal", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Normal"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "normal\nnorm\nnrml\nnrm\nnormal-dx\nnm"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a normal map.")},
+    {Displacement, "dispList", "displacement",
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Displacement"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "displacement\ndisp\nheight"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a displacement map.")},
+    {Ignored, "ignoreList", "ignore", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Ignored"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "bump\npreview"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "ignore the file.")},
 };
 
-const QString kSlotTipLead =
-    QStringLiteral("After stripping any suffixes, if the end of what remains matches this, ");
+constexpr const char* kSlotTipLead = QT_TRANSLATE_NOOP(
+    "surfaceload::surfaceloadDlg", "After stripping any suffixes, if the end of what remains matches this, ");
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, int minWidth = 0) {
     auto* b = new QPushButton(text, parent);
@@ -318,7 +333,7 @@ void surfaceloadDlg::BuildForm() {
     auto* shadingLayout = new QHBoxLayout(shading);
     slotLists_.assign(kSlotCount, nullptr);
     for (const SlotRule& r : kSlotRules) {
-        QPlainTextEdit* e = RuleEditor(r.editor, tr(r.text), kSlotTipLead + tr(r.tip));
+        QPlainTextEdit* e = RuleEditor(r.editor, tr(r.text), tr(kSlotTipLead) + tr(r.tip));
         slotLists_[static_cast<size_t>(r.slot)] = e;
         auto* column = new QVBoxLayout;
         column->addWidget(new QLabel(tr(r.title), shading));
