@@ -111,6 +111,7 @@ surfaceloadDlg::surfaceloadDlg(QWidget* parent) : QDialog(parent) {
     treeWidget_->setHeaderLabels({tr("Material / File"), tr("Interpretation")});
     treeWidget_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     treeWidget_->header()->setStretchLastSection(false);
+    treeWidget_->setUniformRowHeights(true); // one line per row: the view need not measure each
     treeWidget_->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeWidget_->setWordWrap(false);
     treeWidget_->installEventFilter(this);
@@ -228,6 +229,7 @@ void surfaceloadDlg::BuildForm() {
     unknownTable_->setObjectName(QStringLiteral("unknownTable"));
     unknownTable_->setColumnCount(2);
     unknownTable_->setHeaderHidden(true);
+    unknownTable_->setUniformRowHeights(true);
     unknownTable_->setToolTip(
         Tip(tr("Any exceptions, unknown maps, or things not matching any of the rules get listed here.")));
     exceptionLayout->addWidget(exceptions);
@@ -423,7 +425,9 @@ void surfaceloadDlg::HideProgress() {
 void surfaceloadDlg::ScanTextureFolder(const QString& folder, bool showProgress) {
     FolderScan scan;
     scan.includeSubfolders = includeSubfolders_->isChecked();
-    scan.addFile = [this](const QString& path) { AddTextureFile(path); };
+    // Nothing edits the rules while a scan runs: read once, not once per file.
+    const ImporterRules rules = CurrentRules();
+    scan.addFile = [this, &rules](const QString& path) { store_.AddTextureFile(path, rules); };
     if (showProgress) {
         scan.progress = [this](int position, int count) {
             if (position == 1)
@@ -458,12 +462,13 @@ void surfaceloadDlg::PopulateMaterialTree() {
     store_.Rebuild(CurrentRules());
 
     treeWidget_->clear();
-    int row = 0;
+    // Built apart and added at once: the view takes them in one go.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(store_.Materials().size()));
     for (const auto& [key, entry] : store_.Materials()) {
         auto* item = new QTreeWidgetItem;
         item->setText(0, entry.materialName);
         item->setCheckState(0, Qt::Checked);
-        treeWidget_->insertTopLevelItem(row++, item);
         QString summary;
         for (const TextureRecord& r : entry.textures) {
             auto* child = new QTreeWidgetItem(item);
@@ -472,24 +477,30 @@ void surfaceloadDlg::PopulateMaterialTree() {
             summary += SlotTag(r.slot) + u' ';
         }
         item->setText(1, summary);
+        items.push_back(item);
     }
+    treeWidget_->addTopLevelItems(items);
     treeWidget_->resizeColumnToContents(1);
     const bool expand = expandAll_->isChecked();
-    for (QTreeWidgetItem* item : MaterialItems()) {
-        item->setExpanded(expand);
-        item->setFirstColumnSpanned(expand);
+    // New items are collapsed and not spanned. Expanded all at once, so the view lays them out once;
+    // the expanded slot's spanning is set here.
+    if (expand) {
+        for (QTreeWidgetItem* item : MaterialItems())
+            item->setFirstColumnSpanned(true);
+        treeWidget_->expandAll();
     }
 
     unknownTable_->clear();
     for (const auto& [kind, records] : store_.Exceptions()) {
         exceptionGroup_->show();
-        auto* top = new QTreeWidgetItem(unknownTable_);
+        auto* top = new QTreeWidgetItem;
         top->setText(0, kind);
         for (const TextureRecord& r : records) {
             auto* child = new QTreeWidgetItem(top);
             child->setText(0, r.path);
             child->setText(1, kind);
         }
+        unknownTable_->addTopLevelItem(top);
         top->setExpanded(true);
     }
 

@@ -75,9 +75,10 @@ bool TextureSetStore::AddTextureFile(const QString& path, const ImporterRules& r
 
     bool accepted = false;
     for (const QString& ext : rules.extensions) {
-        const QString dotted = u'.' + ext;
-        if (EndsWithIgnoringCase(file, dotted)) {
-            file.chop(dotted.size());
+        // "." and the extension, without building that text for every file.
+        const qsizetype dot = file.size() - ext.size() - 1;
+        if (dot >= 0 && file[dot] == u'.' && EndsWithIgnoringCase(file, ext)) {
+            file.chop(ext.size() + 1);
             accepted = true;
             break;
         }
@@ -108,7 +109,10 @@ bool TextureSetStore::AddTextureFile(const QString& path, const ImporterRules& r
         if (!changed)
             break;
     }
-    records_[path] = TextureRecord{path, folder, file, QString(), -1, resolution, !resolution.isEmpty()};
+    // Folders list their files in order: the end is where a new path usually goes.
+    records_.insert_or_assign(
+        records_.end(), path,
+        TextureRecord{path, folder, file, QString(), -1, resolution, !resolution.isEmpty()});
     return true;
 }
 
@@ -164,9 +168,17 @@ MapSlot TextureSetStore::ClassifyTextureFile(TextureRecord& record, const Import
     return slot;
 }
 
-void TextureSetStore::Rebuild(const ImporterRules& rules) {
+void TextureSetStore::Rebuild(const ImporterRules& given) {
     materials_.clear();
     exceptions_.clear();
+    // The slot items with their spaces made underscores once, not once per file; matching is the same.
+    ImporterRules rules = given;
+    for (QStringList& items : rules.slots) {
+        for (QString& item : items)
+            item.replace(u' ', u'_');
+    }
+    // Records come in path order, so the files of one material mostly follow each other.
+    auto last = materials_.end();
     for (const auto& [path, stored] : records_) {
         TextureRecord copy = stored;
         ClassifyTextureFile(copy, rules);
@@ -180,7 +192,10 @@ void TextureSetStore::Rebuild(const ImporterRules& rules) {
         } else if (copy.slot == Ignored) {
             exceptions_[QStringLiteral("Ignored")].push_back(copy);
         } else {
-            MaterialEntry& entry = materials_[MaterialKey{copy.folder, copy.materialName}];
+            if (last == materials_.end() || last->first.name != copy.materialName ||
+                last->first.folder != copy.folder)
+                last = materials_.try_emplace(MaterialKey{copy.folder, copy.materialName}).first;
+            MaterialEntry& entry = last->second;
             entry.materialName = copy.materialName;
             entry.textures.push_back(std::move(copy));
         }
