@@ -95,8 +95,8 @@ void ListingAndTreeWidget(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ScanAndTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListingAndTreeWidget)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanAndTree)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ListingAndTreeWidget)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 
