@@ -48,8 +48,8 @@ std::optional<FPValue> FromScript(Value* value, const ParamDef& def) {
     }
 }
 
-FPParamDef Param(const MCHAR* name, ParamType2 type, int enumID = -1) {
-    return FPParamDef{name, 0, type, enumID};
+FPParamDef Param(const MCHAR* name, ParamType2 type, int enumID = -1, int flags = 0) {
+    return FPParamDef{name, 0, type, enumID, flags};
 }
 
 FPParamDef KeyParam(const MCHAR* name, ParamType2 type, FPValue fallback) {
@@ -70,21 +70,21 @@ FPInterfaceDeclaration Declaration() {
          TYPE_bool,
          -1,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"result", result, kResultEnum)}},
+         {Param(u"class", TYPE_CLASS), Param(u"result", result, kResultEnum, FPP_OUT_PARAM)}},
         {1,
          u"GetDefaultParamValue",
          0,
          TYPE_VALUE,
          -1,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name), Param(u"result", result, kResultEnum)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM), Param(u"result", result, kResultEnum, FPP_OUT_PARAM)}},
         {2,
          u"SetDefaultParamValue",
          0,
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name), Param(u"defaultValue", TYPE_VALUE),
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM), Param(u"defaultValue", TYPE_VALUE),
           KeyParam(u"persistent", TYPE_bool, FPValue::Bool(false))}},
         {3,
          u"ClearDefaultParamValue",
@@ -92,7 +92,7 @@ FPInterfaceDeclaration Declaration() {
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
         {4, u"ClearAllDefaultParamValues", 0, TYPE_ENUM, kResultEnum, 0, {Param(u"class", TYPE_CLASS)}},
         {5,
          u"IsDefaultParamValueOverridden",
@@ -100,14 +100,14 @@ FPInterfaceDeclaration Declaration() {
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
         {6,
          u"RestoreFactoryDefaultValue",
          0,
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
     };
     d.enumerations = {{kResultEnum,
                        {{u"success", 0},
@@ -385,9 +385,9 @@ protected:
 
 private:
     // The caller's result variable, when it passed one by reference; nothing is written otherwise.
-    static void WriteResult(FPValue& slot, int r) {
-        if (slot.type & TYPE_BYREF)
-            slot = FPValue::Int(r, TYPE_ENUM | TYPE_BYREF);
+    static void WriteResult(const FPValue& slot, int r) {
+        if (IsByRefType(slot.type) && !IsTabType(slot.type) && BaseType(slot.type) == TYPE_ENUM)
+            *slot.IntRef() = r;
     }
 };
 
