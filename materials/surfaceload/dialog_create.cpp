@@ -169,7 +169,7 @@ void surfaceloadDlg::CreateMaterials() {
         if (makeMtlLib_->isChecked() && editor) {
             MtlBaseLib* lib = nullptr;
             if (!customLibPath_.isEmpty()) {
-                lib = editor->LoadMtlLib(W(customLibPath_), W(QFileInfo(customLibPath_).fileName()));
+                lib = OpenCustomLibrary(*editor);
             } else {
                 // The library chosen by name: the last open library of that name.
                 std::vector<MtlBaseLib*> libs;
@@ -227,8 +227,17 @@ void surfaceloadDlg::on_mtlLibBrowse_clicked() {
         return;
     customLibPath_ = file;
     if (INodeMtlEditor* editor = INodeMtlEditor::GetInstance())
-        editor->LoadMtlLib(W(file), W(QFileInfo(file).fileName()));
+        OpenCustomLibrary(*editor);
     RefreshLibraryList();
+}
+
+MtlBaseLib* surfaceloadDlg::OpenCustomLibrary(INodeMtlEditor& editor) {
+    MtlBaseLib* lib = editor.LoadMtlLib(W(customLibPath_), W(QFileInfo(customLibPath_).fileName()));
+    // The editor logged why; the file is left as it is.
+    if (!lib && !Quiet())
+        QMessageBox::warning(this, tr("PBR Importer"),
+                             tr("The material library %1 could not be opened.").arg(customLibPath_));
+    return lib;
 }
 
 void surfaceloadDlg::on_mtlLibs_currentIndexChanged(int idx) {

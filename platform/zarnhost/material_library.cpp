@@ -19,6 +19,7 @@ namespace zarnhost {
 
 namespace {
 
+namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
 // What the writer cannot put into the file.
@@ -52,7 +53,7 @@ public:
 
 private:
     // A key of its own for each object: its name, or its name numbered when another has it.
-    static std::string NewKey(const std::string& name, const char* fallback, std::set<std::string>& taken) {
+    static std::string NewKey(const std::string& name, const std::string& fallback, std::set<std::string>& taken) {
         const std::string base = name.empty() ? fallback : name;
         std::string key = base;
         for (int n = 2; !taken.insert(key).second; ++n)
@@ -133,11 +134,14 @@ private:
     std::string MapKey(Texmap* map, const std::string& at) {
         if (const auto it = mapKeys_.find(map); it != mapKeys_.end())
             return it->second;
-        const std::string key = NewKey(map->GetName().ToUTF8(), "Map", takenMaps_);
+        // An unnamed bitmap is keyed by its file's name.
+        auto* bitmap = dynamic_cast<BitmapTex*>(map);
+        const std::string file = bitmap ? fs::path(WStr(bitmap->GetMapName()).ToUTF8()).filename().string() : "";
+        const std::string key = NewKey(map->GetName().ToUTF8(), file.empty() ? "Map" : file, takenMaps_);
         mapKeys_[map] = key;
         const std::string here = "map \"" + key + "\"";
         ojson entry;
-        if (auto* bitmap = dynamic_cast<BitmapTex*>(map)) {
+        if (bitmap) {
             entry["type"] = "bitmap";
             Name(entry, key, *map);
             Bitmap(entry, *bitmap, here);
@@ -308,11 +312,7 @@ bool WriteMaterialLibrary(const MtlBaseLib& lib, const std::filesystem::path& fi
     std::string text;
     if (!MaterialLibraryText(lib, text, error))
         return false;
-    if (!ZarnSDK::Util::ReplaceFileContents(file, text, &error)) {
-        error = file.string() + ": " + error;
-        return false;
-    }
-    return true;
+    return ZarnSDK::Util::ReplaceFileContents(file, text, &error);
 }
 
 void InstallMaterialLibraryFormat() {

@@ -2,6 +2,7 @@
 
 #include "platform/ZarnQtBridge/tests/qt_test_app.h"
 #include "platform/zarnhost/hostmaterials.h"
+#include "platform/zarnhost/material_library.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zbitmaps/bitmap.h"
 #include "platform/zkernel/core.h"
@@ -183,6 +184,70 @@ TEST_F(BuildingTest, CompactEditorTakesTwentyFourInQuietModeAndNodeViewsAreReuse
     EXPECT_EQ(editor->GetView(0)->GetName(), WStr(u"PBR Import"));
     EXPECT_EQ(editor->GetView(0)->NumNodes(), 60);
     EXPECT_EQ(editor->GetActiveView(), 0);
+}
+
+// A custom library path names the file: libraries of one file name in two folders stay apart, what a run
+// adds is saved, and the next run reads the file again. A damaged file or a failed save is reported.
+TEST_F(BuildingTest, CustomLibrariesAreFoundByPathSavedAndReadAgain) {
+    zarnhost::InstallMaterialLibraryFormat();
+    Add({"m0_col.png", "m1_col.png"});
+    dlg->findChild<QCheckBox*>(QStringLiteral("makeMtlLib"))->setChecked(true);
+    dlg->findChild<QCheckBox*>(QStringLiteral("assignToSelection"))->setChecked(false);
+    dlg->findChild<QCheckBox*>(QStringLiteral("populateMEdit"))->setChecked(false);
+    auto* libs = dlg->findChild<QComboBox*>(QStringLiteral("mtlLibs"));
+    const auto names = [](const QString& file) {
+        std::vector<RefHolder<Mtl>> read;
+        std::string error;
+        std::vector<std::string> out;
+        if (!zarnhost::ReadMaterialLibrary(file.toStdString(), read, error))
+            out.push_back(error);
+        for (const auto& m : read)
+            out.push_back(m->GetName().ToUTF8());
+        return out;
+    };
+    const auto slurp = [](const QString& file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QString one = dir.filePath(QStringLiteral("one/mine.zmt"));
+    const QString two = dir.filePath(QStringLiteral("two/mine.zmt"));
+    QDir().mkpath(dir.filePath(QStringLiteral("one")));
+    QDir().mkpath(dir.filePath(QStringLiteral("two")));
+    libs->setEditText(one);
+    ASSERT_EQ(dlg->CustomLibraryPath(), one);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(one), (std::vector<std::string>{"m0", "m1"}));
+    const QByteArray first = slurp(one);
+    libs->setEditText(two);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(two), (std::vector<std::string>{"m0", "m1"}));
+    EXPECT_EQ(slurp(one), first);
+
+    // A new host session: the file is read and what this run adds comes after it.
+    INodeMtlEditor::GetInstance()->Reset();
+    libs->setEditText(one);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(one), (std::vector<std::string>{"m0", "m1", "m0", "m1"}));
+
+    auto& prompts = ZarnSDK::PromptService::Get();
+    const QString damaged = dir.filePath(QStringLiteral("damaged.zmt"));
+    {
+        QFile f(damaged);
+        f.open(QIODevice::WriteOnly);
+        f.write("{\"materials\": ");
+    }
+    libs->setEditText(damaged);
+    prompts.QueueDialogAnswer(u"QMessageBox: click OK");
+    dlg->CreateMaterials();
+    EXPECT_TRUE(prompts.PendingDialogAnswers().empty());
+    EXPECT_EQ(slurp(damaged), QByteArray("{\"materials\": "));
+    // A folder that is a file: the library cannot be saved there.
+    libs->setEditText(File(QStringLiteral("plain.txt")) + QStringLiteral("/lib.zmt"));
+    prompts.QueueDialogAnswer(u"QMessageBox: click OK");
+    dlg->CreateMaterials();
+    EXPECT_TRUE(prompts.PendingDialogAnswers().empty());
+    INodeMtlEditor::SetLibraryFormat(nullptr, nullptr);
 }
 
 } // namespace
