@@ -4,6 +4,7 @@
 #include "materials/surfaceload/material_builder.h"
 #include "materials/surfaceload/surfaceload_dlg.h"
 #include "platform/zattrblocks/paramblock.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
@@ -46,11 +47,12 @@ std::vector<Mtl*> surfaceloadDlg::BuildMaterialsFromTree() {
     const int kind = materialMode_->currentIndex();
     const bool pbr = kind != kPhysicalMaterial;
     ShowProgress(treeWidget_->topLevelItemCount());
+    const ZarnSDK::Util::BailOutManager bailOut;
     std::vector<Mtl*> made;
     IParamBlock2* block = nullptr;
     // Each tree item is one material, even when two neighbours carry the same name.
     for (int i = 0; i < treeWidget_->topLevelItemCount(); ++i) {
-        if (GetCOREInterface() && GetCOREInterface()->GetCancel())
+        if (bailOut.ShouldBail())
             break;
         progressBar_->setValue(i);
         QTreeWidgetItem* item = treeWidget_->topLevelItem(i);

@@ -183,7 +183,7 @@ surfaceloadScriptInterface::surfaceloadScriptInterface()
           {
               {fnOpen, u"Open", 9, TYPE_BOOL, -1, 0, {}},
               {fnClose, u"Close", 10, TYPE_BOOL, -1, 0, {}},
-              {fnImport, u"Import", 11, TYPE_BOOL, -1, 0, {{u"paths", 13, TYPE_STRING | TYPE_TAB, -1}}},
+              {fnImport, u"Import", 11, TYPE_BOOL, -1, 0, {{u"paths", 13, TYPE_STRING | TYPE_TAB, -1, FPP_IN_PARAM}}},
               {fnGetMaterials, u"GetMaterials", 12, TYPE_MTL | TYPE_TAB | TYPE_BY_VAL, -1, 0, {}},
           },
           {},

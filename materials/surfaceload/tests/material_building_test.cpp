@@ -5,6 +5,7 @@
 #include "platform/zarnhost/material_library.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zbitmaps/bitmap.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -121,6 +123,37 @@ TEST_F(BuildingTest, WiringOfBothKinds) {
             EXPECT_EQ(IntParam(made[0], 1, u"useGlossiness"), 2);
         }
     }
+}
+
+TEST_F(BuildingTest, DataMapsAreReadRawAndTheUserCanStopTheBuild) {
+    Add({"a_col.png", "a_rough.png", "b_col.png", "c_col.png"});
+    std::vector<Mtl*> made = dlg->BuildMaterialsFromTree();
+    ASSERT_EQ(made.size(), 3u);
+    std::vector<RefHolder<Mtl>> keep(made.begin(), made.end());
+    const auto info = [&](const MCHAR* name) {
+        IParamBlock2* pb = made[0]->GetParamBlock(1);
+        auto* map = dynamic_cast<BitmapTex*>(pb->GetTexmap(pb->GetDesc()->IndextoID(pb->GetDesc()->NameToIndex(name))));
+        return map ? map->GetBitmapInfo() : BitmapInfo();
+    };
+    EXPECT_EQ(info(u"base_color_map").GetRequestedColorSpace(), WStr());
+    EXPECT_EQ(info(u"roughness_map").GetRequestedColorSpace(), WStr(u"Raw"));
+    EXPECT_EQ(info(u"roughness_map").GetColorSpaceSource(), 2);
+    EXPECT_EQ(info(u"roughness_map").GetCustomFlags() & 0x11, 0x1u);
+
+    // A bail-out asked for while the second material is built stops before the third.
+    auto* progress = dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    const auto stop = QObject::connect(progress, &QProgressBar::valueChanged, [](int v) {
+        if (v == 1)
+            ZarnSDK::Util::BailOutManager::RequestBailOut();
+    });
+    made = dlg->BuildMaterialsFromTree();
+    QObject::disconnect(stop);
+    std::vector<RefHolder<Mtl>> keep2(made.begin(), made.end());
+    EXPECT_EQ(made.size(), 2u);
+    // A later build is not stopped by it.
+    made = dlg->BuildMaterialsFromTree();
+    std::vector<RefHolder<Mtl>> keep3(made.begin(), made.end());
+    EXPECT_EQ(made.size(), 3u);
 }
 
 TEST_F(BuildingTest, SameNamedMaterialsOfTwoFoldersStayApart) {
