@@ -678,10 +678,12 @@ private:
             return t;
         };
         Object* obj = nullptr;
+        RefHolder<Object> held; // until the mesh is kept, so that a failure below frees it
         if (j.contains("selection") && kind != "poly")
             Fail(Key(place, "selection"), "only a poly mesh keeps a sub-object selection");
         if (kind == "poly") {
             PolyObject* poly = CreateEditablePolyObject();
+            held = poly;
             const auto fill = [](const MeshDescription& d, MNMesh& mm) {
                 d.ToMNMesh(mm);
                 if (!d.velocities.empty())
