@@ -53,7 +53,8 @@ public:
 
 private:
     // A key of its own for each object: its name, or its name numbered when another has it.
-    static std::string NewKey(const std::string& name, const std::string& fallback, std::set<std::string>& taken) {
+    static std::string NewKey(const std::string& name, const std::string& fallback,
+                              std::set<std::string>& taken) {
         const std::string base = name.empty() ? fallback : name;
         std::string key = base;
         for (int n = 2; !taken.insert(key).second; ++n)
@@ -136,7 +137,8 @@ private:
             return it->second;
         // An unnamed bitmap is keyed by its file's name.
         auto* bitmap = dynamic_cast<BitmapTex*>(map);
-        const std::string file = bitmap ? fs::path(WStr(bitmap->GetMapName()).ToUTF8()).filename().string() : "";
+        const std::string file =
+            bitmap ? fs::path(WStr(bitmap->GetMapName()).ToUTF8()).filename().string() : "";
         const std::string key = NewKey(map->GetName().ToUTF8(), file.empty() ? "Map" : file, takenMaps_);
         mapKeys_[map] = key;
         const std::string here = "map \"" + key + "\"";
@@ -150,7 +152,8 @@ private:
             Name(entry, key, *map);
             entry["params"] = Params(*map, here);
         } else {
-            Refuse(at + ": " + here + " is of a class a material library cannot hold (bitmap and normalBump maps only)");
+            Refuse(at + ": " + here +
+                   " is of a class a material library cannot hold (bitmap and normalBump maps only)");
         }
         maps_[key] = std::move(entry);
         return key;

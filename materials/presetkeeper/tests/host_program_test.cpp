@@ -64,12 +64,15 @@ TEST(PresetkeeperHost, ScriptsGetResultsByReference) {
          "r = 0; c = DefaultParamInterface.IsClassCompatible Standard &r; print (c as string + \" \" + r as "
          "string)",
          "--script",
-         "c = DefaultParamInterface.IsClassCompatible undefined &r; print (c as string + \" \" + r as string)",
+         "c = DefaultParamInterface.IsClassCompatible undefined &r; print (c as string + \" \" + r as "
+         "string)",
          "--script",
-         "v = DefaultParamInterface.GetDefaultParamValue Standard \"diffuse\" &q; print (v as string + \" \" + "
+         "v = DefaultParamInterface.GetDefaultParamValue Standard \"diffuse\" &q; print (v as string + \" \" "
+         "+ "
          "q as string)",
          "--script",
-         "v = DefaultParamInterface.GetDefaultParamValue Standard \"nothing\" &q; print (v as string + \" \" + "
+         "v = DefaultParamInterface.GetDefaultParamValue Standard \"nothing\" &q; print (v as string + \" \" "
+         "+ "
          "q as string)",
          // An output needs a variable; the host goes on with the next script.
          "--script", "DefaultParamInterface.IsClassCompatible Standard 3", "--script", "print \"after\""});
@@ -78,7 +81,8 @@ TEST(PresetkeeperHost, ScriptsGetResultsByReference) {
     EXPECT_NE(run.output.find("false #classNotFound"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[0.5,0.5,0.5] #success"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("undefined #parameterNotFound"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("result is an output: pass a variable as &name"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("result is an output: pass a variable as &name"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("after"), std::string::npos) << run.output;
     fs::remove_all(root);
 }

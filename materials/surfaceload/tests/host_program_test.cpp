@@ -134,14 +134,22 @@ TEST(SurfaceloadHost, TheActionOpensTheImporterAndItsLibraryFileIsReadAgain) {
         return sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR,
                                            "--script",
                                            "print (surfaceload.Import #(\"textures\")); print (runAction "
-                                           "0x76f73142 0); print (surfaceload.Import #(\"textures\"))",
+                                           "0x76f73142 0); print (surfaceload.Import #(\"textures\")); print "
+                                           "(actionTableInfo 0x76f73142); print (actionInfo 0x76f73142 1)",
                                            "--answer", "surfaceloadDlg: " + answer},
                                           root.string());
     };
-    const auto first = host("set makeMtlLib true; set mtlLibs \"" + lib.string() + "\"; click createMaterials");
+    const auto first =
+        host("set makeMtlLib true; set mtlLibs \"" + lib.string() + "\"; click createMaterials");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     // Import before the dialog exists does nothing.
     EXPECT_NE(first.output.find("false\ntrue\ntrue"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("#(1995911490, \"PBRImport\", 1450517023, \"PBR Import\", 1)"),
+              std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("#(0, \"Import PBR Materials\", false, true, true, undefined)"),
+              std::string::npos)
+        << first.output;
     std::ifstream in(lib);
     ASSERT_TRUE(in) << first.output;
     const json saved = json::parse(in);

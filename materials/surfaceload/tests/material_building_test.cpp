@@ -132,7 +132,8 @@ TEST_F(BuildingTest, DataMapsAreReadRawAndTheUserCanStopTheBuild) {
     std::vector<RefHolder<Mtl>> keep(made.begin(), made.end());
     const auto info = [&](const MCHAR* name) {
         IParamBlock2* pb = made[0]->GetParamBlock(1);
-        auto* map = dynamic_cast<BitmapTex*>(pb->GetTexmap(pb->GetDesc()->IndextoID(pb->GetDesc()->NameToIndex(name))));
+        auto* map = dynamic_cast<BitmapTex*>(
+            pb->GetTexmap(pb->GetDesc()->IndextoID(pb->GetDesc()->NameToIndex(name))));
         return map ? map->GetBitmapInfo() : BitmapInfo();
     };
     EXPECT_EQ(info(u"base_color_map").GetRequestedColorSpace(), WStr());
