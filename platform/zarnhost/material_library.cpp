@@ -208,11 +208,15 @@ private:
     }
 
     ojson Param(IParamBlock2& block, const ParamDef& def, const std::string& at) {
-        // Scene nodes are the scene's, not the library's: only empty node parameters are left out.
-        if (BaseType(def.type) == TYPE_INODE) {
+        // Scene nodes and other references are the scene's, not the library's: only empty ones are left
+        // out.
+        if (BaseType(def.type) == TYPE_INODE || BaseType(def.type) == TYPE_REFTARG) {
             for (int e = 0; e < block.Count(def.ID); ++e) {
-                if (block.GetINode(def.ID, 0, e))
-                    Refuse(at + " names a scene node, which a material library cannot hold");
+                ReferenceTarget* target = nullptr;
+                Interval valid = FOREVER;
+                block.GetValue(def.ID, 0, target, valid, e);
+                if (target)
+                    Refuse(at + " refers to a scene object, which a material library cannot hold");
             }
             return ojson(ojson::value_t::discarded);
         }
