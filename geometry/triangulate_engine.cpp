@@ -368,6 +368,7 @@ void TriangulationRun<Parallel>::BuildEdgeGrid(const std::vector<Polygon>& subs)
     for (const Polygon& s : subs)
         for (const int edge : s.m_edges)
             InsertEdge(edge);
+    grid_.Seal();
 }
 
 template <bool Parallel>

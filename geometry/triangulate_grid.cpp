@@ -60,13 +60,33 @@ bool EdgeGrid::Build(const Point3* points, int count, int expectedEdges) {
         magnitude = std::max({magnitude, std::fabs(lo[k]), std::fabs(hi[k])});
     slack_ = 1e-5f * (magnitude + static_cast<float>(extent));
     const std::size_t cellCount = static_cast<std::size_t>(cells_[0]) * cells_[1];
-    cellEdges_.resize(cellCount);
-    for (std::vector<int>& edges : cellEdges_)
-        edges.clear();
+    staged_.clear();
+    staged_.reserve(4 * static_cast<std::size_t>(expectedEdges));
+    later_.clear();
+    cellLater_.assign(cellCount, -1);
+    sealed_ = false;
     lastEdge_.assign(cellCount, -1);
     cellSeen_.assign(cellCount, 0u);
     ready_ = true;
     return true;
+}
+
+void EdgeGrid::Seal() {
+    if (!ready_ || sealed_)
+        return;
+    // A counting sort by cell keeps each cell's edges in the order they came.
+    const std::size_t cellCount = cellLater_.size();
+    cellStart_.assign(cellCount + 1, 0);
+    for (const auto& [cell, edge] : staged_)
+        ++cellStart_[cell + 1];
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cellStart_[c + 1] += cellStart_[c];
+    cellLive_.assign(cellCount, 0);
+    packed_.resize(staged_.size());
+    for (const auto& [cell, edge] : staged_)
+        packed_[cellStart_[cell] + cellLive_[cell]++] = edge;
+    staged_.clear();
+    sealed_ = true;
 }
 
 int EdgeGrid::CellIndex(float x, int axis) const {
@@ -103,7 +123,12 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
                 if (lastEdge_[c] == edge)
                     return;
                 lastEdge_[c] = edge;
-                cellEdges_[c].push_back(edge);
+                if (!sealed_) {
+                    staged_.push_back({static_cast<int>(c), edge});
+                    return;
+                }
+                later_.push_back({edge, cellLater_[c]});
+                cellLater_[c] = static_cast<int>(later_.size() - 1);
             });
     }
 }
