@@ -54,6 +54,8 @@ bool EdgeGrid::Build(const Point3* points, int count, int expectedEdges) {
     lo_[1] = lo[axisV_];
     cells_[0] = static_cast<int>(std::floor(extentU / cell)) + 1;
     cells_[1] = static_cast<int>(std::floor(extentV / cell)) + 1;
+    top_[0] = float(cells_[0] - 1);
+    top_[1] = float(cells_[1] - 1);
     // Room for the rounding of every float step between a point and the tests made on it.
     float magnitude = 0;
     for (int k = 0; k < 3; ++k)
@@ -89,21 +91,6 @@ void EdgeGrid::Seal() {
     sealed_ = true;
 }
 
-int EdgeGrid::CellIndex(float x, int axis) const {
-    const float c = (x - lo_[axis]) * inverse_;
-    // Everything beyond the box belongs to its border cells.
-    if (!(c > 0))
-        return 0;
-    return c >= float(cells_[axis] - 1) ? cells_[axis] - 1 : static_cast<int>(c);
-}
-
-EdgeGrid::CellRange EdgeGrid::Cells(const Point3& a, const Point3& b, float margin) const {
-    const float m = margin + slack_;
-    const float u0 = std::min(a[axisU_], b[axisU_]) - m, u1 = std::max(a[axisU_], b[axisU_]) + m;
-    const float v0 = std::min(a[axisV_], b[axisV_]) - m, v1 = std::max(a[axisV_], b[axisV_]) + m;
-    return {CellIndex(u0, 0), CellIndex(u1, 0), CellIndex(v0, 1), CellIndex(v1, 1)};
-}
-
 void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float margin) {
     if (!ready_)
         return;
@@ -117,19 +104,20 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
     const double length = std::sqrt(double(d[axisU_]) * d[axisU_] + double(d[axisV_]) * d[axisV_]);
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / cell_)));
     for (int i = 0; i < pieces; ++i) {
-        ForCells(
-            Cells(from + d * (float(i) / float(pieces)), from + d * (float(i + 1) / float(pieces)), margin),
-            [&](std::size_t c) {
-                if (lastEdge_[c] == edge)
-                    return;
-                lastEdge_[c] = edge;
-                if (!sealed_) {
-                    staged_.push_back({static_cast<int>(c), edge});
-                    return;
-                }
-                later_.push_back({edge, cellLater_[c]});
-                cellLater_[c] = static_cast<int>(later_.size() - 1);
-            });
+        const float t0 = float(i) / float(pieces), t1 = float(i + 1) / float(pieces);
+        ForCells(Cells(from[axisU_] + d[axisU_] * t0, from[axisV_] + d[axisV_] * t0,
+                       from[axisU_] + d[axisU_] * t1, from[axisV_] + d[axisV_] * t1, margin),
+                 [&](std::size_t c) {
+                     if (lastEdge_[c] == edge)
+                         return;
+                     lastEdge_[c] = edge;
+                     if (!sealed_) {
+                         staged_.push_back({static_cast<int>(c), edge});
+                         return;
+                     }
+                     later_.push_back({edge, cellLater_[c]});
+                     cellLater_[c] = static_cast<int>(later_.size() - 1);
+                 });
     }
 }
 

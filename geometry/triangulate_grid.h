@@ -38,8 +38,13 @@ private:
     struct CellRange {
         int u0, u1, v0, v1;
     };
-    // The cells within `margin` of the box of two points.
-    CellRange Cells(const Point3& a, const Point3& b, float margin) const;
+    // The cells within `margin` of the box of two points, given by their coordinates along the grid's
+    // two axes.
+    CellRange Cells(float au, float av, float bu, float bv, float margin) const {
+        const float m = margin + slack_;
+        return {CellIndex(std::min(au, bu) - m, 0), CellIndex(std::max(au, bu) + m, 0),
+                CellIndex(std::min(av, bv) - m, 1), CellIndex(std::max(av, bv) + m, 1)};
+    }
     // Calls f(cell index) for every cell of the range.
     template <class F>
     void ForCells(const CellRange& r, const F& f) const {
@@ -47,7 +52,13 @@ private:
             for (int u = r.u0; u <= r.u1; ++u)
                 f(static_cast<std::size_t>(v) * cells_[0] + u);
     }
-    int CellIndex(float x, int axis) const;
+    int CellIndex(float x, int axis) const {
+        const float c = (x - lo_[axis]) * inverse_;
+        // Everything beyond the box belongs to its border cells.
+        if (!(c > 0))
+            return 0;
+        return c >= top_[axis] ? cells_[axis] - 1 : static_cast<int>(c);
+    }
 
     bool ready_ = false;
     int axisU_ = 0, axisV_ = 1;
@@ -55,6 +66,7 @@ private:
     float cell_ = 1;
     float inverse_ = 1;
     int cells_[2] = {1, 1};
+    float top_[2] = {0, 0}; // the last cell's index on each axis
     float slack_ = 0;
     // The edges of cell c first as the packed run from cellStart_[c] of cellLive_[c] edges, the live
     // ones kept at its front, then as the list of later entries from cellLater_[c].
@@ -90,6 +102,7 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
     // A piece of the segment is no longer than a cell in space, so no longer in the plane either.
     const double span = double(to) - double(from);
     const long long pieces = span > 0 ? static_cast<long long>(std::ceil(span / cell_)) : 1;
+    const float ou = origin[axisU_], ov = origin[axisV_], du = dir[axisU_], dv = dir[axisV_];
     float x1 = from;
     for (long long i = 0; i < pieces; ++i) {
         const float x0 = x1;
@@ -97,7 +110,7 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
         if (stop(x0))
             break;
         const float m = margin + growth * std::max(std::fabs(x0), std::fabs(x1));
-        ForCells(Cells(origin + dir * x0, origin + dir * x1, m), [&](std::size_t cell) {
+        ForCells(Cells(ou + du * x0, ov + dv * x0, ou + du * x1, ov + dv * x1, m), [&](std::size_t cell) {
             // Pieces overlap in their cells; each cell is read once per walk.
             if (cellSeen_[cell] == walk_)
                 return;
