@@ -1,6 +1,7 @@
 #include "geometry/triangulate_grid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace shapecore {
 
@@ -100,24 +101,41 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
     }
     if (static_cast<std::size_t>(edge) >= seen_.size())
         seen_.resize(static_cast<std::size_t>(edge) + 1, 0);
-    const Point3 d = to - from;
-    const double length = std::sqrt(double(d[axisU_]) * d[axisU_] + double(d[axisV_]) * d[axisV_]);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(length / cell_)));
-    for (int i = 0; i < pieces; ++i) {
-        const float t0 = float(i) / float(pieces), t1 = float(i + 1) / float(pieces);
-        ForCells(Cells(from[axisU_] + d[axisU_] * t0, from[axisV_] + d[axisV_] * t0,
-                       from[axisU_] + d[axisU_] * t1, from[axisV_] + d[axisV_] * t1, margin),
-                 [&](std::size_t c) {
-                     if (lastEdge_[c] == edge)
-                         return;
-                     lastEdge_[c] = edge;
-                     if (!sealed_) {
-                         staged_.push_back({static_cast<int>(c), edge});
-                         return;
-                     }
-                     later_.push_back({edge, cellLater_[c]});
-                     cellLater_[c] = static_cast<int>(later_.size() - 1);
-                 });
+    const auto add = [&](std::size_t c) {
+        if (lastEdge_[c] == edge)
+            return;
+        lastEdge_[c] = edge;
+        if (!sealed_) {
+            staged_.push_back({static_cast<int>(c), edge});
+            return;
+        }
+        later_.push_back({edge, cellLater_[c]});
+        cellLater_[c] = static_cast<int>(later_.size() - 1);
+    };
+    // Row by row, the cells within m of the part of the segment that passes within m of the row; the
+    // row is taken a slack wider for the rounding of where a point's cell is found.
+    const float au = from[axisU_], av = from[axisV_], du = to[axisU_] - au, dv = to[axisV_] - av;
+    const float m = margin + slack_;
+    const int v0 = CellIndex(std::min(av, av + dv) - m, 1), v1 = CellIndex(std::max(av, av + dv) + m, 1);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (int v = v0; v <= v1; ++v) {
+        const float bandLo = v == 0 ? -kInf : lo_[1] + float(v) * cell_ - m - slack_;
+        const float bandHi = v == cells_[1] - 1 ? kInf : lo_[1] + float(v + 1) * cell_ + m + slack_;
+        float t0 = 0, t1 = 1;
+        if (dv != 0) {
+            const float ta = (bandLo - av) / dv, tb = (bandHi - av) / dv;
+            t0 = std::max(0.0f, std::min(ta, tb));
+            t1 = std::min(1.0f, std::max(ta, tb));
+            if (!(t0 <= t1))
+                continue;
+        } else if (av < bandLo || av > bandHi) {
+            continue;
+        }
+        const float u0 = au + du * t0, u1 = au + du * t1;
+        const std::size_t row = static_cast<std::size_t>(v) * cells_[0];
+        const int c0 = CellIndex(std::min(u0, u1) - m, 0), c1 = CellIndex(std::max(u0, u1) + m, 0);
+        for (int u = c0; u <= c1; ++u)
+            add(row + u);
     }
 }
 
