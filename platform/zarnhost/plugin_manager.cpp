@@ -28,6 +28,8 @@ Fn Symbol(void* dl, const char* name) {
     return reinterpret_cast<Fn>(dlsym(dl, name));
 }
 
+constexpr const char* kUntrusted = "not signed by a publisher this machine trusts";
+
 char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
@@ -89,7 +91,7 @@ bool PluginManager::Fail(const std::filesystem::path& path, std::string reason, 
 
 bool PluginManager::Open(const std::filesystem::path& path, Opened& opened) {
     if (check_ && !check_(path))
-        return Fail(path, "not signed by a publisher this machine trusts", nullptr);
+        return Fail(path, kUntrusted, nullptr);
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         const char* err = dlerror();
@@ -170,7 +172,7 @@ bool PluginManager::LoadModule(const std::filesystem::path& path) {
             for (const auto& cached : cache_) {
                 if (cached.path == now.path && cached.size == now.size && cached.modified == now.modified) {
                     if (check_ && !check_(path))
-                        return Fail(path, "not signed by a publisher this machine trusts", nullptr);
+                        return Fail(path, kUntrusted, nullptr);
                     AddDeferred(cached);
                     return true;
                 }
