@@ -8,6 +8,7 @@
 #include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 #include "platform/zkernel/mtl.h"
 #include "platform/zkernel/mtlparams.h"
+#include "platform/zkernel/utility.h"
 
 #include <QWidget>
 
@@ -41,6 +42,13 @@ public:
     void AddQtRollup(ReferenceMaker* owner, IParamBlock2* block, QWidget* widget, const WStr& title, int flags,
                      int category) override;
     void DeleteRollups() override;
+    // Dialog pages (headless windows) beside the Qt rollups; each belongs to the map that made it.
+    HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
+                       int category) override {
+        return pages_.Add(module, dialog, proc, title, param, flags, category);
+    }
+    void DeleteRollupPage(HWND page) override { pages_.Delete(page); }
+    const RollupPanel& Pages() const { return pages_; }
     void MtlChanged() override { ++changes_; }
     int Changes() const { return changes_; }
 
@@ -49,6 +57,7 @@ private:
     ParamDlg* dlg_ = nullptr;
     RefWatch<ReferenceTarget> edited_;
     std::vector<QWidget*> rollups_;
+    RollupPanel pages_;
     int changes_ = 0;
 };
 
