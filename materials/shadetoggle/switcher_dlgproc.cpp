@@ -402,6 +402,8 @@ void MtlSwitcherDlgProc::SetThing(ReferenceTarget* thing) {
         m_->SetEditor(nullptr);
     m_ = m;
     m_->SetEditor(this);
+    if (map_)
+        map_->SetParamBlock(m_->Block());
     markedIndex_ = m_->GetActiveIndex();
     Reload();
 }

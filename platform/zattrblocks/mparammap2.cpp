@@ -38,17 +38,18 @@ void TakeControl(MPage& page, UINT msg, WPARAM wParam, LPARAM lParam, TimeValue 
     const IParamMap2::Binding* b = control ? page.map->FindBinding(control) : nullptr;
     if (!b)
         return;
-    const ParamType2 type = page.block->GetParameterType(b->id);
+    IParamBlock2* block = page.map->GetParamBlock();
+    const ParamType2 type = block->GetParameterType(b->id);
     if (msg == CC_SPINNER_CHANGE && IsClass(control, u"SpinnerControl")) {
         ISpinnerControl spinner(control);
         if (type == TYPE_FLOAT)
-            page.block->SetValue(b->id, t, spinner.GetFVal(), b->tabIndex);
+            block->SetValue(b->id, t, spinner.GetFVal(), b->tabIndex);
         else
-            page.block->SetValue(b->id, t, spinner.GetIVal(), b->tabIndex);
+            block->SetValue(b->id, t, spinner.GetIVal(), b->tabIndex);
     } else if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && IsClass(control, u"CustButton")) {
         ICustButton button(control);
         if (button.GetType() == CBT_CHECK)
-            page.block->SetValue(b->id, t, button.IsChecked() ? 1 : 0, b->tabIndex);
+            block->SetValue(b->id, t, button.IsChecked() ? 1 : 0, b->tabIndex);
     }
 }
 

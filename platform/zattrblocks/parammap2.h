@@ -22,6 +22,8 @@ public:
     IParamMap2& operator=(const IParamMap2&) = delete;
 
     IParamBlock2* GetParamBlock() const { return block_; }
+    // The same controls show another block of the same descriptor (the dialog shows another object).
+    void SetParamBlock(IParamBlock2* block) { block_ = block; }
     HWND GetHWnd() const { return dialog_; }
     int GetMapID() const { return mapId_; }
     // Binds one more control; a control bound twice answers its first binding.

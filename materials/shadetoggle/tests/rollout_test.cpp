@@ -354,10 +354,22 @@ TEST_F(Rollout, NameFieldsButtonsAndTheEditorWindow) {
     EXPECT_EQ(f.m->SlotCount(), 5);
     EXPECT_EQ(ISpinnerControl(Item(kCountSpinner)).GetIVal(), 5);
 
+    // The same rollout shows another switcher: its rows, its parameters.
+    SwitcherFixture g(2);
+    g.m->SetSlotName(0, u"other");
+    dlg->SetThing(g.m.get());
+    EXPECT_EQ(f.m->Editor(), nullptr);
+    EXPECT_EQ(Text(kRowNames[0]), WStr(u"other")); // f's descending order stays f's
+    EXPECT_FALSE(IsWindowVisible(Item(kRowNames[2])));
+    g.Select(2);
+    ZarnSDK::Win::SpinTo(Item(kSelectionSpinner), 1);
+    EXPECT_EQ(g.Selection(), 1);
+    EXPECT_EQ(f.Selection(), 2);
+
     // Closing the rollout destroys its windows and unlinks the material.
     Close();
     EXPECT_FALSE(IsWindow(page));
-    EXPECT_EQ(f.m->Editor(), nullptr);
+    EXPECT_EQ(g.m->Editor(), nullptr);
 }
 
 } // namespace
