@@ -44,8 +44,8 @@ const WStr& DescendingMark() {
 
 MtlSwitcherDlgProc::MtlSwitcherDlgProc(MtlSwitcher* m, HWND hwMtlEdit, IMtlParams* imp)
     : m_(m), hwMtlEdit_(hwMtlEdit), imp_(imp), dad_(this) {
-    if (m_)
-        m_->SetEditor(this);
+    if (M())
+        M()->SetEditor(this);
     time_ = imp_ ? imp_->GetTime() : 0;
 }
 
@@ -56,8 +56,8 @@ MtlSwitcherDlgProc::~MtlSwitcherDlgProc() {
         ReleaseICustEdit(names_[at]);
         ReleaseICustStatus(numbers_[at]);
     }
-    if (m_ && m_->Editor() == this)
-        m_->SetEditor(nullptr);
+    if (M() && M()->Editor() == this)
+        M()->SetEditor(nullptr);
 }
 
 void MtlSwitcherDlgProc::DeleteThis() {
@@ -99,14 +99,14 @@ INT_PTR MtlSwitcherDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT 
         if (const int row = RowOfControl(kRowNames, id); row >= 0 && HIWORD(wParam) == EN_CHANGE) {
             const int slot = RowSlot(row);
             if (slot >= 0 && names_[static_cast<size_t>(row)])
-                m_->SetSlotName(slot, names_[static_cast<size_t>(row)]->GetText());
+                M()->SetSlotName(slot, names_[static_cast<size_t>(row)]->GetText());
             return 0;
         }
         if (const int row = RowOfControl(kRowButtons, id); row >= 0) {
             const int slot = RowSlot(row);
             if (slot >= 0)
                 SendMessageW(hwMtlEdit_, kOpenSubMaterialMessage, static_cast<WPARAM>(slot),
-                             reinterpret_cast<LPARAM>(m_->SlotMaterial(slot)));
+                             reinterpret_cast<LPARAM>(M()->SlotMaterial(slot)));
             return 0;
         }
         return 0;
@@ -130,7 +130,7 @@ void MtlSwitcherDlgProc::InitDialog(HWND hwnd) {
     pageHeight_ = Height(hwnd);
     frameHeight_ = Height(GetDlgItem(hwnd, kListFrame)) + 1;
     scrollHeight_ = Height(scrollBar_) + 1;
-    markedIndex_ = m_ ? m_->GetActiveIndex() : 0;
+    markedIndex_ = M() ? M()->GetActiveIndex() : 0;
     for (int r = 0; r < kSwitcherRows; ++r) {
         const auto at = static_cast<size_t>(r);
         buttons_[at] = GetICustButton(GetDlgItem(hwnd, kRowButtons[at]));
@@ -161,21 +161,21 @@ void MtlSwitcherDlgProc::SetToolTips() {
 // --- Commands ---
 
 void MtlSwitcherDlgProc::EditSlot(int command) {
-    if (!m_)
+    if (!M())
         return;
-    if (command == kInsertButton && m_->SlotCount() >= kMaxSwitcherSlots)
+    if (command == kInsertButton && M()->SlotCount() >= kMaxSwitcherSlots)
         return;
-    if (command == kDeleteButton && m_->SlotCount() <= 1)
+    if (command == kDeleteButton && M()->SlotCount() <= 1)
         return;
-    const int target = m_->UILocked() ? markedIndex_ : m_->GetActiveIndex();
+    const int target = M()->UILocked() ? markedIndex_ : M()->GetActiveIndex();
     if (target < 0)
         return;
     ClearFrames();
     theHold.Begin();
     if (command == kDeleteButton)
-        m_->DeleteSlot(target);
+        M()->DeleteSlot(target);
     else
-        m_->InsertSlot(target);
+        M()->InsertSlot(target);
     theHold.Accept(SwitcherText(command == kDeleteButton ? kTextDeleteUndo : kTextInsertUndo).data());
     RefreshRows();
     if (imp_)
@@ -183,7 +183,7 @@ void MtlSwitcherDlgProc::EditSlot(int command) {
 }
 
 void MtlSwitcherDlgProc::Sort(int command) {
-    if (!m_)
+    if (!M())
         return;
     const int kind = command == kSortNumberButton ? 0 : command == kSortNameButton ? 1 : 2;
     // The second click on a kind turns its order, the third turns it back.
@@ -191,9 +191,9 @@ void MtlSwitcherDlgProc::Sort(int command) {
     const bool descending = sortMode_ % 2 == 1;
     UpdateSortLabels();
     if (kind == 0)
-        m_->SortDisplayOrder(MtlSwitcher::SortKind::Number, descending);
+        M()->SortDisplayOrder(MtlSwitcher::SortKind::Number, descending);
     else
-        m_->SortDisplayOrder(MtlSwitcher::SortKind::Record, descending,
+        M()->SortDisplayOrder(MtlSwitcher::SortKind::Record, descending,
                              kind == 1 ? CompareSlotNames : CompareSlotMaterials);
     RefreshRows();
     ScrollActiveIntoView();
@@ -215,12 +215,12 @@ void MtlSwitcherDlgProc::UpdateSortLabels() {
 // --- Scrolling ---
 
 void MtlSwitcherDlgProc::Scroll(WORD code, WORD position) {
-    if (!m_)
+    if (!M())
         return;
     HWND focus = GetFocus();
     if (focus && GetParent(focus) == hwnd_ && RowOfControl(kRowNames, GetDlgCtrlID(focus)) >= 0)
         SetFocus(hwnd_);
-    int row = m_->FirstVisibleRow();
+    int row = M()->FirstVisibleRow();
     switch (code) {
     case SB_LINEUP:
         --row;
@@ -239,49 +239,49 @@ void MtlSwitcherDlgProc::Scroll(WORD code, WORD position) {
         row = position;
         break;
     case SB_BOTTOM:
-        row = m_->SlotCount() - kSwitcherRows;
+        row = M()->SlotCount() - kSwitcherRows;
         break;
     default:
         return;
     }
-    m_->SetFirstVisibleRow(row);
-    m_->ClampFirstVisibleRow();
+    M()->SetFirstVisibleRow(row);
+    M()->ClampFirstVisibleRow();
     RefreshRows();
 }
 
 INT_PTR MtlSwitcherDlgProc::Wheel(short delta) {
-    if (!m_ || m_->SlotCount() <= kSwitcherRows)
+    if (!M() || M()->SlotCount() <= kSwitcherRows)
         return 0;
     SetFocus(hwnd_);
     if (delta == 0)
         return 1;
-    m_->SetFirstVisibleRow(m_->FirstVisibleRow() + (delta > 0 ? -1 : 1));
-    m_->ClampFirstVisibleRow();
+    M()->SetFirstVisibleRow(M()->FirstVisibleRow() + (delta > 0 ? -1 : 1));
+    M()->ClampFirstVisibleRow();
     RefreshRows();
     return 1;
 }
 
 void MtlSwitcherDlgProc::UpdateScrollBar() {
-    if (!scrollBar_ || !m_)
+    if (!scrollBar_ || !M())
         return;
-    const int count = m_->SlotCount();
+    const int count = M()->SlotCount();
     if (count > kSwitcherRows) {
         SetScrollRange(scrollBar_, SB_CTL, 0, count - kSwitcherRows, FALSE);
-        SetScrollPos(scrollBar_, SB_CTL, m_->FirstVisibleRow(), TRUE);
+        SetScrollPos(scrollBar_, SB_CTL, M()->FirstVisibleRow(), TRUE);
     }
     ShowScrollBar(scrollBar_, SB_CTL, count > kSwitcherRows);
 }
 
 void MtlSwitcherDlgProc::ScrollActiveIntoView() {
-    if (!m_)
+    if (!M())
         return;
-    const int position = PositionOfSlot(m_->GetActiveIndex());
+    const int position = PositionOfSlot(M()->GetActiveIndex());
     if (position < 0)
         return;
-    const int first = m_->FirstVisibleRow();
+    const int first = M()->FirstVisibleRow();
     if (position < first || position >= first + kSwitcherRows) {
-        m_->SetFirstVisibleRow(position);
-        m_->ClampFirstVisibleRow();
+        M()->SetFirstVisibleRow(position);
+        M()->ClampFirstVisibleRow();
         RefreshRows();
     }
 }
@@ -289,7 +289,7 @@ void MtlSwitcherDlgProc::ScrollActiveIntoView() {
 // --- The rows ---
 
 int MtlSwitcherDlgProc::PositionOfSlot(int slot) const {
-    const Tab<int>& order = m_->DisplayOrder();
+    const Tab<int>& order = M()->DisplayOrder();
     for (int i = 0; i < order.Count(); ++i) {
         if (order[i] == slot + 1)
             return i;
@@ -298,18 +298,18 @@ int MtlSwitcherDlgProc::PositionOfSlot(int slot) const {
 }
 
 int MtlSwitcherDlgProc::RowSlot(int row) const {
-    if (!m_ || row < 0 || row >= kSwitcherRows)
+    if (!M() || row < 0 || row >= kSwitcherRows)
         return -1;
-    const Tab<int>& order = m_->DisplayOrder();
-    const int position = m_->FirstVisibleRow() + row;
+    const Tab<int>& order = M()->DisplayOrder();
+    const int position = M()->FirstVisibleRow() + row;
     if (position < 0 || position >= order.Count())
         return -1;
     const int slot = order[position] - 1;
-    return slot < m_->SlotCount() ? slot : -1;
+    return slot < M()->SlotCount() ? slot : -1;
 }
 
 int MtlSwitcherDlgProc::RowOfSlot(int slot) const {
-    const int row = PositionOfSlot(slot) - (m_ ? m_->FirstVisibleRow() : 0);
+    const int row = PositionOfSlot(slot) - (M() ? M()->FirstVisibleRow() : 0);
     return slot >= 0 && row >= 0 && row < kSwitcherRows && PositionOfSlot(slot) >= 0 ? row : -1;
 }
 
@@ -321,11 +321,11 @@ int MtlSwitcherDlgProc::FindSubMtlFromHWND(HWND hwnd) {
 }
 
 void MtlSwitcherDlgProc::RefreshRows() {
-    if (!hwnd_ || !m_)
+    if (!hwnd_ || !M())
         return;
     ClearFrames();
-    m_->ClampFirstVisibleRow();
-    const int rows = std::min(m_->SlotCount(), kSwitcherRows);
+    M()->ClampFirstVisibleRow();
+    const int rows = std::min(M()->SlotCount(), kSwitcherRows);
     for (int r = 0; r < kSwitcherRows; ++r) {
         const auto at = static_cast<size_t>(r);
         const int slot = r < rows ? RowSlot(r) : -1;
@@ -334,13 +334,13 @@ void MtlSwitcherDlgProc::RefreshRows() {
             Show(GetDlgItem(hwnd_, id), shown);
         if (!shown)
             continue;
-        Mtl* sub = m_->SlotMaterial(slot);
+        Mtl* sub = M()->SlotMaterial(slot);
         if (buttons_[at]) {
             buttons_[at]->SetText(sub ? sub->GetName() : SwitcherText(kTextNone));
             buttons_[at]->SetTooltip(true, sub ? sub->GetFullName(true) : SwitcherText(kTipEmptySlot));
         }
         if (names_[at]) {
-            const WStr name = m_->SlotName(slot);
+            const WStr name = M()->SlotName(slot);
             if (names_[at]->GetText() != name)
                 names_[at]->SetText(name);
         }
@@ -358,16 +358,16 @@ void MtlSwitcherDlgProc::Resize(int rows) {
     // Each row fewer than 30 takes its share of the list away.
     const int shorter = rows < kSwitcherRows ? static_cast<int>((kSwitcherRows - rows) * kSwitcherRowPitch) : 0;
     SetHeight(GetDlgItem(hwnd_, kListFrame), frameHeight_ - shorter);
-    if (m_->SlotCount() > kSwitcherRows)
+    if (M()->SlotCount() > kSwitcherRows)
         SetHeight(scrollBar_, scrollHeight_ - shorter);
     if (Height(hwnd_) != pageHeight_ - shorter)
         SetHeight(hwnd_, pageHeight_ - shorter);
 }
 
 void MtlSwitcherDlgProc::UpdateActiveName() {
-    if (!hwnd_ || !m_)
+    if (!hwnd_ || !M())
         return;
-    const WStr name = m_->ActiveSlotName();
+    const WStr name = M()->ActiveSlotName();
     const WStr text = name.isNull() ? WStr() : WStr::Format(u" %s", name.data());
     SetWindowTextW(GetDlgItem(hwnd_, kActiveName), text.data());
 }
@@ -381,10 +381,10 @@ void MtlSwitcherDlgProc::SyncSlotCount(int count) {
 }
 
 void MtlSwitcherDlgProc::Reload() {
-    if (!m_ || !hwnd_)
+    if (!M() || !hwnd_)
         return;
     Interval valid = FOREVER;
-    m_->Update(time_, valid);
+    M()->Update(time_, valid);
     UpdateParamMapUI(map_, time_);
     RefreshRows();
     RedrawActiveSwatch();
@@ -398,13 +398,13 @@ void MtlSwitcherDlgProc::SetThing(ReferenceTarget* thing) {
     if (!m)
         return;
     ClearFrames();
-    if (m_ && m_->Editor() == this)
-        m_->SetEditor(nullptr);
-    m_ = m;
-    m_->SetEditor(this);
+    if (M() && M()->Editor() == this)
+        M()->SetEditor(nullptr);
+    m_.Reset(m);
+    M()->SetEditor(this);
     if (map_)
-        map_->SetParamBlock(m_->Block());
-    markedIndex_ = m_->GetActiveIndex();
+        map_->SetParamBlock(M()->Block());
+    markedIndex_ = M()->GetActiveIndex();
     Reload();
 }
 

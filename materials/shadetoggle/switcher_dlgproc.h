@@ -33,7 +33,7 @@ public:
 
     // --- As the editor's parameter dialog ---
     Class_ID ClassID() override { return MTLSWITCHER_DLG_CLASS_ID; }
-    ReferenceTarget* GetThing() override { return m_; }
+    ReferenceTarget* GetThing() override { return M(); }
     void SetThing(ReferenceTarget* thing) override;
     void SetTime(TimeValue t) override;
     void ReloadDialog() override { Reload(); }
@@ -80,7 +80,10 @@ private:
     int RowOfSlot(int slot) const;
     int PositionOfSlot(int slot) const;
 
-    MtlSwitcher* m_;
+    // The material shown; reads null once it is gone.
+    MtlSwitcher* M() const { return m_.get(); }
+
+    RefWatch<MtlSwitcher> m_;
     HWND hwMtlEdit_;
     IMtlParams* imp_;
     IParamMap2* map_ = nullptr;

@@ -94,15 +94,15 @@ void MtlSwitcherDlgProc::SetUpLockButton() {
     const int width = static_cast<int>(16 * scale);
     const int height = static_cast<int>(15 * scale);
     lock->SetImage(LockImages(width, height), 0, 1, 0, 1, width, height);
-    lock->SetCheck(m_ && m_->UILocked());
+    lock->SetCheck(M() && M()->UILocked());
     ReleaseICustButton(lock);
 }
 
 void MtlSwitcherDlgProc::PlaceSwatches() {
     const bool small = 24 * GetUIScaleFactor() < 32;
     const int side = small ? 26 : 34;
-    if (m_)
-        m_->SetSmallStampSize(small ? PS_TINY : PS_SMALL);
+    if (M())
+        M()->SetSmallStampSize(small ? PS_TINY : PS_SMALL);
     for (HWND swatch : swatches_) {
         if (!swatch)
             continue;
@@ -146,12 +146,12 @@ void MtlSwitcherDlgProc::ClearFrames() {
 }
 
 void MtlSwitcherDlgProc::RedrawHighlights() {
-    if (!hwnd_ || !m_)
+    if (!hwnd_ || !M())
         return;
     ClearFrames();
-    const int active = m_->GetActiveIndex();
+    const int active = M()->GetActiveIndex();
     Frame(RowOfSlot(active), kActiveFrame);
-    if (m_->UILocked()) {
+    if (M()->UILocked()) {
         if (markedIndex_ != active)
             Frame(RowOfSlot(markedIndex_), kMarkedFrame);
     } else {
@@ -197,16 +197,16 @@ void MtlSwitcherDlgProc::PaintRowSwatch(HWND hwnd, int row) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
     GetClientRect(hwnd, &client);
-    if (Mtl* sub = m_->SlotMaterial(RowSlot(row)))
-        DrawStamp(dc, sub, m_->SmallStampSize(), 1);
+    if (Mtl* sub = M()->SlotMaterial(RowSlot(row)))
+        DrawStamp(dc, sub, M()->SmallStampSize(), 1);
     else
         FillRect(dc, &client, GetCustSysColorBrush(kSwatchBackgroundColour));
     FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EndPaint(hwnd, &ps);
     const int slot = RowSlot(row);
-    if (slot == m_->GetActiveIndex())
+    if (slot == M()->GetActiveIndex())
         Frame(row, kActiveFrame);
-    else if (m_->UILocked() && slot == markedIndex_)
+    else if (M()->UILocked() && slot == markedIndex_)
         Frame(row, kMarkedFrame);
 }
 
@@ -215,8 +215,8 @@ void MtlSwitcherDlgProc::PaintActiveSwatch(HWND hwnd) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
     GetClientRect(hwnd, &client);
-    if (Mtl* active = m_ ? m_->GetActiveMaterial() : nullptr)
-        DrawStamp(dc, active, m_->LargeStampSize(), (client.right - PStampSize(m_->LargeStampSize())) / 2);
+    if (Mtl* active = M() ? M()->GetActiveMaterial() : nullptr)
+        DrawStamp(dc, active, M()->LargeStampSize(), (client.right - PStampSize(M()->LargeStampSize())) / 2);
     else
         FillRect(dc, &client, GetCustSysColorBrush(kSwatchBackgroundColour));
     EndPaint(hwnd, &ps);
@@ -224,11 +224,11 @@ void MtlSwitcherDlgProc::PaintActiveSwatch(HWND hwnd) {
 
 void MtlSwitcherDlgProc::SwatchClicked(int row) {
     const int slot = RowSlot(row);
-    if (!m_ || slot < 0)
+    if (!M() || slot < 0)
         return;
-    if (m_->UILocked())
+    if (M()->UILocked())
         markedIndex_ = slot;
     else
-        m_->SelectByIndex(slot, true);
+        M()->SelectByIndex(slot, true);
     RedrawHighlights();
 }

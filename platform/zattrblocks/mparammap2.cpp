@@ -32,7 +32,7 @@ bool IsClass(HWND hwnd, const char16_t* name) {
 
 // What a bound control's notification does to its parameter.
 void TakeControl(MPage& page, UINT msg, WPARAM wParam, LPARAM lParam, TimeValue t) {
-    if (!page.map)
+    if (!page.map || !page.map->GetParamBlock())
         return;
     HWND control = reinterpret_cast<HWND>(lParam);
     const IParamMap2::Binding* b = control ? page.map->FindBinding(control) : nullptr;

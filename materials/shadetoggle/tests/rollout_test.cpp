@@ -372,4 +372,22 @@ TEST_F(Rollout, NameFieldsButtonsAndTheEditorWindow) {
     EXPECT_EQ(g.m->Editor(), nullptr);
 }
 
+TEST_F(Rollout, ARolloutThatOutlivesItsMaterialAnswersQuietly) {
+    auto f = std::make_unique<SwitcherFixture>(31);
+    Open(*f);
+    f.reset();
+    Command(kDeleteButton);
+    Command(kSortNameButton);
+    EXPECT_EQ(SendMessageW(page, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0), 0);
+    SendMessageW(page, WM_VSCROLL, SB_LINEDOWN, 0);
+    ClickSwatch(0);
+    SendMessageW(Item(kRowSwatches[0]), WM_PAINT, 0, 0);
+    SendMessageW(Item(kActiveSwatch), WM_PAINT, 0, 0);
+    ZarnSDK::Win::SpinTo(Item(kSelectionSpinner), 2);
+    ZarnSDK::Win::ClickCustButton(Item(kLockButton));
+    EXPECT_EQ(dlg->Map()->GetParamBlock(), nullptr);
+    EXPECT_EQ(dlg->GetThing(), nullptr);
+    EXPECT_EQ(dlg->FindSubMtlFromHWND(Item(kRowButtons[0])), 0);
+}
+
 } // namespace
