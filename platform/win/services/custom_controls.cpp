@@ -89,11 +89,6 @@ void SetSpinner(HWND hwnd, float value, bool notify) {
     }
 }
 
-std::map<int, HBRUSH>& HostBrushes() {
-    static std::map<int, HBRUSH> brushes;
-    return brushes;
-}
-
 std::set<HIMAGELIST>& ImageLists() {
     static std::set<HIMAGELIST> lists;
     return lists;
@@ -279,12 +274,7 @@ COLORREF GetCustSysColor(int id) {
 }
 
 HBRUSH GetCustSysColorBrush(int id) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    HBRUSH& brush = HostBrushes()[id];
-    if (!brush)
-        brush = CreateSolidBrush(GetCustSysColor(id));
-    return brush;
+    return KeptBrush(GetCustSysColor(id));
 }
 
 HIMAGELIST ImageList_Create(int width, int height, UINT, int, int) {

@@ -2,6 +2,8 @@
 #include "platform/win/services/window_record.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 using namespace ZarnSDK::Win::Detail;
@@ -37,8 +39,16 @@ Objects& Live() {
 HBRUSH__ g_white{RGB(255, 255, 255)};
 HBRUSH__ g_black{RGB(0, 0, 0)};
 
+std::map<COLORREF, std::unique_ptr<HBRUSH__>>& Kept() {
+    static std::map<COLORREF, std::unique_ptr<HBRUSH__>> kept;
+    return kept;
+}
+
 bool IsStock(HBRUSH b) {
-    return b == &g_white || b == &g_black;
+    if (b == &g_white || b == &g_black)
+        return true;
+    // By address only: what is asked about may be a brush deleted since.
+    return std::any_of(Kept().begin(), Kept().end(), [&](const auto& kept) { return kept.second.get() == b; });
 }
 
 // Runs `f` on the pixels of the context's window, sized to its client area, under the registry's lock.
@@ -159,6 +169,15 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<COLORREF>& 
     height = bitmap->height;
     pixels = bitmap->pixels;
     return true;
+}
+
+HBRUSH ZarnSDK::Win::Detail::KeptBrush(COLORREF colour) {
+    Registry& r = Windows();
+    std::lock_guard guard(r.lock);
+    auto& brush = Kept()[colour & 0xFFFFFF];
+    if (!brush)
+        brush = std::make_unique<HBRUSH__>(HBRUSH__{colour & 0xFFFFFF});
+    return brush.get();
 }
 
 HGDIOBJ GetStockObject(int object) {

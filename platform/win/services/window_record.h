@@ -3,6 +3,7 @@
 // concern: the tree, rectangles and visibility, messages, scroll bars, pixels, custom controls). Not part
 // of the services' public headers.
 
+#include "platform/win/services/gdi.h"
 #include "platform/win/services/windows.h"
 
 #include <map>
@@ -63,6 +64,9 @@ struct Registry {
 };
 
 Registry& Windows();
+
+// A brush of the colour that lives as long as the process, as the stock brushes do (host colours).
+HBRUSH KeptBrush(COLORREF colour);
 
 // Runs `f` on the window under the registry's lock; `fallback` for a handle that is no window.
 template <class R, class F>
