@@ -26,7 +26,8 @@ inline constexpr DWORD BROWSE_INSTANCEONLY = 0x8;
 ZARNQTBRIDGE_EXPORT MtlBase* DoMaterialBrowseDlg(QWidget* parent, DWORD flags, BOOL& newMat, BOOL& cancel);
 
 // The material editor's parameter panel: the rollups of the material or map being edited, one below the
-// other.
+// other. Its window (EditorWindow) is the one a parameter dialog sends its requests to: message 0x4401
+// (slot, material) opens that sub-material in the panel once the message is answered.
 class ZARNQTBRIDGE_EXPORT MtlParamsPanel : public QWidget, public IMtlParams {
     Q_OBJECT
 public:
@@ -48,9 +49,10 @@ public:
         return pages_.Add(module, dialog, proc, title, param, flags, category);
     }
     void DeleteRollupPage(HWND page) override { pages_.Delete(page); }
-    const RollupPanel& Pages() const { return pages_; }
+    RollupPanel& Pages() { return pages_; }
     void MtlChanged() override { ++changes_; }
     int Changes() const { return changes_; }
+    HWND EditorWindow() const { return window_; }
 
 private:
     QVBoxLayout* layout_;
@@ -58,6 +60,7 @@ private:
     RefWatch<ReferenceTarget> edited_;
     std::vector<QWidget*> rollups_;
     RollupPanel pages_;
+    HWND window_ = nullptr;
     int changes_ = 0;
 };
 
