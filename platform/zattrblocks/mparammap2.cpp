@@ -3,8 +3,9 @@
 #include "platform/win/services/custom_controls.h"
 #include "platform/win/services/window_geometry.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 ParamMap2UserDlgProc::~ParamMap2UserDlgProc() = default;
 
@@ -18,10 +19,19 @@ struct MPage {
     HWND hwnd = nullptr;
 };
 
-// Pages by window, and the page being made (its WM_INITDIALOG comes before the panel answers its window).
-std::map<HWND, std::unique_ptr<MPage>>& Pages() {
-    static std::map<HWND, std::unique_ptr<MPage>> pages;
+// The pages made; a page's window is forgotten when it is destroyed, so that a later window at the same
+// address is not taken for it.
+std::vector<std::unique_ptr<MPage>>& Pages() {
+    static std::vector<std::unique_ptr<MPage>> pages;
     return pages;
+}
+
+MPage* FindPage(HWND hwnd) {
+    for (const auto& p : Pages()) {
+        if (hwnd && p->hwnd == hwnd)
+            return p.get();
+    }
+    return nullptr;
 }
 
 bool IsClass(HWND hwnd, const char16_t* name) {
@@ -63,19 +73,19 @@ INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         made->hwnd = hwnd;
         made->map = CreateParamMap2(made->block, hwnd, 0);
         page = made.get();
-        pages[hwnd] = std::move(made);
+        pages.push_back(std::move(made));
         UpdateParamMapUI(page->map, page->imp->GetTime());
-    } else {
-        auto it = pages.find(hwnd);
-        if (it == pages.end())
-            return 0;
-        page = it->second.get();
+    } else if (!(page = FindPage(hwnd))) {
+        return 0;
     }
     const TimeValue t = page->imp->GetTime();
     TakeControl(*page, msg, wParam, lParam, t);
     IParamMap2* map = page->map;
     ParamMap2UserDlgProc* proc = page->proc;
     const INT_PTR answer = proc ? proc->DlgProc(t, map, hwnd, msg, wParam, lParam) : 0;
+    if (msg == WM_DESTROY)
+        if (MPage* gone = FindPage(hwnd))
+            gone->hwnd = nullptr;
     return msg == WM_INITDIALOG && !proc ? TRUE : answer;
 }
 
@@ -92,34 +102,35 @@ IParamMap2* CreateMParamMap2(IParamBlock2* block, IMtlParams* imp, HINSTANCE mod
     MPage* raw = made.release(); // WM_INITDIALOG takes it over
     HWND hwnd = imp->AddRollupPage(module, MAKEINTRESOURCE(static_cast<WORD>(dialogTemplate)), PageProc, title,
                                    reinterpret_cast<LPARAM>(raw), flags);
-    auto it = hwnd ? Pages().find(hwnd) : Pages().end();
-    if (it == Pages().end()) {
-        // No page was made, or none told: a raw page that never got WM_INITDIALOG is still ours.
+    MPage* page = FindPage(hwnd);
+    if (!page) {
+        // No page was made, so none was told WM_INITDIALOG: the record is still ours.
         if (!hwnd)
             delete raw;
         return nullptr;
     }
-    return it->second->map;
+    return page->map;
 }
 
 void DestroyMParamMap2(IParamMap2* map) {
     if (!map)
         return;
     auto& pages = Pages();
-    for (auto it = pages.begin(); it != pages.end(); ++it) {
-        if (it->second->map != map)
-            continue;
-        MPage* page = it->second.get();
-        const HWND hwnd = page->hwnd;
-        ParamMap2UserDlgProc* proc = page->proc;
-        page->imp->DeleteRollupPage(hwnd);
-        // WM_DESTROY has been and gone: the procedure is told no more.
-        pages.erase(hwnd);
-        DestroyParamMap2(map);
-        if (proc)
-            proc->DeleteThis();
+    const auto has = [&](const auto& p) { return p->map == map; };
+    auto it = std::find_if(pages.begin(), pages.end(), has);
+    if (it == pages.end())
         return;
-    }
+    // The page's procedure gets WM_DESTROY, then is told no more.
+    if (MPage* page = it->get(); page->hwnd)
+        page->imp->DeleteRollupPage(page->hwnd);
+    it = std::find_if(pages.begin(), pages.end(), has);
+    if (it == pages.end())
+        return;
+    std::unique_ptr<MPage> page = std::move(*it);
+    pages.erase(it);
+    DestroyParamMap2(map);
+    if (page->proc)
+        page->proc->DeleteThis();
 }
 
 void UpdateParamMapUI(IParamMap2* map, TimeValue t) {
