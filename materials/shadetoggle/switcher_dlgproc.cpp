@@ -150,10 +150,11 @@ void MtlSwitcherDlgProc::InitDialog(HWND hwnd) {
 }
 
 void MtlSwitcherDlgProc::SetToolTips() {
-    const std::pair<int, int> tips[] = {{kSelectionSpinner, kTipSelection}, {kCountSpinner, kTipNumMats},
-                                        {kInsertButton, kTipInsert},        {kDeleteButton, kTipDelete},
-                                        {kLockButton, kTipUILocked},        {kSortNumberButton, kTipSortNumber},
-                                        {kSortNameButton, kTipSortName},    {kSortMaterialButton, kTipSortMaterial}};
+    const std::pair<int, int> tips[] = {
+        {kSelectionSpinner, kTipSelection}, {kCountSpinner, kTipNumMats},
+        {kInsertButton, kTipInsert},        {kDeleteButton, kTipDelete},
+        {kLockButton, kTipUILocked},        {kSortNumberButton, kTipSortNumber},
+        {kSortNameButton, kTipSortName},    {kSortMaterialButton, kTipSortMaterial}};
     for (const auto& [control, text] : tips)
         tips_.SetToolTip(GetDlgItem(hwnd_, control), SwitcherText(text));
 }
@@ -194,7 +195,7 @@ void MtlSwitcherDlgProc::Sort(int command) {
         M()->SortDisplayOrder(MtlSwitcher::SortKind::Number, descending);
     else
         M()->SortDisplayOrder(MtlSwitcher::SortKind::Record, descending,
-                             kind == 1 ? CompareSlotNames : CompareSlotMaterials);
+                              kind == 1 ? CompareSlotNames : CompareSlotMaterials);
     RefreshRows();
     ScrollActiveIntoView();
 }
@@ -202,8 +203,9 @@ void MtlSwitcherDlgProc::Sort(int command) {
 void MtlSwitcherDlgProc::UpdateSortLabels() {
     if (!hwnd_)
         return;
-    const std::pair<int, int> labels[] = {
-        {kSortNumberButton, kTextSortNumber}, {kSortNameButton, kTextSortName}, {kSortMaterialButton, kTextMaterial}};
+    const std::pair<int, int> labels[] = {{kSortNumberButton, kTextSortNumber},
+                                          {kSortNameButton, kTextSortName},
+                                          {kSortMaterialButton, kTextMaterial}};
     for (int kind = 0; kind < 3; ++kind) {
         WStr text = SwitcherText(labels[kind].second);
         if (sortMode_ / 2 == kind)
@@ -356,7 +358,8 @@ void MtlSwitcherDlgProc::RefreshRows() {
 
 void MtlSwitcherDlgProc::Resize(int rows) {
     // Each row fewer than 30 takes its share of the list away.
-    const int shorter = rows < kSwitcherRows ? static_cast<int>((kSwitcherRows - rows) * kSwitcherRowPitch) : 0;
+    const int shorter =
+        rows < kSwitcherRows ? static_cast<int>((kSwitcherRows - rows) * kSwitcherRowPitch) : 0;
     SetHeight(GetDlgItem(hwnd_, kListFrame), frameHeight_ - shorter);
     if (M()->SlotCount() > kSwitcherRows)
         SetHeight(scrollBar_, scrollHeight_ - shorter);

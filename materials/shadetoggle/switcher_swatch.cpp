@@ -40,7 +40,8 @@ void DrawStamp(HDC dc, Mtl* m, int code, int offset) {
         stamp = m->CreatePStamp(code, TRUE);
     if (!stamp)
         return;
-    std::vector<BYTE> image(static_cast<size_t>(ByteWidth(stamp->Width())) * static_cast<size_t>(stamp->Height()));
+    std::vector<BYTE> image(static_cast<size_t>(ByteWidth(stamp->Width())) *
+                            static_cast<size_t>(stamp->Height()));
     stamp->GetImage(image.data());
     const RECT dest{offset, offset, offset + stamp->Width(), offset + stamp->Height()};
     GetGPort()->DisplayMap(dc, dest, 0, 0, image.data(), stamp->Height());
@@ -65,11 +66,13 @@ HIMAGELIST LockImages(int width, int height) {
             for (int x = 0; x < width; ++x) {
                 // A body in the lower half, a shackle above it, open on the right when unlocked.
                 const bool body = y >= height / 2 && x >= width / 5 && x < width - width / 5;
-                const bool shackle = y < height / 2 && y >= height / 8 &&
-                                     (x == width / 3 || (x == width - width / 3 - 1 && (closed || y > height / 3)));
+                const bool shackle =
+                    y < height / 2 && y >= height / 8 &&
+                    (x == width / 3 || (x == width - width / 3 - 1 && (closed || y > height / 3)));
                 if (!body && !shackle)
                     continue;
-                const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+                const size_t at =
+                    (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
                 std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(at), 3, BYTE{220});
                 std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(at), 3, BYTE{0});
             }
@@ -130,8 +133,9 @@ void MtlSwitcherDlgProc::Frame(int row, COLORREF colour) {
     RECT r = PlaceIn(swatches_[static_cast<size_t>(row)], hwnd_);
     r = RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
     HDC dc = GetDC(hwnd_);
-    HBRUSH brush = colour == GetCustSysColor(kSwatchBackgroundColour) ? GetCustSysColorBrush(kSwatchBackgroundColour)
-                                                                     : CreateSolidBrush(colour);
+    HBRUSH brush = colour == GetCustSysColor(kSwatchBackgroundColour)
+                       ? GetCustSysColorBrush(kSwatchBackgroundColour)
+                       : CreateSolidBrush(colour);
     FrameRect(dc, &r, brush);
     if (brush != GetCustSysColorBrush(kSwatchBackgroundColour))
         DeleteObject(brush);

@@ -91,8 +91,9 @@ INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-IParamMap2* CreateMParamMap2(IParamBlock2* block, IMtlParams* imp, HINSTANCE module, HWND, UINT dialogTemplate,
-                             const MCHAR* title, DWORD flags, ParamMap2UserDlgProc* proc) {
+IParamMap2* CreateMParamMap2(IParamBlock2* block, IMtlParams* imp, HINSTANCE module, HWND,
+                             UINT dialogTemplate, const MCHAR* title, DWORD flags,
+                             ParamMap2UserDlgProc* proc) {
     if (!block || !imp)
         return nullptr;
     auto made = std::make_unique<MPage>();
@@ -100,8 +101,8 @@ IParamMap2* CreateMParamMap2(IParamBlock2* block, IMtlParams* imp, HINSTANCE mod
     made->imp = imp;
     made->proc = proc;
     MPage* raw = made.release(); // WM_INITDIALOG takes it over
-    HWND hwnd = imp->AddRollupPage(module, MAKEINTRESOURCE(static_cast<WORD>(dialogTemplate)), PageProc, title,
-                                   reinterpret_cast<LPARAM>(raw), flags);
+    HWND hwnd = imp->AddRollupPage(module, MAKEINTRESOURCE(static_cast<WORD>(dialogTemplate)), PageProc,
+                                   title, reinterpret_cast<LPARAM>(raw), flags);
     MPage* page = FindPage(hwnd);
     if (!page) {
         // No page was made, so none was told WM_INITDIALOG: the record is still ours.
@@ -146,7 +147,8 @@ void UpdateParamMapUI(IParamMap2* map, TimeValue t) {
             if (def->range_low && def->range_high && def->type == TYPE_FLOAT)
                 spinner.SetLimits(*def->range_low, *def->range_high, FALSE);
             else if (def->range_low && def->range_high)
-                spinner.SetLimits(static_cast<int>(*def->range_low), static_cast<int>(*def->range_high), FALSE);
+                spinner.SetLimits(static_cast<int>(*def->range_low), static_cast<int>(*def->range_high),
+                                  FALSE);
             if (def->type == TYPE_FLOAT)
                 spinner.SetValue(block->GetFloat(b.id, t, b.tabIndex), FALSE);
             else

@@ -10,7 +10,8 @@
 class ZATTRBLOCKS_EXPORT ParamMap2UserDlgProc {
 public:
     virtual ~ParamMap2UserDlgProc();
-    virtual INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    virtual INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
+                            LPARAM lParam) = 0;
     // The map is gone; the procedure is not used again.
     virtual void DeleteThis() = 0;
 };

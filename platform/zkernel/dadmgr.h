@@ -29,7 +29,8 @@ public:
     void Init(ParamDlg* dlg) { dlg_ = dlg; }
     SClass_ID GetDragType(HWND window, POINT p) override;
     // Only materials, and only onto a window of the dialog that stands for a slot.
-    BOOL OkToDrop(ReferenceTarget* dropThis, HWND from, HWND to, POINT p, SClass_ID type, BOOL isNew) override;
+    BOOL OkToDrop(ReferenceTarget* dropThis, HWND from, HWND to, POINT p, SClass_ID type,
+                  BOOL isNew) override;
     ReferenceTarget* GetInstance(HWND window, POINT p, SClass_ID type) override;
     // Puts the material into the window's slot.
     void Drop(ReferenceTarget* dropThis, HWND window, POINT p, SClass_ID type) override;

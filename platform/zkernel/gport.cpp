@@ -16,8 +16,8 @@ void GPort::DisplayMap(HDC hdc, const RECT& dest, int xsrc, int ysrc, const BYTE
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(hdc, dest.left, dest.top, static_cast<DWORD>(width), static_cast<DWORD>(height), xsrc, ysrc,
-                      0, static_cast<UINT>(ymap), map, &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(hdc, dest.left, dest.top, static_cast<DWORD>(width), static_cast<DWORD>(height), xsrc,
+                      ysrc, 0, static_cast<UINT>(ymap), map, &info, DIB_RGB_COLORS);
 }
 
 GPort* GetGPort() {

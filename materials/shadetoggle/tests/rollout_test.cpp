@@ -7,9 +7,11 @@
 #include "platform/win/services/scrollbar.h"
 #include "platform/win/services/window_geometry.h"
 #include "platform/zkernel/gport.h"
-#include "platform/zkernel/pstamp.h"
 #include "platform/zkernel/hold.h"
+#include "platform/zkernel/pstamp.h"
 #include "platform/zkernel/utility.h"
+
+#include "platform/zattrblocks/tests/editor_panel_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +31,8 @@ private:
     Color c_;
 };
 
-// The editor's parameter panel with dialog pages, and a window that records what is sent to the editor.
-class Panel : public IMtlParams {
-public:
-    TimeValue GetTime() override { return 0; }
-    void AddQtRollup(ReferenceMaker*, IParamBlock2*, QWidget*, const WStr&, int, int) override {}
-    void DeleteRollups() override {}
-    HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
-                       int category) override {
-        return pages.Add(module, dialog, proc, title, param, flags, category);
-    }
-    void DeleteRollupPage(HWND page) override { pages.Delete(page); }
-    void MtlChanged() override { ++changes; }
-    ZarnSDK::RollupPanel pages;
-    int changes = 0;
-};
+// The editor's parameter panel, and a window that records what is sent to the editor.
+using Panel = EditorPanelFake;
 
 struct Sent {
     UINT msg;
@@ -60,8 +49,8 @@ class Rollout : public ::testing::Test {
 protected:
     void SetUp() override {
         theHold.Reset();
-        editor = CreateWindowExW(0, WC_DIALOG, u"Material Editor", WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                 nullptr);
+        editor = CreateWindowExW(0, WC_DIALOG, u"Material Editor", WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr,
+                                 nullptr, nullptr);
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorWindow));
         g_sent.clear();
     }
@@ -111,7 +100,9 @@ protected:
         return c;
     }
     void Command(int id) { SendMessageW(page, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0); }
-    void ClickSwatch(int row) { SendMessageW(Item(kRowSwatches[static_cast<size_t>(row)]), WM_LBUTTONUP, 0, 0); }
+    void ClickSwatch(int row) {
+        SendMessageW(Item(kRowSwatches[static_cast<size_t>(row)]), WM_LBUTTONUP, 0, 0);
+    }
     std::vector<WStr> RowNames(int rows) const {
         std::vector<WStr> out;
         for (int r = 0; r < rows; ++r)
@@ -179,8 +170,8 @@ TEST_F(Rollout, ThirtyOneSlotsScrollAndWheelOneRowThirtyDoNot) {
     EXPECT_EQ(GetFocus(), page);
 
     // The scroll codes: lines, pages, the thumb's 16-bit position, the bottom; the top code is not handled.
-    const std::pair<WORD, int> codes[] = {{SB_LINEDOWN, 1}, {SB_LINEUP, 0},   {SB_PAGEDOWN, 1},
-                                          {SB_TOP, 1},      {SB_PAGEUP, 0},   {SB_BOTTOM, 1},
+    const std::pair<WORD, int> codes[] = {{SB_LINEDOWN, 1}, {SB_LINEUP, 0},    {SB_PAGEDOWN, 1},
+                                          {SB_TOP, 1},      {SB_PAGEUP, 0},    {SB_BOTTOM, 1},
                                           {SB_LINEUP, 0},   {SB_THUMBTRACK, 1}};
     // A name field with the focus loses it to the scroll.
     SetFocus(Item(kRowNames[0]));

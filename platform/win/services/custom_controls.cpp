@@ -85,7 +85,8 @@ void SetSpinner(HWND hwnd, float value, bool notify) {
         SetText(edit, ValueText(value, integer));
     if (notify) {
         HWND parent = GetParent(hwnd);
-        SendMessageW(parent, CC_SPINNER_CHANGE, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), reinterpret_cast<LPARAM>(hwnd));
+        SendMessageW(parent, CC_SPINNER_CHANGE, static_cast<WPARAM>(GetDlgCtrlID(hwnd)),
+                     reinterpret_cast<LPARAM>(hwnd));
     }
 }
 
@@ -304,7 +305,8 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
     const bool masked = mask && ReadBitmap(mask, mw, mh, maskPixels);
     Registry& r = Windows();
     std::lock_guard guard(r.lock);
-    if (!ImageLists().count(list) || h != list->height || w % list->width != 0 || (masked && (mw != w || mh != h)))
+    if (!ImageLists().count(list) || h != list->height || w % list->width != 0 ||
+        (masked && (mw != w || mh != h)))
         return -1;
     const int first = static_cast<int>(list->images.size());
     for (int i = 0; i < w / list->width; ++i) {
@@ -340,9 +342,8 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
 }
 
 WStr ZarnSDK::Win::ToolTipOf(HWND hwnd) {
-    return OnWindow(hwnd, WStr(), [](Window& w) {
-        return w.custom && w.custom->tooltipOn ? w.custom->tooltip : WStr();
-    });
+    return OnWindow(hwnd, WStr(),
+                    [](Window& w) { return w.custom && w.custom->tooltipOn ? w.custom->tooltip : WStr(); });
 }
 
 bool ZarnSDK::Win::ClickCustButton(HWND button) {
@@ -354,7 +355,8 @@ bool ZarnSDK::Win::ClickCustButton(HWND button) {
         return true;
     });
     if (clicked)
-        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), BN_CLICKED),
+        SendMessageW(GetParent(button), WM_COMMAND,
+                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
     return clicked;
 }

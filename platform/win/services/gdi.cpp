@@ -48,7 +48,8 @@ bool IsStock(HBRUSH b) {
     if (b == &g_white || b == &g_black)
         return true;
     // By address only: what is asked about may be a brush deleted since.
-    return std::any_of(Kept().begin(), Kept().end(), [&](const auto& kept) { return kept.second.get() == b; });
+    return std::any_of(Kept().begin(), Kept().end(),
+                       [&](const auto& kept) { return kept.second.get() == b; });
 }
 
 // Runs `f` on the pixels of the context's window, sized to its client area, under the registry's lock.
@@ -150,7 +151,8 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
     if (width <= 0 || height <= 0 || planes != 1 || bitCount != 32)
         return nullptr;
-    auto* b = new HBITMAP__{width, height, std::vector<COLORREF>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+    auto* b = new HBITMAP__{width, height,
+                            std::vector<COLORREF>(static_cast<size_t>(width) * static_cast<size_t>(height))};
     if (const auto* bytes = static_cast<const BYTE*>(bits))
         for (size_t i = 0; i < b->pixels.size(); ++i)
             b->pixels[i] = RGB(bytes[i * 4 + 2], bytes[i * 4 + 1], bytes[i * 4]);

@@ -103,7 +103,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
         points[i].y += dy;
     }
     // The shift packed as the call answers it: horizontal in the low word, vertical in the high word.
-    return static_cast<int>(static_cast<DWORD>(static_cast<WORD>(dx)) | (static_cast<DWORD>(static_cast<WORD>(dy)) << 16));
+    return static_cast<int>(static_cast<DWORD>(static_cast<WORD>(dx)) |
+                            (static_cast<DWORD>(static_cast<WORD>(dy)) << 16));
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {

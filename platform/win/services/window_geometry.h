@@ -35,9 +35,11 @@ WINSERVICES_EXPORT HWND SetFocus(HWND hwnd);
 WINSERVICES_EXPORT HWND GetFocus();
 
 WINSERVICES_EXPORT LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-WINSERVICES_EXPORT LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+WINSERVICES_EXPORT LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam,
+                                               LPARAM lParam);
 // The procedure a subclassing procedure replaced (null: the default one).
-WINSERVICES_EXPORT LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+WINSERVICES_EXPORT LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
+                                           LPARAM lParam);
 // Answers 0: nothing is drawn for a window without a procedure of its own.
 WINSERVICES_EXPORT LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Marks the window to be painted (the rectangle and erase flag are not kept apart).

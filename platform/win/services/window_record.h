@@ -41,7 +41,7 @@ struct Window {
     unsigned long long order = 0;
     DWORD style = 0;
     bool dirty = false; // invalidated since it was last painted
-    RECT rect{}; // in the parent's client coordinates; the screen's for a top-level window
+    RECT rect{};        // in the parent's client coordinates; the screen's for a top-level window
     WNDPROC proc = nullptr;
     DLGPROC dlgProc = nullptr;
     ScrollState scroll;

@@ -7,6 +7,8 @@
 #include "platform/zkernel/utility.h"
 #include "platform/zresources/resources.h"
 
+#include "platform/zattrblocks/tests/editor_panel_fake.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -37,22 +39,10 @@ public:
     SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
 };
 
-class Panel : public IMtlParams {
-public:
-    TimeValue GetTime() override { return 0; }
-    void AddQtRollup(ReferenceMaker*, IParamBlock2*, QWidget*, const WStr&, int, int) override {}
-    void DeleteRollups() override {}
-    HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
-                       int category) override {
-        return pages.Add(module, dialog, proc, title, param, flags, category);
-    }
-    void DeleteRollupPage(HWND page) override { pages.Delete(page); }
-    void MtlChanged() override {}
-    ZarnSDK::RollupPanel pages;
-};
+using Panel = EditorPanelFake;
 
 // Without dialog pages.
-class QtOnlyPanel : public Panel {
+class QtOnlyPanel : public EditorPanelFake {
 public:
     HWND AddRollupPage(HINSTANCE, LPCWSTR, DLGPROC, LPCWSTR, LPARAM, DWORD, int) override { return nullptr; }
 };

@@ -10,8 +10,8 @@
 namespace {
 
 HWND Make(HWND parent, int id, const WCHAR* cls, int w, int h) {
-    return CreateWindowExW(0, cls, u"", WS_VISIBLE, 0, 0, w, h, parent, reinterpret_cast<HMENU>(std::intptr_t{id}),
-                           nullptr, nullptr);
+    return CreateWindowExW(0, cls, u"", WS_VISIBLE, 0, 0, w, h, parent,
+                           reinterpret_cast<HMENU>(std::intptr_t{id}), nullptr, nullptr);
 }
 
 struct Note {
@@ -41,7 +41,8 @@ TEST(Pixels, FillsFramesAndImagesAreReadBackClippedToTheClientArea) {
     EXPECT_EQ(GetPixel(dc, 8, 0), CLR_INVALID);
 
     // A 3 by 2 image, last row first, rows padded to 12 bytes: top row blue, bottom row green.
-    const BYTE bits[24] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0};
+    const BYTE bits[24] = {0,   255, 0, 0,   255, 0, 0,   255, 0, 0, 0, 0,
+                           255, 0,   0, 255, 0,   0, 255, 0,   0, 0, 0, 0};
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     EXPECT_EQ(SetDIBitsToDevice(dc, 6, 4, 3, 2, 0, 0, 0, 2, bits, &info, DIB_RGB_COLORS), 2);
@@ -93,8 +94,9 @@ TEST(CustomControls, ClicksTypingAndSpinsSetTheControlAndTellTheParent) {
     }
     EXPECT_EQ(field->GetText(), WStr(u"9999"));
     spinner->SetValue(3, FALSE); // quietly
-    const std::vector<UINT> expected{WM_COMMAND,        WM_COMMAND,          CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP,
-                                     CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP, CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP};
+    const std::vector<UINT> expected{WM_COMMAND,          WM_COMMAND,         CC_SPINNER_CHANGE,
+                                     CC_SPINNER_BUTTONUP, CC_SPINNER_CHANGE,  CC_SPINNER_BUTTONUP,
+                                     CC_SPINNER_CHANGE,   CC_SPINNER_BUTTONUP};
     ASSERT_EQ(g_notes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(g_notes[i].msg, expected[i]) << i;

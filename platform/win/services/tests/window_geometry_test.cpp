@@ -10,8 +10,8 @@
 namespace {
 
 HWND Make(HWND parent, int id, RECT r, DWORD style = WS_VISIBLE) {
-    return CreateWindowExW(0, u"Static", u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                           reinterpret_cast<HMENU>(std::intptr_t{id}), nullptr, nullptr);
+    return CreateWindowExW(0, u"Static", u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           parent, reinterpret_cast<HMENU>(std::intptr_t{id}), nullptr, nullptr);
 }
 
 std::vector<UINT> g_messages;
@@ -69,7 +69,8 @@ TEST(WindowGeometry, MessagesReachTheProcedureThroughSubclassesAndFocusMovesTell
     EXPECT_EQ(SendMessageW(a, WM_COMMAND, 0, 0), 0); // no procedure: the default answers 0
     SetWindowLongPtrW(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Recorder));
     SetWindowLongPtrW(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Recorder));
-    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
     EXPECT_EQ(g_previous, &Recorder);
     g_messages.clear();
     EXPECT_EQ(SendMessageW(a, WM_PAINT, 0, 0), 1);
