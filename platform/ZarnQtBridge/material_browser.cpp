@@ -130,6 +130,16 @@ void MtlParamsPanel::AddQtRollup(ReferenceMaker* owner, IParamBlock2* block, QWi
     }
 }
 
+HWND MtlParamsPanel::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                                   DWORD flags, int category) {
+    HWND page = pages_.Add(module, dialog, proc, title, param, flags, category);
+    if (page) {
+        InvalidateRect(page, nullptr, TRUE);
+        UpdateWindow(page);
+    }
+    return page;
+}
+
 void MtlParamsPanel::DeleteRollups() {
     for (QWidget* w : rollups_)
         delete w;

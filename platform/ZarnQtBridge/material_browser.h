@@ -44,10 +44,9 @@ public:
                      int category) override;
     void DeleteRollups() override;
     // Dialog pages (headless windows) beside the Qt rollups; each belongs to the map that made it.
+    // A page shows once added: it is painted.
     HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
-                       int category) override {
-        return pages_.Add(module, dialog, proc, title, param, flags, category);
-    }
+                       int category) override;
     void DeleteRollupPage(HWND page) override { pages_.Delete(page); }
     RollupPanel& Pages() { return pages_; }
     void MtlChanged() override { ++changes_; }

@@ -19,7 +19,11 @@ TEST(SwitcherInTheEditor, ARowButtonOpensItsSlotsMaterialInThePanel) {
     panel.Edit(f.m.get());
     ASSERT_EQ(panel.Pages().Pages().size(), 1u);
     const HWND page = panel.Pages().Pages()[0]->hwnd;
-    EXPECT_EQ(f.m->Editor() != nullptr, true);
+    EXPECT_NE(f.m->Editor(), nullptr);
+    // Shown, so painted: the rows show the slots.
+    WCHAR text[64] = {};
+    GetWindowTextW(GetDlgItem(page, kRowButtons[2]), text, 64);
+    EXPECT_EQ(std::u16string(text), u"m3");
     ASSERT_TRUE(panel.Pages().Press(page, kRowButtons[1]));
     EXPECT_EQ(panel.Edited(), f.m.get()); // not while the rollout is answering
     QCoreApplication::processEvents();
