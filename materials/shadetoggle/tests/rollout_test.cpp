@@ -280,6 +280,13 @@ TEST_F(Rollout, LockedClicksMarkAndDeleteTheMarkedSlotKeepingTheActiveMaterial) 
     Command(kInsertButton);
     EXPECT_EQ(f.Slots(), (std::vector<int>{1, 0, 2, 3, 4, 5}));
     EXPECT_EQ(f.m->GetActiveMaterial(), active);
+    EXPECT_TRUE(IsWindowVisible(Item(kRowButtons[5])));
+    EXPECT_EQ(Text(kRowButtons[1]), SwitcherText(kTextNone));
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_FALSE(IsWindowVisible(Item(kRowButtons[5])));
+    EXPECT_EQ(Text(kRowButtons[1]), WStr(u"m2"));
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(Text(kRowButtons[1]), SwitcherText(kTextNone));
 
     // Unlocked, a click selects; delete takes the active slot and the number stays.
     ZarnSDK::Win::ClickCustButton(Item(kLockButton));
