@@ -236,11 +236,14 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     return OnPixels(dc, 0, [&](Surface& s) {
         if (!KnownBrush(brush) || rect->right <= rect->left || rect->bottom <= rect->top)
             return 0;
-        for (int x = rect->left; x < rect->right; ++x) {
+        // Only the part of each edge inside the client area is walked.
+        const int left = std::max(rect->left, 0), right = std::min(rect->right, s.width);
+        const int top = std::max(rect->top, 0), bottom = std::min(rect->bottom, s.height);
+        for (int x = left; x < right; ++x) {
             Put(s, x, rect->top, brush->colour);
             Put(s, x, rect->bottom - 1, brush->colour);
         }
-        for (int y = rect->top; y < rect->bottom; ++y) {
+        for (int y = top; y < bottom; ++y) {
             Put(s, rect->left, y, brush->colour);
             Put(s, rect->right - 1, y, brush->colour);
         }
@@ -277,6 +280,9 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     const auto* bytes = static_cast<const BYTE*>(bits);
     return OnPixels(dc, 0, [&](Surface& s) {
         int drawn = 0;
+        // No further than the image reaches.
+        height = std::min<DWORD>(height, static_cast<DWORD>(imageHeight));
+        width = std::min<DWORD>(width, static_cast<DWORD>(h.biWidth));
         for (DWORD dy = 0; dy < height; ++dy) {
             // Rows from the top of the source image; the bits hold rows startScan to startScan + lines.
             const long row = static_cast<long>(ySrc) + static_cast<long>(dy);

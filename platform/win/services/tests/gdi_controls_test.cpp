@@ -39,6 +39,11 @@ TEST(Pixels, FillsFramesAndImagesAreReadBackClippedToTheClientArea) {
     EXPECT_EQ(GetPixel(dc, 6, 4), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 3, 2), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 0), CLR_INVALID);
+    // A frame far larger than the window costs what its visible part does.
+    const RECT huge{-2000000000, 2, 2000000000, 4};
+    FrameRect(dc, &huge, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(GetPixel(dc, 4, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 4, 3), RGB(0, 0, 0));
 
     // A 3 by 2 image, last row first, rows padded to 12 bytes: top row blue, bottom row green.
     const BYTE bits[24] = {0,   255, 0, 0,   255, 0, 0,   255, 0, 0, 0, 0,
