@@ -149,7 +149,10 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
-    if (width <= 0 || height <= 0 || planes != 1 || bitCount != 32)
+    // A bitmap of more pixels than a screen's worth many times over is refused, as memory would refuse it.
+    constexpr long long kMostPixels = 1LL << 26;
+    if (width <= 0 || height <= 0 || planes != 1 || bitCount != 32 ||
+        static_cast<long long>(width) * height > kMostPixels)
         return nullptr;
     auto* b = new HBITMAP__{width, height,
                             std::vector<COLORREF>(static_cast<size_t>(width) * static_cast<size_t>(height))};

@@ -137,6 +137,7 @@ TEST(CustomControls, ImageListsTakeBitmapsOfTheirHeightInWholeImages) {
     EXPECT_EQ(ImageList_Add(list, two, tall), -1); // a mask of another size
     EXPECT_EQ(ImageList_GetImageCount(list), 2);
     EXPECT_EQ(CreateBitmap(0, 3, 1, 32, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(1 << 20, 1 << 20, 1, 32, nullptr), nullptr);
     for (HBITMAP b : {two, odd, tall})
         EXPECT_TRUE(DeleteObject(b));
     EXPECT_EQ(ImageList_Add(list, two, nullptr), -1); // deleted
