@@ -65,6 +65,9 @@ R OnPixels(HDC dc, R fallback, F&& f) {
     Surface& s = w->surface;
     const int width = w->rect.right - w->rect.left;
     const int height = w->rect.bottom - w->rect.top;
+    // A window far larger than any screen keeps no pixels: drawing in it does nothing.
+    if (static_cast<long long>(width) * height > (1LL << 26))
+        return fallback;
     if (s.width != width || s.height != height) {
         s.width = width;
         s.height = height;

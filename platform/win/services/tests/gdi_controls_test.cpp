@@ -64,6 +64,12 @@ TEST(Pixels, FillsFramesAndImagesAreReadBackClippedToTheClientArea) {
     EXPECT_EQ(ReleaseDC(w, dc), 1);
     EXPECT_EQ(ReleaseDC(w, dc), 0);
     EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+    HWND vast = Make(nullptr, 0, u"Static", 1 << 20, 1 << 20);
+    HDC vastDc = GetDC(vast);
+    EXPECT_EQ(FillRect(vastDc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
+    EXPECT_EQ(GetPixel(vastDc, 0, 0), CLR_INVALID);
+    ReleaseDC(vast, vastDc);
+    DestroyWindow(vast);
     DestroyWindow(w);
     EXPECT_EQ(GetDC(w), nullptr);
 }
