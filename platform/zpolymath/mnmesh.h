@@ -6,6 +6,7 @@
 #include "geometry/point3.h"
 #include "geometry/ray.h"
 #include "platform/win/wintypes.h"
+#include "platform/zpolymath/edge_table.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -45,19 +46,6 @@ struct ZPOLYMATH_EXPORT MeshSubHitRec {
     int index;
 };
 using SubObjHitList = std::vector<MeshSubHitRec>;
-
-// An edge between two corners; f2 is -1 for an edge on the border. The first face to use an edge
-// runs along it from v1 to v2.
-class ZPOLYMATH_EXPORT MNEdge {
-public:
-    int v1 = -1, v2 = -1;
-    int f1 = -1, f2 = -1;
-    DWORD flags = 0;
-    bool GetFlag(DWORD f) const { return (flags & f) != 0; }
-    void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
-    int OtherVert(int vv) const { return vv == v1 ? v2 : v1; }
-    int OtherFace(int ff) const { return ff == f1 ? f2 : f1; }
-};
 
 class ZPOLYMATH_EXPORT MNFace {
 public:
@@ -133,7 +121,7 @@ public:
     std::vector<MNFace> f;
     std::vector<MNEdge> e;
     // Each vertex's edges, in the order they were made; built by FillInMesh.
-    std::vector<std::vector<int>> vedg;
+    MNVertEdges vedg;
 
     int VNum() const { return static_cast<int>(v.size()); }
     int FNum() const { return static_cast<int>(f.size()); }
