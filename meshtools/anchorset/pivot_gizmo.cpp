@@ -114,7 +114,7 @@ void Highlight(GraphicsWindow* gw, PivotData& d, const PivotHit& h, const Point3
         const MNEdge& e = d.mesh.e[U(h.edge)];
         DrawTube(gw, d.mesh.P(e.v1), d.mesh.P(e.v2), d.pixelSize, colour);
     } else if ((h.kind == kFace || h.kind == kFaceCentre) && d.LiveFace(h.face)) {
-        const MNFace& f = d.mesh.f[U(h.face)];
+        const SnapFace f = d.mesh.f[U(h.face)];
         for (int i = 0; i < f.deg; ++i)
             DrawTube(gw, d.mesh.P(f.vtx[U(i)]), d.mesh.P(f.vtx[U((i + 1) % f.deg)]), d.pixelSize, colour);
     }

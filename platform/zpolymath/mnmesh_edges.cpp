@@ -2,7 +2,10 @@
 // vertices, edges and faces in a viewport.
 
 #include "platform/zkernel/graphics_window.h"
+#include "platform/zpolymath/mesh_elements.h"
 #include "platform/zpolymath/mnmesh.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -41,19 +44,12 @@ Point3 MNMesh::GetFaceNormal(int face, bool nrmlz) const {
     if (face < 0 || face >= FNum())
         return Point3();
     const MNFace& mf = f[U(face)];
-    Point3 n;
-    for (int k = 0; k < mf.deg && k < static_cast<int>(mf.vtx.size()); ++k) {
-        const int a = mf.vtx[U(k)], b = mf.vtx[U((k + 1) % mf.deg)];
-        if (a < 0 || a >= VNum() || b < 0 || b >= VNum())
+    const int deg = std::min(mf.deg, static_cast<int>(mf.vtx.size()));
+    for (int k = 0; k < deg; ++k) {
+        if (mf.vtx[U(k)] < 0 || mf.vtx[U(k)] >= VNum())
             return Point3();
-        const Point3& p = v[U(a)].p;
-        const Point3& q = v[U(b)].p;
-        n.x += (p.y - q.y) * (p.z + q.z);
-        n.y += (p.z - q.z) * (p.x + q.x);
-        n.z += (p.x - q.x) * (p.y + q.y);
     }
-    // Newell's sum is twice the area vector.
-    n = n * 0.5f;
+    const Point3 n = ZarnSDK::Poly::NewellNormal(deg, [&](int k) -> const Point3& { return v[U(mf.vtx[U(k)])].p; });
     return nrmlz ? n.Normalize() : n;
 }
 
@@ -85,41 +81,21 @@ void MNMesh::ComputeCenter(int face, Point3& ctr) const {
         ctr /= float(n);
 }
 
-namespace {
-
-template <typename List>
-void SelectionOf(const List& list, BitArray& sel) {
-    sel.SetSize(static_cast<int>(list.size()));
-    sel.ClearAll();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].GetFlag(MN_SEL) && !list[i].GetFlag(MN_DEAD))
-            sel.Set(static_cast<int>(i));
-    }
-}
-
-template <typename List>
-void Select(List& list, const BitArray& sel) {
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i].SetFlag(MN_SEL, static_cast<int>(i) < sel.GetSize() && sel[static_cast<int>(i)]);
-}
-
-} // namespace
-
 void MNMesh::getVertexSel(BitArray& sel) const {
-    SelectionOf(v, sel);
+    ZarnSDK::Poly::SelectionOf(v, sel);
 }
 void MNMesh::getEdgeSel(BitArray& sel) const {
-    SelectionOf(e, sel);
+    ZarnSDK::Poly::SelectionOf(e, sel);
 }
 void MNMesh::getFaceSel(BitArray& sel) const {
-    SelectionOf(f, sel);
+    ZarnSDK::Poly::SelectionOf(f, sel);
 }
 bool MNMesh::EdgeSelect(const BitArray& esel) {
-    Select(e, esel);
+    ZarnSDK::Poly::SelectByBits(e, esel);
     return true;
 }
 bool MNMesh::FaceSelect(const BitArray& fsel) {
-    Select(f, fsel);
+    ZarnSDK::Poly::SelectByBits(f, fsel);
     return true;
 }
 

@@ -38,8 +38,8 @@ protected:
         h.vertex = -1;
         h.face = data.mesh.e[size_t(e)].f1;
         h.position = at;
-        h.reference = data.edgeCentres[size_t(e)].centre;
-        h.normal = data.edgeNormals[size_t(e)];
+        h.reference = data.EdgeCentre(e);
+        h.normal = data.EdgeNormal(e);
         h.screen = screen;
         return h;
     }
@@ -49,7 +49,7 @@ protected:
         h.face = f;
         h.vertex = h.edge = -1;
         h.position = at;
-        h.reference = data.faceCentres[size_t(f)].centre;
+        h.reference = data.FaceCentre(f);
         h.normal = data.faceNormals[size_t(f)];
         h.screen = screen;
         return h;

@@ -24,7 +24,7 @@ struct Seen {
 // The reference: every element measured in the window on its own.
 class Reference {
 public:
-    Reference(const MNMesh& mesh, const ZarnSDK::ViewportCamera& camera) : mesh_(mesh), camera_(camera) {}
+    Reference(const SnapMesh& mesh, const ZarnSDK::ViewportCamera& camera) : mesh_(mesh), camera_(camera) {}
 
     bool Pixel(const Point3& p, Point3& out) const {
         Point2 s;
@@ -64,7 +64,7 @@ public:
     std::optional<Seen> NearestFace(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.FNum(); ++i) {
-            const MNFace& f = mesh_.f[size_t(i)];
+            const SnapFace f = mesh_.f[size_t(i)];
             std::vector<Point3> s(f.vtx.size());
             bool seen = true;
             for (size_t k = 0; k < s.size(); ++k)
@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    const MNMesh& mesh_;
+    const SnapMesh& mesh_;
     const ZarnSDK::ViewportCamera& camera_;
 };
 
@@ -123,7 +123,7 @@ protected:
                 auto e = ref.NearestEdge(c, r);
                 auto f = ref.NearestFace(c, r);
                 if (f) {
-                    const MNFace& face = data.mesh.f[size_t(f->index)];
+                    const SnapFace face = data.mesh.f[size_t(f->index)];
                     if (v && std::find(face.vtx.begin(), face.vtx.end(), v->index) == face.vtx.end())
                         v.reset();
                     if (e && data.mesh.e[size_t(e->index)].f1 != f->index && data.mesh.e[size_t(e->index)].f2 != f->index)
@@ -135,10 +135,10 @@ protected:
                     kind = kVertex;
                     at = data.mesh.v[size_t(v->index)].p;
                 } else if (e) {
-                    at = data.edgeCentres[size_t(e->index)].centre;
+                    at = data.EdgeCentre(e->index);
                     kind = ref.Within(at, c, r) ? kEdgeCentre : kEdge;
                 } else if (f) {
-                    at = data.faceCentres[size_t(f->index)].centre;
+                    at = data.FaceCentre(f->index);
                     kind = ref.Within(at, c, r) ? kFaceCentre : kFace;
                 }
                 data.HitTest(&view, IPoint2(x, y), true, false, hitSize);
