@@ -42,7 +42,8 @@ Point3 Perpendicular(const Point3& n) {
 
 // The rows through the object transform as directions, normalized, and the translation.
 Matrix3 Through(const Matrix3& objectTM, const Point3& x, const Point3& y, const Point3& z, const Point3& t) {
-    return Orthonormal(Matrix3(VectorTransform(x, objectTM).Normalize(), VectorTransform(y, objectTM).Normalize(),
+    return Orthonormal(Matrix3(VectorTransform(x, objectTM).Normalize(),
+                               VectorTransform(y, objectTM).Normalize(),
                                VectorTransform(z, objectTM).Normalize(), t));
 }
 
@@ -137,7 +138,17 @@ void PivotData::CacheNode(INode* node) {
 
     boxFrame.IdentityMatrix();
     box.Init();
-    GatherPoints([&](const Point3& p) { box += p; });
+    Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    bool any = false;
+    GatherPoints([&](const Point3& p) {
+        lo = Point3(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi = Point3(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        any = true;
+    });
+    if (any) {
+        box.pmin = lo;
+        box.pmax = hi;
+    }
     if (!box.IsEmpty())
         boxDiagonal = (box.pmax - box.pmin).Length();
     SetBoxPoints();
@@ -147,7 +158,8 @@ void PivotData::CacheNode(INode* node) {
 
     faceNormals.assign(U(mesh.FNum()), Point3());
     vertexNormals.assign(U(mesh.VNum()), Point3());
-    std::vector<int> faceCount(U(mesh.VNum()), 0);
+    std::vector<int>& faceCount = faceCount_;
+    faceCount.assign(U(mesh.VNum()), 0);
     for (int f = 0; f < mesh.FNum(); ++f) {
         if (!LiveFace(f))
             continue;
@@ -282,8 +294,8 @@ Matrix3 PivotData::FrameFromHits(const PivotHit& s, const PivotHit& g) const {
     case kVertex:
         if (!dragged) {
             z0 = s.normal;
-            if (LiveVertex(s.vertex) && U(s.vertex) < mesh.vedg.size() && !mesh.vedg[U(s.vertex)].empty())
-                p = EdgeDir(s.vertex, mesh.vedg[U(s.vertex)].front());
+            if (LiveVertex(s.vertex) && !mesh.VertEdges()[U(s.vertex)].empty())
+                p = EdgeDir(s.vertex, mesh.VertEdges()[U(s.vertex)].front());
         } else if (g.kind == kVertex && g.vertex != s.vertex) {
             z0 = s.normal;
             p = s.position - g.position;
@@ -347,8 +359,8 @@ Matrix3 PivotData::FrameFromHit(const PivotHit& h) const {
             return Matrix3();
         position = mesh.v[U(h.vertex)].p;
         z0 = vertexNormals[U(h.vertex)];
-        if (U(h.vertex) < mesh.vedg.size() && !mesh.vedg[U(h.vertex)].empty())
-            p = EdgeDir(h.vertex, mesh.vedg[U(h.vertex)].front());
+        if (!mesh.VertEdges()[U(h.vertex)].empty())
+            p = EdgeDir(h.vertex, mesh.VertEdges()[U(h.vertex)].front());
         break;
     case kEdge:
     case kEdgeCentre: {

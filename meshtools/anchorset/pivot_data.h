@@ -59,7 +59,8 @@ public:
     // The frame of a single click on the hit.
     Matrix3 FrameFromHit(const PivotHit& hit) const;
     // Turns the frame's axis (kind 7 to 9) toward the direction, about the focused axis when one is set.
-    static Matrix3 AlignAxis(const Matrix3& frame, const Point3& direction, int axisKind, bool fx, bool fy, bool fz);
+    static Matrix3 AlignAxis(const Matrix3& frame, const Point3& direction, int axisKind, bool fx, bool fy,
+                             bool fz);
     // The box of the selection in the frame of the pivot.
     void UpdateBox();
     void ClearHits();
@@ -112,6 +113,7 @@ private:
 
     bool pivotValid_ = false;
     Matrix3 pivot_;
+    std::vector<int> faceCount_; // kept so that caching again allocates nothing
     // Built by the first hit test in a view, kept while the mesh and the view stay.
     ScreenGrid grid_;
 };

@@ -29,7 +29,8 @@ Icosphere BuildIcosphere() {
     for (int i = 0; i < 5; ++i)
         s.points.push_back(Point3(r * std::cos(2 * pi * i / 5), r * std::sin(2 * pi * i / 5), z));
     for (int i = 0; i < 5; ++i)
-        s.points.push_back(Point3(r * std::cos(2 * pi * i / 5 + pi / 5), r * std::sin(2 * pi * i / 5 + pi / 5), -z));
+        s.points.push_back(
+            Point3(r * std::cos(2 * pi * i / 5 + pi / 5), r * std::sin(2 * pi * i / 5 + pi / 5), -z));
     s.points.push_back(Point3(0.0f, 0.0f, -1.0f));
     for (int i = 0; i < 5; ++i) {
         const int a = 1 + i, b = 1 + (i + 1) % 5, c = 6 + i, d = 6 + (i + 1) % 5;
@@ -85,12 +86,14 @@ void Highlight(GraphicsWindow* gw, PivotData& d, const PivotHit& h, const Point3
     case kEdge:
     case kEdgeCentre:
         Markers(gw, {{h.position, 8}, {h.reference, h.kind == kEdge ? 5 : 26}});
-        ZarnSDK::SetCursor(h.kind == kEdge ? ZarnSDK::GetSysCursor(6) : LoadStandardCursor(StandardCursor::Cross));
+        ZarnSDK::SetCursor(h.kind == kEdge ? ZarnSDK::GetSysCursor(6)
+                                           : LoadStandardCursor(StandardCursor::Cross));
         break;
     case kFace:
     case kFaceCentre:
         Markers(gw, {{h.position, 7}, {h.reference, h.kind == kFace ? 5 : 26}});
-        ZarnSDK::SetCursor(h.kind == kFace ? ZarnSDK::GetSysCursor(6) : LoadStandardCursor(StandardCursor::Cross));
+        ZarnSDK::SetCursor(h.kind == kFace ? ZarnSDK::GetSysCursor(6)
+                                           : LoadStandardCursor(StandardCursor::Cross));
         break;
     case kBoxPoint: {
         const Matrix3 keep = gw->getTransform();

@@ -24,8 +24,8 @@ struct Box2f {
 };
 
 bool SameCamera(const ZarnSDK::ViewportCamera& a, const ZarnSDK::ViewportCamera& b) {
-    return a.width == b.width && a.height == b.height && a.eye == b.eye && a.target == b.target && a.up == b.up &&
-           a.fov == b.fov && a.orthoWidth == b.orthoWidth;
+    return a.width == b.width && a.height == b.height && a.eye == b.eye && a.target == b.target &&
+           a.up == b.up && a.fov == b.fov && a.orthoWidth == b.orthoWidth;
 }
 
 bool SameMatrix(const Matrix3& a, const Matrix3& b) {

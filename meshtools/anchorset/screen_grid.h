@@ -57,8 +57,8 @@ private:
     Matrix3 tm_;
     float cell_ = 8.0f;
     int nx_ = 0, ny_ = 0;
-    std::vector<Point3> pixel_;     // each vertex's window pixel and depth
-    std::vector<char> projects_;    // whether it lies in front of the eye with finite coordinates
+    std::vector<Point3> pixel_;  // each vertex's window pixel and depth
+    std::vector<char> projects_; // whether it lies in front of the eye with finite coordinates
     Cells vertices_, edges_, faces_;
     std::vector<int> partlyBehind_; // live faces with a corner that does not project: every ray tries them
 };

@@ -185,7 +185,8 @@ std::optional<Matrix3> SelectionFrame(PivotData& d, int level) {
                 return std::nullopt;
             const Point3 p0 = mesh.P(selected[0]), p1 = mesh.P(selected[1]);
             const Point3 z = (p1 - p0).Normalize();
-            const Point3 up = std::fabs(z % Point3(0, 0, 1) - 1.0f) <= 1e-4f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+            const Point3 up =
+                std::fabs(z % Point3(0, 0, 1) - 1.0f) <= 1e-4f ? Point3(0, 1, 0) : Point3(0, 0, 1);
             const Point3 y = (z ^ up).Normalize();
             const Point3 x = -(z ^ y).Normalize();
             return Matrix3(x, y, z, (p0 + p1) * 0.5f);

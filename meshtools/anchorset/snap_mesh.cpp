@@ -43,15 +43,24 @@ void SnapMesh::Assign(const MNMesh& source, const Matrix3& tm) {
         f.live[fi] = sound && live;
         f.start[fi + 1] = static_cast<int>(f.corners.size());
     }
-    BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges);
-    vedg.Build(VNum(), e);
+    BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges, scratch_);
+    vedgBuilt_ = false;
+}
+
+const MNVertEdges& SnapMesh::VertEdges() const {
+    if (!vedgBuilt_) {
+        vedg_.Build(VNum(), e);
+        vedgBuilt_ = true;
+    }
+    return vedg_;
 }
 
 Point3 SnapMesh::GetFaceNormal(int face, bool nrmlz) const {
     if (face < 0 || face >= FNum())
         return Point3();
     const SnapFace sf = f[U(face)];
-    const Point3 n = ZarnSDK::Poly::NewellNormal(sf.deg, [&](int k) -> const Point3& { return P(sf.vtx[U(k)]); });
+    const Point3 n =
+        ZarnSDK::Poly::NewellNormal(sf.deg, [&](int k) -> const Point3& { return P(sf.vtx[U(k)]); });
     return nrmlz ? n.Normalize() : n;
 }
 

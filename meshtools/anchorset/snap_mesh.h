@@ -49,7 +49,6 @@ public:
     std::vector<MNVert> v;
     SnapFaces f;
     std::vector<MNEdge> e;
-    MNVertEdges vedg;
     DWORD selLevel = MNM_SL_OBJECT;
 
     int VNum() const { return static_cast<int>(v.size()); }
@@ -67,7 +66,15 @@ public:
     void getEdgeSel(BitArray& sel) const;
     void getFaceSel(BitArray& sel) const;
     void EdgeSelect(const BitArray& esel);
-    void SelectEdgeLoop(BitArray& edgeSel) const { GrowEdgeLoops(e, vedg, edgeSel); }
+    void SelectEdgeLoop(BitArray& edgeSel) const { GrowEdgeLoops(e, VertEdges(), edgeSel); }
+    // Each vertex's edges in the order of their indices, built when first asked for.
+    const MNVertEdges& VertEdges() const;
+
+private:
+    mutable MNVertEdges vedg_;
+    mutable bool vedgBuilt_ = false;
+    // Kept between caches so that caching the same mesh again allocates nothing.
+    EdgeTableScratch scratch_;
 };
 
 } // namespace anchorset

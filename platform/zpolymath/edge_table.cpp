@@ -12,33 +12,31 @@ size_t U(int i) {
 }
 
 // Entries grouped by the lower vertex of each pair, so that finding a pair scans only that vertex's few.
-struct Buckets {
-    std::vector<int> start; // numVerts + 1
-    std::vector<int> end;   // how far each vertex's entries are filled
-    std::vector<int> other; // the higher vertex
-    std::vector<int> value;
-
-    void Size(int numVerts, const std::vector<int>& counts) {
-        start.assign(U(numVerts) + 1, 0);
-        for (int vtx = 0; vtx < numVerts; ++vtx)
-            start[U(vtx) + 1] = start[U(vtx)] + counts[U(vtx)];
-        end.assign(start.begin(), start.end() - 1);
-        other.resize(U(start.back()));
-        value.resize(U(start.back()));
+class Buckets {
+public:
+    explicit Buckets(EdgeTableScratch& space) : s_(space) {}
+    // Count every entry's lower vertex, then Finish, then Add them.
+    void Reset(int numVerts) { s_.start.assign(U(numVerts) + 1, 0); }
+    void Count(int lo) { ++s_.start[U(lo) + 1]; }
+    void Finish() {
+        for (size_t k = 1; k < s_.start.size(); ++k)
+            s_.start[k] += s_.start[k - 1];
+        s_.end.assign(s_.start.begin(), s_.start.end() - 1);
+        s_.entries.resize(U(s_.start.back()));
     }
-    void Add(int lo, int hi, int v) {
-        const size_t at = U(end[U(lo)]++);
-        other[at] = hi;
-        value[at] = v;
-    }
-    // The last entry of the pair, or -1.
+    void Add(int lo, int hi, int v) { s_.entries[U(s_.end[U(lo)]++)] = {hi, v}; }
+    // Where the pair's last entry stands, or -1.
     int Find(int lo, int hi) const {
-        for (int i = end[U(lo)] - 1; i >= start[U(lo)]; --i) {
-            if (other[U(i)] == hi)
+        for (int i = s_.end[U(lo)] - 1; i >= s_.start[U(lo)]; --i) {
+            if (s_.entries[U(i)].first == hi)
                 return i;
         }
         return -1;
     }
+    int Value(int at) const { return s_.entries[U(at)].second; }
+
+private:
+    EdgeTableScratch& s_;
 };
 
 } // namespace
@@ -55,21 +53,31 @@ void MNVertEdges::Build(int numVerts, const std::vector<MNEdge>& edges) {
     for (size_t vtx = 0; vtx < U(numVerts); ++vtx)
         start_[vtx + 1] += start_[vtx];
     edges_.resize(U(start_.back()));
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i < edges.size(); ++i) {
+    // Filled from each vertex's end backwards, last edge first, which leaves start_ at each list's
+    // beginning and every list in the order of the edges.
+    for (int vtx = 0; vtx < numVerts; ++vtx)
+        start_[U(vtx)] = start_[U(vtx) + 1];
+    for (size_t i = edges.size(); i-- > 0;) {
         const MNEdge& e = edges[i];
         if (valid(e.v1))
-            edges_[U(fill[U(e.v1)]++)] = static_cast<int>(i);
+            edges_[U(--start_[U(e.v1)])] = static_cast<int>(i);
         if (valid(e.v2) && e.v2 != e.v1)
-            edges_[U(fill[U(e.v2)]++)] = static_cast<int>(i);
+            edges_[U(--start_[U(e.v2)])] = static_cast<int>(i);
     }
 }
 
 void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<const int> corners,
                     const std::vector<MNEdge>& previous, std::vector<MNEdge>& edges,
                     std::vector<int>& faceEdges) {
+    EdgeTableScratch space;
+    BuildEdgeTable(numVerts, faceStart, corners, previous, edges, faceEdges, space);
+}
+
+void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<const int> corners,
+                    const std::vector<MNEdge>& previous, std::vector<MNEdge>& edges,
+                    std::vector<int>& faceEdges, EdgeTableScratch& space) {
     edges.clear();
-    faceEdges.assign(corners.size(), -1);
+    faceEdges.resize(corners.size());
     const size_t faces = faceStart.empty() ? 0 : faceStart.size() - 1;
     auto forEachSide = [&](auto&& visit) {
         for (size_t fi = 0; fi < faces; ++fi) {
@@ -80,34 +88,35 @@ void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<cons
     };
 
     // The flags of the edges there were, only when some edge has any.
-    Buckets old;
+    EdgeTableScratch oldSpace;
+    Buckets old(oldSpace);
     const bool carry = std::any_of(previous.begin(), previous.end(),
                                    [](const MNEdge& e) { return (e.flags & ~MN_DEAD) != 0; });
     if (carry) {
-        std::vector<int> counts(U(numVerts), 0);
         auto inside = [&](const MNEdge& e) {
             return e.v1 >= 0 && e.v2 >= 0 && e.v1 < numVerts && e.v2 < numVerts;
         };
+        old.Reset(numVerts);
         for (const MNEdge& e : previous) {
             if (inside(e))
-                ++counts[U(std::min(e.v1, e.v2))];
+                old.Count(std::min(e.v1, e.v2));
         }
-        old.Size(numVerts, counts);
+        old.Finish();
         for (const MNEdge& e : previous) {
             if (inside(e))
                 old.Add(std::min(e.v1, e.v2), std::max(e.v1, e.v2), static_cast<int>(e.flags & ~MN_DEAD));
         }
     }
 
-    std::vector<int> counts(U(numVerts), 0);
-    forEachSide([&](size_t, size_t, int a, int b) { ++counts[U(std::min(a, b))]; });
-    Buckets made;
-    made.Size(numVerts, counts);
+    Buckets made(space);
+    made.Reset(numVerts);
+    forEachSide([&](size_t, size_t, int a, int b) { made.Count(std::min(a, b)); });
+    made.Finish();
     edges.reserve(corners.size() / 2 + 1);
     forEachSide([&](size_t fi, size_t corner, int a, int b) {
         const int lo = std::min(a, b), hi = std::max(a, b), face = static_cast<int>(fi);
         const int found = made.Find(lo, hi);
-        int index = found >= 0 ? made.value[U(found)] : -1;
+        int index = found >= 0 ? made.Value(found) : -1;
         if (index < 0) {
             index = static_cast<int>(edges.size());
             MNEdge edge;
@@ -116,7 +125,7 @@ void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<cons
             edge.f1 = face;
             if (carry) {
                 if (const int at = old.Find(lo, hi); at >= 0)
-                    edge.flags = static_cast<DWORD>(old.value[U(at)]);
+                    edge.flags = static_cast<DWORD>(old.Value(at));
             }
             edges.push_back(edge);
             made.Add(lo, hi, index);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 class BitArray;
@@ -43,6 +44,12 @@ private:
     std::vector<int> edges_;
 };
 
+// Working space of BuildEdgeTable, kept by callers that build often so that its arrays stay allocated.
+struct EdgeTableScratch {
+    std::vector<int> start, end;
+    std::vector<std::pair<int, int>> entries;
+};
+
 // The edges of the faces whose corners stand at corners[faceStart[f]] to corners[faceStart[f + 1]]
 // (a face with none is left out; every corner must name one of the numVerts vertices): numbered as the
 // faces first use them, face by face and corner by corner, with faceEdges[c] the edge from corner c to
@@ -51,6 +58,10 @@ private:
 ZPOLYMATH_EXPORT void BuildEdgeTable(int numVerts, std::span<const int> faceStart,
                                      std::span<const int> corners, const std::vector<MNEdge>& previous,
                                      std::vector<MNEdge>& edges, std::vector<int>& faceEdges);
+ZPOLYMATH_EXPORT void BuildEdgeTable(int numVerts, std::span<const int> faceStart,
+                                     std::span<const int> corners, const std::vector<MNEdge>& previous,
+                                     std::vector<MNEdge>& edges, std::vector<int>& faceEdges,
+                                     EdgeTableScratch& space);
 
 // Grows each selected edge into its edge loop: across every vertex with four edges, to the edge that
 // shares no face with the one it came from, until the loop closes or meets another vertex.

@@ -100,7 +100,8 @@ public:
     // Normals the user gave (true), beside those rebuilt from smoothing groups; as long as `normals`.
     std::vector<bool> explicitNormals;
     bool GetNormalExplicit(int i) const {
-        return i >= 0 && i < static_cast<int>(explicitNormals.size()) && explicitNormals[static_cast<size_t>(i)];
+        return i >= 0 && i < static_cast<int>(explicitNormals.size()) &&
+               explicitNormals[static_cast<size_t>(i)];
     }
     void SetNormalExplicit(int i, bool onOff);
     int GetNumNormals() const { return static_cast<int>(normals.size()); }
@@ -181,7 +182,8 @@ public:
     void SelectEdgeLoop(BitArray& edgeSel) const;
     // The elements that the flags ask for (SUBHIT_MNVERTS, SUBHIT_MNEDGES, SUBHIT_MNFACES) and that meet
     // the graphics window's hit region, drawn through its transform; answers whether any did.
-    BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD flags, SubObjHitList& hitList);
+    BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD flags,
+                          SubObjHitList& hitList);
 
     // Gets the mesh ready for the modifiers above it after a change of its normals or selection.
     void PrepForPipeline() {}

@@ -49,7 +49,8 @@ Point3 MNMesh::GetFaceNormal(int face, bool nrmlz) const {
         if (mf.vtx[U(k)] < 0 || mf.vtx[U(k)] >= VNum())
             return Point3();
     }
-    const Point3 n = ZarnSDK::Poly::NewellNormal(deg, [&](int k) -> const Point3& { return v[U(mf.vtx[U(k)])].p; });
+    const Point3 n =
+        ZarnSDK::Poly::NewellNormal(deg, [&](int k) -> const Point3& { return v[U(mf.vtx[U(k)])].p; });
     return nrmlz ? n.Normalize() : n;
 }
 
