@@ -6,6 +6,7 @@
 #include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/ray_triangle.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +46,8 @@ public:
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.VNum(); ++i) {
             Point3 s;
-            if (Pixel(mesh_.v[size_t(i)].p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r && (!best || s.z < best->depth))
+            if (Pixel(mesh_.v[size_t(i)].p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r &&
+                (!best || s.z < best->depth))
                 best = Seen{s.z, i};
         }
         return best;
@@ -55,8 +57,9 @@ public:
         for (int i = 0; i < mesh_.ENum(); ++i) {
             Point3 a, b;
             float depth = 0;
-            if (Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v1)].p, a) && Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v2)].p, b) &&
-                ToSegment(a, b, c, depth) <= r && (!best || depth < best->depth))
+            if (Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v1)].p, a) &&
+                Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v2)].p, b) && ToSegment(a, b, c, depth) <= r &&
+                (!best || depth < best->depth))
                 best = Seen{depth, i};
         }
         return best;
@@ -66,14 +69,15 @@ public:
         for (int i = 0; i < mesh_.FNum(); ++i) {
             const SnapFace f = mesh_.f[size_t(i)];
             std::vector<Point3> s(f.vtx.size());
-            bool seen = true;
+            std::vector<char> seen(f.vtx.size());
             for (size_t k = 0; k < s.size(); ++k)
-                seen = seen && Pixel(mesh_.v[size_t(f.vtx[k])].p, s[k]);
-            if (!seen)
-                continue;
-            // Inside one triangle of the fan, or within the radius of its sides, as the window draws it.
+                seen[k] = Pixel(mesh_.v[size_t(f.vtx[k])].p, s[k]);
+            // Inside one triangle of the fan, or within the radius of its sides, as the window draws it:
+            // only triangles whose corners all lie in front of the eye.
             std::optional<float> depth;
             for (size_t k = 1; k + 1 < s.size(); ++k) {
+                if (!seen[0] || !seen[k] || !seen[k + 1])
+                    continue;
                 const Point3 t[3] = {s[0], s[k], s[k + 1]};
                 const float d = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
                 if (std::fabs(d) < 1e-12f)
@@ -96,6 +100,24 @@ public:
                 best = Seen{*depth, i};
         }
         return best;
+    }
+    // Where the ray through the pixel first meets a face the cursor could snap to.
+    std::optional<Point3> RayPoint(const PivotData& data, Point2 c) const {
+        const Ray ray = camera_.ScreenToRay(c.x, c.y);
+        std::optional<float> best;
+        for (int i = 0; i < mesh_.FNum(); ++i) {
+            const SnapFace f = mesh_.f[size_t(i)];
+            for (size_t k = 1; data.LiveFace(i) && k + 1 < f.vtx.size(); ++k) {
+                float at = 0;
+                if (ZarnSDK::RayHitsTriangle(ray, mesh_.P(f.vtx[0]), mesh_.P(f.vtx[k]), mesh_.P(f.vtx[k + 1]),
+                                             at) &&
+                    (!best || at < *best))
+                    best = at;
+            }
+        }
+        if (!best)
+            return std::nullopt;
+        return ray.p + ray.dir * *best;
     }
     bool Within(const Point3& p, Point2 c, float r) const {
         Point3 s;
@@ -126,7 +148,8 @@ protected:
                     const SnapFace face = data.mesh.f[size_t(f->index)];
                     if (v && std::find(face.vtx.begin(), face.vtx.end(), v->index) == face.vtx.end())
                         v.reset();
-                    if (e && data.mesh.e[size_t(e->index)].f1 != f->index && data.mesh.e[size_t(e->index)].f2 != f->index)
+                    if (e && data.mesh.e[size_t(e->index)].f1 != f->index &&
+                        data.mesh.e[size_t(e->index)].f2 != f->index)
                         e.reset();
                 }
                 int kind = kNothing;
@@ -153,15 +176,20 @@ protected:
                     EXPECT_NEAR(Reference(data.mesh, camera).NearestVertex(c, r)->depth, v->depth, 1e-3f);
                 }
                 if (kind == kVertex || kind == kEdgeCentre || kind == kFaceCentre) {
-                    if ((kind == kVertex && h.vertex == v->index) || (kind == kEdgeCentre && h.edge == e->index) ||
+                    if ((kind == kVertex && h.vertex == v->index) ||
+                        (kind == kEdgeCentre && h.edge == e->index) ||
                         (kind == kFaceCentre && h.face == f->index)) {
                         EXPECT_TRUE(Near(h.position, at, 1e-3f));
                     }
                 } else {
                     // On the surface under the cursor, or beside the silhouette within the hit region.
-                    Point2 back;
-                    EXPECT_TRUE(camera.WorldToScreen(h.position, back));
-                    EXPECT_LE(std::hypot(back.x - c.x, back.y - c.y), r + 0.05f);
+                    if (const auto under = ref.RayPoint(data, c)) {
+                        EXPECT_TRUE(Near(h.position, *under, 1e-3f));
+                    } else {
+                        Point2 back;
+                        EXPECT_TRUE(camera.WorldToScreen(h.position, back));
+                        EXPECT_LE(std::hypot(back.x - c.x, back.y - c.y), r + 0.05f);
+                    }
                 }
                 EXPECT_EQ(h.screen, IPoint2(x, y));
             }
@@ -170,20 +198,26 @@ protected:
     }
 };
 
-TEST_F(HitTests, TheCubeFromThreeSidesMatchesTheReference) {
-    const std::vector<std::pair<Point3, Point3>> views = {
-        {Point3(0, -100, 10), Point3(0, 0, 10)}, // straight at the front face
-        {Point3(70, -80, 60), Point3(0, 0, 10)}, // from above the right front corner
-        {Point3(-40, -60, -30), Point3(0, 0, 10)}};
-    for (const auto& [eye, target] : views) {
-        GetCOREInterface()->ResetScene();
-        ZarnSDK::ViewportCamera camera = testing::FrontCamera();
-        camera.eye = eye;
-        camera.target = target;
-        ZarnSDK::Viewports::Get().Set({camera});
-        PivotData data;
-        data.CacheNode(AddPoly(testing::CubeMesh(), "Cube", Point3(3, 2, 1)));
-        SCOPED_TRACE(::testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
+TEST_F(HitTests, TheCubeFromEverySideMatchesTheReference) {
+    struct View {
+        Point3 eye, target;
+        float orthoWidth;
+    };
+    const std::vector<View> views = {
+        {Point3(0, -100, 10), Point3(0, 0, 10), 0}, // straight at the front face
+        {Point3(70, -80, 60), Point3(0, 0, 10), 0}, // from above the right front corner
+        {Point3(-40, -60, -30), Point3(0, 0, 10), 0},
+        {Point3(3, -30, 11), Point3(3, 2, 11), 0}, // just outside the front face: its corners fill the window
+        {Point3(3, -4, 11), Point3(3, 30, 11), 0}, // from inside: faces reach behind the eye
+        {Point3(70, -80, 60), Point3(0, 0, 10), 60}, // orthographic
+    };
+    // One cache for every view: what was worked out for one view must not answer for the next.
+    PivotData data;
+    data.CacheNode(AddPoly(testing::CubeMesh(), "Cube", Point3(3, 2, 1)));
+    for (const View& view : views) {
+        testing::LookFrom(view.eye, view.target);
+        ZarnSDK::Viewports::Get().Active().orthoWidth = view.orthoWidth;
+        SCOPED_TRACE(::testing::Message() << "eye " << view.eye.x << "," << view.eye.y << "," << view.eye.z);
         EXPECT_GT(Sweep(data, 3, 8), 300);
     }
 }
@@ -191,11 +225,7 @@ TEST_F(HitTests, TheCubeFromThreeSidesMatchesTheReference) {
 TEST_F(HitTests, FandiskMatchesTheReference) {
     const MNMesh fandisk = testing::ReadOff(ANCHORSET_MESH_DIR "/fandisk.off");
     ASSERT_GT(fandisk.FNum(), 10000);
-    ZarnSDK::ViewportCamera camera = testing::FrontCamera();
-    camera.eye = Point3(1.2f, -1.8f, 0.9f);
-    camera.target = Point3(0.0f, 0.0f, 0.0f);
-    camera.fov = 45.0f;
-    ZarnSDK::Viewports::Get().Set({camera});
+    testing::LookFrom(Point3(1.2f, -1.8f, 0.9f), Point3(0.0f, 0.0f, 0.0f), 45.0f);
     PivotData data;
     data.CacheNode(AddPoly(fandisk, "Fandisk"));
     EXPECT_GT(Sweep(data, 25, 5), 20);
@@ -215,19 +245,17 @@ TEST_F(HitTests, PrioritiesAndTheCentreRule) {
         {{178, 172}, kVertex, 0},     // a corner wins over its edges and its face
         {{200, 172}, kEdgeCentre, 3}, // the bottom edge's middle
         {{190, 172}, kEdge, 3},       // the bottom edge away from its middle
-        {{200, 150}, kFaceCentre, 2},
-        {{190, 142}, kFace, 2},
-        {{100, 40}, kNothing, -1},
-        {{-20, 500}, kNothing, -1}, // off the window
+        {{200, 150}, kFaceCentre, 2}, {{190, 142}, kFace, 2},
+        {{100, 40}, kNothing, -1},    {{-20, 500}, kNothing, -1}, // off the window
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
         data.HitTest(&view, c.at, true, false, 8);
         EXPECT_EQ(data.hover.kind, c.kind);
-        const int element = c.kind == kVertex ? data.hover.vertex
+        const int element = c.kind == kVertex                            ? data.hover.vertex
                             : (c.kind == kEdge || c.kind == kEdgeCentre) ? data.hover.edge
-                            : c.kind == kNothing                           ? -1
-                                                                           : data.hover.face;
+                            : c.kind == kNothing                         ? -1
+                                                                         : data.hover.face;
         EXPECT_EQ(element, c.element);
     }
     // A smaller hit size no longer reaches the corner from 3 pixels away; a negative one reaches nothing
