@@ -170,46 +170,45 @@ void Keep(ScreenGrid::Found& best, int index, float depth) {
 
 } // namespace
 
-ScreenGrid::Found ScreenGrid::NearestVertex(const SnapMesh&, IPoint2 c, float r) const {
+template <typename Hits>
+ScreenGrid::Found ScreenGrid::Nearest(const Cells& cells, IPoint2 c, float r, Hits hits) const {
     Found best;
     const float px = float(c.x), py = float(c.y);
-    Near(vertices_, c, r, [&](int i) {
+    Near(cells, c, r, [&](int i) {
         float depth = 0.0f;
-        if (ZarnSDK::MarkerHits(pixel_[U(i)], px, py, r, depth))
+        if (hits(i, px, py, depth))
             Keep(best, i, depth);
     });
     return best;
+}
+
+ScreenGrid::Found ScreenGrid::NearestVertex(const SnapMesh&, IPoint2 c, float r) const {
+    return Nearest(vertices_, c, r, [&](int i, float px, float py, float& depth) {
+        return ZarnSDK::MarkerHits(pixel_[U(i)], px, py, r, depth);
+    });
 }
 
 ScreenGrid::Found ScreenGrid::NearestEdge(const SnapMesh& mesh, IPoint2 c, float r) const {
-    Found best;
-    const float px = float(c.x), py = float(c.y);
-    Near(edges_, c, r, [&](int i) {
+    return Nearest(edges_, c, r, [&](int i, float px, float py, float& depth) {
         const MNEdge& e = mesh.e[U(i)];
-        float depth = 0.0f;
-        if (ZarnSDK::SegmentHits(pixel_[U(e.v1)], pixel_[U(e.v2)], px, py, r, depth))
-            Keep(best, i, depth);
+        return ZarnSDK::SegmentHits(pixel_[U(e.v1)], pixel_[U(e.v2)], px, py, r, depth);
     });
-    return best;
 }
 
 ScreenGrid::Found ScreenGrid::NearestFace(const SnapMesh& mesh, IPoint2 c, float r) const {
-    Found best;
-    const float px = float(c.x), py = float(c.y);
-    Near(faces_, c, r, [&](int i) {
+    // A face is as near as the nearest of its triangles that the cursor finds.
+    return Nearest(faces_, c, r, [&](int i, float px, float py, float& depth) {
         bool hit = false;
-        float nearest = 1e30f;
+        depth = 1e30f;
         Triangles(mesh, i, [&](const Point3* tri) {
-            float depth = 0.0f;
-            if (ZarnSDK::TriangleHits(tri, px, py, r, depth)) {
+            float at = 0.0f;
+            if (ZarnSDK::TriangleHits(tri, px, py, r, at)) {
                 hit = true;
-                nearest = std::fmin(nearest, depth);
+                depth = std::fmin(depth, at);
             }
         });
-        if (hit)
-            Keep(best, i, nearest);
+        return hit;
     });
-    return best;
 }
 
 bool ScreenGrid::IntersectRay(const SnapMesh& mesh, IPoint2 c, const Ray& ray, float& at) const {

@@ -46,6 +46,9 @@ private:
     void Bin(Cells& cells, int count, Bounds bounds);
     template <typename Visit>
     void Near(const Cells& cells, IPoint2 c, float r, Visit visit) const;
+    // The nearest of the cells' elements that `hits` finds at the cursor.
+    template <typename Hits>
+    Found Nearest(const Cells& cells, IPoint2 c, float r, Hits hits) const;
     int CellX(float x) const;
     int CellY(float y) const;
     // The face's fan triangles whose corners all project.
