@@ -2,6 +2,8 @@
 
 #include "platform/zpolymath/mesh_elements.h"
 
+#include <algorithm>
+
 namespace anchorset {
 
 namespace {
@@ -25,6 +27,12 @@ void SnapMesh::Assign(const MNMesh& source, const Matrix3& tm) {
     f.live.resize(faces);
     f.corners.clear();
     f.corners.reserve(faces * 4);
+    f.edges.clear();
+    // A source whose edges are built lends them, as long as every face names its own.
+    bool lent = source.GetFlag(MN_MESH_FILLED_IN) && !source.e.empty();
+    if (lent)
+        f.edges.reserve(faces * 4);
+    const int edgeCount = static_cast<int>(source.e.size());
     for (size_t fi = 0; fi < faces; ++fi) {
         const MNFace& face = source.f[fi];
         f.flags[fi] = face.flags;
@@ -36,14 +44,25 @@ void SnapMesh::Assign(const MNMesh& source, const Matrix3& tm) {
             sound = corner >= 0 && corner < VNum();
             live = live && sound && !v[U(corner)].GetFlag(MN_DEAD);
         }
-        if (sound)
+        if (sound) {
             f.corners.insert(f.corners.end(), face.vtx.begin(), face.vtx.begin() + face.deg);
-        else
+            if (lent) {
+                lent = static_cast<int>(face.edg.size()) >= face.deg &&
+                       std::all_of(face.edg.begin(), face.edg.begin() + face.deg,
+                                   [&](int edge) { return edge >= 0 && edge < edgeCount; });
+                if (lent)
+                    f.edges.insert(f.edges.end(), face.edg.begin(), face.edg.begin() + face.deg);
+            }
+        } else {
             f.flags[fi] |= MN_DEAD;
+        }
         f.live[fi] = sound && live;
         f.start[fi + 1] = static_cast<int>(f.corners.size());
     }
-    BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges, scratch_);
+    if (lent)
+        e = source.e;
+    else
+        BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges, scratch_);
     vedgBuilt_ = false;
 }
 
