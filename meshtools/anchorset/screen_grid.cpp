@@ -122,38 +122,64 @@ void ScreenGrid::Build(const SnapMesh& mesh, const ZarnSDK::ViewportCamera& came
         pixel_[U(i)] = Point3(s.x, s.y, -inCamera.z);
         projects_[U(i)] = ok && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(inCamera.z);
     }
-    auto liveVertex = [&](int i) { return !mesh.v[U(i)].GetFlag(MN_DEAD) && projects_[U(i)]; };
-    Bin(vertices_, mesh.VNum(), [&](int i, Box2f& b) {
-        if (!liveVertex(i))
-            return false;
-        b.Add(pixel_[U(i)]);
+
+    // Faces are binned by their corners that project, which also places their vertices and edges: only
+    // vertices and edges no face covers go into cells of their own.
+    std::vector<char> vertexCovered(U(mesh.VNum()), 0), edgeCovered(U(mesh.ENum()), 0);
+    partlyBehind_.clear();
+    for (int i = 0; i < mesh.FNum(); ++i) {
+        const SnapFace f = mesh.f[U(i)];
+        bool all = true;
+        for (int k = 0; k < f.deg; ++k) {
+            const int a = f.vtx[U(k)], b = f.vtx[U((k + 1) % f.deg)];
+            all = all && projects_[U(a)];
+            vertexCovered[U(a)] = 1;
+            // Only an edge between these two corners lies inside the face's bounds.
+            const int edge = f.edg[U(k)];
+            const MNEdge& e = mesh.e[U(edge)];
+            if ((e.v1 == a && e.v2 == b) || (e.v1 == b && e.v2 == a))
+                edgeCovered[U(edge)] = 1;
+        }
+        if (!all && mesh.f.live[U(i)])
+            partlyBehind_.push_back(i);
+    }
+    Bin(faces_, mesh.FNum(), [&](int i, Box2f& b) {
+        for (int v : mesh.f[U(i)].vtx) {
+            if (projects_[U(v)])
+                b.Add(pixel_[U(v)]);
+        }
         return true;
     });
-    auto inside = [&](int i) { return i >= 0 && i < mesh.VNum(); };
-    Bin(edges_, mesh.ENum(), [&](int i, Box2f& b) {
-        const MNEdge& e = mesh.e[U(i)];
-        if (e.GetFlag(MN_DEAD) || !inside(e.v1) || !inside(e.v2) || !liveVertex(e.v1) || !liveVertex(e.v2))
-            return false;
+
+    looseVertices_.clear();
+    for (int i = 0; i < mesh.VNum(); ++i) {
+        if (!vertexCovered[U(i)] && LiveVertex(mesh, i))
+            looseVertices_.push_back(i);
+    }
+    Bin(looseVertexCells_, int(looseVertices_.size()), [&](int i, Box2f& b) {
+        b.Add(pixel_[U(looseVertices_[U(i)])]);
+        return true;
+    });
+    looseEdges_.clear();
+    for (int i = 0; i < mesh.ENum(); ++i) {
+        if (!edgeCovered[U(i)] && LiveEdge(mesh, i))
+            looseEdges_.push_back(i);
+    }
+    Bin(looseEdgeCells_, int(looseEdges_.size()), [&](int i, Box2f& b) {
+        const MNEdge& e = mesh.e[U(looseEdges_[U(i)])];
         b.Add(pixel_[U(e.v1)]);
         b.Add(pixel_[U(e.v2)]);
         return true;
     });
-    partlyBehind_.clear();
-    Bin(faces_, mesh.FNum(), [&](int i, Box2f& b) {
-        if (!mesh.f.live[U(i)])
-            return false;
-        const SnapFace f = mesh.f[U(i)];
-        if (!std::all_of(f.vtx.begin(), f.vtx.end(), [&](int v) { return projects_[U(v)] != 0; }))
-            partlyBehind_.push_back(i);
-        Triangles(mesh, i, [&](const Point3* tri) {
-            for (int k = 0; k < 3; ++k)
-                b.Add(tri[k]);
-        });
-        return true;
-    });
-    // Binning visits each face twice.
-    std::sort(partlyBehind_.begin(), partlyBehind_.end());
-    partlyBehind_.erase(std::unique(partlyBehind_.begin(), partlyBehind_.end()), partlyBehind_.end());
+}
+
+bool ScreenGrid::LiveVertex(const SnapMesh& mesh, int v) const {
+    return v >= 0 && v < mesh.VNum() && !mesh.v[U(v)].GetFlag(MN_DEAD) && projects_[U(v)];
+}
+
+bool ScreenGrid::LiveEdge(const SnapMesh& mesh, int edge) const {
+    const MNEdge& e = mesh.e[U(edge)];
+    return !e.GetFlag(MN_DEAD) && LiveVertex(mesh, e.v1) && LiveVertex(mesh, e.v2);
 }
 
 bool ScreenGrid::BuiltFor(const ZarnSDK::ViewportCamera& camera, const Matrix3& tm) const {
@@ -170,11 +196,11 @@ void Keep(ScreenGrid::Found& best, int index, float depth) {
 
 } // namespace
 
-template <typename Hits>
-ScreenGrid::Found ScreenGrid::Nearest(const Cells& cells, IPoint2 c, float r, Hits hits) const {
+template <typename Candidates, typename Hits>
+ScreenGrid::Found ScreenGrid::Nearest(IPoint2 c, Candidates candidates, Hits hits) const {
     Found best;
     const float px = float(c.x), py = float(c.y);
-    Near(cells, c, r, [&](int i) {
+    candidates([&](int i) {
         float depth = 0.0f;
         if (hits(i, px, py, depth))
             Keep(best, i, depth);
@@ -182,22 +208,39 @@ ScreenGrid::Found ScreenGrid::Nearest(const Cells& cells, IPoint2 c, float r, Hi
     return best;
 }
 
-ScreenGrid::Found ScreenGrid::NearestVertex(const SnapMesh&, IPoint2 c, float r) const {
-    return Nearest(vertices_, c, r, [&](int i, float px, float py, float& depth) {
-        return ZarnSDK::MarkerHits(pixel_[U(i)], px, py, r, depth);
+ScreenGrid::Found ScreenGrid::NearestVertex(const SnapMesh& mesh, IPoint2 c, float r) const {
+    auto candidates = [&](auto&& visit) {
+        Near(faces_, c, r, [&](int face) {
+            for (int v : mesh.f[U(face)].vtx)
+                visit(v);
+        });
+        Near(looseVertexCells_, c, r, [&](int i) { visit(looseVertices_[U(i)]); });
+    };
+    return Nearest(c, candidates, [&](int v, float px, float py, float& depth) {
+        return LiveVertex(mesh, v) && ZarnSDK::MarkerHits(pixel_[U(v)], px, py, r, depth);
     });
 }
 
 ScreenGrid::Found ScreenGrid::NearestEdge(const SnapMesh& mesh, IPoint2 c, float r) const {
-    return Nearest(edges_, c, r, [&](int i, float px, float py, float& depth) {
+    auto candidates = [&](auto&& visit) {
+        Near(faces_, c, r, [&](int face) {
+            for (int edge : mesh.f[U(face)].edg)
+                visit(edge);
+        });
+        Near(looseEdgeCells_, c, r, [&](int i) { visit(looseEdges_[U(i)]); });
+    };
+    return Nearest(c, candidates, [&](int i, float px, float py, float& depth) {
         const MNEdge& e = mesh.e[U(i)];
-        return ZarnSDK::SegmentHits(pixel_[U(e.v1)], pixel_[U(e.v2)], px, py, r, depth);
+        return LiveEdge(mesh, i) && ZarnSDK::SegmentHits(pixel_[U(e.v1)], pixel_[U(e.v2)], px, py, r, depth);
     });
 }
 
 ScreenGrid::Found ScreenGrid::NearestFace(const SnapMesh& mesh, IPoint2 c, float r) const {
+    auto candidates = [&](auto&& visit) { Near(faces_, c, r, visit); };
     // A face is as near as the nearest of its triangles that the cursor finds.
-    return Nearest(faces_, c, r, [&](int i, float px, float py, float& depth) {
+    return Nearest(c, candidates, [&](int i, float px, float py, float& depth) {
+        if (!mesh.f.live[U(i)])
+            return false;
         bool hit = false;
         depth = 1e30f;
         Triangles(mesh, i, [&](const Point3* tri) {
@@ -227,7 +270,10 @@ bool ScreenGrid::IntersectRay(const SnapMesh& mesh, IPoint2 c, const Ray& ray, f
     };
     // A face the ray meets in front of the eye covers the cursor's pixel; a pixel's margin takes up
     // rounding at its border.
-    Near(faces_, c, 1.0f, tryFace);
+    Near(faces_, c, 1.0f, [&](int i) {
+        if (mesh.f.live[U(i)])
+            tryFace(i);
+    });
     for (int i : partlyBehind_)
         tryFace(i);
     return bestFace >= 0;

@@ -24,7 +24,7 @@ public:
     };
 
     // The mesh's elements as the camera shows them through tm. Elements a snap never takes (dead, or
-    // with a dead corner) are left out.
+    // with a dead corner) are never found.
     void Build(const SnapMesh& mesh, const ZarnSDK::ViewportCamera& camera, const Matrix3& tm);
     bool BuiltFor(const ZarnSDK::ViewportCamera& camera, const Matrix3& tm) const;
     void Clear() { *this = ScreenGrid(); }
@@ -46,9 +46,12 @@ private:
     void Bin(Cells& cells, int count, Bounds bounds);
     template <typename Visit>
     void Near(const Cells& cells, IPoint2 c, float r, Visit visit) const;
-    // The nearest of the cells' elements that `hits` finds at the cursor.
-    template <typename Hits>
-    Found Nearest(const Cells& cells, IPoint2 c, float r, Hits hits) const;
+    // The nearest of the candidates that `hits` finds at the cursor.
+    template <typename Candidates, typename Hits>
+    Found Nearest(IPoint2 c, Candidates candidates, Hits hits) const;
+    // Live, and seen by the camera.
+    bool LiveVertex(const SnapMesh& mesh, int v) const;
+    bool LiveEdge(const SnapMesh& mesh, int edge) const;
     int CellX(float x) const;
     int CellY(float y) const;
     // The face's fan triangles whose corners all project.
@@ -62,7 +65,10 @@ private:
     int nx_ = 0, ny_ = 0;
     std::vector<Point3> pixel_;  // each vertex's window pixel and depth
     std::vector<char> projects_; // whether it lies in front of the eye with finite coordinates
-    Cells vertices_, edges_, faces_;
+    // Faces with any corner there is (their vertices and edges with them), and the vertices and edges
+    // that no face covers.
+    Cells faces_, looseVertexCells_, looseEdgeCells_;
+    std::vector<int> looseVertices_, looseEdges_;
     std::vector<int> partlyBehind_; // live faces with a corner that does not project: every ray tries them
 };
 

@@ -25,7 +25,9 @@ struct Seen {
 // The reference: every element measured in the window on its own.
 class Reference {
 public:
-    Reference(const SnapMesh& mesh, const ZarnSDK::ViewportCamera& camera) : mesh_(mesh), camera_(camera) {}
+    // Only the elements the data calls live count.
+    Reference(const PivotData& data, const ZarnSDK::ViewportCamera& camera)
+        : data_(data), mesh_(data.mesh), camera_(camera) {}
 
     bool Pixel(const Point3& p, Point3& out) const {
         Point2 s;
@@ -45,6 +47,8 @@ public:
     std::optional<Seen> NearestVertex(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.VNum(); ++i) {
+            if (!data_.LiveVertex(i))
+                continue;
             Point3 s;
             if (Pixel(mesh_.v[size_t(i)].p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r &&
                 (!best || s.z < best->depth))
@@ -55,6 +59,8 @@ public:
     std::optional<Seen> NearestEdge(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.ENum(); ++i) {
+            if (!data_.LiveEdge(i))
+                continue;
             Point3 a, b;
             float depth = 0;
             if (Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v1)].p, a) &&
@@ -67,6 +73,8 @@ public:
     std::optional<Seen> NearestFace(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.FNum(); ++i) {
+            if (!data_.LiveFace(i))
+                continue;
             const SnapFace f = mesh_.f[size_t(i)];
             std::vector<Point3> s(f.vtx.size());
             std::vector<char> seen(f.vtx.size());
@@ -125,6 +133,7 @@ public:
     }
 
 private:
+    const PivotData& data_;
     const SnapMesh& mesh_;
     const ZarnSDK::ViewportCamera& camera_;
 };
@@ -135,7 +144,7 @@ protected:
     int Sweep(PivotData& data, int step, int hitSize) {
         ViewExp view;
         const ZarnSDK::ViewportCamera& camera = view.Camera();
-        Reference ref(data.mesh, camera);
+        Reference ref(data, camera);
         int hits = 0;
         for (int y = 0; y < camera.height; y += step) {
             for (int x = 0; x < camera.width; x += step) {
@@ -173,7 +182,7 @@ protected:
                 ++hits;
                 // Equal depths may pick either element; a different one must lie as near.
                 if (kind == kVertex && h.vertex != v->index) {
-                    EXPECT_NEAR(Reference(data.mesh, camera).NearestVertex(c, r)->depth, v->depth, 1e-3f);
+                    EXPECT_NEAR(Reference(data, camera).NearestVertex(c, r)->depth, v->depth, 1e-3f);
                 }
                 if (kind == kVertex || kind == kEdgeCentre || kind == kFaceCentre) {
                     if ((kind == kVertex && h.vertex == v->index) ||
@@ -306,7 +315,8 @@ TEST_F(HitTests, NodesWithoutAMeshOrWithDeadElementsFindNothingBroken) {
     MNMesh cube = testing::CubeMesh();
     cube.f[2].SetFlag(MN_DEAD); // the front face
     cube.v[0].SetFlag(MN_DEAD);
-    cube.f[3].vtx[1] = 99; // a face naming a vertex that does not exist
+    cube.f[3].vtx[1] = 99;            // a face naming a vertex that does not exist
+    cube.NewVert(Point3(0, -20, 25)); // a vertex no face uses
     data.CacheNode(AddPoly(cube, "Broken"));
     data.HitTest(&view, IPoint2(200, 150), true, false, 8);
     // Through the dead front face the cursor finds the back face.
@@ -314,6 +324,9 @@ TEST_F(HitTests, NodesWithoutAMeshOrWithDeadElementsFindNothingBroken) {
     EXPECT_EQ(data.hover.face, 4);
     data.HitTest(&view, IPoint2(178, 172), true, false, 8);
     EXPECT_NE(data.hover.vertex, 0);
+    // Edges and vertices that no live face keeps are still found where they are.
+    testing::LookFrom(Point3(60, -70, 40), Point3(0, 0, 10));
+    EXPECT_GT(Sweep(data, 3, 8), 300);
 }
 
 } // namespace

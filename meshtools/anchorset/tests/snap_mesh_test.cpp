@@ -28,7 +28,8 @@ TEST(SnapMesh, BuildsTheEdgesTheMeshWouldFillIn) {
     ASSERT_EQ(lent.ENum(), filled.ENum());
     for (int i = 0; i < filled.ENum(); ++i) {
         const MNEdge &a = built.e[size_t(i)], &b = filled.e[size_t(i)];
-        ASSERT_TRUE(a.v1 == b.v1 && a.v2 == b.v2 && a.f1 == b.f1 && a.f2 == b.f2 && a.flags == b.flags) << "edge " << i;
+        ASSERT_TRUE(a.v1 == b.v1 && a.v2 == b.v2 && a.f1 == b.f1 && a.f2 == b.f2 && a.flags == b.flags)
+            << "edge " << i;
     }
     EXPECT_EQ(built.f.edges, lent.f.edges);
     EXPECT_EQ(built.f.corners, lent.f.corners);

@@ -97,19 +97,22 @@ TEST(MNMesh, FillsInEdgesInTheOrderTheFacesFirstUseThem) {
     mm.FillInMesh();
 
     ASSERT_EQ(mm.ENum(), 9);
-    const int expected[9][4] = {{0, 1, 0, -1}, {1, 2, 0, 1}, {2, 3, 0, -1}, {3, 0, 0, -1}, {1, 4, 1, -1},
+    const int expected[9][4] = {{0, 1, 0, -1}, {1, 2, 0, 1},  {2, 3, 0, -1}, {3, 0, 0, -1}, {1, 4, 1, -1},
                                 {4, 5, 1, -1}, {5, 2, 1, -1}, {1, 6, 2, -1}, {6, 2, 2, -1}};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         const MNEdge& e = mm.e[size_t(i)];
-        EXPECT_EQ((std::vector<int>{e.v1, e.v2, e.f1, e.f2}), (std::vector<int>(expected[i], expected[i] + 4)));
+        EXPECT_EQ((std::vector<int>{e.v1, e.v2, e.f1, e.f2}),
+                  (std::vector<int>(expected[i], expected[i] + 4)));
         EXPECT_EQ(e.GetFlag(MN_SEL), i == 5);
     }
     EXPECT_EQ(mm.f[2].edg, (std::vector<int>{1, 7, 8}));
     EXPECT_TRUE(mm.f[3].edg.empty());
     EXPECT_TRUE(mm.f[4].GetFlag(MN_DEAD));
     EXPECT_TRUE(mm.f[4].edg.empty());
-    const auto edgesOf = [&](int v) { return std::vector<int>(mm.vedg[size_t(v)].begin(), mm.vedg[size_t(v)].end()); };
+    const auto edgesOf = [&](int v) {
+        return std::vector<int>(mm.vedg[size_t(v)].begin(), mm.vedg[size_t(v)].end());
+    };
     EXPECT_EQ(edgesOf(1), (std::vector<int>{0, 1, 4, 7}));
     EXPECT_EQ(edgesOf(2), (std::vector<int>{1, 2, 6, 8}));
     EXPECT_EQ(edgesOf(3), (std::vector<int>{2, 3}));
