@@ -141,8 +141,9 @@ void PivotData::CacheNode(INode* node) {
     Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
     bool any = false;
     GatherPoints([&](const Point3& p) {
-        lo = Point3(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-        hi = Point3(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        // As Box3 adds a point, inline.
+        lo = Point3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
         any = true;
     });
     if (any) {
@@ -160,13 +161,19 @@ void PivotData::CacheNode(INode* node) {
     vertexNormals.assign(U(mesh.VNum()), Point3());
     std::vector<int>& faceCount = faceCount_;
     faceCount.assign(U(mesh.VNum()), 0);
-    for (int f = 0; f < mesh.FNum(); ++f) {
+    // Face by face on a few cores for a large mesh; the vertices then add them up in face order, so that
+    // their normals come out the same on any number of cores.
+    const int faces = mesh.FNum();
+#pragma omp parallel for schedule(static) num_threads(CacheThreads(faces))
+    for (int f = 0; f < faces; ++f) {
+        if (LiveFace(f))
+            faceNormals[U(f)] = mesh.GetFaceNormal(f, true);
+    }
+    for (int f = 0; f < faces; ++f) {
         if (!LiveFace(f))
             continue;
-        const Point3 n = mesh.GetFaceNormal(f, true);
-        faceNormals[U(f)] = n;
         for (int corner : mesh.f[U(f)].vtx) {
-            vertexNormals[U(corner)] += n;
+            vertexNormals[U(corner)] += faceNormals[U(f)];
             ++faceCount[U(corner)];
         }
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <omp.h>
+
 namespace anchorset {
 
 namespace {
@@ -14,50 +16,61 @@ size_t U(int i) {
 
 } // namespace
 
+int CacheThreads(int faces) {
+    return faces > 50000 ? std::max(1, std::min(4, omp_get_max_threads())) : 1;
+}
+
 void SnapMesh::Assign(const MNMesh& source, const Matrix3& tm) {
-    v = source.v;
-    for (MNVert& vert : v)
-        vert.p = vert.p * tm;
+    const int verts = source.VNum(), faces = source.FNum();
+    const int threads = CacheThreads(faces);
+    v.resize(U(verts));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int i = 0; i < verts; ++i) {
+        v[U(i)].flags = source.v[U(i)].flags;
+        v[U(i)].p = source.v[U(i)].p * tm;
+    }
     selLevel = source.selLevel;
 
-    const size_t faces = source.f.size();
-    f.start.resize(faces + 1);
+    // Each face's corners first, then where they go; faces that cannot be drawn are dead, as building
+    // the edges of the source would mark them. A source whose edges are built lends them, as long as
+    // every face names its own.
+    f.start.resize(U(faces) + 1);
     f.start[0] = 0;
-    f.flags.resize(faces);
-    f.live.resize(faces);
-    f.corners.clear();
-    f.corners.reserve(faces * 4);
-    f.edges.clear();
-    // A source whose edges are built lends them, as long as every face names its own.
-    bool lent = source.GetFlag(MN_MESH_FILLED_IN) && !source.e.empty();
-    if (lent)
-        f.edges.reserve(faces * 4);
-    const int edgeCount = static_cast<int>(source.e.size());
-    for (size_t fi = 0; fi < faces; ++fi) {
-        const MNFace& face = source.f[fi];
-        f.flags[fi] = face.flags;
-        // Faces that cannot be drawn are dead, as building the edges of the source would mark them.
+    f.flags.resize(U(faces));
+    f.live.resize(U(faces));
+    const int edgeCount = source.ENum();
+    int lent = source.GetFlag(MN_MESH_FILLED_IN) && edgeCount > 0 ? 1 : 0;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : lent)
+    for (int fi = 0; fi < faces; ++fi) {
+        const MNFace& face = source.f[U(fi)];
         bool sound = !face.GetFlag(MN_DEAD) && face.deg >= 3 && static_cast<int>(face.vtx.size()) >= face.deg;
         bool live = sound && static_cast<int>(face.vtx.size()) == face.deg;
         for (int k = 0; sound && k < face.deg; ++k) {
             const int corner = face.vtx[U(k)];
-            sound = corner >= 0 && corner < VNum();
+            sound = corner >= 0 && corner < verts;
             live = live && sound && !v[U(corner)].GetFlag(MN_DEAD);
         }
-        if (sound) {
-            f.corners.insert(f.corners.end(), face.vtx.begin(), face.vtx.begin() + face.deg);
-            if (lent) {
-                lent = static_cast<int>(face.edg.size()) >= face.deg &&
-                       std::all_of(face.edg.begin(), face.edg.begin() + face.deg,
-                                   [&](int edge) { return edge >= 0 && edge < edgeCount; });
-                if (lent)
-                    f.edges.insert(f.edges.end(), face.edg.begin(), face.edg.begin() + face.deg);
-            }
-        } else {
-            f.flags[fi] |= MN_DEAD;
+        if (sound && lent) {
+            const bool own = static_cast<int>(face.edg.size()) >= face.deg &&
+                             std::all_of(face.edg.begin(), face.edg.begin() + face.deg,
+                                         [&](int edge) { return edge >= 0 && edge < edgeCount; });
+            lent = own ? lent : 0;
         }
-        f.live[fi] = sound && live;
-        f.start[fi + 1] = static_cast<int>(f.corners.size());
+        f.flags[U(fi)] = sound ? face.flags : face.flags | MN_DEAD;
+        f.live[U(fi)] = sound && live;
+        f.start[U(fi) + 1] = sound ? face.deg : 0;
+    }
+    for (int fi = 0; fi < faces; ++fi)
+        f.start[U(fi) + 1] += f.start[U(fi)];
+    f.corners.resize(U(f.start.back()));
+    f.edges.resize(U(f.start.back()));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int fi = 0; fi < faces; ++fi) {
+        const MNFace& face = source.f[U(fi)];
+        const int at = f.start[U(fi)], deg = f.start[U(fi) + 1] - at;
+        std::copy_n(face.vtx.begin(), deg, f.corners.begin() + at);
+        if (lent)
+            std::copy_n(face.edg.begin(), deg, f.edges.begin() + at);
     }
     if (lent)
         e = source.e;

@@ -13,6 +13,10 @@
 
 namespace anchorset {
 
+// How many cores caching a mesh of that many faces works on: one for small meshes, a few for large ones
+// (the viewport's host has other work on the others).
+int CacheThreads(int faces);
+
 // One face as the copy keeps it: its corners and, parallel to them, its edges.
 struct SnapFace {
     int deg = 0;
