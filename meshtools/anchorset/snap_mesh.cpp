@@ -75,7 +75,7 @@ void SnapMesh::Assign(const MNMesh& source, const Matrix3& tm) {
     if (lent)
         e = source.e;
     else
-        BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges, scratch_);
+        BuildEdgeTable(VNum(), f.start, f.corners, source.e, e, f.edges, scratch_, threads);
     vedgBuilt_ = false;
 }
 

@@ -39,6 +39,110 @@ private:
     EdgeTableScratch& s_;
 };
 
+// The same table on several cores: each corner's side goes into the bucket of its lower vertex, each
+// bucket is sorted by the higher vertex and then by corner, so that the first corner of each group is
+// where the sequential build makes the edge; numbering those first corners in order gives its numbers.
+void BuildInParallel(int numVerts, std::span<const int> faceStart, std::span<const int> corners,
+                     const Buckets* old, std::vector<MNEdge>& edges, std::vector<int>& faceEdges,
+                     EdgeTableScratch& space, int threads) {
+    const int count = static_cast<int>(corners.size());
+    const int faces = faceStart.empty() ? 0 : static_cast<int>(faceStart.size()) - 1;
+    std::vector<int>& face = space.face;
+    std::vector<int>& next = space.next;
+    face.resize(U(count));
+    next.resize(U(count));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int fi = 0; fi < faces; ++fi) {
+        const int s = faceStart[U(fi)], deg = faceStart[U(fi) + 1] - s;
+        for (int k = 0; k < deg; ++k) {
+            face[U(s + k)] = fi;
+            next[U(s + k)] = s + (k + 1) % deg;
+        }
+    }
+    auto lower = [&](int c) { return std::min(corners[U(c)], corners[U(next[U(c)])]); };
+    auto higher = [&](int c) { return std::max(corners[U(c)], corners[U(next[U(c)])]); };
+
+    std::vector<int>& start = space.start;
+    start.assign(U(numVerts) + 1, 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = 0; c < count; ++c) {
+        const size_t at = U(lower(c)) + 1;
+#pragma omp atomic
+        ++start[at];
+    }
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<int>& cursor = space.end;
+    cursor.assign(start.begin(), start.end() - 1);
+    std::vector<int>& order = space.order;
+    order.resize(U(count));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = 0; c < count; ++c) {
+        int at = 0;
+        const size_t lo = U(lower(c));
+#pragma omp atomic capture
+        at = cursor[lo]++;
+        order[U(at)] = c;
+    }
+
+    std::vector<int>& rep = space.rep;
+    std::vector<int>& second = space.second;
+    std::vector<char>& first = space.first;
+    rep.resize(U(count));
+    first.resize(U(count));
+    second.resize(U(count));
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
+    for (int lo = 0; lo < numVerts; ++lo) {
+        const auto begin = order.begin() + start[U(lo)], end = order.begin() + start[U(lo) + 1];
+        auto before = [&](int a, int b) { return higher(a) != higher(b) ? higher(a) < higher(b) : a < b; };
+        if (end - begin > 32) {
+            std::sort(begin, end, before);
+        } else {
+            for (auto i = begin; i != end; ++i)
+                for (auto j = i; j != begin && before(*j, *(j - 1)); --j)
+                    std::iter_swap(j, j - 1);
+        }
+        for (auto group = begin; group != end;) {
+            const int c0 = *group, hi = higher(c0);
+            int other = -1;
+            for (; group != end && higher(*group) == hi; ++group) {
+                rep[U(*group)] = c0;
+                first[U(*group)] = *group == c0;
+                if (other < 0 && face[U(*group)] != face[U(c0)])
+                    other = face[U(*group)];
+            }
+            second[U(c0)] = other;
+        }
+    }
+
+    std::vector<int>& id = space.id;
+    id.resize(U(count));
+    int made = 0;
+    for (int c = 0; c < count; ++c) {
+        id[U(c)] = made;
+        made += first[U(c)];
+    }
+    edges.resize(U(made));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = 0; c < count; ++c) {
+        if (!first[U(c)])
+            continue;
+        MNEdge& edge = edges[U(id[U(c)])];
+        edge = MNEdge();
+        edge.v1 = corners[U(c)];
+        edge.v2 = corners[U(next[U(c)])];
+        edge.f1 = face[U(c)];
+        edge.f2 = second[U(c)];
+        if (old) {
+            if (const int at = old->Find(lower(c), higher(c)); at >= 0)
+                edge.flags = static_cast<DWORD>(old->Value(at));
+        }
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = 0; c < count; ++c)
+        faceEdges[U(c)] = id[U(rep[U(c)])];
+}
+
 } // namespace
 
 void MNVertEdges::Build(int numVerts, const std::vector<MNEdge>& edges) {
@@ -70,12 +174,12 @@ void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<cons
                     const std::vector<MNEdge>& previous, std::vector<MNEdge>& edges,
                     std::vector<int>& faceEdges) {
     EdgeTableScratch space;
-    BuildEdgeTable(numVerts, faceStart, corners, previous, edges, faceEdges, space);
+    BuildEdgeTable(numVerts, faceStart, corners, previous, edges, faceEdges, space, 1);
 }
 
 void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<const int> corners,
                     const std::vector<MNEdge>& previous, std::vector<MNEdge>& edges,
-                    std::vector<int>& faceEdges, EdgeTableScratch& space) {
+                    std::vector<int>& faceEdges, EdgeTableScratch& space, int threads) {
     edges.clear();
     faceEdges.resize(corners.size());
     const size_t faces = faceStart.empty() ? 0 : faceStart.size() - 1;
@@ -108,6 +212,11 @@ void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<cons
         }
     }
 
+    if (threads > 1) {
+        BuildInParallel(numVerts, faceStart, corners, carry ? &old : nullptr, edges, faceEdges, space,
+                        threads);
+        return;
+    }
     Buckets made(space);
     made.Reset(numVerts);
     forEachSide([&](size_t, size_t, int a, int b) { made.Count(std::min(a, b)); });

@@ -48,6 +48,8 @@ private:
 struct EdgeTableScratch {
     std::vector<int> start, end;
     std::vector<std::pair<int, int>> entries;
+    std::vector<int> face, next, order, rep, id, second; // of the build on several cores
+    std::vector<char> first;
 };
 
 // The edges of the faces whose corners stand at corners[faceStart[f]] to corners[faceStart[f + 1]]
@@ -58,10 +60,11 @@ struct EdgeTableScratch {
 ZPOLYMATH_EXPORT void BuildEdgeTable(int numVerts, std::span<const int> faceStart,
                                      std::span<const int> corners, const std::vector<MNEdge>& previous,
                                      std::vector<MNEdge>& edges, std::vector<int>& faceEdges);
+// The same on that many cores, with the same result; the space keeps its arrays between builds.
 ZPOLYMATH_EXPORT void BuildEdgeTable(int numVerts, std::span<const int> faceStart,
                                      std::span<const int> corners, const std::vector<MNEdge>& previous,
                                      std::vector<MNEdge>& edges, std::vector<int>& faceEdges,
-                                     EdgeTableScratch& space);
+                                     EdgeTableScratch& space, int threads);
 
 // Grows each selected edge into its edge loop: across every vertex with four edges, to the edge that
 // shares no face with the one it came from, until the loop closes or meets another vertex.

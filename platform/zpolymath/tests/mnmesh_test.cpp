@@ -1,5 +1,8 @@
+#include "platform/zpolymath/edge_table.h"
 #include "platform/zpolymath/polyobject.h"
 #include "platform/ztrimesh/triobject.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -117,4 +120,48 @@ TEST(MNMesh, FillsInEdgesInTheOrderTheFacesFirstUseThem) {
     EXPECT_EQ(edgesOf(2), (std::vector<int>{1, 2, 6, 8}));
     EXPECT_EQ(edgesOf(3), (std::vector<int>{2, 3}));
     EXPECT_EQ(mm.vedg.size(), size_t(7));
+}
+
+TEST(EdgeTable, IsTheSameBuiltOnSeveralCores) {
+    // A grid of quads with its vertices numbered out of order, a fan of many triangles round one vertex,
+    // triangles on edges the grid already has twice, and a corner that repeats.
+    const int n = 120;
+    std::vector<int> shuffled(size_t((n + 1) * (n + 1)));
+    for (size_t i = 0; i < shuffled.size(); ++i)
+        shuffled[i] = int((i * 7919) % shuffled.size());
+    std::vector<int> start{0}, corners;
+    auto face = [&](std::initializer_list<int> vs) {
+        corners.insert(corners.end(), vs);
+        start.push_back(int(corners.size()));
+    };
+    auto at = [&](int i, int j) { return shuffled[size_t(j * (n + 1) + i)]; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            face({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    const int hub = at(n / 2, n / 2);
+    for (int i = 0; i < n; ++i)
+        face({hub, at(i, 0), at(i + 1, 0)});
+    for (int i = 0; i < n; i += 3)
+        face({at(i, 5), at(i + 1, 5), at(i, 9)});
+    face({at(3, 3), at(3, 3), at(4, 4)});
+    face({}); // a face left out
+    const int verts = int(shuffled.size());
+    std::vector<MNEdge> previous(3);
+    previous[1].v1 = at(7, 7);
+    previous[1].v2 = at(8, 7);
+    previous[1].flags = MN_SEL;
+
+    std::vector<MNEdge> one, many;
+    std::vector<int> oneFaces, manyFaces;
+    EdgeTableScratch space;
+    BuildEdgeTable(verts, start, corners, previous, one, oneFaces, space, 1);
+    BuildEdgeTable(verts, start, corners, previous, many, manyFaces, space, 4);
+    ASSERT_EQ(one.size(), many.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+        const MNEdge &a = one[i], &b = many[i];
+        ASSERT_TRUE(a.v1 == b.v1 && a.v2 == b.v2 && a.f1 == b.f1 && a.f2 == b.f2 && a.flags == b.flags)
+            << "edge " << i;
+    }
+    EXPECT_EQ(oneFaces, manyFaces);
+    EXPECT_EQ(std::count_if(many.begin(), many.end(), [](const MNEdge& e) { return e.GetFlag(MN_SEL); }), 1);
 }
