@@ -62,14 +62,29 @@ void ScreenGrid::Bin(Cells& cells, int count, Bounds bounds) {
             for (int x = x0; x <= x1; ++x)
                 visit(y * nx_ + x);
     };
-    for (int i = 0; i < count; ++i)
-        cover(i, [&](int cell) { ++cells.start[U(cell) + 1]; });
+    // On a few cores for a large mesh: the order within a cell does not matter, as every search keeps the
+    // nearest and the lowest index among equals.
+    const int threads = CacheThreads(count);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int i = 0; i < count; ++i) {
+        cover(i, [&](int cell) {
+#pragma omp atomic
+            ++cells.start[U(cell) + 1];
+        });
+    }
     for (size_t k = 1; k < cells.start.size(); ++k)
         cells.start[k] += cells.start[k - 1];
     cells.items.resize(U(cells.start.back()));
     std::vector<int> fill(cells.start.begin(), cells.start.end() - 1);
-    for (int i = 0; i < count; ++i)
-        cover(i, [&](int cell) { cells.items[U(fill[U(cell)]++)] = i; });
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int i = 0; i < count; ++i) {
+        cover(i, [&](int cell) {
+            int at = 0;
+#pragma omp atomic capture
+            at = fill[U(cell)]++;
+            cells.items[U(at)] = i;
+        });
+    }
 }
 
 template <typename Visit>
@@ -115,7 +130,9 @@ void ScreenGrid::Build(const SnapMesh& mesh, const ZarnSDK::ViewportCamera& came
     const Matrix3 toCamera = camera.WorldToCamera();
     pixel_.resize(U(mesh.VNum()));
     projects_.resize(U(mesh.VNum()));
-    for (int i = 0; i < mesh.VNum(); ++i) {
+    const int verts = mesh.VNum();
+#pragma omp parallel for schedule(static) num_threads(CacheThreads(mesh.FNum()))
+    for (int i = 0; i < verts; ++i) {
         const Point3 inCamera = (mesh.P(i) * tm) * toCamera;
         Point2 s;
         const bool ok = camera.CameraToScreen(inCamera, s);
