@@ -240,6 +240,26 @@ TEST_F(HitTests, FandiskMatchesTheReference) {
     EXPECT_GT(Sweep(data, 25, 5), 20);
 }
 
+TEST_F(HitTests, ALargeMeshCachedOnSeveralCoresMatchesTheReference) {
+    // Enough faces to be copied, given edges and binned on several cores, without edges of its own.
+    const int n = 230;
+    MNMesh wave;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            wave.NewVert(
+                Point3(float(i) * 0.2f - 25, float(j) * 0.2f - 25, 3 * std::sin(0.1f * float(i + j))));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            wave.NewFace(
+                {j * (n + 1) + i, j * (n + 1) + i + 1, (j + 1) * (n + 1) + i + 1, (j + 1) * (n + 1) + i});
+    ASSERT_GT(wave.FNum(), 50000);
+    testing::LookFrom(Point3(5, -22, 14), Point3(0, 0, 0));
+    PivotData data;
+    data.CacheNode(AddPoly(wave, "Wave"));
+    ASSERT_GT(data.mesh.ENum(), 2 * wave.FNum());
+    EXPECT_GT(Sweep(data, 57, 6), 20);
+}
+
 TEST_F(HitTests, PrioritiesAndTheCentreRule) {
     PivotData data;
     data.CacheNode(AddPoly(testing::CubeMesh(), "Cube"));
