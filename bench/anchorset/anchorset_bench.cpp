@@ -74,22 +74,20 @@ void FaceNormalsEigen(benchmark::State& state) {
     }
 }
 
-void CacheNode(benchmark::State& state) {
-    Fixture& f = TheFixture();
+void Cache(benchmark::State& state, INode* node) {
     anchorset::PivotData data;
     for (auto _ : state) {
-        data.CacheNode(f.node);
+        data.CacheNode(node);
         benchmark::DoNotOptimize(data.faceNormals.data());
     }
 }
 
+void CacheNode(benchmark::State& state) {
+    Cache(state, TheFixture().node);
+}
+
 void CacheNodeWithEdges(benchmark::State& state) {
-    Fixture& f = TheFixture();
-    anchorset::PivotData data;
-    for (auto _ : state) {
-        data.CacheNode(f.nodeWithEdges);
-        benchmark::DoNotOptimize(data.faceNormals.data());
-    }
+    Cache(state, TheFixture().nodeWithEdges);
 }
 
 void FirstHover(benchmark::State& state) {

@@ -1,8 +1,10 @@
 #pragma once
-// The working state of every pivot operation: a world-space copy of the target's polygon mesh with
-// per-element normals and centres, the two hits of a snapping gesture, the pivot frame being edited,
-// the gizmo's axis handles and an oriented bounding box with its 26 snap points. Hit tests look at the
-// viewport at the cursor; the frame rules turn one or two hits into a pivot frame.
+// The working state of every pivot operation: a world-space copy of the target's polygon mesh with its
+// face and vertex normals (edge normals and centres are worked out when asked for), the two hits of a
+// snapping gesture, the pivot frame being edited, the gizmo's axis handles and an oriented bounding box
+// with its 26 snap points. Hit tests look at what the viewport shows at the cursor through a grid of
+// the mesh in the window, built by the first hit test in a view; the frame rules turn one or two hits
+// into a pivot frame.
 
 #include "geometry/box3.h"
 #include "geometry/ipoint2.h"
