@@ -421,22 +421,37 @@ void TriangulationRun<Parallel>::Reclassify(Polygon& s, int pos, const Point3& n
 
 template <bool Parallel>
 void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out) {
+    // A corner whose search failed fails again until a split changes what one of its rays read, so
+    // each pass after a split searches only the corners it may have changed: the first corner with a
+    // diagonal is the same as when every corner is searched again.
+    std::vector<FailedSearch> failed;
+    std::vector<RayRecord> log;
+    std::vector<int> failedIn(e_.m_pointToCorner.size(), -1); // engine point -> subdomain it failed in
     for (std::size_t p = 0; p < subs.size(); ++p) {
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
+        failed.clear();
+        log.clear();
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
             if (grid_.Ready())
                 IndexEdgePositions(subs[p]);
             for (int j = 0; j < subs[p].GetNumberOfVertices() && !found; ++j) {
-                if (subs[p].m_angleTypes[j] == kConvex)
+                if (subs[p].m_angleTypes[j] == kConvex || failedIn[subs[p].m_vertices[j]] == int(p))
                     continue;
                 Point3 dir;
                 float len;
+                const std::size_t first = log.size();
+                rayLog_ = &log;
                 const int d = FindDiagonalAtCorner(dir, len, subs[p], j);
-                if (d < 0)
+                rayLog_ = nullptr;
+                if (d < 0) {
+                    failedIn[subs[p].m_vertices[j]] = int(p);
+                    failed.push_back({subs[p].m_vertices[j], first, log.size() - first});
                     continue;
+                }
+                log.resize(first);
                 found = true;
                 const Point3 normal = e_.m_planeNormals[subs[p].m_planeIndex];
                 const int l = subs[p].GetNumberOfVertices();
@@ -466,6 +481,8 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 // The edges from j to d go to the piece, or with the triangle cut off.
                 for (int k = 0; k < m - 1; ++k)
                     edgeHolder_[s.m_edges[Wrap(j + k, l)]].sub = pieceIndex;
+                for (int k = 1; k < m - 1; ++k)
+                    failedIn[s.m_vertices[Wrap(j + k, l)]] = -1;
                 // The corners between j and d go; d follows j.
                 const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
                 const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
@@ -478,9 +495,57 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
                 }
+                ForgetChangedFailures(failed, log, failedIn, subs[p], pj, pd, static_cast<int>(p));
             }
         }
     }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>& failed,
+                                                       const std::vector<RayRecord>& log,
+                                                       std::vector<int>& failedIn, const Polygon& s, int pj,
+                                                       int pd, int sub) {
+    // The split changed the edges at j and d and what a search reads at their ends: the edge into j,
+    // the new edge from j to d and the edge out of d. A search reads nothing else of them.
+    const int l = s.GetNumberOfVertices();
+    const int jp = s.m_vertices[pj], dp = s.m_vertices[pd];
+    const int ends[4] = {s.m_vertices[Wrap(pj - 1, l)], jp, dp, s.m_vertices[Wrap(pd + 1, l)]};
+    Point3 lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const Point3& a = e_.m_planarPoints[ends[k]];
+        const Point3& b = e_.m_planarPoints[ends[k + 1]];
+        for (int c = 0; c < 3; ++c) {
+            lo[k][c] = std::min(a[c], b[c]);
+            hi[k][c] = std::max(a[c], b[c]);
+        }
+    }
+    const auto changed = [&](const RayRecord& r) {
+        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp || r.hitEnds[0] == dp ||
+                               r.hitEnds[1] == jp || r.hitEnds[1] == dp))
+            return true;
+        for (int k = 0; k < 3; ++k) {
+            bool overlap = true;
+            for (int c = 0; c < 3; ++c)
+                overlap = overlap && !(hi[k][c] < r.lo[c] || lo[k][c] > r.hi[c]);
+            if (overlap)
+                return true;
+        }
+        return false;
+    };
+    std::size_t kept = 0;
+    for (const FailedSearch& f : failed) {
+        bool stale = failedIn[f.point] != sub || f.point == jp || f.point == dp;
+        for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
+            stale = changed(log[r]);
+        if (stale) {
+            if (failedIn[f.point] == sub)
+                failedIn[f.point] = -1;
+            continue;
+        }
+        failed[kept++] = f;
+    }
+    failed.resize(kept);
 }
 
 template <bool Parallel>

@@ -86,6 +86,23 @@ private:
     // Engine edge -> its position in its subdomain, for the grid's candidates.
     void IndexEdgePositions(const Polygon& s);
     void SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out);
+    // What a far-corner search read, ray by ray, so that a later cut tells whether a failed search may
+    // succeed now: a box holding every point at which an edge could be hit no later than the ray's
+    // nearest hit, and the engine points at the ends of that hit's edge.
+    struct RayRecord {
+        Point3 lo, hi;
+        int hitEdge = -1;
+        int hitEnds[2] = {-1, -1};
+    };
+    // A corner's failed search in SplitAtNonConvexCorners: its engine point and its rays in the log.
+    struct FailedSearch {
+        int point;
+        std::size_t first, count;
+    };
+    // Drops the failed searches of subdomain `sub` that the split at its positions pj and pd may
+    // have changed, and those of corners it no longer holds.
+    void ForgetChangedFailures(std::vector<FailedSearch>& failed, const std::vector<RayRecord>& log,
+                               std::vector<int>& failedIn, const Polygon& s, int pj, int pd, int sub);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
     // A new engine edge from the engine point `start`, held by the subdomain `owner`.
@@ -110,6 +127,8 @@ private:
         const std::vector<Point3>& edgeVectors, const std::vector<float>& edgeLengths,
         const Point3& referenceDir, const Point3& normal, float rayLength, float contactDist, bool sectorTest,
         bool stopAtFirst, geo::span<const LogicalType> logicalTypes, bool useGrid = false);
+    void LogRay(const Point3& origin, const Point3& dir, float reach, float contactDist, float nearest,
+                int hitPos, const std::vector<int>& corners, const std::vector<int>& edges);
     bool FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2],
                                  int c, const std::vector<int>& corners, const std::vector<int>& edges,
                                  const std::vector<Point3>& edgeVectors,
@@ -139,6 +158,7 @@ private:
     std::vector<Ray> rays_[2];
     std::vector<unsigned> visitedAt_; // corner position -> the last far-corner search that aimed at it
     unsigned visitRound_ = 0;
+    std::vector<RayRecord>* rayLog_ = nullptr; // set while the searches' rays are wanted
 };
 
 } // namespace shapecore

@@ -190,6 +190,9 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 for (int k = 0; k < numEdges; ++k)
                     take(k, rayParam[k], edgeParam[k], hitMetric[k]);
             }
+            if (rayLog_)
+                LogRay(origin, ray.dir, reach, contactDist, hit >= 0 ? nearest : kHuge,
+                       hit >= 0 ? Wrap(corner + 1 + hit, n) : -1, corners, edges);
             if (hit < 0)
                 continue;
             const int pos = Wrap(corner + 1 + hit, n);
@@ -234,6 +237,30 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         generation.swap(next);
     }
     return answer;
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir, float reach, float contactDist,
+                                        float nearest, int hitPos, const std::vector<int>& corners,
+                                        const std::vector<int>& edges) {
+    // An edge is hit at a ray parameter from -kRelTol on, either within the contact distance of the
+    // ray or, running within the parallel tolerance, with its line that close to the origin: then it
+    // strays from the ray by less than the sine at that tolerance per unit of length.
+    const float far = std::min(nearest, 1 + kRelTol) * reach;
+    const Point3 a = origin - dir * (kRelTol * reach), b = origin + dir * far;
+    const float pad = contactDist + 0.02f * (far + kRelTol * reach) + e_.m_boxDiagonal * kRelTol;
+    RayRecord r;
+    for (int k = 0; k < 3; ++k) {
+        r.lo[k] = std::min(a[k], b[k]) - pad;
+        r.hi[k] = std::max(a[k], b[k]) + pad;
+    }
+    if (hitPos >= 0) {
+        const int n = static_cast<int>(corners.size());
+        r.hitEdge = edges[hitPos];
+        r.hitEnds[0] = corners[hitPos];
+        r.hitEnds[1] = corners[Wrap(hitPos + 1, n)];
+    }
+    rayLog_->push_back(r);
 }
 
 template <bool Parallel>
@@ -381,6 +408,8 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
         Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
         const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
         float, float, bool, bool, geo::span<const LogicalType>, bool);                                       \
+    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int,         \
+                                              const std::vector<int>&, const std::vector<int>&);             \
     template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
         int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
         const std::vector<int>&, const std::vector<Point3>&, const std::vector<float>&, const Point3&);      \
