@@ -1,6 +1,6 @@
 // Triangulation of many small faces in both engine variants, face by face and spread over the TBB
-// pool the way a host triangulates a mesh, and of single large polygons against mapbox earcut (run
-// through its Python module, the form in which the machine ships it).
+// pool the way a host triangulates a mesh, and of single large polygons, stars and combs, against
+// mapbox earcut (run through its Python module, the form in which the machine ships it).
 
 #include "bench/ratio_reporter.h"
 #include "geometry/triangulation.h"
@@ -109,8 +109,28 @@ std::vector<Point3> Star(int n) {
     return p;
 }
 
+// A bar with n / 4 teeth of random depths along one side: the long edge under the teeth is what the
+// searches from the gaps between them meet.
+std::vector<Point3> Comb(int n) {
+    std::mt19937 rng(n);
+    std::uniform_real_distribution<double> depth(2.0, 10.0), width(0.3, 0.7);
+    std::vector<Point3> p;
+    const int teeth = (n - 2) / 4;
+    for (int k = 0; k < teeth; ++k) {
+        const double x = k, d = depth(rng);
+        p.emplace_back(x, 0.0, 0.0);
+        p.emplace_back(x, d, 0.0);
+        p.emplace_back(x + width(rng), d, 0.0);
+        p.emplace_back(x + 0.75, 0.0, 0.0);
+    }
+    p.emplace_back(double(teeth), -1.0, 0.0);
+    p.emplace_back(0.0, -1.0, 0.0);
+    return p;
+}
+
+template <std::vector<Point3> (*Make)(int)>
 void BM_LargePolygon(benchmark::State& state) {
-    const auto p = Star(static_cast<int>(state.range(0)));
+    const auto p = Make(static_cast<int>(state.range(0)));
     std::vector<int> diag(2 * (p.size() - 3));
     for (auto _ : state) {
         geo::span<int> out(diag);
@@ -118,13 +138,20 @@ void BM_LargePolygon(benchmark::State& state) {
                                                            true, ZarnSDK::kTriangulationVersion1));
     }
 }
-BENCHMARK(BM_LargePolygon)
+BENCHMARK(BM_LargePolygon<Star>)
     ->Name("LargePolygon/engine")
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(3000)
     ->Arg(5000)
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePolygon<Comb>)
+    ->Name("LargeComb/engine")
+    ->Arg(1202)
+    ->Arg(2002)
+    ->Arg(4002)
+    ->Arg(8002)
     ->Unit(benchmark::kMillisecond);
 
 // mapbox_earcut.triangulate_float64 over the same polygon, from an embedded interpreter.
@@ -171,13 +198,14 @@ const Earcut& EarcutOnce() {
     return earcut;
 }
 
+template <std::vector<Point3> (*Make)(int)>
 void BM_LargePolygonEarcut(benchmark::State& state) {
     const Earcut& earcut = EarcutOnce();
     if (!earcut.Ready()) {
         state.SkipWithError("mapbox_earcut is not importable");
         return;
     }
-    const auto p = Star(static_cast<int>(state.range(0)));
+    const auto p = Make(static_cast<int>(state.range(0)));
     const auto [vertices, rings] = earcut.Arrays(p);
     for (auto _ : state) {
         PyObject* result = earcut.Run(vertices, rings);
@@ -190,13 +218,20 @@ void BM_LargePolygonEarcut(benchmark::State& state) {
     Py_XDECREF(vertices);
     Py_XDECREF(rings);
 }
-BENCHMARK(BM_LargePolygonEarcut)
+BENCHMARK(BM_LargePolygonEarcut<Star>)
     ->Name("LargePolygon/earcut")
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(3000)
     ->Arg(5000)
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePolygonEarcut<Comb>)
+    ->Name("LargeComb/earcut")
+    ->Arg(1202)
+    ->Arg(2002)
+    ->Arg(4002)
+    ->Arg(8002)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -205,5 +240,6 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"ManyFaces/parallel", "ManyFaces/serial"},
                                  {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial"},
-                                 {"LargePolygon/engine/*", "LargePolygon/earcut/*"}});
+                                 {"LargePolygon/engine/*", "LargePolygon/earcut/*"},
+                                 {"LargeComb/engine/*", "LargeComb/earcut/*"}});
 }

@@ -217,6 +217,7 @@ const Case kCases[] = {
     {Shape::Stairs, 300, 19, 16334501244369534186ull},  {Shape::Stairs, 1500, 20, 5243351863008154731ull},
     {Shape::Even, 1000, 21, 2195687579493940901ull},    {Shape::Even, 5000, 22, 14290103821855102700ull},
     {Shape::Spiral, 6000, 23, 3367533968727407184ull},  {Shape::Comb, 2002, 24, 6233548234834873694ull},
+    {Shape::Comb, 4002, 25, 8183835363764923978ull},
 };
 
 TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
