@@ -481,8 +481,9 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 // The edges from j to d go to the piece, or with the triangle cut off.
                 for (int k = 0; k < m - 1; ++k)
                     edgeHolder_[s.m_edges[Wrap(j + k, l)]].sub = pieceIndex;
-                for (int k = 1; k < m - 1; ++k)
-                    failedIn[s.m_vertices[Wrap(j + k, l)]] = -1;
+                if (!failed.empty())
+                    for (int k = 1; k < m - 1; ++k)
+                        failedIn[s.m_vertices[Wrap(j + k, l)]] = -1;
                 // The corners between j and d go; d follows j.
                 const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
                 const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
@@ -495,7 +496,8 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
                 }
-                ForgetChangedFailures(failed, log, failedIn, subs[p], pj, pd, static_cast<int>(p));
+                if (!failed.empty())
+                    ForgetChangedFailures(failed, log, failedIn, subs[p], pj, pd, static_cast<int>(p));
             }
         }
     }
