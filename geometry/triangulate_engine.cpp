@@ -448,7 +448,14 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 rayLog_ = nullptr;
                 if (d < 0) {
                     failedIn[subs[p].m_vertices[j]] = int(p);
-                    failed.push_back({subs[p].m_vertices[j], first, log.size() - first});
+                    FailedSearch f{subs[p].m_vertices[j], first, log.size() - first, Point3(kHuge, kHuge, kHuge),
+                                   Point3(-kHuge, -kHuge, -kHuge)};
+                    for (std::size_t r = first; r < log.size(); ++r)
+                        for (int c = 0; c < 3; ++c) {
+                            f.lo[c] = std::min(f.lo[c], log[r].lo[c]);
+                            f.hi[c] = std::max(f.hi[c], log[r].hi[c]);
+                        }
+                    failed.push_back(f);
                     continue;
                 }
                 log.resize(first);
@@ -522,24 +529,28 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>
             hi[k][c] = std::max(a[c], b[c]);
         }
     }
-    const auto changed = [&](const RayRecord& r) {
-        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp || r.hitEnds[0] == dp ||
-                               r.hitEnds[1] == jp || r.hitEnds[1] == dp))
-            return true;
+    const auto meets = [&](const Point3& rlo, const Point3& rhi) {
         for (int k = 0; k < 3; ++k) {
             bool overlap = true;
             for (int c = 0; c < 3; ++c)
-                overlap = overlap && !(hi[k][c] < r.lo[c] || lo[k][c] > r.hi[c]);
+                overlap = overlap && !(hi[k][c] < rlo[c] || lo[k][c] > rhi[c]);
             if (overlap)
                 return true;
         }
         return false;
     };
+    const auto changed = [&](const RayRecord& r, bool near) {
+        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp || r.hitEnds[0] == dp ||
+                               r.hitEnds[1] == jp || r.hitEnds[1] == dp))
+            return true;
+        return near && meets(r.lo, r.hi);
+    };
     std::size_t kept = 0;
     for (const FailedSearch& f : failed) {
         bool stale = failedIn[f.point] != sub || f.point == jp || f.point == dp;
+        const bool near = !stale && meets(f.lo, f.hi);
         for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
-            stale = changed(log[r]);
+            stale = changed(log[r], near);
         if (stale) {
             if (failedIn[f.point] == sub)
                 failedIn[f.point] = -1;

@@ -94,10 +94,12 @@ private:
         int hitEdge = -1;
         int hitEnds[2] = {-1, -1};
     };
-    // A corner's failed search in SplitAtNonConvexCorners: its engine point and its rays in the log.
+    // A corner's failed search in SplitAtNonConvexCorners: its engine point, its rays in the log and
+    // the box around all of theirs.
     struct FailedSearch {
         int point;
         std::size_t first, count;
+        Point3 lo, hi;
     };
     // Drops the failed searches of subdomain `sub` that the split at its positions pj and pd may
     // have changed, and those of corners it no longer holds.
