@@ -248,7 +248,12 @@ void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir,
     // strays from the ray by less than the sine at that tolerance per unit of length.
     const float far = std::min(nearest, 1 + kRelTol) * reach;
     const Point3 a = origin - dir * (kRelTol * reach), b = origin + dir * far;
-    const float pad = contactDist + 0.02f * (far + kRelTol * reach) + e_.m_boxDiagonal * kRelTol;
+    // Beyond that, room for an edge's own band past its ends and for the rounding of the coordinates.
+    float magnitude = 0;
+    for (int k = 0; k < 3; ++k)
+        magnitude = std::max({magnitude, std::fabs(a[k]), std::fabs(b[k])});
+    const float pad =
+        contactDist + 0.02f * (far + kRelTol * reach) + e_.m_boxDiagonal * kRelTol + 1e-5f * magnitude;
     RayRecord r;
     for (int k = 0; k < 3; ++k) {
         r.lo[k] = std::min(a[k], b[k]) - pad;
