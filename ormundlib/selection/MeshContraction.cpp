@@ -215,11 +215,11 @@ bool SMeshContraction::Start(const CSubMesh& island, SState& state) {
     return n >= 4 && std::isfinite(state.V0) && std::fabs(state.V0) > 1e-9 * size * size * size;
 }
 
-void SMeshContraction::BuildNormalEquations(const CSubMesh& island, const SState& state, CSMatrix& M,
+void SMeshContraction::BuildNormalEquations(const CSubMesh& island, SState& state, CSMatrix& M,
                                             std::vector<CFVector>& r) const {
     // The system stacks the Laplacian over diag(WH) with right-hand sides 0 and WH p: its normal
     // equations are L^T L + diag(WH^2) and WH^2 p, built without the stacked matrix or a transpose.
-    CSMatrix L;
+    CSMatrix& L = state.laplacian;
     BuildLaplacian(island, state.edgeWeights, state.WL, L);
     L.Times(L, M); // L is symmetric
     const unsigned n = island.GetVertNB();

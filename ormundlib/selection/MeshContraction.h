@@ -50,12 +50,12 @@ struct SMeshContraction {
         std::vector<double> edgeWeights, startAreas, WH;
         double WL = 0, V0 = 0;
         CSMatrix normal; // kept: its solver keeps the analysis of the unchanging pattern
+        CSMatrix laplacian; // kept: its storage serves every iteration
     };
     // Positions centred, weights and start volume; false when there is no volume to contract.
     bool Start(const CSubMesh& island, SState& state);
     // The iteration's least-squares system as normal equations: M = A^T A and, per coordinate, A^T b.
-    void BuildNormalEquations(const CSubMesh& island, const SState& state, CSMatrix& M,
-                              std::vector<CFVector>& r) const;
+    void BuildNormalEquations(const CSubMesh& island, SState& state, CSMatrix& M, std::vector<CFVector>& r) const;
     // One factorisation and three solves, then the weights of the next iteration and the volume
     // ratio reached; false when the solve fails.
     bool Iterate(const CSubMesh& island, SState& state, double& volumeRatio);
