@@ -170,9 +170,14 @@ void CSMatrix::Transpose(CSMatrix& T) const {
 }
 
 void CSMatrix::SortColumns() {
+    const auto byRow = [](const SCoeff& a, const SCoeff& b) { return unsigned(a.row) < unsigned(b.row); };
+    // Sorted columns (products come sorted) need no thread team: on a busy machine its start and
+    // barrier cost more than the check.
+    if (std::all_of(columns.begin(), columns.end(),
+                    [&](const CSVector& col) { return std::is_sorted(col.begin(), col.end(), byRow); }))
+        return;
     ParallelFor(static_cast<long long>(columns.size()), 4096, [&](long long j) {
         CSVector& col = columns[std::size_t(j)];
-        const auto byRow = [](const SCoeff& a, const SCoeff& b) { return unsigned(a.row) < unsigned(b.row); };
         if (std::is_sorted(col.begin(), col.end(), byRow))
             return;
         std::vector<SCoeff> tmp(col.begin(), col.end());
