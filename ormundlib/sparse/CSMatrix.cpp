@@ -163,7 +163,8 @@ void CSMatrix::Transpose(CSMatrix& T) const {
         T.columns.resize(rows);
         T.rows = GetColumnCount();
     }
-    T.ZeroValues();
+    // Emptied, not zeroed: the entries are pushed, so a reused target would grow by a copy each time.
+    T.ClearColumns();
     for (unsigned j = 0; j < GetColumnCount(); ++j)
         for (const SCoeff& c : columns[j])
             T.columns[unsigned(c.row)].PushCoeff(int(j), c.value);

@@ -234,6 +234,12 @@ TEST(SparseMatrix, ProductsCountEveryStoredCoefficient) {
     a.TransposeTimes(a, ata);
     EXPECT_EQ((ToEigen(ata) - SpMat(ToEigen(a).transpose() * ToEigen(a))).norm(), 0.0);
 
+    // A transpose into a reused target holds each entry once.
+    CSMatrix at;
+    a.Transpose(at), a.Transpose(at);
+    EXPECT_EQ(at.GetColumn(0).Size() + at.GetColumn(2).Size(), 2u);
+    EXPECT_EQ((ToEigen(at) - SpMat(ToEigen(a).transpose())).norm(), 0.0);
+
     // M N of rectangular factors, a row stored twice in a column of each: columns sorted by row.
     CSMatrix p, q, pq;
     p.SetSize(4, 3);
