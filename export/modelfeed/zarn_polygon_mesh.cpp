@@ -153,14 +153,16 @@ const ITextureVertexSet* ZarnPolygonMesh::TextureVertexSetAt(uint32_t index) con
     return index < m_textureSets.size() ? &m_textureSets[index] : nullptr;
 }
 
-IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex3D& vertex) const {
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index,
+                                                            MeshTextureVertex3D& vertex) const {
     if (index >= m_uvs->size())
         return kValueNotSpecified;
     vertex = {double((*m_uvs)[index].u), double((*m_uvs)[index].v), 0.0};
     return kValueSpecified;
 }
 
-IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex2D& vertex) const {
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index,
+                                                            MeshTextureVertex2D& vertex) const {
     if (index >= m_uvs->size())
         return kValueNotSpecified;
     vertex = MeshTextureVertex2D((*m_uvs)[index].u, (*m_uvs)[index].v);
@@ -192,6 +194,23 @@ IsValueSpecifiedEnum ZarnPolygonMesh::IsSingleSided(bool& singleSided) const {
     if (!m_mesh)
         return kValueNotSpecified;
     return Specified(singleSided, !m_mesh->doubleSided);
+}
+
+IsValueSpecifiedEnum ZarnPolygonMesh::Arrays(TriangleArrays& arrays) const {
+    static_assert(sizeof(Point3) == 3 * sizeof(float) && sizeof(FRW::UVPair) == 2 * sizeof(float));
+    if (!m_mesh)
+        return kValueNotSpecified;
+    arrays = TriangleArrays();
+    arrays.triangleCount = PolygonCount();
+    arrays.positions = m_mesh->vertices.empty() ? nullptr : &m_mesh->vertices.front().x;
+    arrays.normals = m_mesh->normals.empty() ? nullptr : &m_mesh->normals.front().x;
+    arrays.vertexIndices = m_mesh->faceVertexIndices.data();
+    arrays.normalIndices = m_hasNormalIndices ? m_mesh->faceNormalIndices.data() : nullptr;
+    for (const std::size_t position : m_setPositions) {
+        arrays.uvs.push_back(&m_mesh->mapVertices[position].front().u);
+        arrays.uvIndices.push_back(m_mesh->mapFaceIndices[position].data());
+    }
+    return kValueSpecified;
 }
 
 } // namespace QVX

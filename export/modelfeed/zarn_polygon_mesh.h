@@ -44,6 +44,8 @@ public:
     IsValueSpecifiedEnum PolygonStyleIndex(uint32_t polygon, uint32_t& styleSet) const override;
     IsValueSpecifiedEnum PolygonStyleSets(IdSetSet& sets) const override;
     IsValueSpecifiedEnum IsSingleSided(bool& singleSided) const override;
+    // The record's own arrays: its corners' vertex, normal and texture indices.
+    IsValueSpecifiedEnum Arrays(TriangleArrays& arrays) const override;
 
 private:
     // One triangle of the record: its index lists are read in place from the record, or from the
