@@ -36,6 +36,12 @@ bool WriteVertexRecords(const PrimitiveStreams& s,
     std::vector<unsigned char> piece(std::min(perPiece, s.VertexCount()) * stride);
     for (std::size_t first = 0; first < s.VertexCount(); first += perPiece) {
         const std::size_t count = std::min(perPiece, s.VertexCount() - first);
+        if (s.arrayVertices) {
+            s.arrayVertices->Interleave(first, count, stride, piece.data());
+            if (!sink(piece.data(), count * stride))
+                return false;
+            continue;
+        }
         switch (texcoords) {
         case 0:
             Interleave<0>(s, first, count, piece.data());

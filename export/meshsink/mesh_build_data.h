@@ -6,6 +6,7 @@
 #include "platform/qvx/api/polygon_mesh.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace QVX {
@@ -23,10 +24,18 @@ struct MeshBuildData {
     // than a value at a time through the mesh.
     const float* meshNormals = nullptr;
     std::vector<const float*> uvArrays; // per texture vertex set
+    // Set when every corner names its vertex's own normal and texture coordinates, all of which can
+    // serve, and the mesh's positions are the file's: the streams then read the mesh's arrays,
+    // which `arraysOwner` keeps alive, and `positions` stays empty.
+    const float* arrayPositions = nullptr;
+    std::shared_ptr<const void> arraysOwner;
     std::vector<uint32_t> vertexUvRefs; // per vertex, one index into each texture vertex set
     std::vector<uint32_t> corners;      // the vertex of every triangle corner, three per triangle
 
-    std::size_t VertexCount() const { return positions.size() / 3; }
+    std::size_t VertexCount() const { return arrayPositions ? vertexNormalRef.size() : positions.size() / 3; }
+    const float* PositionOf(uint32_t vertex) const {
+        return (arrayPositions ? arrayPositions : positions.data()) + std::size_t(vertex) * 3;
+    }
     std::size_t UvSetCount() const { return uvSets.size(); }
     bool HasNormals() const { return meshNormalCount > 0 || !computedNormals.empty(); }
     // The unit normal a reference names: a mesh normal, normalised, or a computed one. A mesh

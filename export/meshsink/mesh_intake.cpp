@@ -2,6 +2,7 @@
 
 #include "export/meshsink/consumer_events.h"
 #include "export/meshsink/face_normals.h"
+#include "export/meshsink/large_buffers.h"
 #include "export/meshsink/mesh_build_data.h"
 #include "export/meshsink/primitive_streams.h"
 #include "export/meshsink/transform_values.h"
@@ -83,15 +84,16 @@ public:
         m_data.meshNormalCount = m_mesh.NormalCount();
         const uint32_t setCount = m_mesh.TextureVertexSetCount();
         m_bulk = m_mesh.Arrays(m_arrays) == kValueSpecified && UsableArrays(vertexCount, setCount);
-        m_data.positions.resize(std::size_t(vertexCount) * 3);
-        if (m_bulk && m_arrays.positionScale == 1.0) {
-            // Floats as they stand: DoubleToFloat gives each finite one back unchanged.
+        // Floats as they stand, copied below unless they are read in place: DoubleToFloat gives
+        // each finite one back unchanged.
+        const bool floatPositions = m_bulk && m_arrays.positionScale == 1.0;
+        if (floatPositions) {
             for (std::size_t k = 0; k < std::size_t(vertexCount) * 3; ++k)
                 if (!std::isfinite(m_arrays.positions[k]))
                     return false;
-            if (vertexCount > 0)
-                std::memcpy(m_data.positions.data(), m_arrays.positions, std::size_t(vertexCount) * 12);
         } else {
+            ReserveLarge(m_data.positions, std::size_t(vertexCount) * 3);
+            m_data.positions.resize(std::size_t(vertexCount) * 3);
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 const PolygonVertex p = Vertex(i);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -122,14 +124,23 @@ public:
                     return false;
             }
         }
-        m_data.vertexNormalRef.assign(vertexCount, 0);
-        m_data.vertexUvRefs.assign(std::size_t(vertexCount) * setCount, 0);
-        m_data.corners.reserve(std::size_t(m_mesh.PolygonCount()) * 3);
+        AssignLarge(m_data.vertexNormalRef, vertexCount, 0u);
+        AssignLarge(m_data.vertexUvRefs, std::size_t(vertexCount) * setCount, 0u);
+        ReserveLarge(m_data.corners, std::size_t(m_mesh.PolygonCount()) * 3);
         m_cornerUvs.resize(setCount);
         m_ownData = CornersNameTheirVertexData();
         if (!m_ownData) {
-            m_chainNext.assign(vertexCount, kChainEnd);
-            m_seen.assign(vertexCount, 0);
+            AssignLarge(m_chainNext, vertexCount, kChainEnd);
+            AssignLarge(m_seen, vertexCount, uint8_t(0));
+        }
+        if (floatPositions && m_ownData && m_arrays.owner) {
+            m_data.arrayPositions = m_arrays.positions;
+            m_data.arraysOwner = m_arrays.owner;
+        } else if (floatPositions) {
+            ReserveLarge(m_data.positions, std::size_t(vertexCount) * 3);
+            m_data.positions.resize(std::size_t(vertexCount) * 3);
+            if (vertexCount > 0)
+                std::memcpy(m_data.positions.data(), m_arrays.positions, std::size_t(vertexCount) * 12);
         }
         return true;
     }

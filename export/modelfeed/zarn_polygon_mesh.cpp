@@ -202,6 +202,7 @@ IsValueSpecifiedEnum ZarnPolygonMesh::Arrays(TriangleArrays& arrays) const {
         return kValueNotSpecified;
     arrays = TriangleArrays();
     arrays.triangleCount = PolygonCount();
+    arrays.owner = m_mesh;
     arrays.positions = m_mesh->vertices.empty() ? nullptr : &m_mesh->vertices.front().x;
     arrays.normals = m_mesh->normals.empty() ? nullptr : &m_mesh->normals.front().x;
     arrays.vertexIndices = m_mesh->faceVertexIndices.data();

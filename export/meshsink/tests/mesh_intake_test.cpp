@@ -1,5 +1,6 @@
 // Polygon mesh intake: welding, computed normals, style groups and the vertex streams it yields.
 
+#include "export/meshsink/binary_buffer.h"
 #include "export/meshsink/mesh_intake.h"
 #include "export/meshsink/tests/test_model.h"
 #include "export/meshsink/transform_values.h"
@@ -336,6 +337,7 @@ public:
             a.uvs.push_back(m_uvs[s].data());
             a.uvIndices.push_back(m_uvIndices[s].data());
         }
+        a.owner = std::shared_ptr<const void>(std::shared_ptr<void>(), this); // the test keeps the mesh
         return kValueSpecified;
     }
 
@@ -350,10 +352,18 @@ private:
     std::vector<uint32_t> m_vertexIndices, m_normalIndices;
 };
 
+// The values the streams give, in the file's bytes too.
 void ExpectSameStreams(const PrimitiveStreams& a, const PrimitiveStreams& b, const std::string& what) {
-    EXPECT_EQ(a.positions, b.positions) << what;
-    EXPECT_EQ(a.normals, b.normals) << what;
-    EXPECT_EQ(a.texcoords, b.texcoords) << what;
+    PrimitiveStreams values[2] = {a, b};
+    BinaryBuffer bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        bytes[k].AppendVertexRecords(std::make_shared<PrimitiveStreams>(values[k]));
+        values[k].Materialize();
+    }
+    EXPECT_EQ(bytes[0].Contents(), bytes[1].Contents()) << what;
+    EXPECT_EQ(values[0].positions, values[1].positions) << what;
+    EXPECT_EQ(values[0].normals, values[1].normals) << what;
+    EXPECT_EQ(values[0].texcoords, values[1].texcoords) << what;
     EXPECT_EQ(a.indices, b.indices) << what;
     EXPECT_EQ(a.lowerBounds, b.lowerBounds) << what;
     EXPECT_EQ(a.upperBounds, b.upperBounds) << what;
@@ -432,8 +442,9 @@ TEST(MeshIntake, ArraysGiveTheRecordThatTheAnswersGive) {
         for (const double scale : {1.0, 0.01}) {
             const std::string what = std::string(c.name) + (scale == 1.0 ? "" : ", scaled");
             EventManager answerEvents, arrayEvents;
-            const auto byAnswers = ReadPolygonMesh(ArrayMesh(mesh, false, scale), &answerEvents);
-            const auto byArrays = ReadPolygonMesh(ArrayMesh(mesh, true, scale), &arrayEvents);
+            const ArrayMesh answers(mesh, false, scale), arrays(mesh, true, scale);
+            const auto byAnswers = ReadPolygonMesh(answers, &answerEvents);
+            const auto byArrays = ReadPolygonMesh(arrays, &arrayEvents);
             EXPECT_EQ(Messages(answerEvents), Messages(arrayEvents)) << what;
             ASSERT_EQ(byAnswers == nullptr, byArrays == nullptr) << what;
             if (!byAnswers)
@@ -442,6 +453,8 @@ TEST(MeshIntake, ArraysGiveTheRecordThatTheAnswersGive) {
             for (std::size_t g = 0; g < byAnswers->groupStreams.size(); ++g)
                 ExpectSameStreams(byAnswers->groupStreams[g], byArrays->groupStreams[g], what);
             ExpectSameStreams(byAnswers->wholeStreams, byArrays->wholeStreams, what);
+            EXPECT_EQ(GeometryDigest(*byAnswers), GeometryDigest(*byArrays)) << what;
+            EXPECT_TRUE(SameGeometry(*byAnswers, *byArrays)) << what;
         }
     }
 }

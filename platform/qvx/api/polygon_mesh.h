@@ -4,6 +4,7 @@
 #include "platform/qvx/api/model.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct TriangleArrays {
     const uint32_t* normalIndices = nullptr; // one per corner; null when the triangles carry none
     std::vector<const float*> uvs;           // per texture vertex set: u, v per texture vertex
     std::vector<const uint32_t*> uvIndices;  // per texture vertex set: one per corner
+    // Keeps the arrays alive past the mesh, for readers that hold on to them; may be null.
+    std::shared_ptr<const void> owner;
 };
 
 // A triangle or polygon mesh. Positions and normals are in the mesh's LengthUnit.
