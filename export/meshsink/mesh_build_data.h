@@ -5,6 +5,7 @@
 
 #include "platform/qvx/api/polygon_mesh.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,12 +28,14 @@ struct MeshBuildData {
     // Set when every corner names its vertex's own normal and texture coordinates, all of which can
     // serve, and the mesh's positions are the file's: the streams then read the mesh's arrays,
     // which `arraysOwner` keeps alive, and `positions` stays empty.
+    // The references per vertex are then not kept either: each vertex a corner uses has its own.
     const float* arrayPositions = nullptr;
+    std::size_t arrayVertexCount = 0;
     std::shared_ptr<const void> arraysOwner;
     std::vector<uint32_t> vertexUvRefs; // per vertex, one index into each texture vertex set
     std::vector<uint32_t> corners;      // the vertex of every triangle corner, three per triangle
 
-    std::size_t VertexCount() const { return arrayPositions ? vertexNormalRef.size() : positions.size() / 3; }
+    std::size_t VertexCount() const { return arrayPositions ? arrayVertexCount : positions.size() / 3; }
     const float* PositionOf(uint32_t vertex) const {
         return (arrayPositions ? arrayPositions : positions.data()) + std::size_t(vertex) * 3;
     }
@@ -68,6 +71,12 @@ struct MeshBuildData {
     }
     const uint32_t* UvRefs(uint32_t vertex) const { return vertexUvRefs.data() + vertex * UvSetCount(); }
 };
+
+// Vertex `v`'s references as a corner that names its own data gives them.
+inline void OwnReferences(MeshBuildData& data, uint32_t v) {
+    data.vertexNormalRef[v] = v;
+    std::fill_n(data.vertexUvRefs.begin() + std::size_t(v) * data.UvSetCount(), data.UvSetCount(), v);
+}
 
 // Where one render-style group's corners end in MeshBuildData::corners, and its style.
 struct StyleGroupEnd {

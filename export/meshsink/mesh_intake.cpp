@@ -124,8 +124,6 @@ public:
                     return false;
             }
         }
-        AssignLarge(m_data.vertexNormalRef, vertexCount, 0u);
-        AssignLarge(m_data.vertexUvRefs, std::size_t(vertexCount) * setCount, 0u);
         ReserveLarge(m_data.corners, std::size_t(m_mesh.PolygonCount()) * 3);
         m_cornerUvs.resize(setCount);
         m_ownData = CornersNameTheirVertexData();
@@ -135,8 +133,13 @@ public:
         }
         if (floatPositions && m_ownData && m_arrays.owner) {
             m_data.arrayPositions = m_arrays.positions;
+            m_data.arrayVertexCount = vertexCount;
             m_data.arraysOwner = m_arrays.owner;
-        } else if (floatPositions) {
+            return true;
+        }
+        AssignLarge(m_data.vertexNormalRef, vertexCount, 0u);
+        AssignLarge(m_data.vertexUvRefs, std::size_t(vertexCount) * setCount, 0u);
+        if (floatPositions) {
             ReserveLarge(m_data.positions, std::size_t(vertexCount) * 3);
             m_data.positions.resize(std::size_t(vertexCount) * 3);
             if (vertexCount > 0)
@@ -157,13 +160,10 @@ public:
         const uint32_t* vertices = m_arrays.vertexIndices + first;
         if (m_ownData) {
             // Nothing to weld: every corner keeps its vertex, with the references it had.
-            const std::size_t setCount = m_data.UvSetCount();
-            for (uint32_t c = 0; c < 3; ++c) {
-                const uint32_t v = vertices[c];
-                m_data.corners.push_back(v);
-                m_data.vertexNormalRef[v] = v;
-                std::fill_n(m_data.vertexUvRefs.begin() + std::size_t(v) * setCount, setCount, v);
-            }
+            m_data.corners.insert(m_data.corners.end(), vertices, vertices + 3);
+            if (!m_data.arrayPositions)
+                for (uint32_t c = 0; c < 3; ++c)
+                    OwnReferences(m_data, vertices[c]);
             return;
         }
         for (uint32_t c = 0; c < 3; ++c) {

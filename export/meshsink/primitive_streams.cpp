@@ -256,9 +256,16 @@ void ShareGeometry(MeshRecord& record, const std::shared_ptr<MeshRecord>& owner)
 
 void ConvertWholeMesh(MeshBuildData&& data, PrimitiveStreams& whole) {
     if (data.arrayPositions) {
-        // Every vertex is written, each in its place: the streams hold their own copy.
-        data.positions.assign(data.arrayPositions, data.arrayPositions + 3 * data.VertexCount());
+        // Every vertex is written, each in its place: the streams hold their own copy, and a
+        // vertex no corner uses has the first normal and texture coordinates.
+        const std::size_t vertexCount = data.VertexCount();
+        ReserveLarge(data.positions, 3 * vertexCount);
+        data.positions.assign(data.arrayPositions, data.arrayPositions + 3 * vertexCount);
         data.arrayPositions = nullptr;
+        AssignLarge(data.vertexNormalRef, vertexCount, 0u);
+        AssignLarge(data.vertexUvRefs, vertexCount * data.UvSetCount(), 0u);
+        for (const uint32_t v : data.corners)
+            OwnReferences(data, v);
     }
     const StreamWriter writer(data);
     const std::size_t vertexCount = data.VertexCount();

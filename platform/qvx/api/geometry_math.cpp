@@ -29,10 +29,6 @@ double MetresPerUnit(UnitTypeEnum unit) {
     }
 }
 
-bool MathUtil::IsEqual(double a, double b, double tolerance) {
-    return std::fabs(a - b) <= tolerance;
-}
-
 double Vector::Length() const {
     return std::sqrt(x * x + y * y + z * z);
 }

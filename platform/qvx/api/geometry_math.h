@@ -17,7 +17,9 @@ public:
     static constexpr double kRADIANRATIO = 180.0 / kPI;
     static constexpr double kZEROTOLERANCE = 1e-12;
 
-    static bool IsEqual(double a, double b, double tolerance = kZEROTOLERANCE);
+    static bool IsEqual(double a, double b, double tolerance = kZEROTOLERANCE) {
+        return std::fabs(a - b) <= tolerance;
+    }
     // Scales to unit length in place; a zero vector stays zero.
     // Inline: mesh writers normalise every normal through it.
     static void Normalize(double& x, double& y, double& z) {
