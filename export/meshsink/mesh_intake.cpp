@@ -47,8 +47,15 @@ StyleGroupMap GroupPolygonsByStyle(const IPolygonMesh& mesh) {
     // Counted first, so that each group is allocated once.
     const uint32_t count = mesh.PolygonCount();
     std::vector<std::size_t> counts(unstyled + 1, 0);
-    for (uint32_t i = 0; i < count; ++i)
-        ++counts[slotOf(i)];
+    TriangleArrays arrays;
+    if (mesh.Arrays(arrays) == kValueSpecified && arrays.styleSetOfEveryTriangle &&
+        arrays.triangleCount == count) {
+        const uint32_t k = *arrays.styleSetOfEveryTriangle;
+        counts[k < sets.Size() && !sets[k].IsEmpty() ? k : unstyled] = count;
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            ++counts[slotOf(i)];
+    }
     const IdSet fallback = mesh.Styles();
     // One style for every polygon, as a mesh with one material has: no list to make.
     if (const auto only = std::find(counts.begin(), counts.end(), std::size_t(count));

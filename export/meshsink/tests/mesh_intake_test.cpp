@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -338,6 +339,10 @@ public:
             a.uvIndices.push_back(m_uvIndices[s].data());
         }
         a.owner = std::shared_ptr<const void>(std::shared_ptr<void>(), this); // the test keeps the mesh
+        const auto& styles = m_mesh.polygonStyle;
+        if (styles.size() == m_mesh.polygons.size() && !styles.empty() && styles.front() >= 0 &&
+            std::all_of(styles.begin(), styles.end(), [&](int k) { return k == styles.front(); }))
+            a.styleSetOfEveryTriangle = uint32_t(styles.front());
         return kValueSpecified;
     }
 

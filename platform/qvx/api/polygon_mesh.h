@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,8 @@ struct TriangleArrays {
     const uint32_t* normalIndices = nullptr; // one per corner; null when the triangles carry none
     std::vector<const float*> uvs;           // per texture vertex set: u, v per texture vertex
     std::vector<const uint32_t*> uvIndices;  // per texture vertex set: one per corner
+    // Set when PolygonStyleIndex answers this style set for every triangle.
+    std::optional<uint32_t> styleSetOfEveryTriangle;
     // Keeps the arrays alive past the mesh, for readers that hold on to them; may be null.
     std::shared_ptr<const void> owner;
 };
