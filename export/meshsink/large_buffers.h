@@ -2,7 +2,7 @@
 // The vectors of a large mesh: their room made at once, its pages taken in one go rather than one
 // fault at a time as the values arrive, which costs more than writing the values.
 
-#include "platform/zarnutil/page_populate.h"
+#include "platform/zarnutil/mapped_pages.h"
 
 #include <cstddef>
 #include <vector>

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -126,9 +127,13 @@ class PayloadReader {
 public:
     static constexpr bool kReads = true;
 
+    // Told of the bytes of each array once they are copied out, for a reader of a block whose
+    // pages can go before the whole block is read.
+    using ReadRelease = std::function<void(const std::byte* bytes, std::size_t size)>;
+
     // `base` is where the payload starts in its block, so that messages give block offsets.
-    explicit PayloadReader(std::span<const std::byte> payload, std::size_t base = 4)
-        : bytes_(payload), base_(base) {}
+    explicit PayloadReader(std::span<const std::byte> payload, std::size_t base = 4, ReadRelease release = {})
+        : bytes_(payload), base_(base), release_(std::move(release)) {}
 
     template <class T>
     void Field(T& value, const char* field) {
@@ -171,6 +176,8 @@ public:
         items.resize(count);
         if (count)
             std::memcpy(items.data(), bytes_.data() + at_, sizeof(T) * count);
+        if (release_ && count)
+            release_(bytes_.data() + at_, sizeof(T) * count);
         at_ += sizeof(T) * count;
     }
     // A count of items of at least `minItemBytes` each, refused when they cannot fit in what is left.
@@ -184,6 +191,7 @@ private:
 
     std::span<const std::byte> bytes_;
     std::size_t base_;
+    ReadRelease release_;
     std::size_t at_ = 0;
 };
 

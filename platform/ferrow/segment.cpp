@@ -1,6 +1,6 @@
 #include "platform/ferrow/segment.h"
 
-#include "platform/zarnutil/page_populate.h"
+#include "platform/zarnutil/mapped_pages.h"
 
 #include <algorithm>
 #include <cerrno>

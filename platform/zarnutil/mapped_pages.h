@@ -1,7 +1,7 @@
 #pragma once
-// Takes the pages of a large range in one go, and on several threads for a very large one, rather
-// than one fault per page as its bytes are first touched: memory that is new to the process comes
-// several times faster so, and large buffers are filled right after they are made.
+// The pages of large ranges: taken in one go, and on several threads for a very large range,
+// rather than one fault per page as the bytes are first touched (memory that is new to the process
+// comes several times faster so); and let go of before a whole shared range has been read.
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +48,17 @@ inline int PopulatePages(const void* data, std::uint64_t size, bool forWriting) 
         if (error)
             return error;
     return 0;
+}
+
+// Drops this process's mapping of the whole pages inside a range of a shared mapping, which then
+// no longer count as its memory: they stay in the object they map, and reading them again maps
+// them again. Only for shared mappings: private memory would read back as zeros.
+inline void DropSharedPages(const void* data, std::uint64_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (from < to)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 } // namespace ZarnSDK
