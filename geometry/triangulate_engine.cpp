@@ -368,6 +368,7 @@ void TriangulationRun<Parallel>::BuildEdgeGrid(const std::vector<Polygon>& subs)
     for (const Polygon& s : subs)
         for (const int edge : s.m_edges)
             InsertEdge(edge);
+    grid_.Seal();
 }
 
 template <bool Parallel>
@@ -449,14 +450,17 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                     Polygon& piece = subs.back();
                     const Polygon& from = subs[p];
                     piece.m_planeIndex = from.m_planeIndex;
-                    piece.Resize(m);
-                    for (int k = 0; k < m; ++k) {
-                        const int pos = Wrap(j + k, l);
-                        piece.m_vertices[k] = from.m_vertices[pos];
-                        piece.m_edges[k] = from.m_edges[pos];
-                        piece.m_angleTypes[k] = from.m_angleTypes[pos];
-                        piece.m_logicalTypes[k] = from.m_logicalTypes[pos];
-                    }
+                    // The run from j on, in at most two stretches of the lists.
+                    const int first = std::min(m, l - j);
+                    const auto copy = [&](const auto& list, auto& to) {
+                        to.reserve(static_cast<std::size_t>(m));
+                        to.assign(list.begin() + j, list.begin() + j + first);
+                        to.insert(to.end(), list.begin(), list.begin() + (m - first));
+                    };
+                    copy(from.m_vertices, piece.m_vertices);
+                    copy(from.m_edges, piece.m_edges);
+                    copy(from.m_angleTypes, piece.m_angleTypes);
+                    copy(from.m_logicalTypes, piece.m_logicalTypes);
                 }
                 Polygon& s = subs[p];
                 // The edges from j to d go to the piece, or with the triangle cut off.

@@ -132,6 +132,11 @@ private:
     std::vector<EdgeHolder> edgeHolder_;
     int liveFrom_ = 0;
     float longestEdge_ = 0;
+    struct Ray {
+        Point3 dir;
+        float len;
+    };
+    std::vector<Ray> rays_[2];
     std::vector<unsigned> visitedAt_; // corner position -> the last far-corner search that aimed at it
     unsigned visitRound_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "geometry/triangulate_grid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace shapecore {
 
@@ -54,34 +55,41 @@ bool EdgeGrid::Build(const Point3* points, int count, int expectedEdges) {
     lo_[1] = lo[axisV_];
     cells_[0] = static_cast<int>(std::floor(extentU / cell)) + 1;
     cells_[1] = static_cast<int>(std::floor(extentV / cell)) + 1;
+    top_[0] = float(cells_[0] - 1);
+    top_[1] = float(cells_[1] - 1);
     // Room for the rounding of every float step between a point and the tests made on it.
     float magnitude = 0;
     for (int k = 0; k < 3; ++k)
         magnitude = std::max({magnitude, std::fabs(lo[k]), std::fabs(hi[k])});
     slack_ = 1e-5f * (magnitude + static_cast<float>(extent));
     const std::size_t cellCount = static_cast<std::size_t>(cells_[0]) * cells_[1];
-    cellEdges_.resize(cellCount);
-    for (std::vector<int>& edges : cellEdges_)
-        edges.clear();
+    staged_.clear();
+    staged_.reserve(4 * static_cast<std::size_t>(expectedEdges));
+    later_.clear();
+    cellLater_.assign(cellCount, -1);
+    sealed_ = false;
     lastEdge_.assign(cellCount, -1);
     cellSeen_.assign(cellCount, 0u);
     ready_ = true;
     return true;
 }
 
-int EdgeGrid::CellIndex(float x, int axis) const {
-    const float c = (x - lo_[axis]) * inverse_;
-    // Everything beyond the box belongs to its border cells.
-    if (!(c > 0))
-        return 0;
-    return c >= float(cells_[axis] - 1) ? cells_[axis] - 1 : static_cast<int>(c);
-}
-
-EdgeGrid::CellRange EdgeGrid::Cells(const Point3& a, const Point3& b, float margin) const {
-    const float m = margin + slack_;
-    const float u0 = std::min(a[axisU_], b[axisU_]) - m, u1 = std::max(a[axisU_], b[axisU_]) + m;
-    const float v0 = std::min(a[axisV_], b[axisV_]) - m, v1 = std::max(a[axisV_], b[axisV_]) + m;
-    return {CellIndex(u0, 0), CellIndex(u1, 0), CellIndex(v0, 1), CellIndex(v1, 1)};
+void EdgeGrid::Seal() {
+    if (!ready_ || sealed_)
+        return;
+    // A counting sort by cell keeps each cell's edges in the order they came.
+    const std::size_t cellCount = cellLater_.size();
+    cellStart_.assign(cellCount + 1, 0);
+    for (const auto& [cell, edge] : staged_)
+        ++cellStart_[cell + 1];
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cellStart_[c + 1] += cellStart_[c];
+    cellLive_.assign(cellCount, 0);
+    packed_.resize(staged_.size());
+    for (const auto& [cell, edge] : staged_)
+        packed_[cellStart_[cell] + cellLive_[cell]++] = edge;
+    staged_.clear();
+    sealed_ = true;
 }
 
 void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float margin) {
@@ -93,18 +101,41 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
     }
     if (static_cast<std::size_t>(edge) >= seen_.size())
         seen_.resize(static_cast<std::size_t>(edge) + 1, 0);
-    const Point3 d = to - from;
-    const double length = std::sqrt(double(d[axisU_]) * d[axisU_] + double(d[axisV_]) * d[axisV_]);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(length / cell_)));
-    for (int i = 0; i < pieces; ++i) {
-        ForCells(
-            Cells(from + d * (float(i) / float(pieces)), from + d * (float(i + 1) / float(pieces)), margin),
-            [&](std::size_t c) {
-                if (lastEdge_[c] == edge)
-                    return;
-                lastEdge_[c] = edge;
-                cellEdges_[c].push_back(edge);
-            });
+    const auto add = [&](std::size_t c) {
+        if (lastEdge_[c] == edge)
+            return;
+        lastEdge_[c] = edge;
+        if (!sealed_) {
+            staged_.push_back({static_cast<int>(c), edge});
+            return;
+        }
+        later_.push_back({edge, cellLater_[c]});
+        cellLater_[c] = static_cast<int>(later_.size() - 1);
+    };
+    // Row by row, the cells within m of the part of the segment that passes within m of the row; the
+    // row is taken a slack wider for the rounding of where a point's cell is found.
+    const float au = from[axisU_], av = from[axisV_], du = to[axisU_] - au, dv = to[axisV_] - av;
+    const float m = margin + slack_;
+    const int v0 = CellIndex(std::min(av, av + dv) - m, 1), v1 = CellIndex(std::max(av, av + dv) + m, 1);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (int v = v0; v <= v1; ++v) {
+        const float bandLo = v == 0 ? -kInf : lo_[1] + float(v) * cell_ - m - slack_;
+        const float bandHi = v == cells_[1] - 1 ? kInf : lo_[1] + float(v + 1) * cell_ + m + slack_;
+        float t0 = 0, t1 = 1;
+        if (dv != 0) {
+            const float ta = (bandLo - av) / dv, tb = (bandHi - av) / dv;
+            t0 = std::max(0.0f, std::min(ta, tb));
+            t1 = std::min(1.0f, std::max(ta, tb));
+            if (!(t0 <= t1))
+                continue;
+        } else if (av < bandLo || av > bandHi) {
+            continue;
+        }
+        const float u0 = au + du * t0, u1 = au + du * t1;
+        const std::size_t row = static_cast<std::size_t>(v) * cells_[0];
+        const int c0 = CellIndex(std::min(u0, u1) - m, 0), c1 = CellIndex(std::max(u0, u1) + m, 0);
+        for (int u = c0; u <= c1; ++u)
+            add(row + u);
     }
 }
 

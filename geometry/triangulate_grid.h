@@ -20,8 +20,10 @@ public:
     void Clear() { ready_ = false; }
 
     // Registers the edge in every cell within `margin` of its segment. A segment that is not finite
-    // makes the grid unusable from then on.
+    // makes the grid unusable from then on. Edges inserted before Seal are packed cell by cell, those
+    // inserted after it are kept in short lists beside them.
     void Insert(int edge, const Point3& from, const Point3& to, float margin);
+    void Seal();
 
     // Hands each edge registered near the segment origin + dir * x, x from `from` to `to`, once to
     // visit(edge), piece by piece in the order of x, where near means within margin + growth * |x| of
@@ -36,8 +38,13 @@ private:
     struct CellRange {
         int u0, u1, v0, v1;
     };
-    // The cells within `margin` of the box of two points.
-    CellRange Cells(const Point3& a, const Point3& b, float margin) const;
+    // The cells within `margin` of the box of two points, given by their coordinates along the grid's
+    // two axes.
+    CellRange Cells(float au, float av, float bu, float bv, float margin) const {
+        const float m = margin + slack_;
+        return {CellIndex(std::min(au, bu) - m, 0), CellIndex(std::max(au, bu) + m, 0),
+                CellIndex(std::min(av, bv) - m, 1), CellIndex(std::max(av, bv) + m, 1)};
+    }
     // Calls f(cell index) for every cell of the range.
     template <class F>
     void ForCells(const CellRange& r, const F& f) const {
@@ -45,7 +52,13 @@ private:
             for (int u = r.u0; u <= r.u1; ++u)
                 f(static_cast<std::size_t>(v) * cells_[0] + u);
     }
-    int CellIndex(float x, int axis) const;
+    int CellIndex(float x, int axis) const {
+        const float c = (x - lo_[axis]) * inverse_;
+        // Everything beyond the box belongs to its border cells.
+        if (!(c > 0))
+            return 0;
+        return c >= top_[axis] ? cells_[axis] - 1 : static_cast<int>(c);
+    }
 
     bool ready_ = false;
     int axisU_ = 0, axisV_ = 1;
@@ -53,8 +66,19 @@ private:
     float cell_ = 1;
     float inverse_ = 1;
     int cells_[2] = {1, 1};
+    float top_[2] = {0, 0}; // the last cell's index on each axis
     float slack_ = 0;
-    std::vector<std::vector<int>> cellEdges_;
+    // The edges of cell c first as the packed run from cellStart_[c] of cellLive_[c] edges, the live
+    // ones kept at its front, then as the list of later entries from cellLater_[c].
+    struct Entry {
+        int edge;
+        int next;
+    };
+    std::vector<int> packed_;
+    std::vector<int> cellStart_, cellLive_, cellLater_;
+    std::vector<Entry> later_;
+    std::vector<std::pair<int, int>> staged_; // (cell, edge) until Seal
+    bool sealed_ = false;
     std::vector<int> lastEdge_;      // cell -> the edge registered in it last
     std::vector<unsigned> seen_;     // edge -> the last walk that visited it
     std::vector<unsigned> cellSeen_; // cell -> the last walk that read it
@@ -69,6 +93,7 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
                        growth) ||
         !(reach * std::fabs(growth) < 1e30f))
         return false;
+    Seal();
     if (++walk_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0u);
         std::fill(cellSeen_.begin(), cellSeen_.end(), 0u);
@@ -77,30 +102,43 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
     // A piece of the segment is no longer than a cell in space, so no longer in the plane either.
     const double span = double(to) - double(from);
     const long long pieces = span > 0 ? static_cast<long long>(std::ceil(span / cell_)) : 1;
+    const float ou = origin[axisU_], ov = origin[axisV_], du = dir[axisU_], dv = dir[axisV_];
+    float x1 = from;
     for (long long i = 0; i < pieces; ++i) {
-        const float x0 = static_cast<float>(from + span * double(i) / double(pieces));
-        const float x1 = static_cast<float>(from + span * double(i + 1) / double(pieces));
+        const float x0 = x1;
+        x1 = static_cast<float>(from + span * double(i + 1) / double(pieces));
         if (stop(x0))
             break;
         const float m = margin + growth * std::max(std::fabs(x0), std::fabs(x1));
-        ForCells(Cells(origin + dir * x0, origin + dir * x1, m), [&](std::size_t cell) {
+        ForCells(Cells(ou + du * x0, ov + dv * x0, ou + du * x1, ov + dv * x1, m), [&](std::size_t cell) {
             // Pieces overlap in their cells; each cell is read once per walk.
             if (cellSeen_[cell] == walk_)
                 return;
             cellSeen_[cell] = walk_;
-            std::vector<int>& edges = cellEdges_[cell];
-            for (std::size_t e = 0; e < edges.size();) {
-                const int edge = edges[e];
-                if (!live(edge)) {
-                    edges[e] = edges.back();
-                    edges.pop_back();
-                    continue;
-                }
-                ++e;
+            const auto offer = [&](int edge) {
                 if (seen_[edge] != walk_) {
                     seen_[edge] = walk_;
                     visit(edge);
                 }
+            };
+            int* run = packed_.data() + cellStart_[cell];
+            for (int e = 0; e < cellLive_[cell];) {
+                const int edge = run[e];
+                if (!live(edge)) {
+                    run[e] = run[--cellLive_[cell]];
+                    continue;
+                }
+                ++e;
+                offer(edge);
+            }
+            for (int* link = &cellLater_[cell]; *link >= 0;) {
+                const Entry& entry = later_[*link];
+                if (!live(entry.edge)) {
+                    *link = entry.next;
+                    continue;
+                }
+                link = &later_[*link].next;
+                offer(entry.edge);
             }
         });
     }

@@ -94,13 +94,10 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
     const auto nearEnd = [](float t) { return std::fabs(t) < kRelTol || std::fabs(t - 1) < kRelTol; };
     const bool examineAll = sectorTest && !stopAtFirst;
 
-    struct Ray {
-        Point3 dir;
-        float len;
-    };
-    std::vector<Ray> generation{{searchDir, rayLength}}, next;
-    generation.reserve(8);
-    next.reserve(8);
+    // The rays of this generation and of the next, kept by the run between searches.
+    std::vector<Ray>& generation = rays_[0];
+    std::vector<Ray>& next = rays_[1];
+    generation.assign(1, {searchDir, rayLength});
     const int numEdges = n - 2;
     std::vector<float> rayParam, edgeParam, hitMetric;
     int answer = -1;

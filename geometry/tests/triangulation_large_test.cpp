@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Shape { Star, Spiky, Spiral, Comb, Flats, Bumpy, Snapped };
+enum class Shape { Star, Spiky, Spiral, Comb, Flats, Bumpy, Snapped, Bridged, Stairs, Even };
 
 struct Case {
     Shape shape;
@@ -56,6 +56,18 @@ public:
             break;
         case Shape::Bumpy:
             p = Star(n, 0.5, 0.3);
+            break;
+        case Shape::Bridged:
+            p = Bridged(n);
+            break;
+        case Shape::Stairs:
+            p = Stairs(n);
+            break;
+        case Shape::Even: // the benchmark's star: even angles, radii from 0.5 to 1
+            for (int i = 0; i < n; ++i) {
+                const double a = 2 * std::numbers::pi * i / n, r = Real(0.5, 1.0);
+                p.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+            }
             break;
         case Shape::Snapped: // coordinates on a coarse lattice: collinear runs and exact ties
             for (Point3 c : Star(n, 0.3, 0)) {
@@ -115,6 +127,45 @@ private:
         return p;
     }
 
+    // A star with a round hole, joined to it by a bridge of no width: out along the bridge, the hole the
+    // other way round, and back, so that both ends of the bridge are repeated corners.
+    std::vector<Point3> Bridged(int n) {
+        const int outer = n / 2, inner = n - outer - 2;
+        std::vector<Point3> p = Star(outer, 0.6, 0);
+        p.push_back(p.front());
+        for (int i = 0; i <= inner; ++i) {
+            const double a = -2 * std::numbers::pi * (i % inner) / inner + Real(0.0, 0.001);
+            p.emplace_back(0.3 * std::cos(a), 0.3 * std::sin(a), 0.0);
+        }
+        p.back() = p[outer + 1];
+        return p;
+    }
+
+    // Steps of random widths and heights up and then down again, with corners in the middle of some
+    // treads: right angles, collinear runs and edges of many lengths.
+    std::vector<Point3> Stairs(int n) {
+        std::vector<Point3> p;
+        double x = 0, y = 0;
+        const auto add = [&](double px, double py) {
+            if (Int(0, 3) == 0)
+                p.emplace_back((x + px) * 0.5, (y + py) * 0.5, 0.0);
+            x = px;
+            y = py;
+            p.emplace_back(x, y, 0.0);
+        };
+        p.emplace_back(0.0, 0.0, 0.0);
+        while (static_cast<int>(p.size()) < n / 2) {
+            add(x, y + Real(0.2, 1.0));
+            add(x + Real(0.2, 1.0), y);
+        }
+        while (static_cast<int>(p.size()) < n - 4 && y > 1) {
+            add(x + Real(0.2, 1.0), y);
+            add(x, std::max(1.0, y - Real(0.2, 1.0)));
+        }
+        add(x, 0.0);
+        return p;
+    }
+
     // Turned, moved and scaled as a whole.
     std::vector<Point3> Place(std::vector<Point3> p) {
         std::normal_distribution<float> g;
@@ -162,6 +213,10 @@ const Case kCases[] = {
     {Shape::Flats, 300, 11, 16544089475327230895ull},   {Shape::Flats, 1500, 12, 15196991474689452930ull},
     {Shape::Bumpy, 200, 13, 9942253824156297530ull},    {Shape::Bumpy, 1000, 14, 5058475949041870689ull},
     {Shape::Snapped, 300, 15, 15289621541068344928ull}, {Shape::Snapped, 1500, 16, 14660449637325547509ull},
+    {Shape::Bridged, 400, 17, 12814243163841843721ull}, {Shape::Bridged, 2000, 18, 16023362841742898688ull},
+    {Shape::Stairs, 300, 19, 16334501244369534186ull},  {Shape::Stairs, 1500, 20, 5243351863008154731ull},
+    {Shape::Even, 1000, 21, 2195687579493940901ull},    {Shape::Even, 5000, 22, 14290103821855102700ull},
+    {Shape::Spiral, 6000, 23, 3367533968727407184ull},  {Shape::Comb, 2002, 24, 6233548234834873694ull},
 };
 
 TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {

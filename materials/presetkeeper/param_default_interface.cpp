@@ -9,6 +9,7 @@
 #include "platform/win/services/windows.h"
 #include "platform/zarnutil/exceptions.h"
 #include "platform/zattrblocks/parammap2.h"
+#include "platform/zkernel/colorpipeline.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 
@@ -48,8 +49,8 @@ std::optional<FPValue> FromScript(Value* value, const ParamDef& def) {
     }
 }
 
-FPParamDef Param(const MCHAR* name, ParamType2 type, int enumID = -1) {
-    return FPParamDef{name, 0, type, enumID};
+FPParamDef Param(const MCHAR* name, ParamType2 type, int enumID = -1, int flags = 0) {
+    return FPParamDef{name, 0, type, enumID, flags};
 }
 
 FPParamDef KeyParam(const MCHAR* name, ParamType2 type, FPValue fallback) {
@@ -70,29 +71,30 @@ FPInterfaceDeclaration Declaration() {
          TYPE_bool,
          -1,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"result", result, kResultEnum)}},
+         {Param(u"class", TYPE_CLASS), Param(u"result", result, kResultEnum, FPP_OUT_PARAM)}},
         {1,
          u"GetDefaultParamValue",
          0,
          TYPE_VALUE,
          -1,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name), Param(u"result", result, kResultEnum)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM),
+          Param(u"result", result, kResultEnum, FPP_OUT_PARAM)}},
         {2,
          u"SetDefaultParamValue",
          0,
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name), Param(u"defaultValue", TYPE_VALUE),
-          KeyParam(u"persistent", TYPE_bool, FPValue::Bool(false))}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM),
+          Param(u"defaultValue", TYPE_VALUE), KeyParam(u"persistent", TYPE_bool, FPValue::Bool(false))}},
         {3,
          u"ClearDefaultParamValue",
          0,
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
         {4, u"ClearAllDefaultParamValues", 0, TYPE_ENUM, kResultEnum, 0, {Param(u"class", TYPE_CLASS)}},
         {5,
          u"IsDefaultParamValueOverridden",
@@ -100,14 +102,14 @@ FPInterfaceDeclaration Declaration() {
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
         {6,
          u"RestoreFactoryDefaultValue",
          0,
          TYPE_ENUM,
          kResultEnum,
          0,
-         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name)}},
+         {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
     };
     d.enumerations = {{kResultEnum,
                        {{u"success", 0},
@@ -212,13 +214,22 @@ public:
             v = FPValue::Matrix(pb->GetMatrix3(id, t, tabIndex));
             break;
         case Kind::Point3: {
-            // Without colour management, colours are used as read.
-            const Point3 p = pb->GetPoint3(id, t, tabIndex);
+            Point3 p = pb->GetPoint3(id, t, tabIndex);
+            if (BaseType(def->type) == TYPE_RGBA) {
+                float c[3] = {p.x, p.y, p.z};
+                ThroughColourPipeline(c, 3);
+                p = Point3(c[0], c[1], c[2]);
+            }
             v = FPValue::Point(Point3(dim->Convert(p.x), dim->Convert(p.y), dim->Convert(p.z)));
             break;
         }
         case Kind::Point4: {
-            const Point4 p = pb->GetPoint4(id, t, tabIndex);
+            Point4 p = pb->GetPoint4(id, t, tabIndex);
+            if (BaseType(def->type) == TYPE_FRGBA) {
+                float c[4] = {p.x, p.y, p.z, p.w};
+                ThroughColourPipeline(c, 4);
+                p = Point4(c[0], c[1], c[2], c[3]);
+            }
             v = FPValue::Point(
                 Point4(dim->Convert(p.x), dim->Convert(p.y), dim->Convert(p.z), dim->Convert(p.w)),
                 TYPE_POINT4);
@@ -384,10 +395,21 @@ protected:
     }
 
 private:
+    // A colour as the host's colour management sees it; without colour management it stays as read.
+    static void ThroughColourPipeline(float* channels, int count) {
+        using namespace ZarnSDK::ColorManagement;
+        auto* pipeline = dynamic_cast<IColorPipelineMgrInternal*>(IColorPipelineMgr::GetInstance());
+        if (!pipeline || !pipeline->IsColorManagementEnabled())
+            return;
+        if (pipeline->NeedsInputConversion())
+            pipeline->MakeConverter(ConverterKind::Input, count)(channels);
+        pipeline->MakeConverter(ConverterKind::Output, count)(channels);
+    }
+
     // The caller's result variable, when it passed one by reference; nothing is written otherwise.
-    static void WriteResult(FPValue& slot, int r) {
-        if (slot.type & TYPE_BYREF)
-            slot = FPValue::Int(r, TYPE_ENUM | TYPE_BYREF);
+    static void WriteResult(const FPValue& slot, int r) {
+        if (IsByRefType(slot.type) && !IsTabType(slot.type) && BaseType(slot.type) == TYPE_ENUM)
+            *slot.IntRef() = r;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "materials/surfaceload/material_builder.h"
 #include "materials/surfaceload/surfaceload_dlg.h"
 #include "platform/zattrblocks/paramblock.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
@@ -46,11 +47,12 @@ std::vector<Mtl*> surfaceloadDlg::BuildMaterialsFromTree() {
     const int kind = materialMode_->currentIndex();
     const bool pbr = kind != kPhysicalMaterial;
     ShowProgress(treeWidget_->topLevelItemCount());
+    const ZarnSDK::Util::BailOutManager bailOut;
     std::vector<Mtl*> made;
     IParamBlock2* block = nullptr;
     // Each tree item is one material, even when two neighbours carry the same name.
     for (int i = 0; i < treeWidget_->topLevelItemCount(); ++i) {
-        if (GetCOREInterface() && GetCOREInterface()->GetCancel())
+        if (bailOut.ShouldBail())
             break;
         progressBar_->setValue(i);
         QTreeWidgetItem* item = treeWidget_->topLevelItem(i);
@@ -169,7 +171,7 @@ void surfaceloadDlg::CreateMaterials() {
         if (makeMtlLib_->isChecked() && editor) {
             MtlBaseLib* lib = nullptr;
             if (!customLibPath_.isEmpty()) {
-                lib = editor->LoadMtlLib(W(customLibPath_), W(QFileInfo(customLibPath_).fileName()));
+                lib = OpenCustomLibrary(*editor);
             } else {
                 // The library chosen by name: the last open library of that name.
                 std::vector<MtlBaseLib*> libs;
@@ -227,8 +229,17 @@ void surfaceloadDlg::on_mtlLibBrowse_clicked() {
         return;
     customLibPath_ = file;
     if (INodeMtlEditor* editor = INodeMtlEditor::GetInstance())
-        editor->LoadMtlLib(W(file), W(QFileInfo(file).fileName()));
+        OpenCustomLibrary(*editor);
     RefreshLibraryList();
+}
+
+MtlBaseLib* surfaceloadDlg::OpenCustomLibrary(INodeMtlEditor& editor) {
+    MtlBaseLib* lib = editor.LoadMtlLib(W(customLibPath_), W(QFileInfo(customLibPath_).fileName()));
+    // The editor logged why; the file is left as it is.
+    if (!lib && !Quiet())
+        QMessageBox::warning(this, tr("PBR Importer"),
+                             tr("The material library %1 could not be opened.").arg(customLibPath_));
+    return lib;
 }
 
 void surfaceloadDlg::on_mtlLibs_currentIndexChanged(int idx) {

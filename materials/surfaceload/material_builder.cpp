@@ -2,6 +2,7 @@
 
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zbitmaps/bitmap.h"
+#include "platform/zkernel/colorpipeline.h"
 #include "platform/zkernel/ids.h"
 #include "platform/zkernel/mtl.h"
 #include "platform/zkernel/node_monitor.h"
@@ -46,11 +47,16 @@ Mtl* CreateImporterMaterial(int kind, const QString& name, IParamBlock2*& block)
 void AssignMapToMaterial(IParamBlock2* block, bool pbrKind, const QString& path, MapSlot slot) {
     BitmapTex* tex = NewDefaultBitmapTex();
     BitmapInfo info;
-    // Data maps are read as they are, not as colours.
+    // Data maps are read in the pipeline's data colour space, not as colours; colour maps keep its
+    // default.
     if (slot != Basecolor && slot != Emission) {
         info.SetCustomFlag(0x1);
         info.ResetCustomFlag(0x10);
-        info.SetRequestedColorSpace(u"Raw", 2);
+        using ZarnSDK::ColorManagement::IColorPipelineMgr;
+        if (IColorPipelineMgr* colours = IColorPipelineMgr::GetInstance()) {
+            if (auto* pipeline = colours->GetCurrentPipeline())
+                info.SetRequestedColorSpace(pipeline->GetDataColorSpaceName(), 2);
+        }
     }
     info.SetName(W(path).data());
     tex->SetBitmapInfo(info);

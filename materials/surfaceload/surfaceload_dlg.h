@@ -24,6 +24,8 @@ class QTreeWidgetItem;
 class QWidget;
 class QHBoxLayout;
 class Mtl;
+class MtlBaseLib;
+class INodeMtlEditor;
 
 namespace surfaceload {
 
@@ -92,6 +94,8 @@ private:
     // The material items (those with children), in tree order.
     std::vector<QTreeWidgetItem*> MaterialItems() const;
     void Log(const QString& message) const;
+    // The library of the custom path, opened or made; null (the user told) when its file is damaged.
+    MtlBaseLib* OpenCustomLibrary(INodeMtlEditor& editor);
 
     TextureSetStore store_;
     bool populating_ = false;

@@ -140,11 +140,25 @@ void* surfaceloadClassDesc::Create(BOOL) {
     return &utility;
 }
 
-bool surfaceloadClassDesc::ExecuteAction(int id) {
+ActionTable* surfaceloadClassDesc::GetActionTable(int i) {
+    if (i != 0)
+        return nullptr;
+    if (!actions_) {
+        if (IActionManager* manager = GetActionManager())
+            manager->RegisterActionContext(kActionContextId, u"PBR Import");
+        const ActionDescription open{0, kActionDescriptionText, kActionText, kCategoryText};
+        actions_ = std::make_unique<ActionTable>(kActionTableId, kActionContextId, WStr(u"PBRImport"));
+        actions_->BuildActionTable(nullptr, 1, &open, ModuleHandle());
+        actions_->SetCallback(this);
+    }
+    return actions_.get();
+}
+
+BOOL surfaceloadClassDesc::ExecuteAction(int id) {
     if (id != 0)
-        return false;
+        return FALSE;
     OpenImporterDialog();
-    return true;
+    return TRUE;
 }
 
 void surfaceload::BeginEditParams(Interface* ip, IUtil* iu) {
@@ -169,7 +183,13 @@ surfaceloadScriptInterface::surfaceloadScriptInterface()
           {
               {fnOpen, u"Open", 9, TYPE_BOOL, -1, 0, {}},
               {fnClose, u"Close", 10, TYPE_BOOL, -1, 0, {}},
-              {fnImport, u"Import", 11, TYPE_BOOL, -1, 0, {{u"paths", 13, TYPE_STRING | TYPE_TAB, -1}}},
+              {fnImport,
+               u"Import",
+               11,
+               TYPE_BOOL,
+               -1,
+               0,
+               {{u"paths", 13, TYPE_STRING | TYPE_TAB, -1, FPP_IN_PARAM}}},
               {fnGetMaterials, u"GetMaterials", 12, TYPE_MTL | TYPE_TAB | TYPE_BY_VAL, -1, 0, {}},
           },
           {},

@@ -2,12 +2,14 @@
 // The importer's utility, its class descriptor and the published script interface "surfaceload"; all
 // of them lead to the one modeless importer dialog.
 
+#include "platform/zkernel/actiontable.h"
 #include "platform/zkernel/classdesc.h"
 #include "platform/zkernel/fpinterface.h"
 #include "platform/zkernel/utility.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class Mtl;
@@ -18,6 +20,8 @@ class surfaceloadDlg;
 
 inline constexpr Class_ID kUtilityClassID(0x3dc25a2e, 0x6eeb5148);
 inline constexpr Interface_ID kScriptInterfaceID(0x12e3feed, 0xf001dada);
+inline constexpr ActionTableId kActionTableId = 0x76f73142;
+inline constexpr ActionContextId kActionContextId = 0x5675221f;
 inline constexpr UINT kRollupDialog = 100;
 inline constexpr UINT kImportButton = 1001;
 enum TextId : UINT {
@@ -42,7 +46,7 @@ bool ImportPaths(const QStringList& paths);
 // closes (the caller may hold them longer).
 std::vector<Mtl*> MaterialsFromDialog();
 
-class surfaceloadClassDesc : public ClassDesc2 {
+class surfaceloadClassDesc : public ClassDesc2, public ActionCallback {
 public:
     static surfaceloadClassDesc* GetInstance();
     int IsPublic() override { return 1; }
@@ -54,8 +58,14 @@ public:
     Class_ID ClassID() override { return kUtilityClassID; }
     const MCHAR* Category() override { return GetResourceString(kCategoryText); }
     HINSTANCE HInstance() override { return ModuleHandle(); }
+    // One table, built on the first request and kept; its callback is this descriptor.
+    int NumActionTables() override { return 1; }
+    ActionTable* GetActionTable(int i) override;
     // The action system's command 0 opens the dialog; other ids do nothing.
-    bool ExecuteAction(int id);
+    BOOL ExecuteAction(int id) override;
+
+private:
+    std::unique_ptr<ActionTable> actions_;
 };
 
 class surfaceload : public UtilityObj {

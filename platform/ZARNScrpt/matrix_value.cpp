@@ -1,12 +1,28 @@
 #include "platform/ZARNScrpt/matrix_value.h"
 
+#include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/points.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnutil/textcase.h"
 
-ValueMetaClass Matrix3Value_class(u"Matrix3");
-
 namespace {
+
+// matrix3 1 (identity), matrix3 0 (all zero) or matrix3 row1 row2 row3 row4.
+Value* MakeMatrix3(Value** arg_list, int count) {
+    if (count == 1) {
+        const int kind = arg_list[0]->to_int();
+        if (kind != 0 && kind != 1)
+            throw ZarnScriptRuntimeErrorException(u"-- matrix3 takes 0 or 1 alone, or four rows");
+        Matrix3 m;
+        if (kind == 0)
+            m.Zero();
+        return new Matrix3Value(m);
+    }
+    if (count != 4)
+        throw ArgCountError(u"matrix3", 4, count);
+    return new Matrix3Value(Matrix3(arg_list[0]->to_point3(), arg_list[1]->to_point3(),
+                                    arg_list[2]->to_point3(), arg_list[3]->to_point3()));
+}
 
 // The row a property names, 0 to 3; -1 for another name.
 int RowOf(Value* name) {
@@ -22,6 +38,8 @@ int RowOf(Value* name) {
 }
 
 } // namespace
+
+ValueMetaClass Matrix3Value_class(u"Matrix3", nullptr, MakeMatrix3);
 
 Matrix3Value::Matrix3Value(const Matrix3& m) : Value(&Matrix3Value_class), m_(m) {}
 

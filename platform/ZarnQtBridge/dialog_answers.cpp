@@ -358,8 +358,13 @@ bool DialogAnswerer::setValue(QWidget* window, const QString& name, const QStrin
         if (index < 0) {
             if (combo->isEditable() && combo->lineEdit())
                 return Type(combo->lineEdit(), value, error);
-            error = QStringLiteral("has no item \"%1\"").arg(value);
-            return false;
+            // Else an item by its position, from 0.
+            bool number = false;
+            index = value.trimmed().toInt(&number);
+            if (!number || index < 0 || index >= combo->count()) {
+                error = QStringLiteral("has no item \"%1\"").arg(value);
+                return false;
+            }
         }
         if (const auto* model = qobject_cast<QStandardItemModel*>(combo->model());
             model && model->item(index) && !model->item(index)->isEnabled()) {

@@ -5,6 +5,7 @@
 #include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
+#include "platform/zarnhost/material_library.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/scene_file.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
                                                    WStr::FromUTF8(program.string() + "/").data());
     the_listener.SetEcho(true);
     kvx::InstallKvxExporter();
+    zarnhost::InstallMaterialLibraryFormat();
     int status = 0;
     {
         // Python runs on this thread; its Python folder lies beside the program.

@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnhost/hostattribs.h"
 #include "platform/zarnhost/hostmaterials.h"
+#include "platform/zarnhost/material_library.h"
 #include "platform/zarnhost/meshdesc.h"
 #include "platform/zarnhost/objreader.h"
 #include "platform/zarnhost/scene_json.h"
@@ -248,6 +249,42 @@ public:
         Modifiers();
     }
 
+    // A material library: maps and materials only; the listed ones (all of them without a list) in
+    // order.
+    std::vector<RefHolder<Mtl>> BuildLibrary() {
+        Keys(root_, "", {"comment", "frameRate", "library", "maps", "materials"});
+        if (root_.contains("frameRate")) {
+            frameRate_ = Integer(root_["frameRate"], "frameRate", 1, TIME_TICKSPERSEC);
+            if (TIME_TICKSPERSEC % frameRate_ != 0)
+                Fail("frameRate", "must divide 4800 (for example 24, 25, 30 or 60)");
+        }
+        for (const char* section : {"maps", "materials"}) {
+            if (root_.contains(section) && !root_[section].is_object())
+                Fail(section, "must be an object of named entries");
+        }
+        if (root_.contains("maps")) {
+            for (const auto& [name, entry] : root_["maps"].items())
+                MapNamed(name, "maps");
+        }
+        std::vector<RefHolder<Mtl>> listed;
+        if (root_.contains("materials")) {
+            for (const auto& [name, entry] : root_["materials"].items())
+                listed.emplace_back(MaterialNamed(name, "materials"));
+        }
+        if (!root_.contains("library"))
+            return listed;
+        listed.clear();
+        const json& names = Array(root_["library"], "library");
+        std::set<std::string> seen;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string name = String(names[i], Item("library", i));
+            if (!seen.insert(name).second)
+                Fail(Item("library", i), "lists \"" + name + "\" twice");
+            listed.emplace_back(MaterialNamed(name, Item("library", i)));
+        }
+        return listed;
+    }
+
     // Puts the built scene into the host; nothing here can fail.
     void Apply(SceneSummary* summary) {
         Interface* core = GetCOREInterface();
@@ -344,11 +381,13 @@ private:
         RefHolder<Texmap> held(map);
         map->SetName(Text(name));
         if (type == "bitmap") {
-            Keys(j, place, {"type", "file", "channel", "tiling", "offset", "angle", "mirror", "wrap"});
+            Keys(j, place,
+                 {"type", "name", "file", "channel", "tiling", "offset", "angle", "mirror", "wrap", "colorSpace"});
             Bitmap(*static_cast<BitmapTex*>(map), j, place);
         } else {
-            Keys(j, place, {"type", "params"});
+            Keys(j, place, {"type", "name", "params"});
         }
+        DisplayName(*map, j, place);
         if (j.contains("params"))
             Params(map, j["params"], Key(place, "params"));
         building_.erase(place);
@@ -392,6 +431,17 @@ private:
             tiling = Boolean(pair[1], Item(Key(place, key), 1)) ? tiling | v : tiling & ~v;
         }
         uv->SetTextureTiling(tiling);
+        if (j.contains("colorSpace")) {
+            BitmapInfo info = map.GetBitmapInfo();
+            info.SetRequestedColorSpace(Text(String(j["colorSpace"], Key(place, "colorSpace"))), 2);
+            map.SetBitmapInfo(info);
+        }
+    }
+
+    // "name": what the object is called where it differs from its key (two of one name).
+    static void DisplayName(MtlBase& object, const json& j, const std::string& place) {
+        if (j.contains("name"))
+            object.SetName(Text(String(j["name"], Key(place, "name"))));
     }
 
     Mtl* MaterialNamed(const std::string& name, const std::string& from) {
@@ -418,17 +468,17 @@ private:
         RefHolder<Mtl> held(mtl);
         mtl->SetName(Text(name));
         if (type == "multi") {
-            Keys(j, place, {"type", "subs"});
+            Keys(j, place, {"type", "name", "subs"});
             Multi(*static_cast<MultiMtl*>(mtl), j, place);
         } else if (type == "shell") {
-            Keys(j, place, {"type", "original", "baked"});
+            Keys(j, place, {"type", "name", "original", "baked"});
             for (int slot = 0; slot < 2; ++slot) {
                 const char* key = slot == 0 ? "original" : "baked";
                 if (j.contains(key) && !j[key].is_null())
                     mtl->SetSubMtl(slot, MaterialNamed(String(j[key], Key(place, key)), Key(place, key)));
             }
         } else {
-            Keys(j, place, {"type", "params", "delegate"});
+            Keys(j, place, {"type", "name", "params", "delegate"});
             if (j.contains("params"))
                 Params(mtl, j["params"], Key(place, "params"));
             if (j.contains("delegate")) {
@@ -437,6 +487,7 @@ private:
                 Params(static_cast<GltfMtl*>(mtl)->Delegate(), j["delegate"], Key(place, "delegate"));
             }
         }
+        DisplayName(*mtl, j, place);
         building_.erase(place);
         materials_[name] = held;
         return mtl;
@@ -627,10 +678,12 @@ private:
             return t;
         };
         Object* obj = nullptr;
+        RefHolder<Object> held; // until the mesh is kept, so that a failure below frees it
         if (j.contains("selection") && kind != "poly")
             Fail(Key(place, "selection"), "only a poly mesh keeps a sub-object selection");
         if (kind == "poly") {
             PolyObject* poly = CreateEditablePolyObject();
+            held = poly;
             const auto fill = [](const MeshDescription& d, MNMesh& mm) {
                 d.ToMNMesh(mm);
                 if (!d.velocities.empty())
@@ -1617,8 +1670,8 @@ void RunScript(const SceneScript& script) {
         RunSceneScript(script);
 }
 
-// Reads, builds and applies the file; the notices around it are LoadScene's.
-bool Load(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
+// The file's JSON, or false with the file, the place in it and the problem.
+bool ReadJson(const std::filesystem::path& file, json& root, std::string& error) {
     const std::string name = file.string();
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
@@ -1627,7 +1680,6 @@ bool Load(const std::filesystem::path& file, std::string& error, SceneSummary* s
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    json root;
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
@@ -1642,18 +1694,34 @@ bool Load(const std::filesystem::path& file, std::string& error, SceneSummary* s
         error = name + ": " + (at == std::string::npos ? "" : Where(text, at) + ": ") + ProblemOf(what);
         return false;
     }
+    return true;
+}
+
+// Reads the file and hands its JSON to `build`; what fails is reported with the file and the place.
+template <class Build>
+bool ReadAndBuild(const std::filesystem::path& file, std::string& error, Build build) {
+    json root;
+    if (!ReadJson(file, root, error))
+        return false;
     try {
-        Loader loader(file, root);
-        loader.Build();
-        loader.Apply(summary);
+        build(root);
     } catch (const LoadError& e) {
-        error = name + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem;
+        error = file.string() + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem;
         return false;
     } catch (const json::exception& e) {
-        error = name + ": " + ProblemOf(e.what());
+        error = file.string() + ": " + ProblemOf(e.what());
         return false;
     }
     return true;
+}
+
+// Reads, builds and applies the file; the notices around it are LoadScene's.
+bool Load(const std::filesystem::path& file, std::string& error, SceneSummary* summary) {
+    return ReadAndBuild(file, error, [&](const json& root) {
+        Loader loader(file, root);
+        loader.Build();
+        loader.Apply(summary);
+    });
 }
 
 } // namespace
@@ -1677,6 +1745,16 @@ bool LoadScene(const std::filesystem::path& file, std::string& error, SceneSumma
     const bool loaded = Load(file, error, summary);
     BroadcastNotification(loaded ? NOTIFY_FILE_POST_OPEN : NOTIFY_FILE_OPEN_FAILED, &sceneFile);
     return loaded;
+}
+
+bool ReadMaterialLibrary(const std::filesystem::path& file, std::vector<RefHolder<Mtl>>& materials,
+                         std::string& error) {
+    return ReadAndBuild(file, error, [&](const json& root) {
+        if (!root.is_object())
+            Fail("", "a material library is an object with \"maps\" and \"materials\"");
+        Loader loader(file, root);
+        materials = loader.BuildLibrary();
+    });
 }
 
 std::string DescribeScene(const std::filesystem::path& file, const SceneSummary& s) {

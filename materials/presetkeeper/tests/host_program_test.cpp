@@ -53,4 +53,38 @@ TEST(PresetkeeperHost, APersistentOverrideIsAppliedAtTheNextStart) {
     fs::remove_all(root);
 }
 
+// By-reference results come back into the script's variables as the enumeration's names.
+TEST(PresetkeeperHost, ScriptsGetResultsByReference) {
+    const fs::path root = fs::temp_directory_path() / ("presetkeeper_byref_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+    const auto run = sceneship_test::RunProgram(
+        {ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR, "--script",
+         "r = 0; c = DefaultParamInterface.IsClassCompatible Standard &r; print (c as string + \" \" + r as "
+         "string)",
+         "--script",
+         "c = DefaultParamInterface.IsClassCompatible undefined &r; print (c as string + \" \" + r as "
+         "string)",
+         "--script",
+         "v = DefaultParamInterface.GetDefaultParamValue Standard \"diffuse\" &q; print (v as string + \" \" "
+         "+ "
+         "q as string)",
+         "--script",
+         "v = DefaultParamInterface.GetDefaultParamValue Standard \"nothing\" &q; print (v as string + \" \" "
+         "+ "
+         "q as string)",
+         // An output needs a variable; the host goes on with the next script.
+         "--script", "DefaultParamInterface.IsClassCompatible Standard 3", "--script", "print \"after\""});
+    ::unsetenv("ZARN_HOST_ROOT");
+    EXPECT_NE(run.output.find("true #success"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("false #classNotFound"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[0.5,0.5,0.5] #success"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("undefined #parameterNotFound"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("result is an output: pass a variable as &name"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("after"), std::string::npos) << run.output;
+    fs::remove_all(root);
+}
+
 } // namespace

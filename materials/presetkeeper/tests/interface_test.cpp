@@ -7,6 +7,7 @@
 #include "platform/zarnutil/exceptions.h"
 #include "platform/zattrblocks/parammap2.h"
 #include "platform/zkernel/classdir.h"
+#include "platform/zkernel/colorpipeline.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/notify.h"
 #include "platform/zkernel/pathconfig.h"
@@ -30,7 +31,9 @@ HostClassDesc g_desc(u"Widget", u"Widget", u"Objects", GEOMOBJECT_CLASS_ID, Clas
 ParamBlockDesc2 g_block(0, u"params", 0, &g_desc, 0, 0,
                         {ParamDef(0, u"size", TYPE_FLOAT).Default(1.0f).Controls(0, {1001}),
                          ParamDef(1, u"delay", TYPE_TIMEVALUE).Default(0).Dim(stdTimeDim).Controls(0, {1002}),
-                         ParamDef(2, u"pick", TYPE_INDEX).Default(0)});
+                         ParamDef(2, u"pick", TYPE_INDEX).Default(0),
+                         ParamDef(3, u"tint", TYPE_RGBA).Default(Color(0.2f, 0.2f, 0.2f)),
+                         ParamDef(4, u"glow", TYPE_FRGBA).Default(AColor(0.2f, 0.2f, 0.2f, 0.2f))});
 // A class whose module the host loads later: its stored defaults wait for the replacement notice.
 HostClassDesc g_late(u"Late", u"Late", u"Objects", GEOMOBJECT_CLASS_ID, Class_ID(0x99, 0x1), nullptr);
 ParamBlockDesc2 g_lateBlock(0, u"params", 0, &g_late, 0, 0, {ParamDef(0, u"level", TYPE_INT).Default(1)});
@@ -121,6 +124,38 @@ TEST_F(InterfaceTest, ResetWritesTheBlocksUnitsAndRefusesFloats) {
     EXPECT_EQ(Iface()->GetDefaultParamFPValue(nullptr, u"size", v), classNotFound);
     EXPECT_EQ(Iface()->GetDefaultParamFPValue(static_cast<IParamBlock2*>(nullptr), 0, v), -1);
     EXPECT_EQ(Iface()->RestoreFactoryDefaultValue(pb.get(), 0), success);
+}
+
+// Colours made defaults from their present value pass through the host's colour management, the input
+// conversion first where the pipeline wants it; without colour management they stay as read.
+TEST_F(InterfaceTest, ColoursFromTheirPresentValuePassThroughTheColourPipeline) {
+    using namespace ZarnSDK::ColorManagement;
+    Owner owner;
+    RefHolder<IParamBlock2> pb(CreateParameterBlock2(&g_block, &owner));
+    std::vector<int> channels;
+    const PixelConversion conversion = [&](ConverterKind kind, float* px, int n) {
+        channels.push_back(n);
+        for (int c = 0; c < n; ++c)
+            px[c] = kind == ConverterKind::Input ? px[c] * 2.0f : px[c] + 0.1f;
+    };
+    const struct {
+        bool managed, input;
+        float expected;
+    } cases[] = {{false, true, 0.2f}, {true, false, 0.3f}, {true, true, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SetColorManagement(c.managed, c.input, conversion);
+        for (ParamID id : {ParamID(3), ParamID(4)}) {
+            ASSERT_EQ(Iface()->SetDefaultParamValueFromCurrent(pb.get(), id, 0, false), success);
+            FPValue v;
+            ASSERT_EQ(Iface()->GetDefaultParamFPValue(pb.get(), id, v), success);
+            EXPECT_NEAR(id == 3 ? v.AsPoint3().x : v.AsPoint4().w, c.expected, 1e-6f);
+            EXPECT_EQ(v.type, id == 3 ? TYPE_POINT3 : TYPE_POINT4);
+            DefaultsStore::Get().RestoreFactoryDefault(pb.get(), id);
+        }
+    }
+    SetColorManagement(false);
+    EXPECT_EQ(channels, (std::vector<int>{3, 4, 3, 3, 4, 4}));
 }
 
 TEST_F(InterfaceTest, StartUpAppliesTheFileAndADeferredClassGetsItsDefaultsWhenItArrives) {

@@ -1,3 +1,4 @@
+#include "materials/surfaceload/node_interface.h"
 #include "materials/surfaceload/surfaceload_dlg.h"
 
 #include "platform/ZarnQtBridge/tests/qt_test_app.h"
@@ -171,6 +172,24 @@ TEST_F(DialogTest, OptionsKeepOneDeliveryAndTabSwitchSavesAndReclassifies) {
     EXPECT_EQ(again.findChild<QPlainTextEdit*>(QStringLiteral("mtlList"))->toPlainText(),
               QStringLiteral("spec\nmetal\n"));
     EXPECT_TRUE(again.findChild<QCheckBox*>(QStringLiteral("makeMtlLib"))->isChecked());
+}
+
+// The node interface is a mixin: objects answer it by id, scripts do not reach it by name; its
+// properties answer by their getters and openMode is a keyword taking topLevelOnly.
+TEST(NodeInterface, IsAMixinWithItsPropertiesAndKeyword) {
+    FPInterfaceDesc& node = NodeInterfaceDesc();
+    EXPECT_EQ(node.GetID(), kNodeInterfaceID);
+    EXPECT_NE(FindPublishedInterface(u"Node"), &node);
+    EXPECT_EQ(node.FindFn(u"height"), 6);
+    EXPECT_EQ(node.FindFn(u"hideUnusedNodeSlots"), 11);
+    EXPECT_EQ(node.GetPropDef(u"reference")->setter_ID, FP_NO_FUNCTION);
+    const FPFunctionDef* show = node.GetFnDef(13);
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->params.size(), 2u);
+    EXPECT_FALSE(show->params[0].HasDefault());
+    EXPECT_TRUE(show->params[1].HasDefault());
+    ASSERT_NE(node.GetEnum(show->params[1].enumID), nullptr);
+    EXPECT_EQ(node.GetEnum(show->params[1].enumID)->items[1].name, WStr(u"recursive"));
 }
 
 } // namespace

@@ -119,4 +119,62 @@ TEST(SurfaceloadHost, TexturesBecomeAPhysicalMaterialOnTheSelectionAndExport) {
     fs::remove_all(root);
 }
 
+// The importer's action opens the dialog; its materials go into a library file of the user's path, which
+// the next session reads again and extends. A damaged file is left as it is.
+TEST(SurfaceloadHost, TheActionOpensTheImporterAndItsLibraryFileIsReadAgain) {
+    const fs::path root = fs::temp_directory_path() / ("surfaceload_lib_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "textures");
+    fs::create_directories(root / "libs");
+    Png(root / "textures" / "floor_col.png", [](int x, int y) { return qRgb(40 * x, 50 * y, 200); });
+    Png(root / "textures" / "floor_rough.png", [](int x, int) { return qRgb(60 * x, 60 * x, 60 * x); });
+    ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+    const fs::path lib = root / "libs" / "pbr.zmt";
+    const auto host = [&](const std::string& answer) {
+        return sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR,
+                                           "--script",
+                                           "print (surfaceload.Import #(\"textures\")); print (runAction "
+                                           "0x76f73142 0); print (surfaceload.Import #(\"textures\")); print "
+                                           "(actionTableInfo 0x76f73142); print (actionInfo 0x76f73142 1)",
+                                           "--answer", "surfaceloadDlg: " + answer},
+                                          root.string());
+    };
+    const auto first =
+        host("set makeMtlLib true; set mtlLibs \"" + lib.string() + "\"; click createMaterials");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    // Import before the dialog exists does nothing.
+    EXPECT_NE(first.output.find("false\ntrue\ntrue"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("#(1995911490, \"PBRImport\", 1450517023, \"PBR Import\", 1)"),
+              std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("#(0, \"Import PBR Materials\", false, true, true, undefined)"),
+              std::string::npos)
+        << first.output;
+    std::ifstream in(lib);
+    ASSERT_TRUE(in) << first.output;
+    const json saved = json::parse(in);
+    EXPECT_EQ(saved["library"], json::array({"floor"})) << saved.dump(2);
+    const json& floor = saved["materials"]["floor"];
+    EXPECT_EQ(floor["type"], "PBRMaterial");
+    const std::string roughMap = floor["params"]["roughness_map"];
+    EXPECT_EQ(saved["maps"][roughMap]["file"], (root / "textures" / "floor_rough.png").string());
+    EXPECT_EQ(saved["maps"][roughMap]["colorSpace"], "Raw");
+
+    // The settings keep the library's path; the second session adds its material after the first.
+    const auto second = host("click createMaterials");
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    std::ifstream again(lib);
+    EXPECT_EQ(json::parse(again)["library"], json::array({"floor", "floor (2)"})) << second.output;
+
+    { std::ofstream(lib) << "{\"materials\": {\"floor\": {\"type\": \"physical\", \"params\": 3}}}"; }
+    const auto third = host("click createMaterials");
+    EXPECT_NE(third.output.find("pbr.zmt: materials.floor.params: must be an object"), std::string::npos)
+        << third.output;
+    std::ifstream damaged(lib);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}),
+              "{\"materials\": {\"floor\": {\"type\": \"physical\", \"params\": 3}}}");
+    ::unsetenv("ZARN_HOST_ROOT");
+    fs::remove_all(root);
+}
+
 } // namespace

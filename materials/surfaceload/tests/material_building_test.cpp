@@ -2,8 +2,10 @@
 
 #include "platform/ZarnQtBridge/tests/qt_test_app.h"
 #include "platform/zarnhost/hostmaterials.h"
+#include "platform/zarnhost/material_library.h"
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zbitmaps/bitmap.h"
+#include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -122,6 +125,38 @@ TEST_F(BuildingTest, WiringOfBothKinds) {
     }
 }
 
+TEST_F(BuildingTest, DataMapsAreReadRawAndTheUserCanStopTheBuild) {
+    Add({"a_col.png", "a_rough.png", "b_col.png", "c_col.png"});
+    std::vector<Mtl*> made = dlg->BuildMaterialsFromTree();
+    ASSERT_EQ(made.size(), 3u);
+    std::vector<RefHolder<Mtl>> keep(made.begin(), made.end());
+    const auto info = [&](const MCHAR* name) {
+        IParamBlock2* pb = made[0]->GetParamBlock(1);
+        auto* map = dynamic_cast<BitmapTex*>(
+            pb->GetTexmap(pb->GetDesc()->IndextoID(pb->GetDesc()->NameToIndex(name))));
+        return map ? map->GetBitmapInfo() : BitmapInfo();
+    };
+    EXPECT_EQ(info(u"base_color_map").GetRequestedColorSpace(), WStr());
+    EXPECT_EQ(info(u"roughness_map").GetRequestedColorSpace(), WStr(u"Raw"));
+    EXPECT_EQ(info(u"roughness_map").GetColorSpaceSource(), 2);
+    EXPECT_EQ(info(u"roughness_map").GetCustomFlags() & 0x11, 0x1u);
+
+    // A bail-out asked for while the second material is built stops before the third.
+    auto* progress = dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    const auto stop = QObject::connect(progress, &QProgressBar::valueChanged, [](int v) {
+        if (v == 1)
+            ZarnSDK::Util::BailOutManager::RequestBailOut();
+    });
+    made = dlg->BuildMaterialsFromTree();
+    QObject::disconnect(stop);
+    std::vector<RefHolder<Mtl>> keep2(made.begin(), made.end());
+    EXPECT_EQ(made.size(), 2u);
+    // A later build is not stopped by it.
+    made = dlg->BuildMaterialsFromTree();
+    std::vector<RefHolder<Mtl>> keep3(made.begin(), made.end());
+    EXPECT_EQ(made.size(), 3u);
+}
+
 TEST_F(BuildingTest, SameNamedMaterialsOfTwoFoldersStayApart) {
     Add({"a/wood_col.png", "b/wood_col.png"});
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -183,6 +218,70 @@ TEST_F(BuildingTest, CompactEditorTakesTwentyFourInQuietModeAndNodeViewsAreReuse
     EXPECT_EQ(editor->GetView(0)->GetName(), WStr(u"PBR Import"));
     EXPECT_EQ(editor->GetView(0)->NumNodes(), 60);
     EXPECT_EQ(editor->GetActiveView(), 0);
+}
+
+// A custom library path names the file: libraries of one file name in two folders stay apart, what a run
+// adds is saved, and the next run reads the file again. A damaged file or a failed save is reported.
+TEST_F(BuildingTest, CustomLibrariesAreFoundByPathSavedAndReadAgain) {
+    zarnhost::InstallMaterialLibraryFormat();
+    Add({"m0_col.png", "m1_col.png"});
+    dlg->findChild<QCheckBox*>(QStringLiteral("makeMtlLib"))->setChecked(true);
+    dlg->findChild<QCheckBox*>(QStringLiteral("assignToSelection"))->setChecked(false);
+    dlg->findChild<QCheckBox*>(QStringLiteral("populateMEdit"))->setChecked(false);
+    auto* libs = dlg->findChild<QComboBox*>(QStringLiteral("mtlLibs"));
+    const auto names = [](const QString& file) {
+        std::vector<RefHolder<Mtl>> read;
+        std::string error;
+        std::vector<std::string> out;
+        if (!zarnhost::ReadMaterialLibrary(file.toStdString(), read, error))
+            out.push_back(error);
+        for (const auto& m : read)
+            out.push_back(m->GetName().ToUTF8());
+        return out;
+    };
+    const auto slurp = [](const QString& file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QString one = dir.filePath(QStringLiteral("one/mine.zmt"));
+    const QString two = dir.filePath(QStringLiteral("two/mine.zmt"));
+    QDir().mkpath(dir.filePath(QStringLiteral("one")));
+    QDir().mkpath(dir.filePath(QStringLiteral("two")));
+    libs->setEditText(one);
+    ASSERT_EQ(dlg->CustomLibraryPath(), one);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(one), (std::vector<std::string>{"m0", "m1"}));
+    const QByteArray first = slurp(one);
+    libs->setEditText(two);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(two), (std::vector<std::string>{"m0", "m1"}));
+    EXPECT_EQ(slurp(one), first);
+
+    // A new host session: the file is read and what this run adds comes after it.
+    INodeMtlEditor::GetInstance()->Reset();
+    libs->setEditText(one);
+    dlg->CreateMaterials();
+    EXPECT_EQ(names(one), (std::vector<std::string>{"m0", "m1", "m0", "m1"}));
+
+    auto& prompts = ZarnSDK::PromptService::Get();
+    const QString damaged = dir.filePath(QStringLiteral("damaged.zmt"));
+    {
+        QFile f(damaged);
+        f.open(QIODevice::WriteOnly);
+        f.write("{\"materials\": ");
+    }
+    libs->setEditText(damaged);
+    prompts.QueueDialogAnswer(u"QMessageBox: click OK");
+    dlg->CreateMaterials();
+    EXPECT_TRUE(prompts.PendingDialogAnswers().empty());
+    EXPECT_EQ(slurp(damaged), QByteArray("{\"materials\": "));
+    // A folder that is a file: the library cannot be saved there.
+    libs->setEditText(File(QStringLiteral("plain.txt")) + QStringLiteral("/lib.zmt"));
+    prompts.QueueDialogAnswer(u"QMessageBox: click OK");
+    dlg->CreateMaterials();
+    EXPECT_TRUE(prompts.PendingDialogAnswers().empty());
+    INodeMtlEditor::SetLibraryFormat(nullptr, nullptr);
 }
 
 } // namespace

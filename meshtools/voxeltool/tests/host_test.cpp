@@ -147,6 +147,46 @@ TEST_F(VoxelHost, TwoMeshesUnionedSmoothedSavedAndRemeshed) {
     EXPECT_GT(farthest, 0.65f);
 }
 
+// A mask from a script: the scene's red bitmap (mono a third) sampled at every active voxel of the box's
+// volume, scaled above the threshold.
+TEST_F(VoxelHost, AScriptMakesAMaskFromTheScenesMap) {
+    nlohmann::json scene = nlohmann::json::parse(std::ifstream(dir_ / "s.json"));
+    scene["maps"] = {
+        {"Red", {{"type", "bitmap"}, {"file", ZARN_SOURCE_DIR "/platform/zbitmaps/tests/data/red3x2.png"}}}};
+    scene["materials"] = {{"Painted", {{"type", "standard"}, {"params", {{"diffuseMap", "Red"}}}}}};
+    scene["nodes"][1]["material"] = "Painted";
+    std::ofstream(dir_ / "s.json") << scene.dump();
+    const struct {
+        const char* threshold;
+        const char* value;
+    } cases[] = {{"0", "0.333333"}, {"0.25", "0.111111"}, {"0.9", "0"}};
+    for (const auto& c : cases) {
+        const fs::path mask = dir_ / "mask.vdb";
+        const auto run =
+            Run(std::string("vdb = OpenVDBInterface; map = $Box.material.diffuseMap\n"
+                            "vdb.PrepareVolume &a voxelSize:0.05; vdb.PrepareVolume &k voxelSize:0.05\n"
+                            "vdb.MeshToVolume (meshOf $Box) a voxelSize:0.05\n"
+                            "print (vdb.CreateMask a 0.05 (matrix3 1) ") +
+                    c.threshold + " map 0 k)\nvdb.SaveVolume k @\"" + mask.string() + "\" \"mask\"",
+                dir_ / "mask.glb");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("true\n"), std::string::npos) << run.output;
+        const auto printed = sceneship_test::RunProgram({"/usr/bin/vdb_print", "-l", mask.string()});
+        ASSERT_EQ(printed.exitCode, 0) << printed.output;
+        EXPECT_NE(printed.output.find(std::string("Min value: ") + c.value + "\n"), std::string::npos)
+            << c.threshold << printed.output;
+        EXPECT_NE(printed.output.find(std::string("Max value: ") + c.value + "\n"), std::string::npos)
+            << c.threshold << printed.output;
+        EXPECT_EQ(printed.output.find("Number of active voxels:       0\n"), std::string::npos)
+            << printed.output;
+    }
+    // Without a map the call refuses and says why.
+    const auto run = Run("vdb = OpenVDBInterface; vdb.PrepareVolume &a; vdb.PrepareVolume &k\n"
+                         "print (vdb.CreateMask a 0.05 (matrix3 1) 0.5 undefined 0 k)",
+                         dir_ / "none.glb");
+    EXPECT_NE(run.output.find("no texture map was given"), std::string::npos) << run.output;
+}
+
 // Ctrl-C while a long conversion runs: the conversion answers false, the grid stays empty and the script
 // goes on.
 TEST_F(VoxelHost, CtrlCStopsALongConversionAndKeepsTheGrid) {

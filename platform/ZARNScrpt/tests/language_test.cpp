@@ -131,6 +131,19 @@ TEST(Language, ClassesAndGenericsByName) {
     Check(cases, std::size(cases));
 }
 
+TEST(Language, MatricesFromRowsIdentityOrZero) {
+    const Case cases[] = {
+        {u"matrix3 1", "(matrix3 [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.0,0.0,0.0])"},
+        {u"matrix3 0", "(matrix3 [0.0,0.0,0.0] [0.0,0.0,0.0] [0.0,0.0,0.0] [0.0,0.0,0.0])"},
+        {u"(matrix3 [1,2,3] [4,5,6] [7,8,9] [0,0,1]).row4", "[0.0,0.0,1.0]"},
+        {u"classOf (matrix3 1)", "Matrix3"},
+        {u"matrix3 2", "error: -- matrix3 takes 0 or 1 alone, or four rows"},
+        {u"matrix3 [1,0,0] [0,1,0]", "error: -- Argument count error: matrix3 wanted 4, got 2"},
+        {u"matrix3 [1,0,0] [0,1,0] [0,0,1] 5", "error: "},
+    };
+    Check(cases, std::size(cases));
+}
+
 TEST(Language, BadTextIsASyntaxErrorAndRunsNothing) {
     const Case cases[] = {
         {u"true = 5", "error: -- Cannot assign to true"},

@@ -108,6 +108,12 @@ TEST_F(Answers, AModalDialogIsWorkedAsAPersonWouldOrCancelled) {
         EXPECT_EQ(form.dialog.exec(), QDialog::Rejected);
         EXPECT_EQ(form.name->text(), "a; b: c");
     }
+    {
+        Form form; // an item by its position
+        Queue(u"testDialog: set modeCombo 1; click OK");
+        EXPECT_EQ(form.dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(form.mode->currentText(), "Second");
+    }
 }
 
 TEST_F(Answers, AStepThatCannotBeDoneStopsTheAnswerAndTheDialogIsCancelled) {
@@ -115,6 +121,8 @@ TEST_F(Answers, AStepThatCannotBeDoneStopsTheAnswerAndTheDialogIsCancelled) {
         u"testDialog: set missingEdit x; click OK",
         u"testDialog: set modeCombo Nothing; click OK",
         u"testDialog: set modeCombo Locked; click OK",
+        u"testDialog: set modeCombo 2; click OK",
+        u"testDialog: set modeCombo 3; click OK",
         u"testDialog: set countSpin many; click OK",
         u"testDialog: set fastBox maybe; click OK",
         u"testDialog: click Nowhere",
