@@ -3,6 +3,8 @@
 // unit after them, counts as u64. The writer fills memory sized beforehand; the reader checks
 // every field against the bytes left before it reads or allocates anything.
 
+#include "platform/zarnutil/mapped_pages.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +128,7 @@ public:
 class PayloadReader {
 public:
     static constexpr bool kReads = true;
+    static constexpr std::uint64_t kLargeArray = 4ull << 20;
 
     // Told of the bytes of each array once they are copied out, for a reader of a block whose
     // pages can go before the whole block is read.
@@ -173,6 +176,10 @@ public:
     void GetArray(std::vector<T>& items, const char* field) {
         static_assert(std::is_trivially_copyable_v<T>);
         std::uint64_t count = GetCount(sizeof(T), field);
+        // A large array's pages are taken at once, which is faster than a fault at a time.
+        items.reserve(count);
+        if (sizeof(T) * count >= kLargeArray)
+            ZarnSDK::PopulatePages(items.data(), sizeof(T) * count, true);
         items.resize(count);
         if (count)
             std::memcpy(items.data(), bytes_.data() + at_, sizeof(T) * count);
