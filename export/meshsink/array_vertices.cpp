@@ -64,4 +64,9 @@ void ArrayVertices::Fill(std::vector<float>& positionValues, std::vector<float>&
     }
 }
 
+void ArrayIndices::Copy(std::size_t first, std::size_t n, uint32_t* out) const {
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = map[corners[first + k]];
+}
+
 } // namespace QVX

@@ -33,4 +33,17 @@ struct ArrayVertices {
               std::vector<float>& texcoordValues) const;
 };
 
+// Triangle indices left in a mesh's arrays until the file is written: index k is map[corners[k]],
+// the stream vertex of the corner's array vertex.
+struct ArrayIndices {
+    std::shared_ptr<const void> owner; // keeps the corners alive
+    const uint32_t* corners = nullptr;
+    std::size_t count = 0;
+    std::vector<uint32_t> map;
+
+    uint32_t At(std::size_t k) const { return map[corners[k]]; }
+    // Indices [first, first + count) into `out`.
+    void Copy(std::size_t first, std::size_t count, uint32_t* out) const;
+};
+
 } // namespace QVX

@@ -62,6 +62,21 @@ bool WriteVertexRecords(const PrimitiveStreams& s,
     return true;
 }
 
+bool WriteIndices(const PrimitiveStreams& s, const std::function<bool(const void*, std::size_t)>& sink) {
+    const ArrayIndices* source = s.arrayIndices.get();
+    if (!source)
+        return sink(s.indices.data(), s.indices.size() * 4);
+    const std::size_t perPiece = kPiece / 4;
+    std::vector<uint32_t> piece(std::min(perPiece, source->count));
+    for (std::size_t first = 0; first < source->count; first += perPiece) {
+        const std::size_t count = std::min(perPiece, source->count - first);
+        source->Copy(first, count, piece.data());
+        if (!sink(piece.data(), count * 4))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t BinaryBuffer::Append(std::variant<VertexBlock, IndexBlock, ByteBlock> block, std::size_t size) {
@@ -79,7 +94,7 @@ std::size_t BinaryBuffer::AppendVertexRecords(std::shared_ptr<const PrimitiveStr
 }
 
 std::size_t BinaryBuffer::AppendIndices(std::shared_ptr<const PrimitiveStreams> streams) {
-    const std::size_t size = streams->indices.size() * 4;
+    const std::size_t size = streams->IndexCount() * 4;
     return Append(IndexBlock{std::move(streams)}, size);
 }
 
@@ -96,7 +111,7 @@ bool BinaryBuffer::WriteTo(const std::function<bool(const void*, std::size_t)>& 
         if (const auto* vertices = std::get_if<VertexBlock>(&block)) {
             written = WriteVertexRecords(*vertices->streams, sink);
         } else if (const auto* indices = std::get_if<IndexBlock>(&block)) {
-            written = sink(indices->streams->indices.data(), indices->streams->indices.size() * 4);
+            written = WriteIndices(*indices->streams, sink);
         } else {
             const auto& bytes = std::get<ByteBlock>(block);
             written = sink(bytes.bytes->data(), bytes.bytes->size()) &&

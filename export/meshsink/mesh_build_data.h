@@ -32,6 +32,10 @@ struct MeshBuildData {
     const float* arrayPositions = nullptr;
     std::size_t arrayVertexCount = 0;
     std::shared_ptr<const void> arraysOwner;
+    // Set, with arrayPositions, when the mesh is one group of every triangle in order: the corners
+    // are then the mesh's vertex indices, read in place, and `corners` stays empty.
+    const uint32_t* arrayCorners = nullptr;
+    std::size_t arrayCornerCount = 0;
     std::vector<uint32_t> vertexUvRefs; // per vertex, one index into each texture vertex set
     std::vector<uint32_t> corners;      // the vertex of every triangle corner, three per triangle
 

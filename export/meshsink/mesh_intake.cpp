@@ -131,7 +131,6 @@ public:
                     return false;
             }
         }
-        ReserveLarge(m_data.corners, std::size_t(m_mesh.PolygonCount()) * 3);
         m_cornerUvs.resize(setCount);
         m_ownData = CornersNameTheirVertexData();
         if (!m_ownData) {
@@ -214,6 +213,19 @@ public:
     }
 
     bool BadPolygons() const { return m_badPolygons; }
+
+    // Room for the corners of every polygon as a triangle.
+    void ReserveCorners() { ReserveLarge(m_data.corners, std::size_t(m_mesh.PolygonCount()) * 3); }
+
+    // For a mesh that is one group of every triangle in order: when its data is read in place, its
+    // corners can be too, and the build data then takes them from the arrays rather than a copy.
+    bool LeaveCornersInPlace() {
+        if (!m_data.arrayPositions)
+            return false;
+        m_data.arrayCorners = m_arrays.vertexIndices;
+        m_data.arrayCornerCount = 3 * std::size_t(m_arrays.triangleCount);
+        return true;
+    }
 
 private:
     // A polygon's index lists. Texture indices are corner by corner in `uvs`, or, read from the
@@ -382,7 +394,12 @@ std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const Even
             for (uint32_t i = 0; i < count; ++i)
                 builder.AddPolygonAt(i);
         };
-        if (!groups.empty()) {
+        if (groups.size() == 1 && groups.begin()->second.everyPolygon && builder.LeaveCornersInPlace()) {
+            const IdSet& styles = groups.begin()->first;
+            ends.push_back(
+                {static_cast<uint32_t>(data.arrayCornerCount), styles.IsEmpty() ? UTF8String() : styles[0]});
+        } else if (!groups.empty()) {
+            builder.ReserveCorners();
             for (const auto& [styles, group] : groups) {
                 if (group.everyPolygon)
                     addEveryPolygon();
@@ -392,6 +409,7 @@ std::unique_ptr<MeshRecord> ReadPolygonMesh(const IPolygonMesh& mesh, const Even
                                 styles.IsEmpty() ? UTF8String() : styles[0]});
             }
         } else {
+            builder.ReserveCorners();
             addEveryPolygon();
         }
         if (builder.BadPolygons())

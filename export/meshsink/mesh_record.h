@@ -23,6 +23,8 @@ struct PrimitiveStreams {
     // When set, the three arrays above are empty and their values are read here.
     std::shared_ptr<ArrayVertices> arrayVertices;
     std::vector<uint32_t> indices;
+    // When set, `indices` is empty and they are read here.
+    std::shared_ptr<const ArrayIndices> arrayIndices;
     // Bounds of the stored positions, per axis.
     std::array<double, 3> lowerBounds{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                                       std::numeric_limits<double>::max()};
@@ -40,12 +42,19 @@ struct PrimitiveStreams {
             return VertexCount() ? arrayVertices->TexcoordsPerVertex() : 0;
         return VertexCount() ? texcoords.size() / VertexCount() : 0;
     }
-    // The values of arrayVertices in the streams' own arrays, for what changes or compares them.
+    std::size_t IndexCount() const { return arrayIndices ? arrayIndices->count : indices.size(); }
+    // The values of arrayVertices and arrayIndices in the streams' own arrays, for what changes or
+    // compares them.
     void Materialize() {
-        if (!arrayVertices)
-            return;
-        arrayVertices->Fill(positions, normals, texcoords);
-        arrayVertices.reset();
+        if (arrayVertices) {
+            arrayVertices->Fill(positions, normals, texcoords);
+            arrayVertices.reset();
+        }
+        if (arrayIndices) {
+            indices.resize(arrayIndices->count);
+            arrayIndices->Copy(0, arrayIndices->count, indices.data());
+            arrayIndices.reset();
+        }
     }
 };
 

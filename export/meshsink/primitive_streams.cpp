@@ -115,6 +115,18 @@ void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>&
         writer.Reserve(group, vertexCount, 0);
         std::vector<uint32_t> map;
         AssignLarge(map, vertexCount, kUnmapped);
+        if (data.arrayCorners) {
+            // The corners stay in the mesh's arrays too; the indices are mapped as they are written.
+            for (std::size_t k = 0; k < data.arrayCornerCount; ++k)
+                writer.MapVertex(group, data.arrayCorners[k], map);
+            auto indices = std::make_shared<ArrayIndices>();
+            indices->owner = data.arraysOwner;
+            indices->corners = data.arrayCorners;
+            indices->count = data.arrayCornerCount;
+            indices->map = std::move(map);
+            group.arrayIndices = std::move(indices);
+            return;
+        }
         for (uint32_t& corner : corners)
             corner = writer.MapVertex(group, corner, map);
         group.indices = std::move(corners);
@@ -155,16 +167,18 @@ PrimitiveStreams Materialized(const PrimitiveStreams& s) {
     copy.normals = s.normals;
     copy.texcoords = s.texcoords;
     copy.arrayVertices = s.arrayVertices;
-    copy.Materialize();
     copy.indices = s.indices;
+    copy.arrayIndices = s.arrayIndices;
+    copy.Materialize();
     copy.lowerBounds = s.lowerBounds;
     copy.upperBounds = s.upperBounds;
     return copy;
 }
 
 bool SameData(const PrimitiveStreams& a, const PrimitiveStreams& b) {
-    if (a.arrayVertices || b.arrayVertices)
-        return SameData(a.arrayVertices ? Materialized(a) : a, b.arrayVertices ? Materialized(b) : b);
+    const auto inArrays = [](const PrimitiveStreams& s) { return s.arrayVertices || s.arrayIndices; };
+    if (inArrays(a) || inArrays(b))
+        return SameData(inArrays(a) ? Materialized(a) : a, inArrays(b) ? Materialized(b) : b);
     return SameBytes(a.positions, b.positions) && SameBytes(a.normals, b.normals) &&
            SameBytes(a.texcoords, b.texcoords) && SameBytes(a.indices, b.indices) &&
            std::memcmp(a.lowerBounds.data(), b.lowerBounds.data(), sizeof(a.lowerBounds)) == 0 &&
@@ -222,7 +236,10 @@ void AppendDigest(std::string& out, const PrimitiveStreams& s) {
         AppendSample(out, s.normals);
         AppendSample(out, s.texcoords);
     }
-    AppendSample(out, s.indices);
+    if (const ArrayIndices* a = s.arrayIndices.get())
+        AppendSample(out, a->count, [&](std::size_t k) { return a->At(k); });
+    else
+        AppendSample(out, s.indices);
     out.append(reinterpret_cast<const char*>(s.lowerBounds.data()), sizeof(s.lowerBounds));
     out.append(reinterpret_cast<const char*>(s.upperBounds.data()), sizeof(s.upperBounds));
 }

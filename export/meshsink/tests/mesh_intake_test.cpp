@@ -362,14 +362,17 @@ void ExpectSameStreams(const PrimitiveStreams& a, const PrimitiveStreams& b, con
     PrimitiveStreams values[2] = {a, b};
     BinaryBuffer bytes[2];
     for (int k = 0; k < 2; ++k) {
-        bytes[k].AppendVertexRecords(std::make_shared<PrimitiveStreams>(values[k]));
+        const auto shared = std::make_shared<PrimitiveStreams>(values[k]);
+        bytes[k].AppendVertexRecords(shared);
+        bytes[k].AppendIndices(shared);
         values[k].Materialize();
     }
     EXPECT_EQ(bytes[0].Contents(), bytes[1].Contents()) << what;
     EXPECT_EQ(values[0].positions, values[1].positions) << what;
     EXPECT_EQ(values[0].normals, values[1].normals) << what;
     EXPECT_EQ(values[0].texcoords, values[1].texcoords) << what;
-    EXPECT_EQ(a.indices, b.indices) << what;
+    EXPECT_EQ(values[0].indices, values[1].indices) << what;
+    EXPECT_EQ(a.IndexCount(), b.IndexCount()) << what;
     EXPECT_EQ(a.lowerBounds, b.lowerBounds) << what;
     EXPECT_EQ(a.upperBounds, b.upperBounds) << what;
     EXPECT_EQ(a.styleId, b.styleId) << what;
