@@ -3,6 +3,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/zarnutil/exceptions.h"
 #include "platform/zarnutil/fileutil.h"
+#include "platform/zarnutil/ini.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 namespace presetkeeper {
 
@@ -386,6 +388,39 @@ Result DefaultsStore::RestoreFactoryDefault(IParamBlock2* pb, ParamID id) {
     return RestoreWith(block->cd, {def, block}, def->int_name, pb);
 }
 
+namespace {
+
+// The parameters of a class by name without regard to case, as FindParamDefByName finds them (the first
+// of a name counts), for finding many names at once.
+class ParamsByName {
+public:
+    explicit ParamsByName(ClassDesc* cd) {
+        auto* cd2 = dynamic_cast<ClassDesc2*>(cd);
+        if (!cd || !cd->InternalName() || !cd2)
+            return;
+        for (int b = 0; b < cd2->NumParamBlockDescs(); ++b) {
+            ParamBlockDesc2* block = cd2->GetParamBlockDesc(b);
+            for (ParamDef& def : block->paramdefs)
+                byName_.try_emplace(Folded(def.int_name.str()), FoundParam{&def, block});
+        }
+    }
+    FoundParam Find(std::u16string_view name) const {
+        const auto it = byName_.find(Folded(name));
+        return it == byName_.end() ? FoundParam{} : it->second;
+    }
+
+private:
+    static std::u16string Folded(std::u16string_view text) {
+        std::u16string folded(text);
+        for (MCHAR& c : folded)
+            c = ZarnSDK::Util::FoldCase(c);
+        return folded;
+    }
+    std::unordered_map<std::u16string, FoundParam> byName_;
+};
+
+} // namespace
+
 void DefaultsStore::ApplyStoredDefaults(bool report, const std::vector<WStr>* sections) {
     const WStr path = DefaultsFilePath();
     if (!std::filesystem::exists(std::filesystem::path(path.ToUTF8())))
@@ -393,33 +428,37 @@ void DefaultsStore::ApplyStoredDefaults(bool report, const std::vector<WStr>* se
     ConfigManager config(WStr(), WStr(), 0);
     if (!config.setIniFile(path))
         return;
+    // Read once with the configuration manager's rules: a start-up with many keys must not read the
+    // file again for each of them.
+    ZarnSDK::Util::IniFile ini;
+    if (!ini.Load(ZarnSDK::Util::ToFsPath(path.str())))
+        return;
+    const ZarnSDK::Util::IniLookup values(ini);
     std::vector<WStr> names;
     if (sections) {
         names = *sections;
     } else {
-        ZarnSDK::Array<WStr> all;
-        config.getAllSectionNames(all);
-        for (int i = 0; i < static_cast<int>(all.length()); ++i)
-            names.push_back(all[i]);
+        for (const auto& name : values.SectionNames())
+            names.emplace_back(name);
     }
     for (const WStr& section : names) {
         DWORD ids[3] = {};
         if (!ParseSection(section, ids))
             continue;
-        ClassDesc* cd = ClassDirectory::Get().FindClass(ids[0], Class_ID(ids[1], ids[2]));
-        if (!cd || !config.sectionExists(section))
+        // A class of a deferred module is not loaded for this: it gets its entries when it arrives.
+        const auto entry = ClassDirectory::Get().Lookup(ids[0], Class_ID(ids[1], ids[2]));
+        if (!entry || (entry->module >= 0 && !entry->loaded) || !ini.HasSection(section.str()))
             continue;
-        config.setSection(section);
-        ZarnSDK::Array<WStr> keys;
-        config.getSectionKeyNames(keys);
-        for (int i = 0; i < static_cast<int>(keys.length()); ++i) {
-            WStr text;
-            config.getString(keys[i], text);
+        ClassDesc* cd = entry->cd;
+        const ParamsByName params(cd);
+        for (const auto& key : ini.KeyNames(section.str())) {
+            const auto text = values.Value(section.str(), key);
+            const FoundParam p = params.Find(key);
             FPValue value;
-            const bool applied = !text.isNull() && ParseDefaultText(text, value) &&
-                                 SetDefaultByName(cd, keys[i], value, false, true) == success;
+            const bool applied = p.def && text && !text->empty() && ParseDefaultText(WStr(*text), value) &&
+                                 Override(cd, p, value, false, WStr(key)) == success;
             if (!applied && report)
-                Listener(WStr(u"-- Stored default not applied: [") + section + u"] " + keys[i] + u"\n");
+                Listener(WStr(u"-- Stored default not applied: [") + section + u"] " + WStr(key) + u"\n");
         }
     }
 }

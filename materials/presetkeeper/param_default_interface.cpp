@@ -440,8 +440,8 @@ void ApplyAllDefaults(void*, NotifyInfo*) {
 
 void QueueReplacedClass(void*, NotifyInfo* info) {
     // The record of the replaced descriptor and its replacement; without one nothing happens.
-    auto** record = info ? static_cast<ClassDesc**>(info->callParam) : nullptr;
-    ClassDesc* replacement = record ? record[1] : nullptr;
+    const auto* record = info ? static_cast<const ClassDescReplaced*>(info->callParam) : nullptr;
+    auto* replacement = record ? const_cast<ClassDesc*>(record->newClassDesc) : nullptr;
     if (!replacement || !replacement->InternalName())
         return;
     PendingClassSections().push_back(DefaultsStore::ClassSectionName(replacement));

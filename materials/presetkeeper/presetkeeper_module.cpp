@@ -14,8 +14,6 @@ void QueueReplacedClass(void*, NotifyInfo*);
 
 namespace {
 
-inline constexpr int NOTIFY_CLASSDESC_REPLACED = 172;
-
 const int kAnchor = 0;
 
 HINSTANCE Module() {

@@ -1,15 +1,31 @@
 #include "materials/surfaceload/folder_scan.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <dirent.h>
 
 namespace surfaceload {
 
 namespace {
 
-// Qt decodes a name that is not UTF-8 with replacement characters, which name no file.
-bool DecodedCleanly(const QString& name) {
-    return !name.contains(QChar(QChar::ReplacementCharacter));
+// Qt's listing leaves out, without a word, the names that are not valid UTF-8 (no decoded text would
+// name the file again): they are counted from the folder's own listing.
+int NamesNotUtf8(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(QByteArrayView(entry->d_name));
+        if (decoder.hasError())
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 } // namespace
@@ -30,18 +46,18 @@ void FolderScan::Walk(const QString& folder, bool top) {
         return;
     }
     const QFileInfoList entries = QDir(folder).entryInfoList();
+    if (log) {
+        for (int skipped = NamesNotUtf8(folder); skipped > 0; --skipped)
+            log(QStringLiteral("skipped a name that is not UTF-8 in %1").arg(folder));
+    }
     const int count = static_cast<int>(entries.size());
     for (int i = 0; i < count; ++i) {
         const QFileInfo& entry = entries[i];
         if (top && progress)
             progress(i + 1, count);
-        if (!DecodedCleanly(entry.fileName())) {
-            if (log)
-                log(QStringLiteral("skipped a name that is not UTF-8 in %1").arg(folder));
-            continue;
-        }
         if (entry.isDir() && includeSubfolders) {
-            if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
+            const QString name = entry.fileName();
+            if (name != QLatin1String(".") && name != QLatin1String(".."))
                 Walk(entry.filePath(), false);
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Walks a texture folder: every entry of the folder (by name, ignoring case) goes to the file intake,
 // sub-folders are walked too when asked. Each real folder is walked once, so links that loop end;
-// names that are not valid UTF-8 cannot be opened again by their decoded text and are skipped.
+// names that are not valid UTF-8 cannot be opened again by their decoded text: skipped, each logged.
 
 #include <QString>
 #include <QStringList>

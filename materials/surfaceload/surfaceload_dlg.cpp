@@ -48,27 +48,42 @@ struct SlotRule {
 
 // In the order the "Settings" tab shows them.
 constexpr SlotRule kSlotRules[] = {
-    {Basecolor, "diffList", "diffuse", "Base Color / Albedo", "albedo\ndiffuse\nbasecolor\ncolor\ncol",
-     "treat it as a diffuse/base color component."},
-    {Metalness, "mtlList", "metalness", "Metalness", "metal\nmetalness\nmetallic\nmet",
-     "treat it as a metalness component."},
-    {Roughness, "roughList", "roughness", "Roughness", "rgh\nrough\nroughness",
-     "treat it as a roughness component."},
-    {Glossiness, "glossList", "glossiness", "Glossiness", "gloss\nglossiness",
-     "treat it as a glossiness component."},
-    {Emission, "emissionList", "emission", "Emission", "emit\nemission",
-     "treat it as an emission component."},
-    {AO, "AOList", "AO", "AO", "ao\nambientocclusion", "treat it as ambient occlulsion."},
-    {Opacity, "opacityList", "opacity", "Opacity", "opacity\nopaque\nopac", "treat it as opacity."},
-    {Normal, "normalList", "normal", "Normal", "normal\nnorm\nnrml\nnrm\nnormal-dx\nnm",
-     "treat it as a normal map."},
-    {Displacement, "dispList", "displacement", "Displacement", "displacement\ndisp\nheight",
-     "treat it as a displacement map."},
-    {Ignored, "ignoreList", "ignore", "Ignored", "bump\npreview", "ignore the file."},
+    {Basecolor, "diffList", "diffuse",
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Base Color / Albedo"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "albedo\ndiffuse\nbasecolor\ncolor\ncol"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a diffuse/base color component.")},
+    {Metalness, "mtlList", "metalness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Metalness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "metal\nmetalness\nmetallic\nmet"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a metalness component.")},
+    {Roughness, "roughList", "roughness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Roughness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "rgh\nrough\nroughness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a roughness component.")},
+    {Glossiness, "glossList", "glossiness", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Glossiness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "gloss\nglossiness"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a glossiness component.")},
+    {Emission, "emissionList", "emission", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Emission"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "emit\nemission"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as an emission component.")},
+    {AO, "AOList", "AO", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "AO"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "ao\nambientocclusion"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as ambient occlulsion.")},
+    {Opacity, "opacityList", "opacity", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Opacity"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "opacity\nopaque\nopac"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as opacity.")},
+    {Normal, "normalList", "normal", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Normal"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "normal\nnorm\nnrml\nnrm\nnormal-dx\nnm"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a normal map.")},
+    {Displacement, "dispList", "displacement",
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Displacement"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "displacement\ndisp\nheight"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "treat it as a displacement map.")},
+    {Ignored, "ignoreList", "ignore", QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "Ignored"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "bump\npreview"),
+     QT_TRANSLATE_NOOP("surfaceload::surfaceloadDlg", "ignore the file.")},
 };
 
-const QString kSlotTipLead =
-    QStringLiteral("After stripping any suffixes, if the end of what remains matches this, ");
+constexpr const char* kSlotTipLead = QT_TRANSLATE_NOOP(
+    "surfaceload::surfaceloadDlg", "After stripping any suffixes, if the end of what remains matches this, ");
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, int minWidth = 0) {
     auto* b = new QPushButton(text, parent);
@@ -96,6 +111,7 @@ surfaceloadDlg::surfaceloadDlg(QWidget* parent) : QDialog(parent) {
     treeWidget_->setHeaderLabels({tr("Material / File"), tr("Interpretation")});
     treeWidget_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     treeWidget_->header()->setStretchLastSection(false);
+    treeWidget_->setUniformRowHeights(true); // one line per row: the view need not measure each
     treeWidget_->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeWidget_->setWordWrap(false);
     treeWidget_->installEventFilter(this);
@@ -213,6 +229,7 @@ void surfaceloadDlg::BuildForm() {
     unknownTable_->setObjectName(QStringLiteral("unknownTable"));
     unknownTable_->setColumnCount(2);
     unknownTable_->setHeaderHidden(true);
+    unknownTable_->setUniformRowHeights(true);
     unknownTable_->setToolTip(
         Tip(tr("Any exceptions, unknown maps, or things not matching any of the rules get listed here.")));
     exceptionLayout->addWidget(exceptions);
@@ -318,7 +335,7 @@ void surfaceloadDlg::BuildForm() {
     auto* shadingLayout = new QHBoxLayout(shading);
     slotLists_.assign(kSlotCount, nullptr);
     for (const SlotRule& r : kSlotRules) {
-        QPlainTextEdit* e = RuleEditor(r.editor, tr(r.text), kSlotTipLead + tr(r.tip));
+        QPlainTextEdit* e = RuleEditor(r.editor, tr(r.text), tr(kSlotTipLead) + tr(r.tip));
         slotLists_[static_cast<size_t>(r.slot)] = e;
         auto* column = new QVBoxLayout;
         column->addWidget(new QLabel(tr(r.title), shading));
@@ -408,7 +425,9 @@ void surfaceloadDlg::HideProgress() {
 void surfaceloadDlg::ScanTextureFolder(const QString& folder, bool showProgress) {
     FolderScan scan;
     scan.includeSubfolders = includeSubfolders_->isChecked();
-    scan.addFile = [this](const QString& path) { AddTextureFile(path); };
+    // Nothing edits the rules while a scan runs: read once, not once per file.
+    const ImporterRules rules = CurrentRules();
+    scan.addFile = [this, &rules](const QString& path) { store_.AddTextureFile(path, rules); };
     if (showProgress) {
         scan.progress = [this](int position, int count) {
             if (position == 1)
@@ -443,12 +462,13 @@ void surfaceloadDlg::PopulateMaterialTree() {
     store_.Rebuild(CurrentRules());
 
     treeWidget_->clear();
-    int row = 0;
+    // Built apart and added at once: the view takes them in one go.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(store_.Materials().size()));
     for (const auto& [key, entry] : store_.Materials()) {
         auto* item = new QTreeWidgetItem;
         item->setText(0, entry.materialName);
         item->setCheckState(0, Qt::Checked);
-        treeWidget_->insertTopLevelItem(row++, item);
         QString summary;
         for (const TextureRecord& r : entry.textures) {
             auto* child = new QTreeWidgetItem(item);
@@ -457,24 +477,30 @@ void surfaceloadDlg::PopulateMaterialTree() {
             summary += SlotTag(r.slot) + u' ';
         }
         item->setText(1, summary);
+        items.push_back(item);
     }
+    treeWidget_->addTopLevelItems(items);
     treeWidget_->resizeColumnToContents(1);
     const bool expand = expandAll_->isChecked();
-    for (QTreeWidgetItem* item : MaterialItems()) {
-        item->setExpanded(expand);
-        item->setFirstColumnSpanned(expand);
+    // New items are collapsed and not spanned. Expanded all at once, so the view lays them out once;
+    // the expanded slot's spanning is set here.
+    if (expand) {
+        for (QTreeWidgetItem* item : MaterialItems())
+            item->setFirstColumnSpanned(true);
+        treeWidget_->expandAll();
     }
 
     unknownTable_->clear();
     for (const auto& [kind, records] : store_.Exceptions()) {
         exceptionGroup_->show();
-        auto* top = new QTreeWidgetItem(unknownTable_);
+        auto* top = new QTreeWidgetItem;
         top->setText(0, kind);
         for (const TextureRecord& r : records) {
             auto* child = new QTreeWidgetItem(top);
             child->setText(0, r.path);
             child->setText(1, kind);
         }
+        unknownTable_->addTopLevelItem(top);
         top->setExpanded(true);
     }
 

@@ -27,7 +27,18 @@ bool IsDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit);
 }
 
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
 bool EndsWithIgnoringCase(const QString& text, const QString& end) {
+    // Most tests fail at the last character: two ASCII characters that differ without regard to case
+    // settle it (other characters may fold to ASCII ones and go to the full comparison).
+    if (end.isEmpty() || text.size() < end.size())
+        return end.isEmpty();
+    const char16_t a = text.back().unicode(), b = end.back().unicode();
+    if (a < 0x80 && b < 0x80 && AsciiLower(a) != AsciiLower(b))
+        return false;
     return text.endsWith(end, Qt::CaseInsensitive);
 }
 
@@ -44,14 +55,35 @@ bool StripSeparator(QString& text, const char16_t* order) {
 
 } // namespace
 
+namespace {
+
+// The texts made once: every file of a tree shows one.
+struct SlotTexts {
+    SlotTexts() {
+        for (size_t s = 0; s < kSlots.size(); ++s) {
+            labels[s] = QString::fromLatin1(kSlots[s].label);
+            tags[s] = QString::fromLatin1(kSlots[s].tag);
+        }
+    }
+    std::array<QString, kSlotCount> labels;
+    std::array<QString, kSlotCount> tags;
+};
+
+const SlotTexts& Texts() {
+    static const SlotTexts texts;
+    return texts;
+}
+
+[[maybe_unused]] const SlotTexts& g_slotTexts = Texts();
+
+} // namespace
+
 QString SlotLabel(int slot) {
-    return slot >= 0 && slot < kSlotCount ? QString::fromLatin1(kSlots[static_cast<size_t>(slot)].label)
-                                          : QString();
+    return slot >= 0 && slot < kSlotCount ? Texts().labels[static_cast<size_t>(slot)] : QString();
 }
 
 QString SlotTag(int slot) {
-    return slot >= 0 && slot < kSlotCount ? QString::fromLatin1(kSlots[static_cast<size_t>(slot)].tag)
-                                          : QString();
+    return slot >= 0 && slot < kSlotCount ? Texts().tags[static_cast<size_t>(slot)] : QString();
 }
 
 MapSlot SlotOfLabel(const QString& label) {
@@ -70,14 +102,19 @@ QStringList SplitRuleList(const QString& text) {
 
 bool TextureSetStore::AddTextureFile(const QString& path, const ImporterRules& rules) {
     const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? path : path.left(slash);
+    // The files of a folder come together: they share one text of it.
+    const QStringView folderPart = slash < 0 ? QStringView(path) : QStringView(path).left(slash);
+    if (folderPart != lastFolder_)
+        lastFolder_ = folderPart.toString();
+    const QString folder = lastFolder_;
     QString file = slash < 0 ? path : path.mid(slash + 1);
 
     bool accepted = false;
     for (const QString& ext : rules.extensions) {
-        const QString dotted = u'.' + ext;
-        if (EndsWithIgnoringCase(file, dotted)) {
-            file.chop(dotted.size());
+        // "." and the extension, without building that text for every file.
+        const qsizetype dot = file.size() - ext.size() - 1;
+        if (dot >= 0 && file[dot] == u'.' && EndsWithIgnoringCase(file, ext)) {
+            file.chop(ext.size() + 1);
             accepted = true;
             break;
         }
@@ -108,7 +145,10 @@ bool TextureSetStore::AddTextureFile(const QString& path, const ImporterRules& r
         if (!changed)
             break;
     }
-    records_[path] = TextureRecord{path, folder, file, QString(), -1, resolution, !resolution.isEmpty()};
+    // Folders list their files in order: the end is where a new path usually goes.
+    records_.insert_or_assign(
+        records_.end(), path,
+        TextureRecord{path, folder, file, QString(), -1, resolution, !resolution.isEmpty()});
     return true;
 }
 
@@ -123,10 +163,16 @@ bool TextureSetStore::EndsWithToken(const QString& text, const QString& token) {
 }
 
 bool TextureSetStore::MatchSlotList(QString& name, const QStringList& items) {
-    for (QString item : items) {
-        item.replace(u' ', u'_');
-        if (!item.isEmpty() && EndsWithIgnoringCase(name, item)) {
-            name.chop(item.size());
+    QString replaced;
+    for (const QString& given : items) {
+        // Copied only when there is a space to make an underscore.
+        const QString* item = &given;
+        if (given.contains(u' ')) {
+            replaced = QString(given).replace(u' ', u'_');
+            item = &replaced;
+        }
+        if (!item->isEmpty() && EndsWithIgnoringCase(name, *item)) {
+            name.chop(item->size());
             StripSeparator(name, u"-_ ");
             return true;
         }
@@ -149,7 +195,7 @@ MapSlot TextureSetStore::ClassifyTextureFile(TextureRecord& record, const Import
     record.slot = slot;
     if (!record.resolution.isEmpty()) {
         if (record.resolutionInName)
-            record.materialName += u'_' + record.resolution;
+            record.materialName.append(u'_').append(record.resolution);
         return slot;
     }
     QString found;
@@ -164,9 +210,17 @@ MapSlot TextureSetStore::ClassifyTextureFile(TextureRecord& record, const Import
     return slot;
 }
 
-void TextureSetStore::Rebuild(const ImporterRules& rules) {
+void TextureSetStore::Rebuild(const ImporterRules& given) {
     materials_.clear();
     exceptions_.clear();
+    // The slot items with their spaces made underscores once, not once per file; matching is the same.
+    ImporterRules rules = given;
+    for (QStringList& items : rules.slots) {
+        for (QString& item : items)
+            item.replace(u' ', u'_');
+    }
+    // Records come in path order, so the files of one material mostly follow each other.
+    auto last = materials_.end();
     for (const auto& [path, stored] : records_) {
         TextureRecord copy = stored;
         ClassifyTextureFile(copy, rules);
@@ -180,7 +234,10 @@ void TextureSetStore::Rebuild(const ImporterRules& rules) {
         } else if (copy.slot == Ignored) {
             exceptions_[QStringLiteral("Ignored")].push_back(copy);
         } else {
-            MaterialEntry& entry = materials_[MaterialKey{copy.folder, copy.materialName}];
+            if (last == materials_.end() || last->first.name != copy.materialName ||
+                last->first.folder != copy.folder)
+                last = materials_.try_emplace(MaterialKey{copy.folder, copy.materialName}).first;
+            MaterialEntry& entry = last->second;
             entry.materialName = copy.materialName;
             entry.textures.push_back(std::move(copy));
         }

@@ -99,6 +99,7 @@ public:
 
 private:
     std::map<QString, TextureRecord> records_;
+    QString lastFolder_; // the folder of the file added last
     std::map<QString, bool> resolutions_;
     std::map<MaterialKey, MaterialEntry> materials_;
     std::map<QString, std::vector<TextureRecord>> exceptions_;

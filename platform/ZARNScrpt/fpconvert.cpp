@@ -123,7 +123,7 @@ FPValue InterfaceFunction::val_to_FPValue(Value* value, ParamType2 type, const F
             return FPValue::ClassDesc(nullptr);
         ClassDesc* cd = value->tag == &Name_class || value->tag == &String_class
                             ? ClassDirectory::Get().FindClassByName(value->to_string())
-                            : nullptr;
+                            : constructor_class(value);
         if (!cd)
             throw ZarnScriptRuntimeErrorException(u"-- Unable to convert: " + value->Format() +
                                                   u" to type: Class");

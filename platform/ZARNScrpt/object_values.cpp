@@ -226,6 +226,7 @@ public:
         return object_value(object);
     }
     void sprin1(CharStream* s) override { s->printf(u"%s", name_.data()); }
+    ClassDesc* Class() const { return ClassDirectory::Get().FindClass(sclass_, id_); }
 
 private:
     SClass_ID sclass_;
@@ -313,6 +314,12 @@ FPInterface* value_to_interface(Value* value) {
     if (value->tag == &MixinInterface_class)
         return static_cast<MixinInterfaceValue*>(value)->fpi();
     throw ZarnScriptRuntimeErrorException(u"-- Not an interface: " + value->Format());
+}
+
+ClassDesc* constructor_class(Value* value) {
+    return value && value->tag == &ClassConstructor_class
+               ? static_cast<ClassConstructorValue*>(value)->Class()
+               : nullptr;
 }
 
 void sync_class_constructors(HashTable* table) {

@@ -28,6 +28,8 @@ ZARNSCRPT_EXPORT std::vector<WStr> object_member_names(ReferenceTarget* object);
 ZARNSCRPT_EXPORT FPInterface* value_to_interface(Value* value);
 // Publishes a constructor for every class of map and material the host knows, by internal name.
 void sync_class_constructors(HashTable* table);
+// The class a constructor stands for, where a function takes a class (null for other values).
+ClassDesc* constructor_class(Value* value);
 
 // A parameter read at the script's time, and a parameter set from a script value (an error when the
 // block refuses it).

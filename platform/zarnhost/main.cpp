@@ -5,15 +5,16 @@
 #include "platform/ZarnQtBridge/cui_menus.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/kvxexporter/kvx_exporter.h"
+#include "platform/zarnhost/deferred_plugins.h"
 #include "platform/zarnhost/material_library.h"
 #include "platform/zarnhost/plugin_manager.h"
 #include "platform/zarnhost/python_host.h"
 #include "platform/zarnhost/scene_file.h"
 #include "platform/zarnhost/scene_script_guard.h"
 #include "platform/zarnhost/sceneloader.h"
+#include "platform/zarnhost/script_languages.h"
 #include "platform/zarnhost/startup_scripts.h"
 #include "platform/zarnhost/viewport_render.h"
-#include "platform/zarnhost/script_languages.h"
 #include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/gup.h"
@@ -43,7 +44,7 @@ void Usage() {
         "                [--run FILE]... [--save FILE]\n"
         "                [--export FILE] [--viewport PNG]\n"
         "                [--answer 'DIALOG: set WIDGET VALUE; click BUTTON']... [--gui]\n"
-        "                [--secure-scene on|off] [--signed-plugins]\n"
+        "                [--secure-scene on|off] [--signed-plugins] [--defer-plugins]\n"
         "  Plug-in folders come from --plugins, then from ZARN_PLUGIN_PATH (':'-separated);\n"
         "  with neither, the host uses the plugins folder beside its own bin folder.\n"
         "  --scene builds the scene of a scene description file and prints a summary of it;\n"
@@ -56,7 +57,9 @@ void Usage() {
         "  cancelled. --gui shows dialogs as windows on the display, where a person answers them.\n"
         "  --secure-scene turns safe scene script execution on or off for this run and locks the\n"
         "  security settings. --signed-plugins loads only plug-in modules signed by a publisher the\n"
-        "  machine trusts. Scripts of the start-up folder run only when so signed.\n",
+        "  machine trusts. Scripts of the start-up folder run only when so signed.\n"
+        "  --defer-plugins loads a module that allows it only when one of its classes is first used,\n"
+        "  from the class lists that an earlier run kept in the plug-in settings folder.\n",
         stderr);
 }
 
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     std::optional<bool> secureScene;
     bool gui = false;
     bool signedPlugins = false;
+    bool deferPlugins = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--gui") == 0) {
@@ -135,6 +139,8 @@ int main(int argc, char** argv) {
             secureScene = std::strcmp(argv[++i], "on") == 0;
         } else if (std::strcmp(argv[i], "--signed-plugins") == 0) {
             signedPlugins = true;
+        } else if (std::strcmp(argv[i], "--defer-plugins") == 0) {
+            deferPlugins = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             Usage();
             return 0;
@@ -196,10 +202,14 @@ int main(int argc, char** argv) {
         zarnhost::InitializeStartupTrust();
         if (signedPlugins)
             plugins.SetModuleCheck(zarnhost::IsTrustedPluginModule);
+        if (deferPlugins)
+            zarnhost::DeferPlugins(plugins);
         for (const auto& folder : folders) {
             core->AddPlugInDir(WStr::FromUTF8(folder.string()));
             plugins.LoadFolder(folder);
         }
+        if (deferPlugins)
+            zarnhost::KeepDeferredClasses(plugins);
         // The start-up of the host's core interfaces: the security manager reads its settings.
         InitCOREInterfaces();
         if (ZarnSDK::IscriptguardEx* guard = ZarnSDK::IscriptguardEx::GetInstanceEx()) {
@@ -217,7 +227,8 @@ int main(int argc, char** argv) {
         zarnhost::RunStartupScripts();
 
         for (const auto& module : plugins.Modules()) {
-            std::printf("%s: %s\n", module.path.c_str(), module.description.c_str());
+            std::printf("%s: %s%s\n", module.path.c_str(), module.description.c_str(),
+                        module.deferred ? " (deferred)" : "");
             for (const auto& c : module.classes) {
                 std::printf("  %-28s category \"%s\", super class 0x%X, class id (0x%08x, 0x%08x)\n",
                             c.name.c_str(), c.category.c_str(), c.superClass, c.classId.PartA(),

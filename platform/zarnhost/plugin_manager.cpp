@@ -3,6 +3,7 @@
 #include "platform/zarnutil/utf.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/modulehooks.h"
+#include "platform/zkernel/notify.h"
 #include "platform/zresources/resources.h"
 
 #include <dlfcn.h>
@@ -27,6 +28,8 @@ Fn Symbol(void* dl, const char* name) {
     return reinterpret_cast<Fn>(dlsym(dl, name));
 }
 
+constexpr const char* kUntrusted = "not signed by a publisher this machine trusts";
+
 char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
@@ -38,23 +41,26 @@ bool IsPluginModuleFile(const std::filesystem::path& path) {
 }
 
 PluginManager::~PluginManager() {
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
-        ZarnSDK::CloseModuleUI(it->base);
+    if (std::any_of(handles_.begin(), handles_.end(),
+                    [](const Handle& h) { return !h.placeholders.empty(); }))
+        ClassDirectory::Get().SetDeferredLoader(nullptr);
+    for (auto it = loadOrder_.rbegin(); it != loadOrder_.rend(); ++it)
+        ZarnSDK::CloseModuleUI(handles_[*it].base);
     // The host forgets a module's classes before the module goes.
     for (size_t i = 0; i < handles_.size(); ++i)
         ClassDirectory::Get().RemoveModule(static_cast<int>(i));
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) {
-        if (it->shutdown)
-            it->shutdown();
+    for (auto it = loadOrder_.rbegin(); it != loadOrder_.rend(); ++it) {
+        if (handles_[*it].shutdown)
+            handles_[*it].shutdown();
     }
     modules_.clear();
     if (beforeUnload_)
         beforeUnload_();
     // Code of an unloaded module must never be called: whatever still points into one goes first.
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
-        ZarnSDK::ReleaseModuleHooks(it->base);
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
-        dlclose(it->dl);
+    for (auto it = loadOrder_.rbegin(); it != loadOrder_.rend(); ++it)
+        ZarnSDK::ReleaseModuleHooks(handles_[*it].base);
+    for (auto it = loadOrder_.rbegin(); it != loadOrder_.rend(); ++it)
+        dlclose(handles_[*it].dl);
 }
 
 int PluginManager::LoadFolder(const std::filesystem::path& folder) {
@@ -83,9 +89,9 @@ bool PluginManager::Fail(const std::filesystem::path& path, std::string reason, 
     return false;
 }
 
-bool PluginManager::LoadModule(const std::filesystem::path& path) {
+bool PluginManager::Open(const std::filesystem::path& path, Opened& opened) {
     if (check_ && !check_(path))
-        return Fail(path, "not signed by a publisher this machine trusts", nullptr);
+        return Fail(path, kUntrusted, nullptr);
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         const char* err = dlerror();
@@ -143,11 +149,149 @@ bool PluginManager::LoadModule(const std::filesystem::path& path) {
             shutdown();
         return Fail(path, std::string("threw while listing its classes: ") + e.what(), dl);
     }
-    for (const auto& c : module.classes)
-        ClassDirectory::Get().AddClass(c.desc, static_cast<int>(handles_.size()));
-    modules_.push_back(std::move(module));
-    handles_.push_back({dl, ZarnSDK::ModuleHandleOf(reinterpret_cast<const void*>(version)), shutdown});
+    opened.handle.dl = dl;
+    opened.handle.base = ZarnSDK::ModuleHandleOf(reinterpret_cast<const void*>(version));
+    opened.handle.shutdown = shutdown;
+    if (module.autoDefer) {
+        CachedModule record;
+        if (StampModule(path, record)) {
+            record.description = module.description;
+            for (const auto& c : module.classes)
+                record.classes.push_back(DescribeClass(*c.desc));
+            opened.handle.record = std::move(record);
+        }
+    }
+    opened.module = std::move(module);
     return true;
+}
+
+bool PluginManager::LoadModule(const std::filesystem::path& path) {
+    if (cacheFile_) {
+        CachedModule now;
+        if (StampModule(path, now)) {
+            for (const auto& cached : cache_) {
+                if (cached.path == now.path && cached.size == now.size && cached.modified == now.modified) {
+                    if (check_ && !check_(path))
+                        return Fail(path, kUntrusted, nullptr);
+                    AddDeferred(cached);
+                    return true;
+                }
+            }
+        }
+    }
+    Opened opened;
+    if (!Open(path, opened))
+        return false;
+    const int number = static_cast<int>(handles_.size());
+    for (const auto& c : opened.module.classes)
+        ClassDirectory::Get().AddClass(c.desc, number);
+    modules_.push_back(std::move(opened.module));
+    handles_.push_back(std::move(opened.handle));
+    loadOrder_.push_back(handles_.size() - 1);
+    return true;
+}
+
+void PluginManager::AddDeferred(const CachedModule& cached) {
+    const int number = static_cast<int>(handles_.size());
+    PluginModule module;
+    module.path = cached.path;
+    module.description = cached.description;
+    module.autoDefer = true;
+    module.deferred = true;
+    Handle handle;
+    handle.record = cached;
+    for (const auto& c : cached.classes) {
+        auto placeholder = std::make_unique<DeferredClassDesc>(c);
+        module.classes.push_back({placeholder.get(), ZarnSDK::Util::Utf16ToUtf8(c.name),
+                                  ZarnSDK::Util::Utf16ToUtf8(c.category), c.superClass, c.classId});
+        ClassDirectory::Get().AddDeferredClass(placeholder.get(), number);
+        handle.placeholders.push_back(std::move(placeholder));
+    }
+    modules_.push_back(std::move(module));
+    handles_.push_back(std::move(handle));
+    ClassDirectory::Get().SetDeferredLoader([this](ClassDesc* placeholder) { return LoadFor(placeholder); });
+}
+
+ClassDesc* PluginManager::LoadFor(ClassDesc* placeholder) {
+    for (size_t i = 0; i < handles_.size(); ++i) {
+        for (const auto& p : handles_[i].placeholders) {
+            if (p.get() != placeholder)
+                continue;
+            LoadDeferred(i);
+            return p->IsLoaded() ? p->Loaded() : placeholder;
+        }
+    }
+    return placeholder;
+}
+
+bool PluginManager::LoadDeferred(size_t index) {
+    if (index >= handles_.size())
+        return false;
+    if (handles_[index].dl || handles_[index].failed || handles_[index].loading)
+        return handles_[index].dl != nullptr;
+    const std::filesystem::path path = modules_[index].path;
+    Opened opened;
+    handles_[index].loading = true;
+    const bool ok = Open(path, opened);
+    Handle& handle = handles_[index];
+    handle.loading = false;
+    if (!ok) {
+        handle.failed = true;
+        return false;
+    }
+    handle.dl = opened.handle.dl;
+    handle.base = opened.handle.base;
+    handle.shutdown = opened.handle.shutdown;
+    if (opened.handle.record)
+        handle.record = std::move(opened.handle.record);
+    loadOrder_.push_back(index);
+
+    std::vector<ClassDescReplaced> replaced;
+    for (const auto& c : opened.module.classes) {
+        DeferredClassDesc* placeholder = nullptr;
+        for (const auto& p : handle.placeholders) {
+            if (!p->IsLoaded() && p->SuperClassID() == c.superClass && p->ClassID() == c.classId)
+                placeholder = p.get();
+        }
+        if (placeholder) {
+            placeholder->SetLoaded(c.desc);
+            ClassDirectory::Get().ReplaceClass(placeholder, c.desc);
+            replaced.push_back({placeholder, c.desc});
+        } else {
+            ClassDirectory::Get().AddClass(c.desc, static_cast<int>(index));
+        }
+    }
+    PluginModule& module = modules_[index];
+    module.description = opened.module.description;
+    module.autoDefer = opened.module.autoDefer;
+    module.deferred = false;
+    module.classes = std::move(opened.module.classes);
+    if (onDeferredLoad_)
+        onDeferredLoad_(module);
+    // Announced once every class of the module is in place, so a listener finds its neighbours too.
+    for (auto& r : replaced)
+        BroadcastNotification(NOTIFY_CLASSDESC_REPLACED, &r);
+    return true;
+}
+
+void PluginManager::SetClassCache(std::filesystem::path file) {
+    std::string error;
+    if (!ReadClassCache(file, cache_, error))
+        std::fprintf(stderr, "zarnhost: plug-in class cache %s not used: %s\n", file.c_str(), error.c_str());
+    cacheFile_ = std::move(file);
+}
+
+bool PluginManager::SaveClassCache(std::string& error) const {
+    if (!cacheFile_) {
+        error = "no class cache was set";
+        return false;
+    }
+    std::vector<CachedModule> records;
+    for (const auto& h : handles_) {
+        if (h.record)
+            records.push_back(*h.record);
+    }
+    return WriteClassCache(*cacheFile_, records, error);
 }
 
 ClassDesc* PluginManager::FindClass(SClass_ID superClass, Class_ID classId) const {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 
 namespace ZarnSDK::Util {
 
@@ -266,18 +267,27 @@ std::vector<std::u16string> IniFile::SectionNames() const {
     return names;
 }
 
+namespace {
+
+std::u16string Folded(std::u16string_view text) {
+    std::u16string folded(text);
+    for (MCHAR& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+} // namespace
+
 std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const {
     std::vector<std::u16string> keys;
     const auto span = FindSection(section);
     if (!span)
         return keys;
+    // A key written twice is listed once; a set, so that a long section is not quadratic.
+    std::unordered_set<std::u16string> seen;
     for (size_t i = span->header + 1; i < span->end; ++i) {
         const auto parsed = ParseKeyLine(lines_[i]);
-        if (!parsed)
-            continue;
-        const bool seen = std::any_of(keys.begin(), keys.end(),
-                                      [&](const auto& k) { return EqualsNoCase(k, parsed->key); });
-        if (!seen)
+        if (parsed && seen.insert(Folded(parsed->key)).second)
             keys.emplace_back(parsed->key);
     }
     return keys;
@@ -335,17 +345,6 @@ bool IniFile::RemoveSection(std::u16string_view section) {
                  lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
     return true;
 }
-
-namespace {
-
-std::u16string Folded(std::u16string_view text) {
-    std::u16string folded(text);
-    for (MCHAR& c : folded)
-        c = FoldCase(c);
-    return folded;
-}
-
-} // namespace
 
 IniLookup::IniLookup(const IniFile& ini) {
     // Only the first section of a name counts, and in it only the first line of a key, as for Value().

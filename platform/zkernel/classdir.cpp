@@ -27,12 +27,40 @@ void ClassDirectory::RemoveModule(int module) {
         entries_.end());
 }
 
-ClassDesc* ClassDirectory::FindClass(SClass_ID superClass, Class_ID classId) const {
+void ClassDirectory::AddDeferredClass(ClassDesc* placeholder, int module) {
+    if (!placeholder || ModuleOf(placeholder))
+        return;
+    entries_.push_back({placeholder, module, true});
+}
+
+void ClassDirectory::ReplaceClass(ClassDesc* placeholder, ClassDesc* loaded) {
+    for (auto& e : entries_) {
+        if (e.cd == placeholder) {
+            e.cd = loaded;
+            e.deferred = false;
+        }
+    }
+}
+
+ClassDesc* ClassDirectory::Resolve(ClassDesc* cd) const {
+    const bool deferred = std::any_of(entries_.begin(), entries_.end(),
+                                      [&](const Entry& e) { return e.cd == cd && e.deferred; });
+    // The loader changes the entries: nothing of them is held across the call.
+    return deferred && loader_ ? loader_(cd) : cd;
+}
+
+std::optional<ClassDirectory::ClassEntry> ClassDirectory::Lookup(SClass_ID superClass,
+                                                                 Class_ID classId) const {
     for (const auto& e : entries_) {
         if (e.cd->SuperClassID() == superClass && e.cd->ClassID() == classId)
-            return e.cd;
+            return ClassEntry{e.cd, e.module, !e.deferred};
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+ClassDesc* ClassDirectory::FindClass(SClass_ID superClass, Class_ID classId) const {
+    const auto entry = Lookup(superClass, classId);
+    return entry ? Resolve(entry->cd) : nullptr;
 }
 
 ClassDesc* ClassDirectory::FindClassByName(const MCHAR* name) const {
@@ -42,7 +70,7 @@ ClassDesc* ClassDirectory::FindClassByName(const MCHAR* name) const {
         const MCHAR* internal = e.cd->InternalName();
         if ((internal && ZarnSDK::Util::EqualsNoCase(internal, name)) ||
             ZarnSDK::Util::EqualsNoCase(e.cd->ClassName(), name))
-            return e.cd;
+            return Resolve(e.cd);
     }
     return nullptr;
 }

@@ -22,10 +22,19 @@ inline constexpr int NOTIFY_SYSTEM_STARTUP = 80;       // the host has started (
 inline constexpr int NOTIFY_APP_FOLDER_CHANGED = 138;
 inline constexpr int NOTIFY_SYSTEM_POST_START = 156; // the host's modules are loaded and started
 inline constexpr int NOTIFY_PYTHON_SHUTDOWN = 167;   // the host's Python is about to end
+// A deferred module was loaded: its class replaces the placeholder that stood for it. The parameter
+// points to a ClassDescReplaced; sent once per class.
+inline constexpr int NOTIFY_CLASSDESC_REPLACED = 172;
 
 struct NotifyInfo {
     int intcode = 0;
     void* callParam = nullptr; // what the broadcaster passed
+};
+
+class ClassDesc;
+struct ClassDescReplaced {
+    const ClassDesc* oldClassDesc = nullptr;
+    const ClassDesc* newClassDesc = nullptr;
 };
 
 using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);

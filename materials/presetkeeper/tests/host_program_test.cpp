@@ -53,6 +53,44 @@ TEST(PresetkeeperHost, APersistentOverrideIsAppliedAtTheNextStart) {
     fs::remove_all(root);
 }
 
+// A deferred module's class gets its stored default when the module arrives (172), not at start-up,
+// and not by loading the module for it.
+TEST(PresetkeeperHost, ADeferredModuleGetsItsStoredDefaultsWhenItLoads) {
+    const fs::path root = fs::temp_directory_path() / ("presetkeeper_deferred_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "plugins");
+    for (const char* module : {"presetkeeper.zqu", "shadetoggle.zqt"})
+        fs::create_symlink(fs::path(ZARN_PLUGIN_DIR) / module, root / "plugins" / module);
+    ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+    const auto host = [&](std::vector<std::string> args) {
+        std::vector<std::string> all{ZARN_BINARY_DIR "/bin/zarnhost", "--defer-plugins", "--plugins",
+                                     (root / "plugins").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return sceneship_test::RunProgram(all);
+    };
+    // The first run loads every module and keeps the class lists; the override goes to the file.
+    const auto first = host(
+        {"--script",
+         "print (DefaultParamInterface.SetDefaultParamValue Shadetoggle \"UILocked\" true persistent:true)"});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("#success"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find("(deferred)"), std::string::npos) << first.output;
+
+    const auto second = host({"--script", "m = Shadetoggle()", "--script", "print m.UILocked"});
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const size_t deferred = second.output.find("(deferred)");
+    const size_t loaded = second.output.find("deferred plug-in "), value = second.output.find("\ntrue\n");
+    ASSERT_NE(deferred, std::string::npos) << second.output;
+    ASSERT_NE(loaded, std::string::npos) << second.output;
+    ASSERT_NE(value, std::string::npos) << second.output;
+    EXPECT_LT(deferred, loaded) << second.output;
+    EXPECT_LT(loaded, value) << second.output;
+    EXPECT_EQ(second.output.find("not applied"), std::string::npos) << second.output;
+
+    ::unsetenv("ZARN_HOST_ROOT");
+    fs::remove_all(root);
+}
+
 // By-reference results come back into the script's variables as the enumeration's names.
 TEST(PresetkeeperHost, ScriptsGetResultsByReference) {
     const fs::path root = fs::temp_directory_path() / ("presetkeeper_byref_" + std::to_string(::getpid()));

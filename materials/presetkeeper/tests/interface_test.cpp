@@ -166,8 +166,8 @@ TEST_F(InterfaceTest, StartUpAppliesTheFileAndADeferredClassGetsItsDefaultsWhenI
     int result = -1;
     EXPECT_EQ(Iface()->IsDefaultParamValueOverridden(&g_desc, u"size"), paramNotOverridden);
     // Before the host has started, a replacement is only queued, and 80 does nothing.
-    ClassDesc* record[2] = {nullptr, &g_late};
-    NotifyInfo info{172, record};
+    ClassDescReplaced record{nullptr, &g_late};
+    NotifyInfo info{NOTIFY_CLASSDESC_REPLACED, &record};
     QueueReplacedClass(nullptr, &info);
     ApplyAllDefaults(nullptr, nullptr);
     EXPECT_EQ(std::get<int>(*g_lateBlock.GetParamDef(0)->cur_def), 1);

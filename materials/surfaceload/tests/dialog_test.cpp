@@ -2,6 +2,7 @@
 #include "materials/surfaceload/surfaceload_dlg.h"
 
 #include "platform/ZarnQtBridge/tests/qt_test_app.h"
+#include "platform/ZarnQtBridge/translation_loader.h"
 #include "platform/zkernel/pathconfig.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -172,6 +174,45 @@ TEST_F(DialogTest, OptionsKeepOneDeliveryAndTabSwitchSavesAndReclassifies) {
     EXPECT_EQ(again.findChild<QPlainTextEdit*>(QStringLiteral("mtlList"))->toPlainText(),
               QStringLiteral("spec\nmetal\n"));
     EXPECT_TRUE(again.findChild<QCheckBox*>(QStringLiteral("makeMtlLib"))->isChecked());
+}
+
+// The module's embedded catalogue of a language changes what the dialog shows; texts it leaves out,
+// and every text of a language without a catalogue, stay as written.
+TEST_F(DialogTest, TextsComeFromTheCatalogueOfTheLanguage) {
+    const auto texts = [](surfaceloadDlg& d) {
+        const auto* tabs = d.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        return QStringList{d.windowTitle(),
+                           tabs->tabText(0),
+                           tabs->tabText(1),
+                           d.findChild<QPushButton*>(QStringLiteral("importFiles"))->text(),
+                           d.findChild<QPushButton*>(QStringLiteral("createMaterials"))->text(),
+                           d.findChild<QPushButton*>(QStringLiteral("clearList"))->toolTip(),
+                           d.findChild<QPlainTextEdit*>(QStringLiteral("roughList"))->toPlainText()};
+    };
+    const QStringList english = texts(*dlg);
+    {
+        ZarnSDK::QzarnTranslationLoader none(QStringLiteral("surfaceload"));
+        EXPECT_FALSE(none.Install(QStringLiteral("it-IT")));
+        surfaceloadDlg italian;
+        EXPECT_EQ(texts(italian), english);
+    }
+    ZarnSDK::QzarnTranslationLoader german(QStringLiteral("surfaceload"));
+    ASSERT_TRUE(german.Install(QStringLiteral("de-DE")));
+    surfaceloadDlg translated;
+    const QStringList shown = texts(translated);
+    EXPECT_EQ(shown[0], QStringLiteral("PBR-Importer"));
+    EXPECT_EQ(shown[1], QStringLiteral("Importieren"));
+    EXPECT_EQ(shown[2], QStringLiteral("Einstellungen"));
+    EXPECT_EQ(shown[3], QStringLiteral("Dateien importieren...."));
+    EXPECT_EQ(shown[4], QStringLiteral("0 Material(ien) erstellen"));
+    // Untranslated: a tooltip, and the rule lists that classification reads.
+    EXPECT_EQ(shown[5], english[5]);
+    EXPECT_EQ(shown[6], QStringLiteral("rgh\nrough\nroughness"));
+    // The slot lists' labels have no names: found by their text.
+    bool found = false;
+    for (const QLabel* label : translated.findChildren<QLabel*>())
+        found = found || label->text() == QStringLiteral("Rauheit");
+    EXPECT_TRUE(found);
 }
 
 // The node interface is a mixin: objects answer it by id, scripts do not reach it by name; its

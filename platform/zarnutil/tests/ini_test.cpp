@@ -98,6 +98,9 @@ TEST_F(IniTest, ReadsWithTheHostsRules) {
     }
     EXPECT_EQ(Get(u"Missing", u"K", u"trailing   "), u"trailing");
     EXPECT_EQ(lookup.SectionNames(), ini.SectionNames());
+    // A key written twice, in any case, is listed once, as first written.
+    EXPECT_EQ(ini.KeyNames(u"general"), (std::vector<std::u16string>{u"Plain", u"Quoted", u"Single", u"Mismatched",
+                                                                     u"Inner", u"Equals", u"Empty", u"Dup"}));
 }
 
 TEST_F(IniTest, ADocumentWrittenAnewHasExactlyTheLinesAppended) {
