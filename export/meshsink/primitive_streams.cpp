@@ -162,16 +162,8 @@ bool SameData(const PrimitiveStreams& a, const PrimitiveStreams& b);
 
 // Streams that read a mesh's arrays are compared by the values they give.
 PrimitiveStreams Materialized(const PrimitiveStreams& s) {
-    PrimitiveStreams copy;
-    copy.positions = s.positions;
-    copy.normals = s.normals;
-    copy.texcoords = s.texcoords;
-    copy.arrayVertices = s.arrayVertices;
-    copy.indices = s.indices;
-    copy.arrayIndices = s.arrayIndices;
+    PrimitiveStreams copy = s;
     copy.Materialize();
-    copy.lowerBounds = s.lowerBounds;
-    copy.upperBounds = s.upperBounds;
     return copy;
 }
 
