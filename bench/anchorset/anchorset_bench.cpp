@@ -1,6 +1,7 @@
-// A 1000 x 1000 quad grid (1M faces) as a selected poly node: caching it for the snapping modes and a
-// hover hit test at the window's centre, against one Eigen pass over the same positions computing every
-// face's normal.
+// A 1000 x 1000 quad grid (1M faces) as a selected poly node: caching it for the snapping modes (as made,
+// so that caching builds its edges, and with the edges the poly keeps), the first hover after a cache
+// (which bins the mesh in the window) and a hover hit test at the window's centre, against one Eigen
+// pass over the same positions computing every face's normal.
 
 #include "bench/ratio_reporter.h"
 #include "meshtools/anchorset/pivot_data.h"
@@ -37,6 +38,10 @@ struct Fixture {
             for (int k = 0; k < 4; ++k)
                 corners(k, f) = m.f[size_t(f)].vtx[size_t(k)];
         node = GetCOREInterface()->CreateObjectNode(obj);
+        PolyObject* withEdges = CreateEditablePolyObject();
+        withEdges->GetMesh() = m;
+        withEdges->GetMesh().FillInMesh();
+        nodeWithEdges = GetCOREInterface()->CreateObjectNode(withEdges);
         GetCOREInterface()->SelectNode(node);
         ZarnSDK::ViewportCamera camera;
         camera.width = 1280;
@@ -46,6 +51,7 @@ struct Fixture {
         ZarnSDK::Viewports::Get().Set({camera});
     }
     INode* node = nullptr;
+    INode* nodeWithEdges = nullptr;
     Eigen::Matrix3Xf positions;
     Eigen::Matrix4Xi corners;
 };
@@ -68,12 +74,32 @@ void FaceNormalsEigen(benchmark::State& state) {
     }
 }
 
-void CacheNode(benchmark::State& state) {
-    Fixture& f = TheFixture();
+void Cache(benchmark::State& state, INode* node) {
     anchorset::PivotData data;
     for (auto _ : state) {
-        data.CacheNode(f.node);
+        data.CacheNode(node);
         benchmark::DoNotOptimize(data.faceNormals.data());
+    }
+}
+
+void CacheNode(benchmark::State& state) {
+    Cache(state, TheFixture().node);
+}
+
+void CacheNodeWithEdges(benchmark::State& state) {
+    Cache(state, TheFixture().nodeWithEdges);
+}
+
+void FirstHover(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    anchorset::PivotData data;
+    ViewExp view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.CacheNode(f.node);
+        state.ResumeTiming();
+        data.HitTest(&view, IPoint2(640, 360), true, true, 8);
+        benchmark::DoNotOptimize(data.hover.kind);
     }
 }
 
@@ -90,6 +116,8 @@ void HoverHitTest(benchmark::State& state) {
 
 BENCHMARK(FaceNormalsEigen)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheNode)->Unit(benchmark::kMillisecond);
+BENCHMARK(CacheNodeWithEdges)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstHover)->Unit(benchmark::kMillisecond);
 BENCHMARK(HoverHitTest)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -97,5 +125,8 @@ BENCHMARK(HoverHitTest)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     StartCOREInterface();
     return bench::RunWithRatios(argc, argv,
-                                {{"CacheNode", "FaceNormalsEigen"}, {"HoverHitTest", "FaceNormalsEigen"}});
+                                {{"CacheNode", "FaceNormalsEigen"},
+                                 {"CacheNodeWithEdges", "FaceNormalsEigen"},
+                                 {"FirstHover", "FaceNormalsEigen"},
+                                 {"HoverHitTest", "FaceNormalsEigen"}});
 }

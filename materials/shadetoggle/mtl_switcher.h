@@ -99,6 +99,8 @@ public:
     ReferenceTarget* Clone(RemapDir& remap) override;
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
+    // The rollout of the slot list (MtlSwitcherDlgProc); null where the editor shows no dialog pages.
+    ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
 
     // --- Sub-materials ---
     int NumSubMtls() override;

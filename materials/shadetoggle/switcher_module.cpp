@@ -2,6 +2,8 @@
 // the published mixin interface.
 
 #include "materials/shadetoggle/mtl_switcher.h"
+#include "materials/shadetoggle/switcher_controls.h"
+#include "materials/shadetoggle/switcher_dlgproc.h"
 #include "materials/shadetoggle/switcher_module.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/plugapi.h"
@@ -128,12 +130,14 @@ ParamBlockDesc2& BlockDesc() {
                 .LocalName(kTextSelection)
                 .Default(1)
                 .Range(1, kMaxSwitcherSlots)
-                .Accessor(&g_selectionAccessor),
+                .Accessor(&g_selectionAccessor)
+                .Controls(0, {kSelectionEdit, kSelectionSpinner}),
             ParamDef(switcher_nummats, u"nummats", TYPE_INT, P_TRANSIENT)
                 .LocalName(kTextNumMats)
                 .Range(1, kMaxSwitcherSlots)
-                .Accessor(&g_transientAccessor),
-            ParamDef(switcher_uilocked, u"UILocked", TYPE_BOOL).LocalName(kTextUILocked),
+                .Accessor(&g_transientAccessor)
+                .Controls(0, {kCountEdit, kCountSpinner}),
+            ParamDef(switcher_uilocked, u"UILocked", TYPE_BOOL).LocalName(kTextUILocked).Controls(0, {kLockButton}),
         });
     return desc;
 }
@@ -161,6 +165,7 @@ FPInterfaceDesc& MixinDesc() {
 struct ModuleState {
     ModuleState() {
         ZarnSDK::Util::UseLanguagePackLocale(Texts().Module());
+        RegisterSwitcherTemplate(Texts().Module());
         BlockDesc();
         MixinDesc();
     }
@@ -174,6 +179,18 @@ ModuleState& State() {
 [[maybe_unused]] const ModuleState& g_loaded = State();
 
 } // namespace
+
+ParamDlg* MtlSwitcher::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+    if (!imp || !Block())
+        return nullptr;
+    auto* dlg = new MtlSwitcherDlgProc(this, hwMtlEdit, imp);
+    if (!CreateMParamMap2(Block(), imp, Texts().Module(), hwMtlEdit, kSwitcherDialog, GetString(kTextRollupTitle), 0,
+                          dlg)) {
+        delete dlg;
+        return nullptr;
+    }
+    return dlg;
+}
 
 const MCHAR* GetString(int id) {
     return Texts().Load(id);

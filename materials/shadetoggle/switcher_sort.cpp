@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,21 +28,44 @@ int CompareNoCase(const MCHAR* a, const MCHAR* b) {
 }
 
 // Present before missing; both present by `compare`; ties by slot number; descending turns it all.
+int Order(bool hasA, bool hasB, int byText, int numberA, int numberB, bool descending) {
+    int r = 0;
+    if (hasA && hasB)
+        r = byText;
+    else if (hasA != hasB)
+        r = hasA ? -1 : 1;
+    if (r == 0)
+        r = numberA < numberB ? -1 : (numberA > numberB ? 1 : 0);
+    return descending ? -r : r;
+}
+
 template <class Present, class Compare>
 int CompareRecords(const void* pa, const void* pb, Present present, Compare compare) {
     const auto* a = static_cast<const sortEl*>(pa);
     const auto* b = static_cast<const sortEl*>(pb);
     const bool hasA = present(*a);
     const bool hasB = present(*b);
-    int r = 0;
-    if (hasA && hasB)
-        r = compare(*a, *b);
-    else if (hasA != hasB)
-        r = hasA ? -1 : 1;
-    if (r == 0)
-        r = a->number < b->number ? -1 : (a->number > b->number ? 1 : 0);
-    return a->descending ? -r : r;
+    return Order(hasA, hasB, hasA && hasB ? compare(*a, *b) : 0, a->number, b->number, a->descending != 0);
 }
+
+// The slots' sort texts folded once, in one buffer: comparing folded texts unit by unit orders them as the
+// case-blind compare does, without folding again in every comparison.
+class FoldedKeys {
+public:
+    void Add(const MCHAR* text, size_t n) {
+        const size_t from = units_.size();
+        for (size_t i = 0; i < n && text[i]; ++i)
+            units_.push_back(ZarnSDK::Util::FoldCase(text[i]));
+        spans_.push_back({from, units_.size() - from});
+    }
+    std::u16string_view operator[](size_t i) const {
+        return {units_.data() + spans_[i].first, spans_[i].second};
+    }
+
+private:
+    std::vector<MCHAR> units_;
+    std::vector<std::pair<size_t, size_t>> spans_;
+};
 
 } // namespace
 
@@ -68,6 +93,32 @@ void MtlSwitcher::SortDisplayOrder(SortKind kind, bool descending, SortComparato
             displayOrder_.AppendItem(descending ? count + 1 - n : n);
         return;
     }
+    // Our own comparators order by a case-blind text with empty (or missing) ones last and ties by number:
+    // sorted by texts folded once, which gives the order they give.
+    if (compare == CompareSlotNames || compare == CompareSlotMaterials) {
+        const bool byName = compare == CompareSlotNames;
+        FoldedKeys keys;
+        std::vector<char> present(static_cast<size_t>(count));
+        for (int slot = 0; slot < count; ++slot) {
+            Mtl* m = byName ? nullptr : SlotMaterial(slot);
+            const WStr text = byName ? SlotName(slot) : (m ? m->GetFullName(true) : WStr());
+            // A name counts as far as the record's 255 units would hold it.
+            keys.Add(text.data(), byName ? 255 : text.str().size());
+            present[static_cast<size_t>(slot)] = byName ? !keys[static_cast<size_t>(slot)].empty() : m != nullptr;
+        }
+        std::vector<int> order(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
+            const bool hasA = present[ia] != 0, hasB = present[ib] != 0;
+            const int byText = hasA && hasB ? keys[ia].compare(keys[ib]) : 0;
+            return Order(hasA, hasB, byText, a, b, descending) < 0;
+        });
+        for (int i : order)
+            displayOrder_.AppendItem(i + 1);
+        return;
+    }
     std::vector<sortEl> records(static_cast<size_t>(count));
     for (int slot = 0; slot < count; ++slot) {
         sortEl& e = records[static_cast<size_t>(slot)];
@@ -79,21 +130,8 @@ void MtlSwitcher::SortDisplayOrder(SortKind kind, bool descending, SortComparato
         std::copy_n(name.data(), n, e.name);
         e.name[n] = 0;
     }
-    // A comparator of our own is known to order records totally (ties go by slot number), so sorting the
-    // records' places gives the order a sort of the records gives, without moving records of 536 bytes.
     // Any other comparator gets the C library's sort, which copes with one that is not consistent.
-    if (compare != CompareSlotNames && compare != CompareSlotMaterials) {
-        std::qsort(records.data(), records.size(), sizeof(sortEl), compare);
-        for (const sortEl& e : records)
-            displayOrder_.AppendItem(e.number);
-        return;
-    }
-    std::vector<int> order(records.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(&records[static_cast<size_t>(a)], &records[static_cast<size_t>(b)]) < 0;
-    });
-    for (int i : order)
-        displayOrder_.AppendItem(records[static_cast<size_t>(i)].number);
+    std::qsort(records.data(), records.size(), sizeof(sortEl), compare);
+    for (const sortEl& e : records)
+        displayOrder_.AppendItem(e.number);
 }

@@ -39,15 +39,10 @@ const ActionDescription kDescriptions[kActionCount] = {
     {kAlignPivot, kAlignPivotText, kAlignPivotText, kTableText},
 };
 
-const MCHAR* const kIcons[kActionCount] = {u"Anchorset/placePivot",
-                                           u"Anchorset/selectionPivot",
-                                           nullptr,
-                                           u"Anchorset/pivotBoundingBox",
-                                           u"Anchorset/reorientBoundingBox",
-                                           u"Anchorset/pivotGrid",
-                                           u"Anchorset/pivotPoint",
-                                           u"Anchorset/movePivot",
-                                           u"Anchorset/alignPivot"};
+const MCHAR* const kIcons[kActionCount] = {
+    u"Anchorset/placePivot",       u"Anchorset/selectionPivot",      nullptr,
+    u"Anchorset/pivotBoundingBox", u"Anchorset/reorientBoundingBox", u"Anchorset/pivotGrid",
+    u"Anchorset/pivotPoint",       u"Anchorset/movePivot",           u"Anchorset/alignPivot"};
 
 AnchorsetGUP_ActionTable*& Table() {
     static AnchorsetGUP_ActionTable* table = nullptr;
@@ -86,7 +81,7 @@ void AlignPivot() {
     Interface* ip = Core();
     PivotMode& mode = AlignMode();
     const Matrix3 start = ip->GetCoordCenter() == ORIGIN_SYSTEM ? IWorkingPivot::GetInstance()->GetTM()
-                                                                 : ip->GetTransformAxis(ip->GetSelNode(0), 0);
+                                                                : ip->GetTransformAxis(ip->GetSelNode(0), 0);
     mode.data.SetPivot(start);
     mode.data.SetPivotValid(true);
     mode.data.axisHandlesShown = true;
@@ -109,7 +104,8 @@ public:
     PivotMoveRestore(INode* node, TimeValue t, State before, State after)
         : node_(node), t_(t), before_(before), after_(after) {}
     static State Of(INode* node, TimeValue t) {
-        return {node->GetObjOffsetPos(), node->GetObjOffsetRot(), node->GetObjOffsetScale(), node->GetNodeTM(t)};
+        return {node->GetObjOffsetPos(), node->GetObjOffsetRot(), node->GetObjOffsetScale(),
+                node->GetNodeTM(t)};
     }
     void Restore(int) override { Apply(before_); }
     void Redo() override { Apply(after_); }
@@ -139,7 +135,8 @@ bool MoveObjectPivot() {
     const double det = double(w.GetRow(0) % (w.GetRow(1) ^ w.GetRow(2)));
     bool finite = std::isfinite(det);
     for (int i = 0; i < 4; ++i)
-        finite = finite && std::isfinite(w.GetRow(i).x) && std::isfinite(w.GetRow(i).y) && std::isfinite(w.GetRow(i).z);
+        finite = finite && std::isfinite(w.GetRow(i).x) && std::isfinite(w.GetRow(i).y) &&
+                 std::isfinite(w.GetRow(i).z);
     if (!finite || std::fabs(det) < 1e-12)
         return false;
     INode* node = ip->GetSelNode(0);
@@ -162,7 +159,8 @@ bool MoveObjectPivot() {
 }
 
 AnchorsetGUP_ActionTable::AnchorsetGUP_ActionTable()
-    : ActionTable(kActionTableId, kActionContextId, WStr(GetString(kTableText) ? GetString(kTableText) : u"")) {}
+    : ActionTable(kActionTableId, kActionContextId,
+                  WStr(GetString(kTableText) ? GetString(kTableText) : u"")) {}
 
 AnchorsetGUP_ActionTable::~AnchorsetGUP_ActionTable() {
     if (Table() == this)

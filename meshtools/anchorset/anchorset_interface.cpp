@@ -21,8 +21,8 @@ FPInterfaceDeclaration Declaration() {
     marker.flags = 1;
     marker.params = {FPParamDef{u"location", 0, TYPE_INT, -1}, FPParamDef{u"type", 0, TYPE_INT, -1}};
     d.functions = {marker};
-    d.props = {FPPropDef{AnchorsetFunctionPublish::kGetHitSize, AnchorsetFunctionPublish::kSetHitSize, u"HitSize", 0,
-                         TYPE_INT, -1},
+    d.props = {FPPropDef{AnchorsetFunctionPublish::kGetHitSize, AnchorsetFunctionPublish::kSetHitSize,
+                         u"HitSize", 0, TYPE_INT, -1},
                FPPropDef{AnchorsetFunctionPublish::kGetGizmoSize, AnchorsetFunctionPublish::kSetGizmoSize,
                          u"GizmoSize", 0, TYPE_FLOAT, -1}};
     return d;

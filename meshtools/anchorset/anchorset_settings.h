@@ -5,7 +5,7 @@
 namespace anchorset {
 
 struct Settings {
-    int hitSize = 8;        // radius in pixels of every point hit region
+    int hitSize = 8;         // radius in pixels of every point hit region
     float gizmoSize = 60.0f; // length factor of the gizmo's axes
     int cornerMarker = 22;
     int edgeMarker = 6;

@@ -42,7 +42,8 @@ Point3 Perpendicular(const Point3& n) {
 
 // The rows through the object transform as directions, normalized, and the translation.
 Matrix3 Through(const Matrix3& objectTM, const Point3& x, const Point3& y, const Point3& z, const Point3& t) {
-    return Orthonormal(Matrix3(VectorTransform(x, objectTM).Normalize(), VectorTransform(y, objectTM).Normalize(),
+    return Orthonormal(Matrix3(VectorTransform(x, objectTM).Normalize(),
+                               VectorTransform(y, objectTM).Normalize(),
                                VectorTransform(z, objectTM).Normalize(), t));
 }
 
@@ -77,27 +78,22 @@ bool PivotData::LiveEdge(int e) const {
            LiveVertex(mesh.e[U(e)].v2);
 }
 bool PivotData::LiveFace(int f) const {
-    if (f < 0 || f >= mesh.FNum())
-        return false;
-    const MNFace& face = mesh.f[U(f)];
-    if (face.GetFlag(MN_DEAD) || face.deg < 3 || face.vtx.size() != U(face.deg) || face.edg.size() != U(face.deg))
-        return false;
-    for (int corner : face.vtx) {
-        if (!LiveVertex(corner))
-            return false;
-    }
-    for (int edge : face.edg) {
-        if (edge < 0 || edge >= mesh.ENum())
-            return false;
-    }
-    return true;
+    return f >= 0 && f < mesh.FNum() && mesh.f.live[U(f)];
+}
+
+Point3 PivotData::EdgeCentre(int e) const {
+    return LiveEdge(e) ? Mid(mesh.P(mesh.e[U(e)].v1), mesh.P(mesh.e[U(e)].v2)) : Point3();
+}
+
+Point3 PivotData::EdgeNormal(int e) const {
+    return LiveEdge(e) ? mesh.GetEdgeNormal(e) : Point3();
 }
 
 void PivotData::Reset() {
     faceNormals.clear();
     vertexNormals.clear();
-    faceCentres.clear();
-    mesh = MNMesh();
+    mesh.Clear();
+    grid_.Clear();
     hover.Clear();
     drag.Clear();
     pivotValid_ = false;
@@ -121,29 +117,39 @@ void PivotData::CacheNode(INode* node) {
         Reset();
         return;
     }
+    // Converted objects are ours to delete once their mesh is copied.
+    Object* converted = nullptr;
+    const MNMesh* source = nullptr;
     if (obj->ClassID() == polyObjectClassID) {
-        mesh = static_cast<PolyObject*>(obj)->GetMesh();
+        source = &static_cast<PolyObject*>(obj)->GetMesh();
     } else if (obj->CanConvertToType(polyObjectClassID)) {
-        Object* converted = obj->ConvertToType(t, polyObjectClassID);
-        auto* poly = dynamic_cast<PolyObject*>(converted);
-        mesh = poly ? poly->GetMesh() : MNMesh();
-        if (converted && converted != obj)
-            converted->DeleteMe();
-    } else {
-        mesh = MNMesh();
+        converted = obj->ConvertToType(t, polyObjectClassID);
+        if (auto* poly = dynamic_cast<PolyObject*>(converted))
+            source = &poly->GetMesh();
     }
-    if (!mesh.GetFlag(MN_MESH_FILLED_IN))
-        mesh.FillInMesh();
-    if (!mesh.GetFlag(MN_MESH_VERTS_ORDERED))
-        mesh.OrderVerts();
-    for (MNVert& vert : mesh.v)
-        vert.p = vert.p * o;
+    if (source)
+        mesh.Assign(*source, o);
+    else
+        mesh.Clear();
+    if (converted && converted != obj)
+        converted->DeleteMe();
+    grid_.Clear();
     objectTM.IdentityMatrix();
 
     boxFrame.IdentityMatrix();
     box.Init();
-    for (const Point3& p : GatherPoints())
-        box += p;
+    Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    bool any = false;
+    GatherPoints([&](const Point3& p) {
+        // As Box3 adds a point, inline.
+        lo = Point3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        any = true;
+    });
+    if (any) {
+        box.pmin = lo;
+        box.pmax = hi;
+    }
     if (!box.IsEmpty())
         boxDiagonal = (box.pmax - box.pmin).Length();
     SetBoxPoints();
@@ -152,47 +158,49 @@ void PivotData::CacheNode(INode* node) {
     gizmoSize = TheSettings().gizmoSize;
 
     faceNormals.assign(U(mesh.FNum()), Point3());
-    faceCentres.assign(U(mesh.FNum()), IndexedCentre());
-    edgeNormals.assign(U(mesh.ENum()), Point3());
-    edgeCentres.assign(U(mesh.ENum()), IndexedCentre());
     vertexNormals.assign(U(mesh.VNum()), Point3());
-    std::vector<int> faceCount(U(mesh.VNum()), 0);
-    for (int f = 0; f < mesh.FNum(); ++f) {
+    std::vector<int>& faceCount = faceCount_;
+    faceCount.assign(U(mesh.VNum()), 0);
+    // Face by face on a few cores for a large mesh; the vertices then add them up in face order, so that
+    // their normals come out the same on any number of cores.
+    const int faces = mesh.FNum();
+#pragma omp parallel for schedule(static) num_threads(CacheThreads(faces))
+    for (int f = 0; f < faces; ++f) {
+        if (LiveFace(f))
+            faceNormals[U(f)] = mesh.GetFaceNormal(f, true);
+    }
+    for (int f = 0; f < faces; ++f) {
         if (!LiveFace(f))
             continue;
-        faceNormals[U(f)] = mesh.GetFaceNormal(f, true);
-        mesh.ComputeCenter(f, faceCentres[U(f)].centre);
-        faceCentres[U(f)].index = f;
         for (int corner : mesh.f[U(f)].vtx) {
             vertexNormals[U(corner)] += faceNormals[U(f)];
             ++faceCount[U(corner)];
         }
     }
     for (int v = 0; v < mesh.VNum(); ++v) {
-        if (LiveVertex(v) && faceCount[U(v)] > 0)
+        if (faceCount[U(v)] > 0)
             vertexNormals[U(v)] /= float(faceCount[U(v)]);
-    }
-    for (int e = 0; e < mesh.ENum(); ++e) {
-        if (!LiveEdge(e))
-            continue;
-        edgeNormals[U(e)] = mesh.GetEdgeNormal(e);
-        edgeCentres[U(e)] = {Mid(mesh.P(mesh.e[U(e)].v1), mesh.P(mesh.e[U(e)].v2)), e};
     }
 }
 
-std::vector<Point3> PivotData::GatherPoints() const {
-    std::vector<Point3> points;
+template <typename Visit>
+void PivotData::GatherPoints(Visit visit) const {
+    int seen = 0;
+    auto take = [&](const Point3& p) {
+        ++seen;
+        visit(p);
+    };
     auto vertices = [&](bool selectedOnly) {
         for (int v = 0; v < mesh.VNum(); ++v) {
             if (LiveVertex(v) && (!selectedOnly || mesh.v[U(v)].GetFlag(MN_SEL)))
-                points.push_back(mesh.v[U(v)].p);
+                take(mesh.v[U(v)].p);
         }
     };
     auto edges = [&](bool selectedOnly) {
         for (int e = 0; e < mesh.ENum(); ++e) {
             if (LiveEdge(e) && (!selectedOnly || mesh.e[U(e)].GetFlag(MN_SEL))) {
-                points.push_back(mesh.v[U(mesh.e[U(e)].v1)].p);
-                points.push_back(mesh.v[U(mesh.e[U(e)].v2)].p);
+                take(mesh.v[U(mesh.e[U(e)].v1)].p);
+                take(mesh.v[U(mesh.e[U(e)].v2)].p);
             }
         }
     };
@@ -200,31 +208,31 @@ std::vector<Point3> PivotData::GatherPoints() const {
         for (int f = 0; f < mesh.FNum(); ++f) {
             if (LiveFace(f) && (!selectedOnly || mesh.f[U(f)].GetFlag(MN_SEL))) {
                 for (int corner : mesh.f[U(f)].vtx)
-                    points.push_back(mesh.v[U(corner)].p);
+                    take(mesh.v[U(corner)].p);
             }
         }
     };
+    // A level with nothing selected gathers all of its elements.
     switch (mesh.selLevel) {
     case MNM_SL_VERTEX:
         vertices(true);
-        if (points.empty())
+        if (seen == 0)
             vertices(false);
         break;
     case MNM_SL_EDGE:
         edges(true);
-        if (points.empty())
+        if (seen == 0)
             edges(false);
         break;
     case MNM_SL_FACE:
         faces(true);
-        if (points.empty())
+        if (seen == 0)
             faces(false);
         break;
     default:
         vertices(false);
         break;
     }
-    return points;
 }
 
 void PivotData::SetBoxPoints() {
@@ -248,8 +256,7 @@ void PivotData::UpdateBox() {
         return;
     const Matrix3 b = Inverse(objectTM) * pivot_;
     const Matrix3 into = Inverse(b);
-    for (const Point3& p : GatherPoints())
-        box += p * into;
+    GatherPoints([&](const Point3& p) { box += p * into; });
     boxFrame = b;
     SetBoxPoints();
 }
@@ -264,7 +271,7 @@ Point3 PivotData::EdgeDir(int v, int edge) const {
 int PivotData::NearEdge(int face, int v, const Point3& p) const {
     if (!LiveFace(face) || !LiveVertex(v))
         return -1;
-    const MNFace& f = mesh.f[U(face)];
+    const SnapFace f = mesh.f[U(face)];
     const auto it = std::find(f.vtx.begin(), f.vtx.end(), v);
     if (it == f.vtx.end())
         return -1;
@@ -294,20 +301,20 @@ Matrix3 PivotData::FrameFromHits(const PivotHit& s, const PivotHit& g) const {
     case kVertex:
         if (!dragged) {
             z0 = s.normal;
-            if (LiveVertex(s.vertex) && U(s.vertex) < mesh.vedg.size() && !mesh.vedg[U(s.vertex)].empty())
-                p = EdgeDir(s.vertex, mesh.vedg[U(s.vertex)].front());
+            if (LiveVertex(s.vertex) && !mesh.VertEdges()[U(s.vertex)].empty())
+                p = EdgeDir(s.vertex, mesh.VertEdges()[U(s.vertex)].front());
         } else if (g.kind == kVertex && g.vertex != s.vertex) {
             z0 = s.normal;
             p = s.position - g.position;
         } else if ((g.kind == kEdge || g.kind == kEdgeCentre) && LiveEdge(g.edge)) {
-            z0 = edgeNormals[U(g.edge)];
+            z0 = EdgeNormal(g.edge);
             p = -EdgeDir(s.vertex, g.edge);
         } else if (g.kind == kFace && LiveFace(g.face)) {
             z0 = faceNormals[U(g.face)];
             p = -EdgeDir(s.vertex, NearEdge(g.face, s.vertex, g.position));
         } else if (g.kind == kFaceCentre && LiveFace(g.face)) {
             z0 = faceNormals[U(g.face)];
-            p = s.position - faceCentres[U(g.face)].centre;
+            p = s.position - FaceCentre(g.face);
         }
         break;
     case kEdge:
@@ -329,7 +336,7 @@ Matrix3 PivotData::FrameFromHits(const PivotHit& s, const PivotHit& g) const {
         z0 = s.normal;
         if (!dragged) {
             if (LiveFace(s.face)) {
-                const MNFace& f = mesh.f[U(s.face)];
+                const SnapFace f = mesh.f[U(s.face)];
                 p = s.position - Mid(mesh.v[U(f.vtx[0])].p, mesh.v[U(f.vtx[1])].p);
             }
         } else {
@@ -359,8 +366,8 @@ Matrix3 PivotData::FrameFromHit(const PivotHit& h) const {
             return Matrix3();
         position = mesh.v[U(h.vertex)].p;
         z0 = vertexNormals[U(h.vertex)];
-        if (U(h.vertex) < mesh.vedg.size() && !mesh.vedg[U(h.vertex)].empty())
-            p = EdgeDir(h.vertex, mesh.vedg[U(h.vertex)].front());
+        if (!mesh.VertEdges()[U(h.vertex)].empty())
+            p = EdgeDir(h.vertex, mesh.VertEdges()[U(h.vertex)].front());
         break;
     case kEdge:
     case kEdgeCentre: {
@@ -368,13 +375,13 @@ Matrix3 PivotData::FrameFromHit(const PivotHit& h) const {
             return Matrix3();
         const MNEdge& e = mesh.e[U(h.edge)];
         const Point3 a = mesh.v[U(e.v1)].p, b = mesh.v[U(e.v2)].p;
-        position = edgeCentres[U(h.edge)].centre;
+        position = EdgeCentre(h.edge);
         int nearest = 0;
         if ((a - h.position).Length() < (position - h.position).Length())
             position = a, nearest = 1;
         if ((b - h.position).Length() < (position - h.position).Length())
             position = b, nearest = 2;
-        z0 = edgeNormals[U(h.edge)];
+        z0 = EdgeNormal(h.edge);
         p = nearest == 2 ? a - b : b - a;
         break;
     }
@@ -382,9 +389,9 @@ Matrix3 PivotData::FrameFromHit(const PivotHit& h) const {
     case kFaceCentre: {
         if (!LiveFace(h.face))
             return Matrix3();
-        const MNFace& f = mesh.f[U(h.face)];
+        const SnapFace f = mesh.f[U(h.face)];
         z0 = h.normal;
-        position = faceCentres[U(h.face)].centre;
+        position = FaceCentre(h.face);
         const MNEdge& first = mesh.e[U(f.edg[0])];
         p = mesh.v[U(first.v2)].p - mesh.v[U(first.v1)].p;
         for (int i = 0; i < f.deg; ++i) {
@@ -498,24 +505,13 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
 
     gw->setRndLimits((limits & ~DWORD(2)) | GW_PICK);
     gw->setTransform(objectTM);
-    auto nearest = [&](DWORD flags) {
-        SubObjHitList hits;
-        mesh.SubObjectHitTest(gw, nullptr, &hr, flags | 0x20, hits);
-        int best = -1;
-        float bestDist = 0.0f;
-        for (const MeshSubHitRec& rec : hits) {
-            // Elements of a damaged mesh (dead corners, missing vertices) are never snapped to.
-            const bool live = flags == SUBHIT_MNVERTS ? LiveVertex(rec.index)
-                              : flags == SUBHIT_MNEDGES ? LiveEdge(rec.index)
-                                                        : LiveFace(rec.index);
-            if (live && (best < 0 || rec.dist < bestDist))
-                best = rec.index, bestDist = rec.dist;
-        }
-        return best;
-    };
-    int v = nearest(SUBHIT_MNVERTS);
-    int e = nearest(SUBHIT_MNEDGES);
-    const int f = nearest(SUBHIT_MNFACES);
+    const ZarnSDK::ViewportCamera& camera = view->Camera();
+    if (!grid_.BuiltFor(camera, objectTM))
+        grid_.Build(mesh, camera, objectTM);
+    const float radius = float(hitSize);
+    int v = grid_.NearestVertex(mesh, c, radius).index;
+    int e = grid_.NearestEdge(mesh, c, radius).index;
+    const int f = grid_.NearestFace(mesh, c, radius).index;
 
     if (withBox && boxShown && !box.IsEmpty()) {
         gw->setTransform(boxFrame * objectTM);
@@ -548,7 +544,7 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
     }
 
     if (f >= 0) {
-        const MNFace& face = mesh.f[U(f)];
+        const SnapFace face = mesh.f[U(f)];
         if (v >= 0 && std::find(face.vtx.begin(), face.vtx.end(), v) == face.vtx.end())
             v = -1;
         if (e >= 0 && mesh.e[U(e)].f1 != f && mesh.e[U(e)].f2 != f)
@@ -563,8 +559,7 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         ray.p = ray.p * into;
         ray.dir = VectorTransform(ray.dir, into).Normalize();
         float at = 0.0f;
-        Point3 n;
-        if (mesh.IntersectRay(ray, at, n))
+        if (grid_.IntersectRay(mesh, c, ray, at))
             return ray.p + ray.dir * at;
         Point3 best = sides.empty() ? Point3() : sides.front().first;
         float bestDistance = -1.0f;
@@ -590,21 +585,21 @@ void PivotData::HitTest(ViewExp* view, IPoint2 c, bool hoverTest, bool withBox, 
         target->vertex = v;
         target->edge = e;
     } else if (e >= 0) {
-        const Point3 centre = edgeCentres[U(e)].centre;
+        const Point3 centre = EdgeCentre(e);
         const bool onCentre = centreHit(centre);
         target->kind = onCentre ? kEdgeCentre : kEdge;
         const MNEdge& me = mesh.e[U(e)];
         target->position = onCentre ? centre : rayPoint({{mesh.P(me.v1), mesh.P(me.v2)}});
-        target->normal = edgeNormals[U(e)];
+        target->normal = EdgeNormal(e);
         target->reference = centre;
         target->vertex = -1;
         target->edge = e;
     } else if (f >= 0) {
-        const Point3 centre = faceCentres[U(f)].centre;
+        const Point3 centre = FaceCentre(f);
         const bool onCentre = centreHit(centre);
         target->kind = onCentre ? kFaceCentre : kFace;
         std::vector<std::pair<Point3, Point3>> sides;
-        const MNFace& mf = mesh.f[U(f)];
+        const SnapFace mf = mesh.f[U(f)];
         for (int k = 0; k < mf.deg; ++k)
             sides.emplace_back(mesh.P(mf.vtx[U(k)]), mesh.P(mf.vtx[U((k + 1) % mf.deg)]));
         target->position = onCentre ? centre : rayPoint(sides);

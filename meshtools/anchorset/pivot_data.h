@@ -1,14 +1,17 @@
 #pragma once
-// The working state of every pivot operation: a world-space copy of the target's polygon mesh with
-// per-element normals and centres, the two hits of a snapping gesture, the pivot frame being edited,
-// the gizmo's axis handles and an oriented bounding box with its 26 snap points. Hit tests look at the
-// viewport at the cursor; the frame rules turn one or two hits into a pivot frame.
+// The working state of every pivot operation: a world-space copy of the target's polygon mesh with its
+// face and vertex normals (edge normals and centres are worked out when asked for), the two hits of a
+// snapping gesture, the pivot frame being edited, the gizmo's axis handles and an oriented bounding box
+// with its 26 snap points. Hit tests look at what the viewport shows at the cursor through a grid of
+// the mesh in the window, built by the first hit test in a view; the frame rules turn one or two hits
+// into a pivot frame.
 
 #include "geometry/box3.h"
 #include "geometry/ipoint2.h"
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
-#include "platform/zpolymath/mnmesh.h"
+#include "meshtools/anchorset/screen_grid.h"
+#include "meshtools/anchorset/snap_mesh.h"
 
 #include <vector>
 
@@ -42,17 +45,12 @@ struct PivotHit {
     void Clear() { kind = vertex = edge = face = 0; }
 };
 
-struct IndexedCentre {
-    Point3 centre;
-    int index = 0;
-};
-
 class PivotData {
 public:
     PivotData();
 
     void Reset();
-    // Copies the node's evaluated polygon mesh into world space with its normals and centres; null
+    // Copies the node's evaluated polygon mesh into world space with its face and vertex normals; null
     // resets.
     void CacheNode(INode* node);
     // Fills the hover hit (hover) or the drag hit and then the pivot, from what the viewport shows at
@@ -63,7 +61,8 @@ public:
     // The frame of a single click on the hit.
     Matrix3 FrameFromHit(const PivotHit& hit) const;
     // Turns the frame's axis (kind 7 to 9) toward the direction, about the focused axis when one is set.
-    static Matrix3 AlignAxis(const Matrix3& frame, const Point3& direction, int axisKind, bool fx, bool fy, bool fz);
+    static Matrix3 AlignAxis(const Matrix3& frame, const Point3& direction, int axisKind, bool fx, bool fy,
+                             bool fz);
     // The box of the selection in the frame of the pivot.
     void UpdateBox();
     void ClearHits();
@@ -76,10 +75,9 @@ public:
     // --- What the modes and the drawing read and set ---
     float pixelSize = 1.0f;
     float viewUnit = 1.0f;
-    std::vector<Point3> faceNormals, vertexNormals, edgeNormals;
-    std::vector<IndexedCentre> faceCentres, edgeCentres;
+    std::vector<Point3> faceNormals, vertexNormals;
     Matrix3 objectTM;
-    MNMesh mesh;
+    SnapMesh mesh;
     float gizmoSize = 60.0f;
     PivotHit hover, drag;
     Matrix3 startPivot;
@@ -103,14 +101,23 @@ public:
     bool LiveVertex(int v) const;
     bool LiveEdge(int e) const;
     bool LiveFace(int f) const;
+    // The mean of the face's corners, the middle of the edge and the mean of its faces' normals; zero
+    // for elements that are not live.
+    Point3 FaceCentre(int f) const { return LiveFace(f) ? mesh.Centre(f) : Point3(); }
+    Point3 EdgeCentre(int e) const;
+    Point3 EdgeNormal(int e) const;
 
 private:
-    // The points the box gathers by the mesh's selection level.
-    std::vector<Point3> GatherPoints() const;
+    // Visits the points the box gathers by the mesh's selection level.
+    template <typename Visit>
+    void GatherPoints(Visit visit) const;
     void SetBoxPoints();
 
     bool pivotValid_ = false;
     Matrix3 pivot_;
+    std::vector<int> faceCount_; // kept so that caching again allocates nothing
+    // Built by the first hit test in a view, kept while the mesh and the view stay.
+    ScreenGrid grid_;
 };
 
 // A frame with Z along the normal and X from the direction; the identity rotation when they are parallel.

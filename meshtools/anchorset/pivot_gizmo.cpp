@@ -29,7 +29,8 @@ Icosphere BuildIcosphere() {
     for (int i = 0; i < 5; ++i)
         s.points.push_back(Point3(r * std::cos(2 * pi * i / 5), r * std::sin(2 * pi * i / 5), z));
     for (int i = 0; i < 5; ++i)
-        s.points.push_back(Point3(r * std::cos(2 * pi * i / 5 + pi / 5), r * std::sin(2 * pi * i / 5 + pi / 5), -z));
+        s.points.push_back(
+            Point3(r * std::cos(2 * pi * i / 5 + pi / 5), r * std::sin(2 * pi * i / 5 + pi / 5), -z));
     s.points.push_back(Point3(0.0f, 0.0f, -1.0f));
     for (int i = 0; i < 5; ++i) {
         const int a = 1 + i, b = 1 + (i + 1) % 5, c = 6 + i, d = 6 + (i + 1) % 5;
@@ -85,12 +86,14 @@ void Highlight(GraphicsWindow* gw, PivotData& d, const PivotHit& h, const Point3
     case kEdge:
     case kEdgeCentre:
         Markers(gw, {{h.position, 8}, {h.reference, h.kind == kEdge ? 5 : 26}});
-        ZarnSDK::SetCursor(h.kind == kEdge ? ZarnSDK::GetSysCursor(6) : LoadStandardCursor(StandardCursor::Cross));
+        ZarnSDK::SetCursor(h.kind == kEdge ? ZarnSDK::GetSysCursor(6)
+                                           : LoadStandardCursor(StandardCursor::Cross));
         break;
     case kFace:
     case kFaceCentre:
         Markers(gw, {{h.position, 7}, {h.reference, h.kind == kFace ? 5 : 26}});
-        ZarnSDK::SetCursor(h.kind == kFace ? ZarnSDK::GetSysCursor(6) : LoadStandardCursor(StandardCursor::Cross));
+        ZarnSDK::SetCursor(h.kind == kFace ? ZarnSDK::GetSysCursor(6)
+                                           : LoadStandardCursor(StandardCursor::Cross));
         break;
     case kBoxPoint: {
         const Matrix3 keep = gw->getTransform();
@@ -114,7 +117,7 @@ void Highlight(GraphicsWindow* gw, PivotData& d, const PivotHit& h, const Point3
         const MNEdge& e = d.mesh.e[U(h.edge)];
         DrawTube(gw, d.mesh.P(e.v1), d.mesh.P(e.v2), d.pixelSize, colour);
     } else if ((h.kind == kFace || h.kind == kFaceCentre) && d.LiveFace(h.face)) {
-        const MNFace& f = d.mesh.f[U(h.face)];
+        const SnapFace f = d.mesh.f[U(h.face)];
         for (int i = 0; i < f.deg; ++i)
             DrawTube(gw, d.mesh.P(f.vtx[U(i)]), d.mesh.P(f.vtx[U((i + 1) % f.deg)]), d.pixelSize, colour);
     }

@@ -46,7 +46,8 @@ bool Same(const Matrix3& a, const Matrix3& b) {
 
 // --- The undo record ---
 
-PivotDataRestore::PivotDataRestore(const Matrix3& before, int refCoordSys, int coordCenter, const Matrix3& committed)
+PivotDataRestore::PivotDataRestore(const Matrix3& before, int refCoordSys, int coordCenter,
+                                   const Matrix3& committed)
     : before_(before), refCoordSys_(refCoordSys), coordCenter_(coordCenter), committed_(committed) {}
 
 void PivotDataRestore::Restore(int) {
@@ -73,7 +74,8 @@ void CommitPivot(const Matrix3& m) {
         return;
     if (!theHold.Holding())
         theHold.Begin();
-    theHold.Put(new PivotDataRestore(pivot->GetTM(), Core()->GetRefCoordSys(), Core()->GetCoordCenter(), frame));
+    theHold.Put(
+        new PivotDataRestore(pivot->GetTM(), Core()->GetRefCoordSys(), Core()->GetCoordCenter(), frame));
     theHold.Accept(GetString(kCategoryText));
     pivot->SetTM(frame);
 }

@@ -15,7 +15,7 @@ size_t U(int i) {
     return static_cast<size_t>(i);
 }
 
-BitArray SelectionAt(const MNMesh& mesh, int level) {
+BitArray SelectionAt(const SnapMesh& mesh, int level) {
     BitArray sel;
     if (level == 1)
         mesh.getVertexSel(sel);
@@ -57,8 +57,8 @@ std::optional<Matrix3> EdgeFrame(PivotData& d, const std::vector<int>& edges) {
         h.edge = live[0];
         h.vertex = -1;
         h.face = d.mesh.e[U(live[0])].f1;
-        h.position = h.reference = d.edgeCentres[U(live[0])].centre;
-        h.normal = d.edgeNormals[U(live[0])];
+        h.position = h.reference = d.EdgeCentre(live[0]);
+        h.normal = d.EdgeNormal(live[0]);
         return d.FrameFromHits(h, h);
     }
     // Without edges the fit would divide by zero: nothing is placed.
@@ -107,7 +107,7 @@ SelectionPivotState& TheSelectionPivotState() {
     return state;
 }
 
-int HostSubObjectLevel(const MNMesh& mesh) {
+int HostSubObjectLevel(const SnapMesh& mesh) {
     switch (mesh.selLevel) {
     case MNM_SL_VERTEX:
         return 1;
@@ -120,7 +120,7 @@ int HostSubObjectLevel(const MNMesh& mesh) {
     }
 }
 
-Matrix3 FaceFit(const MNMesh& mesh, const std::vector<int>& faces, const Point3& t) {
+Matrix3 FaceFit(const SnapMesh& mesh, const std::vector<int>& faces, const Point3& t) {
     Point3 sum;
     for (int f : faces)
         sum += mesh.GetFaceNormal(f, false);
@@ -146,7 +146,7 @@ Matrix3 FaceFit(const MNMesh& mesh, const std::vector<int>& faces, const Point3&
 }
 
 std::optional<Matrix3> SelectionFrame(PivotData& d, int level) {
-    MNMesh& mesh = d.mesh;
+    SnapMesh& mesh = d.mesh;
     if (level == 1) {
         const BitArray verts = SelectionAt(mesh, 1);
         std::vector<int> inside;
@@ -185,7 +185,8 @@ std::optional<Matrix3> SelectionFrame(PivotData& d, int level) {
                 return std::nullopt;
             const Point3 p0 = mesh.P(selected[0]), p1 = mesh.P(selected[1]);
             const Point3 z = (p1 - p0).Normalize();
-            const Point3 up = std::fabs(z % Point3(0, 0, 1) - 1.0f) <= 1e-4f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+            const Point3 up =
+                std::fabs(z % Point3(0, 0, 1) - 1.0f) <= 1e-4f ? Point3(0, 1, 0) : Point3(0, 0, 1);
             const Point3 y = (z ^ up).Normalize();
             const Point3 x = -(z ^ y).Normalize();
             return Matrix3(x, y, z, (p0 + p1) * 0.5f);
@@ -213,7 +214,7 @@ std::optional<Matrix3> SelectionFrame(PivotData& d, int level) {
             h.kind = kFaceCentre;
             h.face = faces[0];
             h.vertex = h.edge = -1;
-            h.position = h.reference = d.faceCentres[U(faces[0])].centre;
+            h.position = h.reference = d.FaceCentre(faces[0]);
             h.normal = d.faceNormals[U(faces[0])];
             return d.FrameFromHits(h, h);
         }

@@ -9,11 +9,10 @@
 #include <optional>
 #include <vector>
 
-class MNMesh;
-
 namespace anchorset {
 
 class PivotData;
+class SnapMesh;
 
 struct SelectionPivotState {
     int pressCount = 0;
@@ -26,12 +25,12 @@ struct SelectionPivotState {
 SelectionPivotState& TheSelectionPivotState();
 
 // The host's sub-object level of an editable poly: 0 object, 1 vertex, 2 edge, 4 face.
-int HostSubObjectLevel(const MNMesh& mesh);
+int HostSubObjectLevel(const SnapMesh& mesh);
 
 // The frame for the selection at that level of the cached data; none when nothing is to be placed.
 std::optional<Matrix3> SelectionFrame(PivotData& data, int level);
 // The face fit over the faces with translation t (exposed for tests).
-Matrix3 FaceFit(const MNMesh& mesh, const std::vector<int>& faces, const Point3& t);
+Matrix3 FaceFit(const SnapMesh& mesh, const std::vector<int>& faces, const Point3& t);
 
 void RunSelectionPivot();
 

@@ -1,10 +1,12 @@
 #include "platform/ZarnQtBridge/material_browser.h"
 
 #include "platform/ZarnQtBridge/paramblock_widget.h"
+#include "platform/win/services/window_geometry.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
 
 #include <QComboBox>
+#include <QMetaObject>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -59,12 +61,35 @@ MtlBase* DoMaterialBrowseDlg(QWidget* parent, DWORD flags, BOOL& newMat, BOOL& c
     return mtl;
 }
 
+namespace {
+
+constexpr UINT kOpenSubMaterial = 0x4401;
+
+// The panel's window: it opens a sub-material asked for, after the dialog that asked has returned (the
+// dialog goes when another object is edited).
+LRESULT EditorWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
+    auto* panel = reinterpret_cast<MtlParamsPanel*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* sub = reinterpret_cast<MtlBase*>(lParam);
+    if (msg != kOpenSubMaterial || !panel || !sub)
+        return 0;
+    RefHolder<MtlBase> held(sub);
+    QMetaObject::invokeMethod(
+        panel, [panel, held] { panel->Edit(held.get()); }, Qt::QueuedConnection);
+    return 1;
+}
+
+} // namespace
+
 MtlParamsPanel::MtlParamsPanel(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("mtlParams"));
+    window_ = CreateWindowExW(0, WC_DIALOG, u"Material Editor", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorWindowProc));
 }
 
 MtlParamsPanel::~MtlParamsPanel() {
     Edit(nullptr);
+    DestroyWindow(window_);
 }
 
 void MtlParamsPanel::Edit(MtlBase* mtl) {
@@ -75,7 +100,7 @@ void MtlParamsPanel::Edit(MtlBase* mtl) {
     DeleteRollups();
     edited_.Reset(mtl);
     if (mtl)
-        dlg_ = mtl->CreateParamDlg(nullptr, this);
+        dlg_ = mtl->CreateParamDlg(window_, this);
 }
 
 MtlBase* MtlParamsPanel::Edited() const {
@@ -103,6 +128,16 @@ void MtlParamsPanel::AddQtRollup(ReferenceMaker* owner, IParamBlock2* block, QWi
         bound->SetParamBlock(owner, block);
         bound->UpdateUI(GetTime());
     }
+}
+
+HWND MtlParamsPanel::AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param,
+                                   DWORD flags, int category) {
+    HWND page = pages_.Add(module, dialog, proc, title, param, flags, category);
+    if (page) {
+        InvalidateRect(page, nullptr, TRUE);
+        UpdateWindow(page);
+    }
+    return page;
 }
 
 void MtlParamsPanel::DeleteRollups() {

@@ -8,6 +8,7 @@
 #include "platform/ZarnQtBridge/ZarnQtBridge_export.h"
 #include "platform/zkernel/mtl.h"
 #include "platform/zkernel/mtlparams.h"
+#include "platform/zkernel/utility.h"
 
 #include <QWidget>
 
@@ -25,7 +26,8 @@ inline constexpr DWORD BROWSE_INSTANCEONLY = 0x8;
 ZARNQTBRIDGE_EXPORT MtlBase* DoMaterialBrowseDlg(QWidget* parent, DWORD flags, BOOL& newMat, BOOL& cancel);
 
 // The material editor's parameter panel: the rollups of the material or map being edited, one below the
-// other.
+// other. Its window (EditorWindow) is the one a parameter dialog sends its requests to: message 0x4401
+// (slot, material) opens that sub-material in the panel once the message is answered.
 class ZARNQTBRIDGE_EXPORT MtlParamsPanel : public QWidget, public IMtlParams {
     Q_OBJECT
 public:
@@ -41,14 +43,23 @@ public:
     void AddQtRollup(ReferenceMaker* owner, IParamBlock2* block, QWidget* widget, const WStr& title, int flags,
                      int category) override;
     void DeleteRollups() override;
+    // Dialog pages (headless windows) beside the Qt rollups; each belongs to the map that made it.
+    // A page shows once added: it is painted.
+    HWND AddRollupPage(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR title, LPARAM param, DWORD flags,
+                       int category) override;
+    void DeleteRollupPage(HWND page) override { pages_.Delete(page); }
+    RollupPanel& Pages() { return pages_; }
     void MtlChanged() override { ++changes_; }
     int Changes() const { return changes_; }
+    HWND EditorWindow() const { return window_; }
 
 private:
     QVBoxLayout* layout_;
     ParamDlg* dlg_ = nullptr;
     RefWatch<ReferenceTarget> edited_;
     std::vector<QWidget*> rollups_;
+    RollupPanel pages_;
+    HWND window_ = nullptr;
     int changes_ = 0;
 };
 

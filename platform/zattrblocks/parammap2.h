@@ -21,7 +21,10 @@ public:
     IParamMap2(const IParamMap2&) = delete;
     IParamMap2& operator=(const IParamMap2&) = delete;
 
-    IParamBlock2* GetParamBlock() const { return block_; }
+    // Null once the block is gone.
+    IParamBlock2* GetParamBlock() const { return block_.get(); }
+    // The same controls show another block of the same descriptor (the dialog shows another object).
+    void SetParamBlock(IParamBlock2* block) { block_.Reset(block); }
     HWND GetHWnd() const { return dialog_; }
     int GetMapID() const { return mapId_; }
     // Binds one more control; a control bound twice answers its first binding.
@@ -31,7 +34,7 @@ public:
     const Binding* FindBinding(HWND control) const;
 
 private:
-    IParamBlock2* block_;
+    RefWatch<IParamBlock2> block_;
     HWND dialog_;
     int mapId_;
     std::vector<Binding> bindings_;

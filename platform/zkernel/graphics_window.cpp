@@ -2,6 +2,7 @@
 
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/viewports.h"
+#include "platform/zkernel/window_hit.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,28 +15,6 @@ const ZarnSDK::ViewportCamera& CameraOr(const ZarnSDK::ViewportCamera* camera) {
     return camera ? *camera : ZarnSDK::Viewports::Get().Active();
 }
 
-float SegmentDistance(const Point3& a, const Point3& b, float px, float py, float& depth) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len2 = dx * dx + dy * dy;
-    float u = len2 > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0.0f;
-    u = std::fmax(0.0f, std::fmin(1.0f, u));
-    depth = a.z + (b.z - a.z) * u;
-    return std::hypot(a.x + dx * u - px, a.y + dy * u - py);
-}
-
-// Whether the pixel lies inside the triangle's window projection, and the depth there.
-bool InTriangle(const Point3* p, float px, float py, float& depth) {
-    const float d = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-    if (std::fabs(d) < 1e-12f)
-        return false;
-    const float u = ((px - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (py - p[0].y)) / d;
-    const float v = ((p[1].x - p[0].x) * (py - p[0].y) - (px - p[0].x) * (p[1].y - p[0].y)) / d;
-    if (u < 0.0f || v < 0.0f || u + v > 1.0f)
-        return false;
-    depth = p[0].z + (p[1].z - p[0].z) * u + (p[2].z - p[0].z) * v;
-    return true;
-}
-
 std::string Num(float v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::round(v * 100.0f) / 100.0f);
@@ -43,7 +22,9 @@ std::string Num(float v) {
 }
 
 std::string Rgb(const Point3& c) {
-    auto channel = [](float v) { return std::to_string(int(std::lround(std::fmax(0.0f, std::fmin(1.0f, v)) * 255))); };
+    auto channel = [](float v) {
+        return std::to_string(int(std::lround(std::fmax(0.0f, std::fmin(1.0f, v)) * 255)));
+    };
     return "rgb(" + channel(c.x) + "," + channel(c.y) + "," + channel(c.z) + ")";
 }
 
@@ -110,21 +91,18 @@ DWORD GraphicsWindow::wTransPoint(const Point3* in, IPoint3* out) {
     return clip;
 }
 
-void GraphicsWindow::Record(Primitive::Kind kind, std::vector<Point3> points, const Point3& colour, int marker) {
+void GraphicsWindow::Record(Primitive::Kind kind, std::vector<Point3> points, const Point3& colour,
+                            int marker) {
     if (Picking()) {
         const float px = float(region_.pt.x), py = float(region_.pt.y), r = float(region_.epsilon);
         float depth = 0.0f;
         bool hit = false;
-        if (kind == Primitive::Kind::Marker) {
-            depth = points[0].z;
-            hit = std::hypot(points[0].x - px, points[0].y - py) <= r;
-        } else if (kind == Primitive::Kind::Segment) {
-            hit = SegmentDistance(points[0], points[1], px, py, depth) <= r;
-        } else {
-            hit = InTriangle(points.data(), px, py, depth);
-            for (int i = 0; !hit && i < 3; ++i)
-                hit = SegmentDistance(points[size_t(i)], points[size_t((i + 1) % 3)], px, py, depth) <= r;
-        }
+        if (kind == Primitive::Kind::Marker)
+            hit = ZarnSDK::MarkerHits(points[0], px, py, r, depth);
+        else if (kind == Primitive::Kind::Segment)
+            hit = ZarnSDK::SegmentHits(points[0], points[1], px, py, r, depth);
+        else
+            hit = ZarnSDK::TriangleHits(points.data(), px, py, r, depth);
         if (hit) {
             hit_ = true;
             hitDistance_ = std::fmin(hitDistance_, depth);
@@ -140,8 +118,8 @@ void GraphicsWindow::marker(const Point3* p, int type) {
         return;
     if (type < 0 || type >= kKnownMarkerTypes) {
         ++unknownMarkers_;
-        std::fprintf(stderr, "GraphicsWindow: marker type %d is not one of the host's; drawn as the default\n",
-                     type);
+        std::fprintf(stderr,
+                     "GraphicsWindow: marker type %d is not one of the host's; drawn as the default\n", type);
     }
     Record(Primitive::Kind::Marker, {s}, lineColour_, type);
 }
@@ -167,23 +145,26 @@ void GraphicsWindow::ClearRecording() {
 
 std::string GraphicsWindow::ToSVG() const {
     const int w = getWinSizeX(), h = getWinSizeY();
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
-                      std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                      "\" height=\"" + std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " +
+                      std::to_string(h) +
                       "\">\n<rect width=\"100%\" height=\"100%\" fill=\"rgb(60,60,60)\"/>\n";
     for (const Primitive& p : recorded_) {
         const Point3* q = p.points.data();
         switch (p.kind) {
         case Primitive::Kind::Marker:
-            svg += "<circle cx=\"" + Num(q[0].x) + "\" cy=\"" + Num(q[0].y) + "\" r=\"3\" fill=\"none\" stroke=\"" +
-                   Rgb(p.colour) + "\"><title>marker " + std::to_string(p.marker) + "</title></circle>\n";
+            svg += "<circle cx=\"" + Num(q[0].x) + "\" cy=\"" + Num(q[0].y) +
+                   "\" r=\"3\" fill=\"none\" stroke=\"" + Rgb(p.colour) + "\"><title>marker " +
+                   std::to_string(p.marker) + "</title></circle>\n";
             break;
         case Primitive::Kind::Segment:
-            svg += "<line x1=\"" + Num(q[0].x) + "\" y1=\"" + Num(q[0].y) + "\" x2=\"" + Num(q[1].x) + "\" y2=\"" +
-                   Num(q[1].y) + "\" stroke=\"" + Rgb(p.colour) + "\"/>\n";
+            svg += "<line x1=\"" + Num(q[0].x) + "\" y1=\"" + Num(q[0].y) + "\" x2=\"" + Num(q[1].x) +
+                   "\" y2=\"" + Num(q[1].y) + "\" stroke=\"" + Rgb(p.colour) + "\"/>\n";
             break;
         case Primitive::Kind::Triangle:
-            svg += "<polygon points=\"" + Num(q[0].x) + "," + Num(q[0].y) + " " + Num(q[1].x) + "," + Num(q[1].y) +
-                   " " + Num(q[2].x) + "," + Num(q[2].y) + "\" fill=\"" + Rgb(p.colour) + "\"/>\n";
+            svg += "<polygon points=\"" + Num(q[0].x) + "," + Num(q[0].y) + " " + Num(q[1].x) + "," +
+                   Num(q[1].y) + " " + Num(q[2].x) + "," + Num(q[2].y) + "\" fill=\"" + Rgb(p.colour) +
+                   "\"/>\n";
             break;
         }
     }

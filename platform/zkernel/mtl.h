@@ -8,9 +8,11 @@
 #include "platform/zkernel/interval.h"
 #include "platform/zkernel/zkernel_export.h"
 
+#include <memory>
 #include <vector>
 
 class IMtlParams;
+class PStamp;
 class ParamDlg;
 class ShadeContext;
 class Texmap;
@@ -51,8 +53,15 @@ public:
     // null for an object without one. The panel deletes it (ParamDlg::DeleteThis).
     virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
 
+    // Postage stamps, the small sample images of the object (pstamp.h): the one of that size code, or
+    // null; a new one, rendered when asked, replaces it.
+    PStamp* GetPStamp(int sz);
+    PStamp* CreatePStamp(int sz, BOOL render = FALSE);
+    void DiscardPostageStamps();
+
 private:
     WStr name_;
+    std::shared_ptr<PStamp> stamps_[3];
     ULONG gbufId_ = 0;
     std::vector<RefHolder<Texmap>> maps_;
 };

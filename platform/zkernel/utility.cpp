@@ -32,12 +32,23 @@ const WCHAR* ControlClass(DialogControl::Kind kind) {
     }
 }
 
-// A page is a dialog window with one child window per control of its template, carrying the control's id.
-HWND MakePageWindow(LPCWSTR title, const std::vector<DialogControl>& controls) {
-    HWND page = CreateWindowExW(0, WC_DIALOG, title, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    for (const DialogControl& c : controls)
-        CreateWindowExW(0, ControlClass(c.kind), c.text.data(), 0, 0, 0, 0, 0, page,
-                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), nullptr, nullptr);
+// A page is a dialog window with one child window per control of its template, carrying the control's id
+// and rectangle; the page reaches as far as its controls do.
+HWND MakePageWindow(LPCWSTR title, const std::vector<DialogControl>& controls, DLGPROC proc) {
+    int width = 0, height = 0;
+    for (const DialogControl& c : controls) {
+        width = std::max(width, static_cast<int>(c.rect.right));
+        height = std::max(height, static_cast<int>(c.rect.bottom));
+    }
+    HWND page = CreateWindowExW(0, WC_DIALOG, title, WS_VISIBLE, 0, 0, width, height, nullptr, nullptr, nullptr,
+                                nullptr);
+    SetWindowLongPtrW(page, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+    for (const DialogControl& c : controls) {
+        const RECT& r = c.rect;
+        CreateWindowExW(0, c.windowClass.isNull() ? ControlClass(c.kind) : c.windowClass.data(), c.text.data(),
+                        WS_CHILD | (c.hidden ? 0 : WS_VISIBLE), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        page, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), nullptr, nullptr);
+    }
     return page;
 }
 
@@ -54,7 +65,7 @@ HWND RollupPanel::Add(HINSTANCE module, LPCWSTR dialog, DLGPROC proc, LPCWSTR ti
         return nullptr;
     }
     auto page = std::make_unique<Page>();
-    page->hwnd = MakePageWindow(title, *controls);
+    page->hwnd = MakePageWindow(title, *controls, proc);
     page->module = module;
     page->dialog = id;
     page->proc = proc;

@@ -406,12 +406,12 @@ bool MNMesh::SameTopologyAs(const MNMesh& other) const {
     }
     if (!normalSpec_ != !other.normalSpec_)
         return false;
-    if (normalSpec_ && (normalSpec_->normals.size() != other.normalSpec_->normals.size() ||
-                        !std::equal(normalSpec_->faces.begin(), normalSpec_->faces.end(),
-                                    other.normalSpec_->faces.begin(), other.normalSpec_->faces.end(),
-                                    [](const MNNormalFace& x, const MNNormalFace& y) {
-                                        return x.deg == y.deg && x.normalID == y.normalID;
-                                    })))
+    if (normalSpec_ &&
+        (normalSpec_->normals.size() != other.normalSpec_->normals.size() ||
+         !std::equal(normalSpec_->faces.begin(), normalSpec_->faces.end(), other.normalSpec_->faces.begin(),
+                     other.normalSpec_->faces.end(), [](const MNNormalFace& x, const MNNormalFace& y) {
+                         return x.deg == y.deg && x.normalID == y.normalID;
+                     })))
         return false;
     return !velocities_ == !other.velocities_ &&
            (!velocities_ || velocities_->velocities.size() == other.velocities_->velocities.size());

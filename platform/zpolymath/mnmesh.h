@@ -6,6 +6,7 @@
 #include "geometry/point3.h"
 #include "geometry/ray.h"
 #include "platform/win/wintypes.h"
+#include "platform/zpolymath/edge_table.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -45,19 +46,6 @@ struct ZPOLYMATH_EXPORT MeshSubHitRec {
     int index;
 };
 using SubObjHitList = std::vector<MeshSubHitRec>;
-
-// An edge between two corners; f2 is -1 for an edge on the border. The first face to use an edge
-// runs along it from v1 to v2.
-class ZPOLYMATH_EXPORT MNEdge {
-public:
-    int v1 = -1, v2 = -1;
-    int f1 = -1, f2 = -1;
-    DWORD flags = 0;
-    bool GetFlag(DWORD f) const { return (flags & f) != 0; }
-    void SetFlag(DWORD f, bool on = true) { flags = on ? (flags | f) : (flags & ~f); }
-    int OtherVert(int vv) const { return vv == v1 ? v2 : v1; }
-    int OtherFace(int ff) const { return ff == f1 ? f2 : f1; }
-};
 
 class ZPOLYMATH_EXPORT MNFace {
 public:
@@ -112,7 +100,8 @@ public:
     // Normals the user gave (true), beside those rebuilt from smoothing groups; as long as `normals`.
     std::vector<bool> explicitNormals;
     bool GetNormalExplicit(int i) const {
-        return i >= 0 && i < static_cast<int>(explicitNormals.size()) && explicitNormals[static_cast<size_t>(i)];
+        return i >= 0 && i < static_cast<int>(explicitNormals.size()) &&
+               explicitNormals[static_cast<size_t>(i)];
     }
     void SetNormalExplicit(int i, bool onOff);
     int GetNumNormals() const { return static_cast<int>(normals.size()); }
@@ -133,7 +122,7 @@ public:
     std::vector<MNFace> f;
     std::vector<MNEdge> e;
     // Each vertex's edges, in the order they were made; built by FillInMesh.
-    std::vector<std::vector<int>> vedg;
+    MNVertEdges vedg;
 
     int VNum() const { return static_cast<int>(v.size()); }
     int FNum() const { return static_cast<int>(f.size()); }
@@ -193,7 +182,8 @@ public:
     void SelectEdgeLoop(BitArray& edgeSel) const;
     // The elements that the flags ask for (SUBHIT_MNVERTS, SUBHIT_MNEDGES, SUBHIT_MNFACES) and that meet
     // the graphics window's hit region, drawn through its transform; answers whether any did.
-    BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD flags, SubObjHitList& hitList);
+    BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD flags,
+                          SubObjHitList& hitList);
 
     // Gets the mesh ready for the modifiers above it after a change of its normals or selection.
     void PrepForPipeline() {}

@@ -2,11 +2,10 @@
 // vertices, edges and faces in a viewport.
 
 #include "platform/zkernel/graphics_window.h"
+#include "platform/zpolymath/mesh_elements.h"
 #include "platform/zpolymath/mnmesh.h"
 
-#include <cstdint>
-#include <unordered_map>
-#include <utility>
+#include <algorithm>
 
 namespace {
 
@@ -14,57 +13,30 @@ size_t U(int i) {
     return static_cast<size_t>(i);
 }
 
-std::uint64_t EdgeKey(int a, int b) {
-    return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
-}
-
 } // namespace
 
 void MNMesh::FillInMesh() {
-    std::unordered_map<std::uint64_t, DWORD> oldFlags;
-    for (const MNEdge& edge : e) {
-        if (edge.v1 >= 0 && edge.v2 >= 0)
-            oldFlags[EdgeKey(edge.v1, edge.v2)] = edge.flags & ~MN_DEAD;
-    }
-    e.clear();
-    vedg.assign(v.size(), {});
-    std::unordered_map<std::uint64_t, int> byEnds;
-    byEnds.reserve(f.size() * 2);
-    for (int fi = 0; fi < FNum(); ++fi) {
-        MNFace& face = f[U(fi)];
-        face.edg.clear();
-        if (face.GetFlag(MN_DEAD))
-            continue;
-        bool sound = face.deg >= 3 && static_cast<int>(face.vtx.size()) >= face.deg;
+    std::vector<int> start(f.size() + 1, 0);
+    std::vector<int> corners;
+    corners.reserve(f.size() * 4);
+    for (size_t fi = 0; fi < f.size(); ++fi) {
+        MNFace& face = f[fi];
+        bool sound = !face.GetFlag(MN_DEAD) && face.deg >= 3 && static_cast<int>(face.vtx.size()) >= face.deg;
         for (int k = 0; sound && k < face.deg; ++k)
             sound = face.vtx[U(k)] >= 0 && face.vtx[U(k)] < VNum();
-        if (!sound) {
+        if (sound)
+            corners.insert(corners.end(), face.vtx.begin(), face.vtx.begin() + face.deg);
+        else
             face.SetFlag(MN_DEAD);
-            continue;
-        }
-        face.edg.resize(U(face.deg));
-        for (int k = 0; k < face.deg; ++k) {
-            const int a = face.vtx[U(k)];
-            const int b = face.vtx[U((k + 1) % face.deg)];
-            const std::uint64_t key = EdgeKey(a, b);
-            auto [it, fresh] = byEnds.emplace(key, ENum());
-            if (fresh) {
-                MNEdge edge;
-                edge.v1 = a;
-                edge.v2 = b;
-                edge.f1 = fi;
-                if (const auto old = oldFlags.find(key); old != oldFlags.end())
-                    edge.flags = old->second;
-                e.push_back(edge);
-                vedg[U(a)].push_back(it->second);
-                if (b != a)
-                    vedg[U(b)].push_back(it->second);
-            } else if (e[U(it->second)].f2 < 0 && e[U(it->second)].f1 != fi) {
-                e[U(it->second)].f2 = fi;
-            }
-            face.edg[U(k)] = it->second;
-        }
+        start[fi + 1] = static_cast<int>(corners.size());
     }
+    std::vector<MNEdge> edges;
+    std::vector<int> faceEdges;
+    BuildEdgeTable(VNum(), start, corners, e, edges, faceEdges);
+    for (size_t fi = 0; fi < f.size(); ++fi)
+        f[fi].edg.assign(faceEdges.begin() + start[fi], faceEdges.begin() + start[fi + 1]);
+    e = std::move(edges);
+    vedg.Build(VNum(), e);
     SetFlag(MN_MESH_FILLED_IN);
 }
 
@@ -72,19 +44,13 @@ Point3 MNMesh::GetFaceNormal(int face, bool nrmlz) const {
     if (face < 0 || face >= FNum())
         return Point3();
     const MNFace& mf = f[U(face)];
-    Point3 n;
-    for (int k = 0; k < mf.deg && k < static_cast<int>(mf.vtx.size()); ++k) {
-        const int a = mf.vtx[U(k)], b = mf.vtx[U((k + 1) % mf.deg)];
-        if (a < 0 || a >= VNum() || b < 0 || b >= VNum())
+    const int deg = std::min(mf.deg, static_cast<int>(mf.vtx.size()));
+    for (int k = 0; k < deg; ++k) {
+        if (mf.vtx[U(k)] < 0 || mf.vtx[U(k)] >= VNum())
             return Point3();
-        const Point3& p = v[U(a)].p;
-        const Point3& q = v[U(b)].p;
-        n.x += (p.y - q.y) * (p.z + q.z);
-        n.y += (p.z - q.z) * (p.x + q.x);
-        n.z += (p.x - q.x) * (p.y + q.y);
     }
-    // Newell's sum is twice the area vector.
-    n = n * 0.5f;
+    const Point3 n =
+        ZarnSDK::Poly::NewellNormal(deg, [&](int k) -> const Point3& { return v[U(mf.vtx[U(k)])].p; });
     return nrmlz ? n.Normalize() : n;
 }
 
@@ -116,82 +82,30 @@ void MNMesh::ComputeCenter(int face, Point3& ctr) const {
         ctr /= float(n);
 }
 
-namespace {
-
-template <typename List>
-void SelectionOf(const List& list, BitArray& sel) {
-    sel.SetSize(static_cast<int>(list.size()));
-    sel.ClearAll();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].GetFlag(MN_SEL) && !list[i].GetFlag(MN_DEAD))
-            sel.Set(static_cast<int>(i));
-    }
-}
-
-template <typename List>
-void Select(List& list, const BitArray& sel) {
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i].SetFlag(MN_SEL, static_cast<int>(i) < sel.GetSize() && sel[static_cast<int>(i)]);
-}
-
-} // namespace
-
 void MNMesh::getVertexSel(BitArray& sel) const {
-    SelectionOf(v, sel);
+    ZarnSDK::Poly::SelectionOf(v, sel);
 }
 void MNMesh::getEdgeSel(BitArray& sel) const {
-    SelectionOf(e, sel);
+    ZarnSDK::Poly::SelectionOf(e, sel);
 }
 void MNMesh::getFaceSel(BitArray& sel) const {
-    SelectionOf(f, sel);
+    ZarnSDK::Poly::SelectionOf(f, sel);
 }
 bool MNMesh::EdgeSelect(const BitArray& esel) {
-    Select(e, esel);
+    ZarnSDK::Poly::SelectByBits(e, esel);
     return true;
 }
 bool MNMesh::FaceSelect(const BitArray& fsel) {
-    Select(f, fsel);
+    ZarnSDK::Poly::SelectByBits(f, fsel);
     return true;
 }
 
 void MNMesh::SelectEdgeLoop(BitArray& edgeSel) const {
-    if (edgeSel.GetSize() != ENum())
-        edgeSel.SetSize(ENum(), 1);
-    const BitArray start = edgeSel;
-    auto faceShared = [&](int a, int b) {
-        const MNEdge& ea = e[U(a)];
-        const MNEdge& eb = e[U(b)];
-        for (int fa : {ea.f1, ea.f2}) {
-            if (fa >= 0 && (fa == eb.f1 || fa == eb.f2))
-                return true;
-        }
-        return false;
-    };
-    for (int seed = 0; seed < ENum(); ++seed) {
-        if (!start[seed] || e[U(seed)].GetFlag(MN_DEAD))
-            continue;
-        for (int end : {e[U(seed)].v1, e[U(seed)].v2}) {
-            int edge = seed;
-            int at = end;
-            for (int steps = 0; steps < ENum(); ++steps) {
-                if (at < 0 || U(at) >= vedg.size() || vedg[U(at)].size() != 4)
-                    break;
-                int next = -1;
-                for (int candidate : vedg[U(at)]) {
-                    if (candidate != edge && !faceShared(candidate, edge))
-                        next = candidate;
-                }
-                if (next < 0 || edgeSel[next])
-                    break;
-                edgeSel.Set(next);
-                at = e[U(next)].OtherVert(at);
-                edge = next;
-            }
-        }
-    }
+    GrowEdgeLoops(e, vedg, edgeSel);
 }
 
-BOOL MNMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD flags, SubObjHitList& hitList) {
+BOOL MNMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD flags,
+                              SubObjHitList& hitList) {
     if (!gw || !hr)
         return FALSE;
     const DWORD limits = gw->getRndLimits();

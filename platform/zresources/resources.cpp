@@ -29,6 +29,10 @@ void ResourceManager::RegisterDialog(HINSTANCE module, UINT id,
     Dialogs()[module][id] = std::vector<DialogControl>(controls);
 }
 
+void ResourceManager::RegisterDialog(HINSTANCE module, UINT id, std::vector<DialogControl> controls) {
+    Dialogs()[module][id] = std::move(controls);
+}
+
 void ResourceManager::UnregisterDialogs(HINSTANCE module) {
     Dialogs().erase(module);
 }

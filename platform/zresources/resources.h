@@ -14,11 +14,20 @@
 
 namespace ZarnSDK {
 
-// One control of a dialog template: the host builds rollup pages from a module's templates.
+// One control of a dialog template: the host builds rollup pages from a module's templates. A control
+// may name its window class (custom controls: "CustButton", "CustEdit", "CustStatus", "SpinnerControl",
+// ...; empty: the kind's class) and its rectangle in the page; a page is as large as its controls reach.
 struct DialogControl {
-    enum class Kind { PushButton, CheckBox, Label, Edit } kind = Kind::PushButton;
+    enum class Kind { PushButton, CheckBox, Label, Edit };
+    DialogControl() = default;
+    DialogControl(Kind k, UINT i, WStr t = {}, WStr cls = {}, RECT r = {}, bool h = false)
+        : kind(k), id(i), text(std::move(t)), windowClass(std::move(cls)), rect(r), hidden(h) {}
+    Kind kind = Kind::PushButton;
     UINT id = 0;
     WStr text;
+    WStr windowClass;
+    RECT rect{};
+    bool hidden = false;
 };
 
 class ZRESOURCES_EXPORT ResourceManager {
@@ -34,6 +43,7 @@ public:
 
     // Adds or replaces a dialog template of the module.
     static void RegisterDialog(HINSTANCE module, UINT id, std::initializer_list<DialogControl> controls);
+    static void RegisterDialog(HINSTANCE module, UINT id, std::vector<DialogControl> controls);
     static void UnregisterDialogs(HINSTANCE module);
     // The template's controls, or null when the module has no template of that id. Valid until the
     // module's templates change.

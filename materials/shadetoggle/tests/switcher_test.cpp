@@ -245,4 +245,35 @@ TEST(SwitcherSort, NamesAndMaterialsSortWithEmptiesLastAndDescendingTurnsItAll) 
     EXPECT_EQ(f.Order(), (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
+// The comparators as any other comparator is sorted: through the records and the C library's sort.
+int ThroughRecordsByName(const void* a, const void* b) {
+    return CompareSlotNames(a, b);
+}
+int ThroughRecordsByMaterial(const void* a, const void* b) {
+    return CompareSlotMaterials(a, b);
+}
+
+TEST(SwitcherSort, OwnComparatorsGiveTheOrderTheRecordSortGives) {
+    // Case, prefixes, names alike but for case (ties by number), letters beyond ASCII, names cut at 255.
+    const std::vector<WStr> names{u"beta",  u"Beta",     u"",         u"bet",  u"\u00c4rger", u"\u00e4rger",
+                                  u"Zulu", u"zulu one", WStr(std::u16string(300, u'x').c_str()),
+                                  WStr(std::u16string(256, u'x').c_str()), u"alpha"};
+    SwitcherFixture f(static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        f.m->SetSlotName(int(i), names[i]);
+        // Materials named alike but for case, and two empty slots.
+        f.m->SetSubMtl(int(i), i % 4 == 3 ? nullptr : new KnownMtl(float(i), names[(i * 7) % names.size()].data()));
+    }
+    for (bool descending : {false, true}) {
+        const std::pair<SortComparator, SortComparator> pairs[] = {{CompareSlotNames, ThroughRecordsByName},
+                                                                   {CompareSlotMaterials, ThroughRecordsByMaterial}};
+        for (const auto& [own, reference] : pairs) {
+            f.m->SortDisplayOrder(MtlSwitcher::SortKind::Record, descending, reference);
+            const std::vector<int> expected = f.Order();
+            f.m->SortDisplayOrder(MtlSwitcher::SortKind::Record, descending, own);
+            EXPECT_EQ(f.Order(), expected) << descending;
+        }
+    }
+}
+
 } // namespace

@@ -27,9 +27,17 @@ ZarnSDK::ViewportCamera FrontCamera() {
     return c;
 }
 
+void LookFrom(const Point3& eye, const Point3& target, float fov) {
+    ZarnSDK::ViewportCamera camera = FrontCamera();
+    camera.eye = eye;
+    camera.target = target;
+    camera.fov = fov;
+    ZarnSDK::Viewports::Get().Set({camera});
+}
+
 MNMesh CubeMesh() {
     MNMesh m;
-    const float p[8][3] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0},
+    const float p[8][3] = {{-10, -10, 0},  {10, -10, 0},  {10, 10, 0},  {-10, 10, 0},
                            {-10, -10, 20}, {10, -10, 20}, {10, 10, 20}, {-10, 10, 20}};
     for (const auto& v : p)
         m.NewVert(Point3(v[0], v[1], v[2]));
@@ -102,13 +110,13 @@ INode* Scene::AddPoly(const MNMesh& mesh, const char* name, Point3 position) {
 
 ::testing::AssertionResult IsRigid(const Matrix3& m) {
     const Point3 x = m.GetRow(0), y = m.GetRow(1), z = m.GetRow(2);
-    const float checks[] = {x.Length() - 1, y.Length() - 1, z.Length() - 1, x % y, y % z, z % x,
-                            (x ^ y) % z - 1};
+    const float checks[] = {x.Length() - 1, y.Length() - 1, z.Length() - 1, x % y,
+                            y % z,          z % x,          (x ^ y) % z - 1};
     for (float c : checks) {
         if (!(std::fabs(c) < 1e-4f)) {
             std::ostringstream s;
-            s << "rows (" << x.x << "," << x.y << "," << x.z << ") (" << y.x << "," << y.y << "," << y.z << ") ("
-              << z.x << "," << z.y << "," << z.z << ") are not a right-handed orthonormal frame";
+            s << "rows (" << x.x << "," << x.y << "," << x.z << ") (" << y.x << "," << y.y << "," << y.z
+              << ") (" << z.x << "," << z.y << "," << z.z << ") are not a right-handed orthonormal frame";
             return ::testing::AssertionFailure() << s.str();
         }
     }
@@ -118,8 +126,8 @@ INode* Scene::AddPoly(const MNMesh& mesh, const char* name, Point3 position) {
 ::testing::AssertionResult Near(const Point3& a, const Point3& b, float tol) {
     if ((a - b).Length() <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not near (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not near ("
+                                         << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 } // namespace anchorset::testing

@@ -15,6 +15,8 @@ namespace anchorset::testing {
 
 // The camera looks along +y from y = -100 at (0, 0, 10): 400 x 300 pixels, 90 degrees.
 ZarnSDK::ViewportCamera FrontCamera();
+// The host's one viewport becomes the front camera moved to look from the eye at the target.
+void LookFrom(const Point3& eye, const Point3& target, float fov = 90.0f);
 
 // A 20-unit cube standing on z = 0 about the origin; faces 0 bottom, 1 top, 2 front (y = -10), 3 right
 // (x = 10), 4 back, 5 left.

@@ -38,8 +38,8 @@ protected:
         h.vertex = -1;
         h.face = data.mesh.e[size_t(e)].f1;
         h.position = at;
-        h.reference = data.edgeCentres[size_t(e)].centre;
-        h.normal = data.edgeNormals[size_t(e)];
+        h.reference = data.EdgeCentre(e);
+        h.normal = data.EdgeNormal(e);
         h.screen = screen;
         return h;
     }
@@ -49,7 +49,7 @@ protected:
         h.face = f;
         h.vertex = h.edge = -1;
         h.position = at;
-        h.reference = data.faceCentres[size_t(f)].centre;
+        h.reference = data.FaceCentre(f);
         h.normal = data.faceNormals[size_t(f)];
         h.screen = screen;
         return h;
@@ -72,7 +72,8 @@ TEST_F(Frames, AGestureTakesItsAxesFromTheComponentsItRunsBetween) {
     const std::vector<Case> cases = {
         {"vertex click: the vertex normal, X away from its first edge", Vertex(4, here), Vertex(4, here),
          Point3(-kT, -kT, kT), Point3(-1, 0, 0), p4},
-        {"5 pixels is still a click", Vertex(4, here), Vertex(5, near5), Point3(-kT, -kT, kT), Point3(-1, 0, 0), p4},
+        {"5 pixels is still a click", Vertex(4, here), Vertex(5, near5), Point3(-kT, -kT, kT),
+         Point3(-1, 0, 0), p4},
         {"6 pixels drags: X toward the other vertex", Vertex(4, here), Vertex(5, far6), Point3(-kT, -kT, kT),
          Point3(1, 0, 0), p4},
         {"onto the same vertex: the default directions", Vertex(4, here), Vertex(4, away), Point3(0, 0, 1),
@@ -83,8 +84,9 @@ TEST_F(Frames, AGestureTakesItsAxesFromTheComponentsItRunsBetween) {
          Face(2, kFace, Point3(-5, -10, 10), away), Point3(0, -1, 0), Point3(0, 0, -1), p4},
         {"vertex onto a face centre: X toward the centre", Vertex(4, here),
          Face(2, kFaceCentre, Point3(0, -10, 10), away), Point3(0, -1, 0), Point3(10, 0, -10), p4},
-        {"edge click: its normal, X from second to first vertex reversed", Edge(4, kEdgeCentre, Point3(0, -10, 20), here),
-         Edge(4, kEdgeCentre, Point3(0, -10, 20), here), Point3(0, -kS, kS), Point3(1, 0, 0), Point3(0, -10, 20)},
+        {"edge click: its normal, X from second to first vertex reversed",
+         Edge(4, kEdgeCentre, Point3(0, -10, 20), here), Edge(4, kEdgeCentre, Point3(0, -10, 20), here),
+         Point3(0, -kS, kS), Point3(1, 0, 0), Point3(0, -10, 20)},
         {"edge onto a face: the face's normal", Edge(4, kEdge, Point3(2, -10, 20), here),
          Face(1, kFace, Point3(0, 0, 20), away), Point3(0, 0, 1), Point3(1, 0, 0), Point3(2, -10, 20)},
         {"edge onto a vertex keeps the defaults", Edge(4, kEdge, Point3(2, -10, 20), here), Vertex(0, away),
@@ -137,15 +139,16 @@ TEST_F(Frames, AClickPlacesOnTheNearestFeatureWithXAlongIt) {
     };
     const std::vector<Case> cases = {
         {"vertex", Vertex(4), Point3(-10, -10, 20), Point3(-kT, -kT, kT), Point3(1, 0, 0)},
-        {"edge near its second vertex", Edge(4, kEdge, Point3(9, -10, 20)), Point3(10, -10, 20), Point3(0, -kS, kS),
-         Point3(-1, 0, 0)},
+        {"edge near its second vertex", Edge(4, kEdge, Point3(9, -10, 20)), Point3(10, -10, 20),
+         Point3(0, -kS, kS), Point3(-1, 0, 0)},
         {"edge near its middle", Edge(4, kEdge, Point3(1, -10, 20)), Point3(0, -10, 20), Point3(0, -kS, kS),
          Point3(1, 0, 0)},
-        {"face near a corner, nearer the edge before it", Face(1, kFace, Point3(9.5f, 9, 20)), Point3(10, 10, 20),
-         Point3(0, 0, 1), Point3(0, -1, 0)},
-        {"face near an edge's middle", Face(1, kFace, Point3(9, 0.5f, 20)), Point3(10, 0, 20), Point3(0, 0, 1),
-         Point3(0, 1, 0)},
-        {"face centre", Face(1, kFaceCentre, Point3(0, 0, 20)), Point3(0, 0, 20), Point3(0, 0, 1), Point3(1, 0, 0)},
+        {"face near a corner, nearer the edge before it", Face(1, kFace, Point3(9.5f, 9, 20)),
+         Point3(10, 10, 20), Point3(0, 0, 1), Point3(0, -1, 0)},
+        {"face near an edge's middle", Face(1, kFace, Point3(9, 0.5f, 20)), Point3(10, 0, 20),
+         Point3(0, 0, 1), Point3(0, 1, 0)},
+        {"face centre", Face(1, kFaceCentre, Point3(0, 0, 20)), Point3(0, 0, 20), Point3(0, 0, 1),
+         Point3(1, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,16 +176,16 @@ TEST(AlignAxis, TurnsTheAxisTowardTheDragAboutTheFocusedAxis) {
     const std::vector<Case> cases = {
         {"free: X onto the direction", Point3(0, 1, 0), kXHandle, false, false, false, Point3(0, 1, 0),
          Point3(-1, 0, 0), Point3(0, 0, 1)},
-        {"Z focus: only about Z", Point3(0, kS, kS), kXHandle, false, false, true, Point3(0, 1, 0), Point3(-1, 0, 0),
-         Point3(0, 0, 1)},
+        {"Z focus: only about Z", Point3(0, kS, kS), kXHandle, false, false, true, Point3(0, 1, 0),
+         Point3(-1, 0, 0), Point3(0, 0, 1)},
         {"Y focus: X turns up about Y", Point3(0, 0, 1), kXHandle, false, true, false, Point3(0, 0, 1),
          Point3(0, 1, 0), Point3(-1, 0, 0)},
         {"free, straight opposite X: a half turn about Z", Point3(-1, 0, 0), kXHandle, false, false, false,
          Point3(-1, 0, 0), Point3(0, -1, 0), Point3(0, 0, 1)},
         {"Z focus, dragging along Z: nothing to turn to", Point3(0, 0, 1), kXHandle, false, false, true,
          Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)},
-        {"too short a drag", Point3(0, 0.0005f, 0), kXHandle, false, false, false, Point3(1, 0, 0), Point3(0, 1, 0),
-         Point3(0, 0, 1)},
+        {"too short a drag", Point3(0, 0.0005f, 0), kXHandle, false, false, false, Point3(1, 0, 0),
+         Point3(0, 1, 0), Point3(0, 0, 1)},
         {"every axis focused", Point3(0, 1, 0), kXHandle, true, true, true, Point3(1, 0, 0), Point3(0, 1, 0),
          Point3(0, 0, 1)},
     };

@@ -4,8 +4,8 @@
 #include "meshtools/anchorset/pivot_gizmo.h"
 #include "meshtools/anchorset/pivot_modes.h"
 #include "meshtools/anchorset/tests/anchorset_fixture.h"
-#include "platform/zkernel/core.h"
 #include "platform/zkernel/cmdmode.h"
+#include "platform/zkernel/core.h"
 #include "platform/zkernel/graphics_window.h"
 #include "platform/zkernel/viewport_display.h"
 
@@ -62,7 +62,8 @@ TEST(Icosphere, HasTheSubdividedIcosahedronsPointsAndTriangles) {
     for (const Point3& p : s.points)
         EXPECT_NEAR(p.Length(), 1.0f, 1e-5f);
     auto has = [&](Point3 q) {
-        return std::any_of(s.points.begin(), s.points.end(), [&](const Point3& p) { return (p - q).Length() < 1e-5f; });
+        return std::any_of(s.points.begin(), s.points.end(),
+                           [&](const Point3& p) { return (p - q).Length() < 1e-5f; });
     };
     EXPECT_TRUE(has(Point3(0, 0, 1)));
     EXPECT_TRUE(has(Point3(0.894427f, 0, 0.447214f)));
@@ -123,11 +124,11 @@ TEST_F(Gizmo, TheHighlightFollowsTheComponentKind) {
         const char* cursor;
     };
     const std::vector<Case> cases = {
-        {{178, 172}, {{6, 1}, {13, 1}}, "cross"},    // vertex
-        {{190, 142}, {{7, 1}, {5, 1}}, "system 6"},  // face
-        {{200, 150}, {{7, 1}, {26, 1}}, "cross"},    // face centre
-        {{190, 172}, {{8, 1}, {5, 1}}, "system 6"},  // edge
-        {{100, 40}, {}, "arrow"},                    // nothing
+        {{178, 172}, {{6, 1}, {13, 1}}, "cross"},   // vertex
+        {{190, 142}, {{7, 1}, {5, 1}}, "system 6"}, // face
+        {{200, 150}, {{7, 1}, {26, 1}}, "cross"},   // face centre
+        {{190, 172}, {{8, 1}, {5, 1}}, "system 6"}, // edge
+        {{100, 40}, {}, "arrow"},                   // nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
@@ -167,7 +168,8 @@ TEST_F(Gizmo, ARedrawCanBeWrittenAsSvg) {
     for (size_t at = svg.find("<polygon"); at != std::string::npos; at = svg.find("<polygon", at + 1))
         ++polygons;
     EXPECT_EQ(polygons, size_t(Count(*gw)[Kind::Triangle]));
-    const auto file = std::filesystem::temp_directory_path() / ("anchorset_gizmo_" + std::to_string(::getpid()) + ".svg");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("anchorset_gizmo_" + std::to_string(::getpid()) + ".svg");
     ASSERT_TRUE(gw->WriteSVG(file));
     std::ifstream in(file);
     std::stringstream back;

@@ -6,6 +6,7 @@
 #include "platform/zkernel/cmdmode.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
+#include "platform/zkernel/ray_triangle.h"
 
 #include <cmath>
 #include <limits>
@@ -24,7 +25,9 @@ struct Seen {
 // The reference: every element measured in the window on its own.
 class Reference {
 public:
-    Reference(const MNMesh& mesh, const ZarnSDK::ViewportCamera& camera) : mesh_(mesh), camera_(camera) {}
+    // Only the elements the data calls live count.
+    Reference(const PivotData& data, const ZarnSDK::ViewportCamera& camera)
+        : data_(data), mesh_(data.mesh), camera_(camera) {}
 
     bool Pixel(const Point3& p, Point3& out) const {
         Point2 s;
@@ -44,8 +47,11 @@ public:
     std::optional<Seen> NearestVertex(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.VNum(); ++i) {
+            if (!data_.LiveVertex(i))
+                continue;
             Point3 s;
-            if (Pixel(mesh_.v[size_t(i)].p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r && (!best || s.z < best->depth))
+            if (Pixel(mesh_.v[size_t(i)].p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r &&
+                (!best || s.z < best->depth))
                 best = Seen{s.z, i};
         }
         return best;
@@ -53,10 +59,13 @@ public:
     std::optional<Seen> NearestEdge(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.ENum(); ++i) {
+            if (!data_.LiveEdge(i))
+                continue;
             Point3 a, b;
             float depth = 0;
-            if (Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v1)].p, a) && Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v2)].p, b) &&
-                ToSegment(a, b, c, depth) <= r && (!best || depth < best->depth))
+            if (Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v1)].p, a) &&
+                Pixel(mesh_.v[size_t(mesh_.e[size_t(i)].v2)].p, b) && ToSegment(a, b, c, depth) <= r &&
+                (!best || depth < best->depth))
                 best = Seen{depth, i};
         }
         return best;
@@ -64,16 +73,19 @@ public:
     std::optional<Seen> NearestFace(Point2 c, float r) const {
         std::optional<Seen> best;
         for (int i = 0; i < mesh_.FNum(); ++i) {
-            const MNFace& f = mesh_.f[size_t(i)];
-            std::vector<Point3> s(f.vtx.size());
-            bool seen = true;
-            for (size_t k = 0; k < s.size(); ++k)
-                seen = seen && Pixel(mesh_.v[size_t(f.vtx[k])].p, s[k]);
-            if (!seen)
+            if (!data_.LiveFace(i))
                 continue;
-            // Inside one triangle of the fan, or within the radius of its sides, as the window draws it.
+            const SnapFace f = mesh_.f[size_t(i)];
+            std::vector<Point3> s(f.vtx.size());
+            std::vector<char> seen(f.vtx.size());
+            for (size_t k = 0; k < s.size(); ++k)
+                seen[k] = Pixel(mesh_.v[size_t(f.vtx[k])].p, s[k]);
+            // Inside one triangle of the fan, or within the radius of its sides, as the window draws it:
+            // only triangles whose corners all lie in front of the eye.
             std::optional<float> depth;
             for (size_t k = 1; k + 1 < s.size(); ++k) {
+                if (!seen[0] || !seen[k] || !seen[k + 1])
+                    continue;
                 const Point3 t[3] = {s[0], s[k], s[k + 1]};
                 const float d = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
                 if (std::fabs(d) < 1e-12f)
@@ -97,13 +109,32 @@ public:
         }
         return best;
     }
+    // Where the ray through the pixel first meets a face the cursor could snap to.
+    std::optional<Point3> RayPoint(const PivotData& data, Point2 c) const {
+        const Ray ray = camera_.ScreenToRay(c.x, c.y);
+        std::optional<float> best;
+        for (int i = 0; i < mesh_.FNum(); ++i) {
+            const SnapFace f = mesh_.f[size_t(i)];
+            for (size_t k = 1; data.LiveFace(i) && k + 1 < f.vtx.size(); ++k) {
+                float at = 0;
+                if (ZarnSDK::RayHitsTriangle(ray, mesh_.P(f.vtx[0]), mesh_.P(f.vtx[k]), mesh_.P(f.vtx[k + 1]),
+                                             at) &&
+                    (!best || at < *best))
+                    best = at;
+            }
+        }
+        if (!best)
+            return std::nullopt;
+        return ray.p + ray.dir * *best;
+    }
     bool Within(const Point3& p, Point2 c, float r) const {
         Point3 s;
         return Pixel(p, s) && std::hypot(s.x - c.x, s.y - c.y) <= r;
     }
 
 private:
-    const MNMesh& mesh_;
+    const PivotData& data_;
+    const SnapMesh& mesh_;
     const ZarnSDK::ViewportCamera& camera_;
 };
 
@@ -113,7 +144,7 @@ protected:
     int Sweep(PivotData& data, int step, int hitSize) {
         ViewExp view;
         const ZarnSDK::ViewportCamera& camera = view.Camera();
-        Reference ref(data.mesh, camera);
+        Reference ref(data, camera);
         int hits = 0;
         for (int y = 0; y < camera.height; y += step) {
             for (int x = 0; x < camera.width; x += step) {
@@ -123,10 +154,11 @@ protected:
                 auto e = ref.NearestEdge(c, r);
                 auto f = ref.NearestFace(c, r);
                 if (f) {
-                    const MNFace& face = data.mesh.f[size_t(f->index)];
+                    const SnapFace face = data.mesh.f[size_t(f->index)];
                     if (v && std::find(face.vtx.begin(), face.vtx.end(), v->index) == face.vtx.end())
                         v.reset();
-                    if (e && data.mesh.e[size_t(e->index)].f1 != f->index && data.mesh.e[size_t(e->index)].f2 != f->index)
+                    if (e && data.mesh.e[size_t(e->index)].f1 != f->index &&
+                        data.mesh.e[size_t(e->index)].f2 != f->index)
                         e.reset();
                 }
                 int kind = kNothing;
@@ -135,10 +167,10 @@ protected:
                     kind = kVertex;
                     at = data.mesh.v[size_t(v->index)].p;
                 } else if (e) {
-                    at = data.edgeCentres[size_t(e->index)].centre;
+                    at = data.EdgeCentre(e->index);
                     kind = ref.Within(at, c, r) ? kEdgeCentre : kEdge;
                 } else if (f) {
-                    at = data.faceCentres[size_t(f->index)].centre;
+                    at = data.FaceCentre(f->index);
                     kind = ref.Within(at, c, r) ? kFaceCentre : kFace;
                 }
                 data.HitTest(&view, IPoint2(x, y), true, false, hitSize);
@@ -150,18 +182,23 @@ protected:
                 ++hits;
                 // Equal depths may pick either element; a different one must lie as near.
                 if (kind == kVertex && h.vertex != v->index) {
-                    EXPECT_NEAR(Reference(data.mesh, camera).NearestVertex(c, r)->depth, v->depth, 1e-3f);
+                    EXPECT_NEAR(Reference(data, camera).NearestVertex(c, r)->depth, v->depth, 1e-3f);
                 }
                 if (kind == kVertex || kind == kEdgeCentre || kind == kFaceCentre) {
-                    if ((kind == kVertex && h.vertex == v->index) || (kind == kEdgeCentre && h.edge == e->index) ||
+                    if ((kind == kVertex && h.vertex == v->index) ||
+                        (kind == kEdgeCentre && h.edge == e->index) ||
                         (kind == kFaceCentre && h.face == f->index)) {
                         EXPECT_TRUE(Near(h.position, at, 1e-3f));
                     }
                 } else {
                     // On the surface under the cursor, or beside the silhouette within the hit region.
-                    Point2 back;
-                    EXPECT_TRUE(camera.WorldToScreen(h.position, back));
-                    EXPECT_LE(std::hypot(back.x - c.x, back.y - c.y), r + 0.05f);
+                    if (const auto under = ref.RayPoint(data, c)) {
+                        EXPECT_TRUE(Near(h.position, *under, 1e-3f));
+                    } else {
+                        Point2 back;
+                        EXPECT_TRUE(camera.WorldToScreen(h.position, back));
+                        EXPECT_LE(std::hypot(back.x - c.x, back.y - c.y), r + 0.05f);
+                    }
                 }
                 EXPECT_EQ(h.screen, IPoint2(x, y));
             }
@@ -170,20 +207,26 @@ protected:
     }
 };
 
-TEST_F(HitTests, TheCubeFromThreeSidesMatchesTheReference) {
-    const std::vector<std::pair<Point3, Point3>> views = {
-        {Point3(0, -100, 10), Point3(0, 0, 10)}, // straight at the front face
-        {Point3(70, -80, 60), Point3(0, 0, 10)}, // from above the right front corner
-        {Point3(-40, -60, -30), Point3(0, 0, 10)}};
-    for (const auto& [eye, target] : views) {
-        GetCOREInterface()->ResetScene();
-        ZarnSDK::ViewportCamera camera = testing::FrontCamera();
-        camera.eye = eye;
-        camera.target = target;
-        ZarnSDK::Viewports::Get().Set({camera});
-        PivotData data;
-        data.CacheNode(AddPoly(testing::CubeMesh(), "Cube", Point3(3, 2, 1)));
-        SCOPED_TRACE(::testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
+TEST_F(HitTests, TheCubeFromEverySideMatchesTheReference) {
+    struct View {
+        Point3 eye, target;
+        float orthoWidth;
+    };
+    const std::vector<View> views = {
+        {Point3(0, -100, 10), Point3(0, 0, 10), 0}, // straight at the front face
+        {Point3(70, -80, 60), Point3(0, 0, 10), 0}, // from above the right front corner
+        {Point3(-40, -60, -30), Point3(0, 0, 10), 0},
+        {Point3(3, -30, 11), Point3(3, 2, 11), 0}, // just outside the front face: its corners fill the window
+        {Point3(3, -4, 11), Point3(3, 30, 11), 0}, // from inside: faces reach behind the eye
+        {Point3(70, -80, 60), Point3(0, 0, 10), 60}, // orthographic
+    };
+    // One cache for every view: what was worked out for one view must not answer for the next.
+    PivotData data;
+    data.CacheNode(AddPoly(testing::CubeMesh(), "Cube", Point3(3, 2, 1)));
+    for (const View& view : views) {
+        testing::LookFrom(view.eye, view.target);
+        ZarnSDK::Viewports::Get().Active().orthoWidth = view.orthoWidth;
+        SCOPED_TRACE(::testing::Message() << "eye " << view.eye.x << "," << view.eye.y << "," << view.eye.z);
         EXPECT_GT(Sweep(data, 3, 8), 300);
     }
 }
@@ -191,14 +234,30 @@ TEST_F(HitTests, TheCubeFromThreeSidesMatchesTheReference) {
 TEST_F(HitTests, FandiskMatchesTheReference) {
     const MNMesh fandisk = testing::ReadOff(ANCHORSET_MESH_DIR "/fandisk.off");
     ASSERT_GT(fandisk.FNum(), 10000);
-    ZarnSDK::ViewportCamera camera = testing::FrontCamera();
-    camera.eye = Point3(1.2f, -1.8f, 0.9f);
-    camera.target = Point3(0.0f, 0.0f, 0.0f);
-    camera.fov = 45.0f;
-    ZarnSDK::Viewports::Get().Set({camera});
+    testing::LookFrom(Point3(1.2f, -1.8f, 0.9f), Point3(0.0f, 0.0f, 0.0f), 45.0f);
     PivotData data;
     data.CacheNode(AddPoly(fandisk, "Fandisk"));
     EXPECT_GT(Sweep(data, 25, 5), 20);
+}
+
+TEST_F(HitTests, ALargeMeshCachedOnSeveralCoresMatchesTheReference) {
+    // Enough faces to be copied, given edges and binned on several cores, without edges of its own.
+    const int n = 230;
+    MNMesh wave;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            wave.NewVert(
+                Point3(float(i) * 0.2f - 25, float(j) * 0.2f - 25, 3 * std::sin(0.1f * float(i + j))));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            wave.NewFace(
+                {j * (n + 1) + i, j * (n + 1) + i + 1, (j + 1) * (n + 1) + i + 1, (j + 1) * (n + 1) + i});
+    ASSERT_GT(wave.FNum(), 50000);
+    testing::LookFrom(Point3(5, -22, 14), Point3(0, 0, 0));
+    PivotData data;
+    data.CacheNode(AddPoly(wave, "Wave"));
+    ASSERT_GT(data.mesh.ENum(), 2 * wave.FNum());
+    EXPECT_GT(Sweep(data, 57, 6), 20);
 }
 
 TEST_F(HitTests, PrioritiesAndTheCentreRule) {
@@ -215,19 +274,17 @@ TEST_F(HitTests, PrioritiesAndTheCentreRule) {
         {{178, 172}, kVertex, 0},     // a corner wins over its edges and its face
         {{200, 172}, kEdgeCentre, 3}, // the bottom edge's middle
         {{190, 172}, kEdge, 3},       // the bottom edge away from its middle
-        {{200, 150}, kFaceCentre, 2},
-        {{190, 142}, kFace, 2},
-        {{100, 40}, kNothing, -1},
-        {{-20, 500}, kNothing, -1}, // off the window
+        {{200, 150}, kFaceCentre, 2}, {{190, 142}, kFace, 2},
+        {{100, 40}, kNothing, -1},    {{-20, 500}, kNothing, -1}, // off the window
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
         data.HitTest(&view, c.at, true, false, 8);
         EXPECT_EQ(data.hover.kind, c.kind);
-        const int element = c.kind == kVertex ? data.hover.vertex
+        const int element = c.kind == kVertex                            ? data.hover.vertex
                             : (c.kind == kEdge || c.kind == kEdgeCentre) ? data.hover.edge
-                            : c.kind == kNothing                           ? -1
-                                                                           : data.hover.face;
+                            : c.kind == kNothing                         ? -1
+                                                                         : data.hover.face;
         EXPECT_EQ(element, c.element);
     }
     // A smaller hit size no longer reaches the corner from 3 pixels away; a negative one reaches nothing
@@ -278,7 +335,8 @@ TEST_F(HitTests, NodesWithoutAMeshOrWithDeadElementsFindNothingBroken) {
     MNMesh cube = testing::CubeMesh();
     cube.f[2].SetFlag(MN_DEAD); // the front face
     cube.v[0].SetFlag(MN_DEAD);
-    cube.f[3].vtx[1] = 99; // a face naming a vertex that does not exist
+    cube.f[3].vtx[1] = 99;            // a face naming a vertex that does not exist
+    cube.NewVert(Point3(0, -20, 25)); // a vertex no face uses
     data.CacheNode(AddPoly(cube, "Broken"));
     data.HitTest(&view, IPoint2(200, 150), true, false, 8);
     // Through the dead front face the cursor finds the back face.
@@ -286,6 +344,9 @@ TEST_F(HitTests, NodesWithoutAMeshOrWithDeadElementsFindNothingBroken) {
     EXPECT_EQ(data.hover.face, 4);
     data.HitTest(&view, IPoint2(178, 172), true, false, 8);
     EXPECT_NE(data.hover.vertex, 0);
+    // Edges and vertices that no live face keeps are still found where they are.
+    testing::LookFrom(Point3(60, -70, 40), Point3(0, 0, 10));
+    EXPECT_GT(Sweep(data, 3, 8), 300);
 }
 
 } // namespace

@@ -2,73 +2,21 @@
 // viewport, and the object pivot moved onto the working pivot with every vertex left where it was in
 // the exported file.
 
+#include "export/sceneship/tests/gltf_positions.h"
 #include "export/sceneship/tests/host_process.h"
 
 #include <gtest/gtest.h>
-
-#include <tiny_gltf.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Mat = std::array<double, 16>; // column-major, as glTF keeps it
-
-Mat Multiply(const Mat& a, const Mat& b) {
-    Mat m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[size_t(c * 4 + r)] += a[size_t(k * 4 + r)] * b[size_t(c * 4 + k)];
-    return m;
-}
-
-Mat Local(const tinygltf::Node& n) {
-    if (n.matrix.size() == 16) {
-        Mat m;
-        std::copy(n.matrix.begin(), n.matrix.end(), m.begin());
-        return m;
-    }
-    const double tx = n.translation.size() == 3 ? n.translation[0] : 0, ty = n.translation.size() == 3 ? n.translation[1] : 0,
-                 tz = n.translation.size() == 3 ? n.translation[2] : 0;
-    const double x = n.rotation.size() == 4 ? n.rotation[0] : 0, y = n.rotation.size() == 4 ? n.rotation[1] : 0,
-                 z = n.rotation.size() == 4 ? n.rotation[2] : 0, w = n.rotation.size() == 4 ? n.rotation[3] : 1;
-    const double sx = n.scale.size() == 3 ? n.scale[0] : 1, sy = n.scale.size() == 3 ? n.scale[1] : 1,
-                 sz = n.scale.size() == 3 ? n.scale[2] : 1;
-    return {(1 - 2 * (y * y + z * z)) * sx, 2 * (x * y + z * w) * sx, 2 * (x * z - y * w) * sx, 0,
-            2 * (x * y - z * w) * sy, (1 - 2 * (x * x + z * z)) * sy, 2 * (y * z + x * w) * sy, 0,
-            2 * (x * z + y * w) * sz, 2 * (y * z - x * w) * sz, (1 - 2 * (x * x + y * y)) * sz, 0,
-            tx, ty, tz, 1};
-}
-
-// Every vertex of every mesh in world space, in file order.
-void Collect(const tinygltf::Model& model, int node, const Mat& parent, std::vector<std::array<double, 3>>& out) {
-    const tinygltf::Node& n = model.nodes[size_t(node)];
-    const Mat world = Multiply(parent, Local(n));
-    if (n.mesh >= 0) {
-        for (const auto& primitive : model.meshes[size_t(n.mesh)].primitives) {
-            const auto& accessor = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-            const auto& view = model.bufferViews[size_t(accessor.bufferView)];
-            const auto* data = reinterpret_cast<const float*>(model.buffers[size_t(view.buffer)].data.data() +
-                                                              view.byteOffset + accessor.byteOffset);
-            const size_t stride = view.byteStride ? view.byteStride / sizeof(float) : 3;
-            for (size_t i = 0; i < accessor.count; ++i) {
-                const double p[3] = {data[i * stride], data[i * stride + 1], data[i * stride + 2]};
-                std::array<double, 3> q{};
-                for (int r = 0; r < 3; ++r)
-                    q[size_t(r)] = world[size_t(r)] * p[0] + world[size_t(4 + r)] * p[1] + world[size_t(8 + r)] * p[2] +
-                                   world[size_t(12 + r)];
-                out.push_back(q);
-            }
-        }
-    }
-    for (int child : n.children)
-        Collect(model, child, world, out);
-}
 
 class AnchorsetHost : public ::testing::Test {
 protected:
@@ -83,25 +31,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    sceneship_test::ProgramRun Run(const std::string& script, const fs::path& out) {
+    sceneship_test::ProgramRun Run(const std::string& script, const fs::path& out,
+                                   const std::string& scene = "cube.json") {
         ::setenv("ZARN_HOST_ROOT", (dir_ / "host").c_str(), 1);
-        auto run = sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR, "--scene",
-                                               (dir_ / "cube.json").string(), "--script", script, "--export",
-                                               out.string()});
+        auto run = sceneship_test::RunProgram({ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR,
+                                               "--scene", (dir_ / scene).string(), "--script", script,
+                                               "--export", out.string()});
         ::unsetenv("ZARN_HOST_ROOT");
         return run;
-    }
-    std::vector<std::array<double, 3>> WorldVertices(const fs::path& file) {
-        tinygltf::TinyGLTF reader;
-        tinygltf::Model model;
-        std::string error, warning;
-        EXPECT_TRUE(reader.LoadBinaryFromFile(&model, &error, &warning, file.string())) << error;
-        std::vector<std::array<double, 3>> out;
-        const Mat identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        for (const auto& scene : model.scenes)
-            for (int node : scene.nodes)
-                Collect(model, node, identity, out);
-        return out;
     }
     fs::path dir_;
 };
@@ -111,11 +48,12 @@ TEST_F(AnchorsetHost, MovingThePivotByScriptAndMouseKeepsEveryVertexInTheExport)
     ASSERT_EQ(before.exitCode, 0) << before.output;
     // Place the working pivot on the cube's front bottom left corner (pixel 178, 172), then move the
     // object's pivot onto it.
-    const auto moved = Run("print (runAction 0x34024111 0); print (commandModeId()); viewportMouse #move 178 172; "
-                           "viewportMouse #press 178 172; viewportMouse #release 178 172; print (commandModeId()); "
-                           "print (refCoordSys()); print (runAction 0x34024111 7); print $Cube.pos; "
-                           "print (actionTableInfo 0x34024111); print (actionInfo 0x34024111 1)",
-                           dir_ / "moved.glb");
+    const auto moved =
+        Run("print (runAction 0x34024111 0); print (commandModeId()); viewportMouse #move 178 172; "
+            "viewportMouse #press 178 172; viewportMouse #release 178 172; print (commandModeId()); "
+            "print (refCoordSys()); print (runAction 0x34024111 7); print $Cube.pos; "
+            "print (actionTableInfo 0x34024111); print (actionInfo 0x34024111 1)",
+            dir_ / "moved.glb");
     ASSERT_EQ(moved.exitCode, 0) << moved.output;
     EXPECT_NE(moved.output.find("true\n1328647067\n6\n7\ntrue\n"), std::string::npos) << moved.output;
     EXPECT_NE(moved.output.find("#(872562961, \"Working Pivot Snap\", 786774689, \"Working Pivot Snap\", 9)"),
@@ -124,8 +62,8 @@ TEST_F(AnchorsetHost, MovingThePivotByScriptAndMouseKeepsEveryVertexInTheExport)
     EXPECT_NE(moved.output.find("#(0, \"Place Working Pivot\", false, true, true, \"Anchorset/placePivot\")"),
               std::string::npos)
         << moved.output;
-    const auto a = WorldVertices(dir_ / "before.glb");
-    const auto b = WorldVertices(dir_ / "moved.glb");
+    const auto a = sceneship_test::ExportedWorldPositions(dir_ / "before.glb");
+    const auto b = sceneship_test::ExportedWorldPositions(dir_ / "moved.glb");
     ASSERT_EQ(a.size(), b.size());
     ASSERT_FALSE(a.empty());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -136,13 +74,39 @@ TEST_F(AnchorsetHost, MovingThePivotByScriptAndMouseKeepsEveryVertexInTheExport)
     EXPECT_EQ(moved.output.find("[5,0,0]"), std::string::npos) << moved.output;
 }
 
+TEST_F(AnchorsetHost, TheSelectionPivotFollowsTheSubObjectLevelAScriptSets) {
+    // The top face and the two front bottom corners selected, at the face level.
+    std::ifstream in(dir_ / "cube.json");
+    std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string faces = R"("faces": [[0,3,2,1],[4,5,6,7],[0,1,5,4],[1,2,6,5],[2,3,7,6],[3,0,4,7]])";
+    scene.replace(scene.find(faces), faces.size(),
+                  faces + R"(, "selection": {"level": "face", "faces": [1], "vertices": [0, 1]})");
+    std::ofstream(dir_ / "selected.json") << scene;
+    const auto run = Run("runAction 0x34024111 1; print (workingPivot()); print (setSubObjectLevel $Cube 1); "
+                         "runAction 0x34024111 1; print (workingPivot()); print (setSubObjectLevel $Cube 5)",
+                         dir_ / "s.glb", "selected.json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The top face's centre, Z up; then, at the vertex level, the two corners fitted as the edge they
+    // span: at its middle, Z along the edge's normal between the front and the bottom; an element level
+    // keeps faces.
+    EXPECT_NE(run.output.find(", [0.0,0.0,1.0], [5.0,0.0,20.0])\n1\n#("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(", [0.12278779,-0.6963642,-0.70710677], [6.736482,-9.848078,0.0])\n4\n"),
+              std::string::npos)
+        << run.output;
+    const auto bad = Run("setSubObjectLevel $Cube 9", dir_ / "b.glb", "selected.json");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("setSubObjectLevel: wants a level from 0 to 5, got 9"), std::string::npos)
+        << bad.output;
+}
+
 TEST_F(AnchorsetHost, BadActionsAndMouseInputAreScriptErrors) {
     const auto run = Run("runAction 0x34024111 12", dir_ / "x.glb");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("has no action 12"), std::string::npos) << run.output;
-    const auto offView = Run("runAction 0x34024111 0; viewportMouse #move -50 9000; viewportMouse #press -50 9000; "
-                             "viewportMouse #release -50 9000; print (commandModeId())",
-                             dir_ / "y.glb");
+    const auto offView =
+        Run("runAction 0x34024111 0; viewportMouse #move -50 9000; viewportMouse #press -50 9000; "
+            "viewportMouse #release -50 9000; print (commandModeId())",
+            dir_ / "y.glb");
     EXPECT_EQ(offView.exitCode, 0) << offView.output;
 }
 

@@ -276,8 +276,10 @@ TEST(AnchorsetInterface, SettingsAndMarkers) {
     EXPECT_EQ(s.hitSize, -4);
     FPParams none;
     FPParams one{FPValue::Int(0)};
-    EXPECT_THROW(fpi->Invoke(AnchorsetFunctionPublish::kSetHitSize, result, &none), ZarnSDK::Util::OutOfRangeException);
-    EXPECT_THROW(fpi->Invoke(AnchorsetFunctionPublish::kBoundsMarker, result, &one), ZarnSDK::Util::OutOfRangeException);
+    EXPECT_THROW(fpi->Invoke(AnchorsetFunctionPublish::kSetHitSize, result, &none),
+                 ZarnSDK::Util::OutOfRangeException);
+    EXPECT_THROW(fpi->Invoke(AnchorsetFunctionPublish::kBoundsMarker, result, &one),
+                 ZarnSDK::Util::OutOfRangeException);
     EXPECT_EQ(fpi->Invoke(5, result), FPS_NO_SUCH_FUNCTION);
     s = Settings();
 }

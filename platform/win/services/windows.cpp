@@ -1,4 +1,5 @@
 #include "platform/win/services/windows.h"
+#include "platform/win/services/window_record.h"
 
 #include "platform/win/services/synch.h"
 #include "platform/win/winerror.h"
@@ -11,42 +12,7 @@
 
 namespace {
 
-struct Window {
-    std::u16string className;
-    std::u16string text;
-    Window* parent = nullptr;
-    std::vector<Window*> children;
-    int id = 0;
-    LONG_PTR userData = 0;
-    unsigned long long order = 0;
-};
-
-// Windows by handle; a handle is the record's address, looked up before use so that a stale handle
-// finds nothing.
-struct Registry {
-    std::recursive_mutex lock;
-    std::map<HWND, std::unique_ptr<Window>> windows;
-    unsigned long long next = 0;
-
-    Window* Find(HWND hwnd) {
-        auto it = windows.find(hwnd);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-};
-
-Registry& Windows() {
-    static Registry registry;
-    return registry;
-}
-
-// Runs `f` on the window under the registry's lock; `fallback` for a handle that is no window.
-template <class R, class F>
-R OnWindow(HWND hwnd, R fallback, F&& f) {
-    Registry& r = Windows();
-    std::lock_guard guard(r.lock);
-    Window* w = r.Find(hwnd);
-    return w ? f(*w) : fallback;
-}
+using namespace ZarnSDK::Win::Detail;
 
 int CopyOut(const std::u16string& text, LPWSTR buffer, int maxCount) {
     if (!buffer || maxCount <= 0)
@@ -68,12 +34,20 @@ void Destroy(Registry& r, Window* w) {
         auto& siblings = w->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
     }
+    if (r.focus == static_cast<HWND>(w))
+        r.focus = nullptr;
     r.windows.erase(static_cast<HWND>(w));
 }
 
 } // namespace
 
-HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD, int, int, int, int, HWND parent,
+ZarnSDK::Win::Detail::Registry& ZarnSDK::Win::Detail::Windows() {
+    static Registry registry;
+    return registry;
+}
+
+HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent,
                      HMENU menu, HINSTANCE, void*) {
     Registry& r = Windows();
     std::lock_guard guard(r.lock);
@@ -92,6 +66,8 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD, int, i
     w->parent = up;
     w->id = up ? static_cast<int>(reinterpret_cast<std::intptr_t>(menu)) : 0;
     w->order = r.next++;
+    w->style = style;
+    w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     Window* raw = w.get();
     if (up)
         up->children.push_back(raw);
@@ -199,13 +175,35 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     } else if (index == GWLP_ID) {
         old = w->id;
         w->id = static_cast<int>(value);
+    } else if (index == GWLP_WNDPROC) {
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(value);
+    } else if (index == DWLP_DLGPROC) {
+        old = reinterpret_cast<LONG_PTR>(w->dlgProc);
+        w->dlgProc = reinterpret_cast<DLGPROC>(value);
+    } else if (index == GWL_STYLE) {
+        old = static_cast<LONG_PTR>(w->style);
+        w->style = static_cast<DWORD>(value);
     }
     return old;
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     return OnWindow(hwnd, LONG_PTR{0}, [&](Window& w) -> LONG_PTR {
-        return index == GWLP_USERDATA ? w.userData : index == GWLP_ID ? w.id : 0;
+        switch (index) {
+        case GWLP_USERDATA:
+            return w.userData;
+        case GWLP_ID:
+            return w.id;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w.proc);
+        case DWLP_DLGPROC:
+            return reinterpret_cast<LONG_PTR>(w.dlgProc);
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w.style);
+        default:
+            return 0;
+        }
     });
 }
 

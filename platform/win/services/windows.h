@@ -5,6 +5,7 @@
 // template's ids. Nothing is drawn; messages are the owners' business.
 
 #include "platform/win/services/winservices_export.h"
+#include "platform/win/winuser.h"
 #include "platform/win/wintypes.h"
 
 #include <vector>
@@ -14,15 +15,24 @@ inline constexpr const WCHAR* WC_DIALOG = u"#32770";
 
 inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int GWLP_ID = -12;
+inline constexpr int GWLP_WNDPROC = -4;
+inline constexpr int GWL_STYLE = -16;
+// A dialog's procedure (the slot after the message result).
+inline constexpr int DWLP_DLGPROC = 8;
+
+// Window styles: a window shows only with WS_VISIBLE, and only while its parents show.
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
 
 inline constexpr UINT GW_HWNDNEXT = 2;
 inline constexpr UINT GW_CHILD = 5;
 
 using HMENU = void*;
 using LONG_PTR = std::intptr_t;
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 // A new window of the class, a child of `parent` (null: a top-level window); for a child, `menu` is its
-// control id (as an integer cast to the handle type). Null with ERROR_INVALID_HANDLE for a parent that is
+// control id (as an integer cast to the handle type). The rectangle is in the parent's client coordinates. Null with ERROR_INVALID_HANDLE for a parent that is
 // no window, ERROR_INVALID_PARAMETER for an empty class name.
 WINSERVICES_EXPORT HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                                         int x, int y, int width, int height, HWND parent, HMENU menu,
@@ -45,7 +55,8 @@ WINSERVICES_EXPORT BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 // As GetClassNameW, for the window's text.
 WINSERVICES_EXPORT int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 WINSERVICES_EXPORT int GetWindowTextLengthW(HWND hwnd);
-// GWLP_USERDATA and GWLP_ID; the previous value is answered (0 for a handle that is no window).
+// GWLP_USERDATA, GWLP_ID, GWLP_WNDPROC, GWL_STYLE and DWLP_DLGPROC; the previous value is answered (0 for
+// a handle that is no window).
 WINSERVICES_EXPORT LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 WINSERVICES_EXPORT LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 

@@ -1,5 +1,8 @@
+#include "platform/zpolymath/edge_table.h"
 #include "platform/zpolymath/polyobject.h"
 #include "platform/ztrimesh/triobject.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +79,89 @@ TEST(PolyObject, ConvertsToATriangleObjectOfItsOwn) {
     EXPECT_EQ(static_cast<TriObject*>(tri)->mesh.getNumFaces(), 3);
     tri->DeleteMe();
     poly->DeleteMe();
+}
+
+TEST(MNMesh, FillsInEdgesInTheOrderTheFacesFirstUseThem) {
+    MNMesh mm;
+    for (int i = 0; i < 7; ++i)
+        mm.NewVert(Point3(float(i), float(i % 3), 0));
+    mm.NewFace({0, 1, 2, 3});
+    mm.NewFace({1, 4, 5, 2});
+    mm.NewFace({2, 1, 6}); // a third face on edge 1-2
+    mm.NewFace({0, 3, 6});
+    mm.f[3].SetFlag(MN_DEAD);
+    mm.NewFace({0, 9, 1}); // names a vertex the mesh does not have
+    // An edge made before keeps its flags, whichever way round it was made.
+    MNEdge before;
+    before.v1 = 5;
+    before.v2 = 4;
+    before.flags = MN_SEL;
+    mm.e = {before};
+    mm.FillInMesh();
+
+    ASSERT_EQ(mm.ENum(), 9);
+    const int expected[9][4] = {{0, 1, 0, -1}, {1, 2, 0, 1},  {2, 3, 0, -1}, {3, 0, 0, -1}, {1, 4, 1, -1},
+                                {4, 5, 1, -1}, {5, 2, 1, -1}, {1, 6, 2, -1}, {6, 2, 2, -1}};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const MNEdge& e = mm.e[size_t(i)];
+        EXPECT_EQ((std::vector<int>{e.v1, e.v2, e.f1, e.f2}),
+                  (std::vector<int>(expected[i], expected[i] + 4)));
+        EXPECT_EQ(e.GetFlag(MN_SEL), i == 5);
+    }
+    EXPECT_EQ(mm.f[2].edg, (std::vector<int>{1, 7, 8}));
+    EXPECT_TRUE(mm.f[3].edg.empty());
+    EXPECT_TRUE(mm.f[4].GetFlag(MN_DEAD));
+    EXPECT_TRUE(mm.f[4].edg.empty());
+    const auto edgesOf = [&](int v) {
+        return std::vector<int>(mm.vedg[size_t(v)].begin(), mm.vedg[size_t(v)].end());
+    };
+    EXPECT_EQ(edgesOf(1), (std::vector<int>{0, 1, 4, 7}));
+    EXPECT_EQ(edgesOf(2), (std::vector<int>{1, 2, 6, 8}));
+    EXPECT_EQ(edgesOf(3), (std::vector<int>{2, 3}));
+    EXPECT_EQ(mm.vedg.size(), size_t(7));
+}
+
+TEST(EdgeTable, IsTheSameBuiltOnSeveralCores) {
+    // A grid of quads with its vertices numbered out of order, a fan of many triangles round one vertex,
+    // triangles on edges the grid already has twice, and a corner that repeats.
+    const int n = 120;
+    std::vector<int> shuffled(size_t((n + 1) * (n + 1)));
+    for (size_t i = 0; i < shuffled.size(); ++i)
+        shuffled[i] = int((i * 7919) % shuffled.size());
+    std::vector<int> start{0}, corners;
+    auto face = [&](std::initializer_list<int> vs) {
+        corners.insert(corners.end(), vs);
+        start.push_back(int(corners.size()));
+    };
+    auto at = [&](int i, int j) { return shuffled[size_t(j * (n + 1) + i)]; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            face({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    const int hub = at(n / 2, n / 2);
+    for (int i = 0; i < n; ++i)
+        face({hub, at(i, 0), at(i + 1, 0)});
+    for (int i = 0; i < n; i += 3)
+        face({at(i, 5), at(i + 1, 5), at(i, 9)});
+    face({at(3, 3), at(3, 3), at(4, 4)});
+    face({}); // a face left out
+    const int verts = int(shuffled.size());
+    std::vector<MNEdge> previous(3);
+    previous[1].v1 = at(7, 7);
+    previous[1].v2 = at(8, 7);
+    previous[1].flags = MN_SEL;
+
+    std::vector<MNEdge> one, many;
+    std::vector<int> oneFaces, manyFaces;
+    EdgeTableScratch space;
+    BuildEdgeTable(verts, start, corners, previous, one, oneFaces, space, 1);
+    BuildEdgeTable(verts, start, corners, previous, many, manyFaces, space, 4);
+    ASSERT_EQ(one.size(), many.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+        const MNEdge &a = one[i], &b = many[i];
+        ASSERT_TRUE(a.v1 == b.v1 && a.v2 == b.v2 && a.f1 == b.f1 && a.f2 == b.f2 && a.flags == b.flags)
+            << "edge " << i;
+    }
+    EXPECT_EQ(oneFaces, manyFaces);
+    EXPECT_EQ(std::count_if(many.begin(), many.end(), [](const MNEdge& e) { return e.GetFlag(MN_SEL); }), 1);
 }
