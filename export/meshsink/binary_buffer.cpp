@@ -36,6 +36,12 @@ bool WriteVertexRecords(const PrimitiveStreams& s,
     std::vector<unsigned char> piece(std::min(perPiece, s.VertexCount()) * stride);
     for (std::size_t first = 0; first < s.VertexCount(); first += perPiece) {
         const std::size_t count = std::min(perPiece, s.VertexCount() - first);
+        if (s.arrayVertices) {
+            s.arrayVertices->Interleave(first, count, stride, piece.data());
+            if (!sink(piece.data(), count * stride))
+                return false;
+            continue;
+        }
         switch (texcoords) {
         case 0:
             Interleave<0>(s, first, count, piece.data());
@@ -51,6 +57,21 @@ bool WriteVertexRecords(const PrimitiveStreams& s,
             break;
         }
         if (!sink(piece.data(), count * stride))
+            return false;
+    }
+    return true;
+}
+
+bool WriteIndices(const PrimitiveStreams& s, const std::function<bool(const void*, std::size_t)>& sink) {
+    const ArrayIndices* source = s.arrayIndices.get();
+    if (!source)
+        return sink(s.indices.data(), s.indices.size() * 4);
+    const std::size_t perPiece = kPiece / 4;
+    std::vector<uint32_t> piece(std::min(perPiece, source->count));
+    for (std::size_t first = 0; first < source->count; first += perPiece) {
+        const std::size_t count = std::min(perPiece, source->count - first);
+        source->Copy(first, count, piece.data());
+        if (!sink(piece.data(), count * 4))
             return false;
     }
     return true;
@@ -73,7 +94,7 @@ std::size_t BinaryBuffer::AppendVertexRecords(std::shared_ptr<const PrimitiveStr
 }
 
 std::size_t BinaryBuffer::AppendIndices(std::shared_ptr<const PrimitiveStreams> streams) {
-    const std::size_t size = streams->indices.size() * 4;
+    const std::size_t size = streams->IndexCount() * 4;
     return Append(IndexBlock{std::move(streams)}, size);
 }
 
@@ -90,7 +111,7 @@ bool BinaryBuffer::WriteTo(const std::function<bool(const void*, std::size_t)>& 
         if (const auto* vertices = std::get_if<VertexBlock>(&block)) {
             written = WriteVertexRecords(*vertices->streams, sink);
         } else if (const auto* indices = std::get_if<IndexBlock>(&block)) {
-            written = sink(indices->streams->indices.data(), indices->streams->indices.size() * 4);
+            written = WriteIndices(*indices->streams, sink);
         } else {
             const auto& bytes = std::get<ByteBlock>(block);
             written = sink(bytes.bytes->data(), bytes.bytes->size()) &&

@@ -180,7 +180,7 @@ std::vector<PrimitiveDesc> WriteWholePrimitive(GltfDocument& document, const Rec
         AddAttributeAccessors(document, vertexView, whole, 0, d);
         d.indicesAccessor =
             AddAccessor(document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                        WholeIndexView(document, geometry), TINYGLTF_TYPE_SCALAR, whole.indices.size(), 0);
+                        WholeIndexView(document, geometry), TINYGLTF_TYPE_SCALAR, whole.IndexCount(), 0);
     });
     return {desc};
 }
@@ -196,7 +196,7 @@ std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const 
     std::size_t vertexOffset = 0, indexOffset = 0;
     for (std::size_t i = 0; i < geometry->groupStreams.size(); ++i) {
         const PrimitiveStreams& group = geometry->groupStreams[i];
-        if (!group.indices.empty()) {
+        if (group.IndexCount() > 0) {
             PrimitiveDesc desc;
             desc.material = materials[i];
             PrimitiveAccessorsFor(document, record, std::ptrdiff_t(i), vertexView, group, vertexOffset, desc,
@@ -204,12 +204,12 @@ std::vector<PrimitiveDesc> WriteGroupedPrimitives(GltfDocument& document, const 
                                       AddAttributeAccessors(document, vertexView, group, vertexOffset, d);
                                       d.indicesAccessor = AddAccessor(
                                           document.model, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, indexView,
-                                          TINYGLTF_TYPE_SCALAR, group.indices.size(), indexOffset);
+                                          TINYGLTF_TYPE_SCALAR, group.IndexCount(), indexOffset);
                                   });
             descs.push_back(std::move(desc));
         }
         vertexOffset += group.VertexCount() * stride;
-        indexOffset += group.indices.size() * 4;
+        indexOffset += group.IndexCount() * 4;
     }
     return descs;
 }
@@ -238,7 +238,7 @@ int GLTFConsumerImpl::BuildGltfMesh(const UTF8String& meshId, const IdSet& occur
     const auto found = document.meshRecords.find(meshId);
     // A record without triangles makes no mesh, and converts no material that nothing would show.
     if (found == document.meshRecords.end() || !found->second ||
-        found->second->Geometry().Whole().indices.empty())
+        found->second->Geometry().Whole().IndexCount() == 0)
         return -1;
     // The buffer keeps a baked copy alive while it refers to it.
     const RecordPtr shared = remainder.IsIdentity() ? found->second : BakeIntoCopy(*found->second, remainder);

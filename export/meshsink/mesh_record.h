@@ -2,6 +2,7 @@
 // What the writer keeps of one consumed polygon mesh: its vertex streams, ready for the buffer, and
 // the buffer views and glTF meshes already made from them.
 
+#include "export/meshsink/array_vertices.h"
 #include "platform/qvx/api/utf_strings.h"
 
 #include <array>
@@ -19,7 +20,11 @@ struct PrimitiveStreams {
     std::vector<float> positions; // x, y, z per vertex
     std::vector<float> normals;   // x, y, z per vertex; empty when the mesh has none at all
     std::vector<float> texcoords; // u, v of every texture vertex set per vertex; empty without UVs
+    // When set, the three arrays above are empty and their values are read here.
+    std::shared_ptr<ArrayVertices> arrayVertices;
     std::vector<uint32_t> indices;
+    // When set, `indices` is empty and they are read here.
+    std::shared_ptr<const ArrayIndices> arrayIndices;
     // Bounds of the stored positions, per axis.
     std::array<double, 3> lowerBounds{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                                       std::numeric_limits<double>::max()};
@@ -28,9 +33,29 @@ struct PrimitiveStreams {
                                       -std::numeric_limits<double>::max()};
     UTF8String styleId; // the render style whose material the primitive gets
 
-    std::size_t VertexCount() const { return positions.size() / 3; }
+    std::size_t VertexCount() const {
+        return arrayVertices ? arrayVertices->VertexCount() : positions.size() / 3;
+    }
     // Texture coordinate floats per vertex: two per texture vertex set.
-    std::size_t TexcoordsPerVertex() const { return VertexCount() ? texcoords.size() / VertexCount() : 0; }
+    std::size_t TexcoordsPerVertex() const {
+        if (arrayVertices)
+            return VertexCount() ? arrayVertices->TexcoordsPerVertex() : 0;
+        return VertexCount() ? texcoords.size() / VertexCount() : 0;
+    }
+    std::size_t IndexCount() const { return arrayIndices ? arrayIndices->count : indices.size(); }
+    // The values of arrayVertices and arrayIndices in the streams' own arrays, for what changes or
+    // compares them.
+    void Materialize() {
+        if (arrayVertices) {
+            arrayVertices->Fill(positions, normals, texcoords);
+            arrayVertices.reset();
+        }
+        if (arrayIndices) {
+            indices.resize(arrayIndices->count);
+            arrayIndices->Copy(0, arrayIndices->count, indices.data());
+            arrayIndices.reset();
+        }
+    }
 };
 
 // An image of a .glb waiting to be placed into the binary buffer next to a mesh's data.

@@ -130,6 +130,7 @@ std::vector<double> ValuesOf(const LinearMap& linear, const Vec& translation) {
 }
 
 void BakeStreams(PrimitiveStreams& s, const LinearMap& map, const LinearMap& normalMap) {
+    s.Materialize();
     s.lowerBounds.fill(std::numeric_limits<double>::max());
     s.upperBounds.fill(-std::numeric_limits<double>::max());
     for (std::size_t v = 0; v + 2 < s.positions.size(); v += 3) {

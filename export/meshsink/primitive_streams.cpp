@@ -1,5 +1,7 @@
 #include "export/meshsink/primitive_streams.h"
 
+#include "export/meshsink/large_buffers.h"
+
 #include "platform/qvx/api/string_util.h"
 
 #include <algorithm>
@@ -28,18 +30,32 @@ public:
 
     void ReserveAttributes(PrimitiveStreams& s, std::size_t vertices) const {
         if (m_hasNormals)
-            s.normals.reserve(vertices * 3);
+            ReserveLarge(s.normals, vertices * 3);
         if (m_hasUv)
-            s.texcoords.reserve(vertices * 2 * m_data.UvSetCount());
+            ReserveLarge(s.texcoords, vertices * 2 * m_data.UvSetCount());
     }
     void Reserve(PrimitiveStreams& s, std::size_t vertices, std::size_t indices) const {
-        s.positions.reserve(vertices * 3);
-        ReserveAttributes(s, vertices);
-        s.indices.reserve(indices);
+        if (m_data.arrayPositions) {
+            // The values stay in the mesh's arrays; the streams keep only their order.
+            auto source = std::make_shared<ArrayVertices>();
+            source->owner = m_data.arraysOwner;
+            source->positions = m_data.arrayPositions;
+            source->normals = m_data.meshNormals;
+            if (m_hasUv) {
+                source->uvs = m_data.uvArrays;
+                source->uvCounts = m_data.uvCounts;
+            }
+            ReserveLarge(source->order, vertices);
+            s.arrayVertices = std::move(source);
+        } else {
+            ReserveLarge(s.positions, vertices * 3);
+            ReserveAttributes(s, vertices);
+        }
+        ReserveLarge(s.indices, indices);
     }
 
     void AppendPosition(PrimitiveStreams& s, uint32_t d) const {
-        const float* p = &m_data.positions[std::size_t(d) * 3];
+        const float* p = m_data.PositionOf(d);
         // One value at a time: the streams are reserved, and a range insert costs more per vertex.
         s.positions.push_back(p[0]);
         s.positions.push_back(p[1]);
@@ -69,8 +85,13 @@ public:
     uint32_t MapVertex(PrimitiveStreams& s, uint32_t d, std::vector<uint32_t>& map) const {
         if (map[d] == kUnmapped) {
             map[d] = static_cast<uint32_t>(s.VertexCount());
-            AppendPosition(s, d);
-            AppendAttributes(s, d);
+            if (s.arrayVertices) {
+                s.arrayVertices->order.push_back(d);
+                GrowBounds(s, m_data.PositionOf(d));
+            } else {
+                AppendPosition(s, d);
+                AppendAttributes(s, d);
+            }
         }
         return map[d];
     }
@@ -92,7 +113,20 @@ void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>&
         PrimitiveStreams& group = groups.emplace_back();
         group.styleId = ends.front().styleId;
         writer.Reserve(group, vertexCount, 0);
-        std::vector<uint32_t> map(vertexCount, kUnmapped);
+        std::vector<uint32_t> map;
+        AssignLarge(map, vertexCount, kUnmapped);
+        if (data.arrayCorners) {
+            // The corners stay in the mesh's arrays too; the indices are mapped as they are written.
+            for (std::size_t k = 0; k < data.arrayCornerCount; ++k)
+                writer.MapVertex(group, data.arrayCorners[k], map);
+            auto indices = std::make_shared<ArrayIndices>();
+            indices->owner = data.arraysOwner;
+            indices->corners = data.arrayCorners;
+            indices->count = data.arrayCornerCount;
+            indices->map = std::move(map);
+            group.arrayIndices = std::move(indices);
+            return;
+        }
         for (uint32_t& corner : corners)
             corner = writer.MapVertex(group, corner, map);
         group.indices = std::move(corners);
@@ -124,7 +158,19 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
+bool SameData(const PrimitiveStreams& a, const PrimitiveStreams& b);
+
+// Streams that read a mesh's arrays are compared by the values they give.
+PrimitiveStreams Materialized(const PrimitiveStreams& s) {
+    PrimitiveStreams copy = s;
+    copy.Materialize();
+    return copy;
+}
+
 bool SameData(const PrimitiveStreams& a, const PrimitiveStreams& b) {
+    const auto inArrays = [](const PrimitiveStreams& s) { return s.arrayVertices || s.arrayIndices; };
+    if (inArrays(a) || inArrays(b))
+        return SameData(inArrays(a) ? Materialized(a) : a, inArrays(b) ? Materialized(b) : b);
     return SameBytes(a.positions, b.positions) && SameBytes(a.normals, b.normals) &&
            SameBytes(a.texcoords, b.texcoords) && SameBytes(a.indices, b.indices) &&
            std::memcmp(a.lowerBounds.data(), b.lowerBounds.data(), sizeof(a.lowerBounds)) == 0 &&
@@ -147,20 +193,45 @@ void AppendRaw(std::string& out, const T& value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof(T));
 }
 
-// The size and up to 16 values spread over the list.
+// The size and up to 16 values spread over a list of `size` values.
+template <typename ValueAt>
+void AppendSample(std::string& out, std::size_t size, ValueAt valueAt) {
+    AppendRaw(out, size);
+    constexpr std::size_t kSamples = 16;
+    for (std::size_t k = 0; k < kSamples && k < size; ++k)
+        AppendRaw(out, valueAt(k * (size - 1) / std::max<std::size_t>(1, kSamples - 1)));
+}
+
 template <typename T>
 void AppendSample(std::string& out, const std::vector<T>& values) {
-    AppendRaw(out, values.size());
-    constexpr std::size_t kSamples = 16;
-    for (std::size_t k = 0; k < kSamples && k < values.size(); ++k)
-        AppendRaw(out, values[k * (values.size() - 1) / std::max<std::size_t>(1, kSamples - 1)]);
+    AppendSample(out, values.size(), [&](std::size_t i) { return values[i]; });
+}
+
+// A value of one of the arrays that `get` fills `perVertex` floats of per vertex.
+template <typename Get>
+void AppendArraySample(std::string& out, const ArrayVertices& a, std::size_t perVertex, Get get) {
+    std::vector<float> vertex(perVertex);
+    AppendSample(out, perVertex * a.VertexCount(), [&](std::size_t i) {
+        get(i / perVertex, vertex.data());
+        return vertex[i % perVertex];
+    });
 }
 
 void AppendDigest(std::string& out, const PrimitiveStreams& s) {
-    AppendSample(out, s.positions);
-    AppendSample(out, s.normals);
-    AppendSample(out, s.texcoords);
-    AppendSample(out, s.indices);
+    if (const ArrayVertices* a = s.arrayVertices.get()) {
+        AppendArraySample(out, *a, 3, [&](std::size_t v, float* xyz) { a->Position(v, xyz); });
+        AppendArraySample(out, *a, 3, [&](std::size_t v, float* xyz) { a->Normal(v, xyz); });
+        AppendArraySample(out, *a, a->TexcoordsPerVertex(),
+                          [&](std::size_t v, float* uvs) { a->Texcoords(v, uvs); });
+    } else {
+        AppendSample(out, s.positions);
+        AppendSample(out, s.normals);
+        AppendSample(out, s.texcoords);
+    }
+    if (const ArrayIndices* a = s.arrayIndices.get())
+        AppendSample(out, a->count, [&](std::size_t k) { return a->At(k); });
+    else
+        AppendSample(out, s.indices);
     out.append(reinterpret_cast<const char*>(s.lowerBounds.data()), sizeof(s.lowerBounds));
     out.append(reinterpret_cast<const char*>(s.upperBounds.data()), sizeof(s.upperBounds));
 }
@@ -193,6 +264,18 @@ void ShareGeometry(MeshRecord& record, const std::shared_ptr<MeshRecord>& owner)
 }
 
 void ConvertWholeMesh(MeshBuildData&& data, PrimitiveStreams& whole) {
+    if (data.arrayPositions) {
+        // Every vertex is written, each in its place: the streams hold their own copy, and a
+        // vertex no corner uses has the first normal and texture coordinates.
+        const std::size_t vertexCount = data.VertexCount();
+        ReserveLarge(data.positions, 3 * vertexCount);
+        data.positions.assign(data.arrayPositions, data.arrayPositions + 3 * vertexCount);
+        data.arrayPositions = nullptr;
+        AssignLarge(data.vertexNormalRef, vertexCount, 0u);
+        AssignLarge(data.vertexUvRefs, vertexCount * data.UvSetCount(), 0u);
+        for (const uint32_t v : data.corners)
+            OwnReferences(data, v);
+    }
     const StreamWriter writer(data);
     const std::size_t vertexCount = data.VertexCount();
     writer.ReserveAttributes(whole, vertexCount);

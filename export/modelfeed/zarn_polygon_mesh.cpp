@@ -42,7 +42,7 @@ ZarnPolygonMesh::ZarnPolygonMesh(UTF8String id, std::shared_ptr<const FRW::ZarnM
     BuildStyles();
     BuildTextureVertexSets();
     BuildNormalIndices();
-    BuildPolygons();
+    m_triangleCount = static_cast<uint32_t>(m_mesh->faceVertexIndices.size() / 3);
 }
 
 ZarnPolygonMesh::~ZarnPolygonMesh() = default;
@@ -94,9 +94,8 @@ void ZarnPolygonMesh::BuildNormalIndices() {
     m_hasNormalIndices = m_mesh->faceNormalIndices.size() == m_mesh->faceVertexIndices.size();
 }
 
-void ZarnPolygonMesh::BuildPolygons() {
-    std::lock_guard lock(ProducerLock());
-    const std::size_t triangles = m_mesh->faceVertexIndices.size() / 3;
+void ZarnPolygonMesh::BuildPolygons() const {
+    const std::size_t triangles = m_triangleCount;
     const std::size_t sets = m_textureSets.size();
     if (sets > 1) {
         m_textureIndices.resize(3 * sets * triangles);
@@ -153,14 +152,16 @@ const ITextureVertexSet* ZarnPolygonMesh::TextureVertexSetAt(uint32_t index) con
     return index < m_textureSets.size() ? &m_textureSets[index] : nullptr;
 }
 
-IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex3D& vertex) const {
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index,
+                                                            MeshTextureVertex3D& vertex) const {
     if (index >= m_uvs->size())
         return kValueNotSpecified;
     vertex = {double((*m_uvs)[index].u), double((*m_uvs)[index].v), 0.0};
     return kValueSpecified;
 }
 
-IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, MeshTextureVertex2D& vertex) const {
+IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index,
+                                                            MeshTextureVertex2D& vertex) const {
     if (index >= m_uvs->size())
         return kValueNotSpecified;
     vertex = MeshTextureVertex2D((*m_uvs)[index].u, (*m_uvs)[index].v);
@@ -168,8 +169,9 @@ IsValueSpecifiedEnum ZarnPolygonMesh::RecordUvSet::VertexAt(uint32_t index, Mesh
 }
 
 IsValueSpecifiedEnum ZarnPolygonMesh::PolygonAt(uint32_t index, const IPolygon*& polygon) const {
-    if (index >= m_polygons.size())
+    if (index >= m_triangleCount)
         ThrowProducerError("Invalid polygon index.");
+    std::call_once(m_polygonsMade, [this] { BuildPolygons(); });
     return Specified(polygon, static_cast<const IPolygon*>(&m_polygons[index]));
 }
 
@@ -192,6 +194,26 @@ IsValueSpecifiedEnum ZarnPolygonMesh::IsSingleSided(bool& singleSided) const {
     if (!m_mesh)
         return kValueNotSpecified;
     return Specified(singleSided, !m_mesh->doubleSided);
+}
+
+IsValueSpecifiedEnum ZarnPolygonMesh::Arrays(TriangleArrays& arrays) const {
+    static_assert(sizeof(Point3) == 3 * sizeof(float) && sizeof(FRW::UVPair) == 2 * sizeof(float));
+    if (!m_mesh)
+        return kValueNotSpecified;
+    arrays = TriangleArrays();
+    arrays.triangleCount = PolygonCount();
+    arrays.owner = m_mesh;
+    if (m_styleSets.Size() == 1 && m_mesh->faceCount >= m_triangleCount)
+        arrays.styleSetOfEveryTriangle = 0;
+    arrays.positions = m_mesh->vertices.empty() ? nullptr : &m_mesh->vertices.front().x;
+    arrays.normals = m_mesh->normals.empty() ? nullptr : &m_mesh->normals.front().x;
+    arrays.vertexIndices = m_mesh->faceVertexIndices.data();
+    arrays.normalIndices = m_hasNormalIndices ? m_mesh->faceNormalIndices.data() : nullptr;
+    for (const std::size_t position : m_setPositions) {
+        arrays.uvs.push_back(&m_mesh->mapVertices[position].front().u);
+        arrays.uvIndices.push_back(m_mesh->mapFaceIndices[position].data());
+    }
+    return kValueSpecified;
 }
 
 } // namespace QVX

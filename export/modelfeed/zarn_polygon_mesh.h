@@ -7,6 +7,7 @@
 #include "platform/qvx/api/polygon_mesh.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace QVX {
@@ -37,13 +38,16 @@ public:
     Normal NormalAt(uint32_t index) const override;
     uint32_t TextureVertexSetCount() const override { return static_cast<uint32_t>(m_textureSets.size()); }
     const ITextureVertexSet* TextureVertexSetAt(uint32_t index) const override;
-    uint32_t PolygonCount() const override { return static_cast<uint32_t>(m_polygons.size()); }
-    // Throws for an index past the end.
+    uint32_t PolygonCount() const override { return m_triangleCount; }
+    // Throws for an index past the end. The triangles are made on the first call: a reader of
+    // the mesh's arrays needs none of them.
     IsValueSpecifiedEnum PolygonAt(uint32_t index, const IPolygon*& polygon) const override;
     int PolygonMeshKind() const override { return 1; }
     IsValueSpecifiedEnum PolygonStyleIndex(uint32_t polygon, uint32_t& styleSet) const override;
     IsValueSpecifiedEnum PolygonStyleSets(IdSetSet& sets) const override;
     IsValueSpecifiedEnum IsSingleSided(bool& singleSided) const override;
+    // The record's own arrays: its corners' vertex, normal and texture indices.
+    IsValueSpecifiedEnum Arrays(TriangleArrays& arrays) const override;
 
 private:
     // One triangle of the record: its index lists are read in place from the record, or from the
@@ -80,18 +84,20 @@ private:
     void BuildStyles();
     void BuildTextureVertexSets();
     void BuildNormalIndices();
-    void BuildPolygons();
+    void BuildPolygons() const;
 
     ModelFeed* m_producer;
     UTF8String m_id;
     std::shared_ptr<const FRW::ZarnMeshData> m_mesh;
     bool m_hasNormalIndices = false;
     std::vector<RecordUvSet> m_textureSets;
-    std::vector<int32_t> m_setChannels;      // host channel number of each set
-    std::vector<std::size_t> m_setPositions; // position in the record's channel lists
-    std::vector<uint32_t> m_textureIndices;  // corner-major, with more than one set only
+    std::vector<int32_t> m_setChannels;             // host channel number of each set
+    std::vector<std::size_t> m_setPositions;        // position in the record's channel lists
+    mutable std::vector<uint32_t> m_textureIndices; // corner-major, with more than one set only
     UnitTypeEnum m_unit;
-    std::vector<Triangle> m_polygons;
+    uint32_t m_triangleCount = 0;
+    mutable std::once_flag m_polygonsMade;
+    mutable std::vector<Triangle> m_polygons;
     IdSetSet m_styleSets;
     std::vector<uint32_t> m_styleIndices; // one per face of the record; none with one style set
     ZarnMaterialList m_nodeMaterials;

@@ -3,10 +3,14 @@
 // unit after them, counts as u64. The writer fills memory sized beforehand; the reader checks
 // every field against the bytes left before it reads or allocates anything.
 
+#include "platform/zarnutil/mapped_pages.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -125,10 +129,16 @@ public:
 class PayloadReader {
 public:
     static constexpr bool kReads = true;
+    static constexpr std::uint64_t kLargeArray = 4ull << 20;
+    static constexpr std::size_t kReleasePiece = std::size_t(8) << 20;
+
+    // Told of the bytes of each array once they are copied out, for a reader of a block whose
+    // pages can go before the whole block is read.
+    using ReadRelease = std::function<void(const std::byte* bytes, std::size_t size)>;
 
     // `base` is where the payload starts in its block, so that messages give block offsets.
-    explicit PayloadReader(std::span<const std::byte> payload, std::size_t base = 4)
-        : bytes_(payload), base_(base) {}
+    explicit PayloadReader(std::span<const std::byte> payload, std::size_t base = 4, ReadRelease release = {})
+        : bytes_(payload), base_(base), release_(std::move(release)) {}
 
     template <class T>
     void Field(T& value, const char* field) {
@@ -168,10 +178,22 @@ public:
     void GetArray(std::vector<T>& items, const char* field) {
         static_assert(std::is_trivially_copyable_v<T>);
         std::uint64_t count = GetCount(sizeof(T), field);
-        items.resize(count);
-        if (count)
-            std::memcpy(items.data(), bytes_.data() + at_, sizeof(T) * count);
-        at_ += sizeof(T) * count;
+        // A large array's pages are taken at once, which is faster than a fault at a time. When
+        // the block's bytes go as they are read, the array grows a piece at a time instead, so
+        // that no more than a piece is held twice.
+        const std::size_t bytes = sizeof(T) * count;
+        const std::size_t perPiece = release_ ? std::max<std::size_t>(1, kReleasePiece / sizeof(T)) : count;
+        items.reserve(count);
+        for (std::size_t done = 0; done < count; done += perPiece) {
+            const std::size_t n = std::min<std::size_t>(perPiece, count - done);
+            if (sizeof(T) * n >= kLargeArray)
+                ZarnSDK::PopulatePages(items.data() + done, sizeof(T) * n, true);
+            items.resize(done + n);
+            std::memcpy(items.data() + done, bytes_.data() + at_ + sizeof(T) * done, sizeof(T) * n);
+            if (release_)
+                release_(bytes_.data() + at_ + sizeof(T) * done, sizeof(T) * n);
+        }
+        at_ += bytes;
     }
     // A count of items of at least `minItemBytes` each, refused when they cannot fit in what is left.
     std::uint64_t GetCount(std::size_t minItemBytes, const char* field);
@@ -184,6 +206,7 @@ private:
 
     std::span<const std::byte> bytes_;
     std::size_t base_;
+    ReadRelease release_;
     std::size_t at_ = 0;
 };
 

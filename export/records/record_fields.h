@@ -141,8 +141,8 @@ inline constexpr std::uint32_t kBlockTypeOf<ShippedExportSettings> = kExportSett
 
 // Reads a whole payload into `record`; bytes after the last field are refused.
 template <class Record>
-void ReadFields(Payload payload, Record& record) {
-    PayloadReader in(payload);
+void ReadFields(Payload payload, Record& record, PayloadReader::ReadRelease release = {}) {
+    PayloadReader in(payload, 4, std::move(release));
     Fields(in, record);
     in.ExpectEnd();
 }

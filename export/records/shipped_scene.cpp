@@ -1,6 +1,7 @@
 #include "export/records/shipped_scene.h"
 
 #include "export/records/record_fields.h"
+#include "platform/zarnutil/mapped_pages.h"
 
 #include <cstdio>
 
@@ -41,8 +42,10 @@ Record Decode(Payload payload) {
     return record;
 }
 
-// Decodes before it changes the scene, so a bad block leaves no trace.
-void Apply(ShippedScene& scene, std::uint32_t type, Payload payload, const SolidBodyLoader& loadBody) {
+// Decodes before it changes the scene, so a bad block leaves no trace. `release` is told of each
+// array of a mesh once it is copied out.
+void Apply(ShippedScene& scene, std::uint32_t type, Payload payload, const SolidBodyLoader& loadBody,
+           const PayloadReader::ReadRelease& release) {
     switch (type) {
     case kExportSettingsBlock:
         scene.settings = Decode<ShippedExportSettings>(payload);
@@ -57,9 +60,12 @@ void Apply(ShippedScene& scene, std::uint32_t type, Payload payload, const Solid
             scene.solidBodies.try_emplace(body.key, std::move(brep));
         break;
     }
-    case kMeshBlock:
-        scene.meshes.push_back(std::make_shared<ZarnMeshData>(payload));
+    case kMeshBlock: {
+        std::shared_ptr<ZarnMeshData> mesh = MakeZarnMeshData();
+        ReadFields(payload, *mesh, release);
+        scene.meshes.push_back(std::move(mesh));
         break;
+    }
     case kMaterialBlock:
         scene.materials.push_back(std::make_shared<ZarnMaterialData>(payload));
         break;
@@ -88,7 +94,10 @@ std::uint32_t ChannelPeerId(const WString& channelName) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool AcceptBlock(ShippedScene& scene, std::span<const std::byte> block, const SolidBodyLoader& loadBody) {
+namespace {
+
+bool Accept(ShippedScene& scene, std::span<const std::byte> block, const SolidBodyLoader& loadBody,
+            const PayloadReader::ReadRelease& release) {
     if (block.size() < 4) {
         Report(scene, "rejected a block of " + std::to_string(block.size()) + " bytes: it has no type code");
         return false;
@@ -98,12 +107,18 @@ bool AcceptBlock(ShippedScene& scene, std::span<const std::byte> block, const So
     if (type == kEndBlock)
         return true;
     try {
-        Apply(scene, type, block.subspan(4), loadBody);
+        Apply(scene, type, block.subspan(4), loadBody, release);
     } catch (const MalformedBlock& e) {
         Report(scene, std::string("rejected a ") + BlockName(type) + " block of " +
                           std::to_string(block.size()) + " bytes: " + e.what());
     }
     return false;
+}
+
+} // namespace
+
+bool AcceptBlock(ShippedScene& scene, std::span<const std::byte> block, const SolidBodyLoader& loadBody) {
+    return Accept(scene, block, loadBody, {});
 }
 
 void ReceiveShippedScene(ShippedScene& scene, const SolidBodyLoader& loadBody,
@@ -120,7 +135,11 @@ void ReceiveShippedScene(ShippedScene& scene, const SolidBodyLoader& loadBody,
         std::uint32_t index = ReceiveMemoryBlockPre(channel, &size, &bytes);
         if (index == kFerrowNoBlock)
             break;
-        bool end = AcceptBlock(scene, {static_cast<const std::byte*>(bytes), size}, loadBody);
+        // A channel block is a shared mapping: a mesh's arrays need not stay mapped beside their
+        // copies until the whole mesh has been read.
+        bool end =
+            Accept(scene, {static_cast<const std::byte*>(bytes), size}, loadBody,
+                   [](const std::byte* read, std::size_t length) { ZarnSDK::DropSharedPages(read, length); });
         ReceiveMemoryBlockPost(channel, index);
         if (end) {
             scene.complete = true;

@@ -174,17 +174,17 @@ double SMeshContraction::GetCotanWeight(const CSubMesh& island, unsigned e) cons
     return std::fabs(sum) < Epsilon ? 0 : sum;
 }
 
-void SMeshContraction::BuildSystem(const CSubMesh& island, const std::vector<double>& w, double WL,
-                                   const std::vector<double>& WH, CSMatrix& A) const {
+void SMeshContraction::BuildLaplacian(const CSubMesh& island, const std::vector<double>& w, double WL,
+                                      CSMatrix& L) const {
     const unsigned n = island.GetVertNB();
-    A.Init(2 * n, n, 8);
+    L.Init(n, n, 8);
     for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
         const CEdgeUV& edge = island.GetEdge(e);
         const unsigned a = island.GetVertSubID(edge.origin), b = island.GetVertSubID(edge.dest);
         if (a == kNoID || b == kNoID)
             continue;
-        A.AccumulateCoeff(a, b, WL * w[e]);
-        A.AccumulateCoeff(b, a, WL * w[e]);
+        L.AccumulateCoeff(a, b, WL * w[e]);
+        L.AccumulateCoeff(b, a, WL * w[e]);
     }
     for (unsigned i = 0; i < n; ++i) {
         double sum = 0;
@@ -192,73 +192,87 @@ void SMeshContraction::BuildSystem(const CSubMesh& island, const std::vector<dou
         for (unsigned k = 0; k < v.GetEdgeNB(); ++k)
             if (const unsigned sub = island.GetEdgeSubID(v.edges[k]); sub != kNoID)
                 sum += w[sub];
-        A.AccumulateCoeff(i, i, -WL * sum);
-        A.AccumulateCoeff(n + i, i, WH[i]);
+        L.AccumulateCoeff(i, i, -WL * sum);
     }
 }
 
-void SMeshContraction::BuildRightHandSides(const std::vector<double>& WH, const std::vector<CVector3>& positions,
-                                           CFVector& x, CFVector& y, CFVector& z) const {
-    const unsigned n = unsigned(WH.size());
-    x.Reset(2 * n);
-    y.Reset(2 * n);
-    z.Reset(2 * n);
-    for (unsigned i = 0; i < n; ++i) {
-        x.Set(n + i, WH[i] * positions[i].x);
-        y.Set(n + i, WH[i] * positions[i].y);
-        z.Set(n + i, WH[i] * positions[i].z);
-    }
-}
-
-bool SMeshContraction::Contract(const CSubMesh& island, CProgress& progress, int iterationLimit) {
-    progress.SetProgress(0);
+bool SMeshContraction::Start(const CSubMesh& island, SState& state) {
     const unsigned n = island.GetVertNB();
     const CVector3 centre = island.CompBBox3D().GetCenter();
     Positions.resize(n);
     for (unsigned i = 0; i < n; ++i)
         Positions[i] = island.GetVert(i).GetXYZ() - centre;
-    double WL = 0.1 * std::sqrt(GetMeanTriangleArea(island));
-    std::vector<double> w(island.GetEdgeNB());
+    state.WL = 0.1 * std::sqrt(GetMeanTriangleArea(island));
+    state.edgeWeights.resize(island.GetEdgeNB());
     for (unsigned e = 0; e < island.GetEdgeNB(); ++e)
-        w[e] = GetCotanWeight(island, e);
-    std::vector<double> A0, At;
-    GetVertexAreas(island, Positions, A0);
-    std::vector<double> WH(n, 0.01);
+        state.edgeWeights[e] = GetCotanWeight(island, e);
+    GetVertexAreas(island, Positions, state.startAreas);
+    state.WH.assign(n, 0.01);
     // The start volume in the frame of the later ones (the caps depend on placement); an island
     // that encloses next to nothing has no volume ratio to reach.
-    const double V0 = ComputeIslandVolume(island, Positions);
+    state.V0 = ComputeIslandVolume(island, Positions);
     const double size = island.CompBBox3D().GetDims().Norm();
-    if (n < 4 || !std::isfinite(V0) || std::fabs(V0) <= 1e-9 * size * size * size)
-        return false;
+    return n >= 4 && std::isfinite(state.V0) && std::fabs(state.V0) > 1e-9 * size * size * size;
+}
 
+void SMeshContraction::BuildNormalEquations(const CSubMesh& island, SState& state, CSMatrix& M,
+                                            std::vector<CFVector>& r) const {
+    // The system stacks the Laplacian over diag(WH) with right-hand sides 0 and WH p: its normal
+    // equations are L^T L + diag(WH^2) and WH^2 p, built without the stacked matrix or a transpose.
+    CSMatrix& L = state.laplacian;
+    BuildLaplacian(island, state.edgeWeights, state.WL, L);
+    L.Times(L, M); // L is symmetric
+    const unsigned n = island.GetVertNB();
+    r.assign(3, CFVector());
+    for (CFVector& v : r)
+        v.Reset(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const double h = state.WH[i] * state.WH[i];
+        M.AccumulateCoeff(i, i, h);
+        r[0].Set(i, h * Positions[i].x);
+        r[1].Set(i, h * Positions[i].y);
+        r[2].Set(i, h * Positions[i].z);
+    }
+}
+
+bool SMeshContraction::Iterate(const CSubMesh& island, SState& state, double& volumeRatio) {
+    const unsigned n = island.GetVertNB();
+    std::vector<CFVector> r, x;
+    BuildNormalEquations(island, state, state.normal, r);
+    // One factorisation for the three coordinates.
+    if (state.normal.SolveSeveral(x, r, true) != CSMatrix::kSolved)
+        return false;
+    for (const CFVector& s : x)
+        if (s.HasNaN())
+            return false;
+    for (unsigned j = 0; j < n; ++j)
+        Positions[j] = CVector3(x[0][j], x[1][j], x[2][j]);
+    state.WL *= 10;
+    std::vector<double> At;
+    GetVertexAreas(island, Positions, At);
+    for (unsigned j = 0; j < n; ++j) {
+        const double A0 = state.startAreas[j];
+        if (!(A0 > 0))
+            continue; // a vertex without area keeps its pull
+        const double ratio = At[j] / A0;
+        state.WH[j] = Epsilon > ratio ? 0.01 / Epsilon : 0.01 * std::sqrt(A0 / At[j]);
+    }
+    volumeRatio = ComputeIslandVolume(island, Positions) / state.V0;
+    return true;
+}
+
+bool SMeshContraction::Contract(const CSubMesh& island, CProgress& progress, int iterationLimit) {
+    progress.SetProgress(0);
+    SState state;
+    if (!Start(island, state))
+        return false;
     const unsigned limit = std::min(unsigned(iterationLimit), kMaxIterations);
-    CSMatrix A, M;
-    std::vector<CFVector> b(3), r(3), x;
     for (unsigned count = 0;;) {
         if (IslandStopAsked(island))
             return false;
-        BuildSystem(island, w, WL, WH, A);
-        BuildRightHandSides(WH, Positions, b[0], b[1], b[2]);
-        A.TransposeTimes(A, M);
-        for (unsigned k = 0; k < 3; ++k)
-            A.TransposeTimesVector(b[k], r[k]);
-        // One factorisation for the three coordinates.
-        if (M.SolveSeveral(x, r, true) != CSMatrix::kSolved)
+        double ratio = 0;
+        if (!Iterate(island, state, ratio))
             return false;
-        for (const CFVector& s : x)
-            if (s.HasNaN())
-                return false;
-        for (unsigned j = 0; j < n; ++j)
-            Positions[j] = CVector3(x[0][j], x[1][j], x[2][j]);
-        WL *= 10;
-        GetVertexAreas(island, Positions, At);
-        for (unsigned j = 0; j < n; ++j) {
-            if (!(A0[j] > 0))
-                continue; // a vertex without area keeps its pull
-            const double ratio = At[j] / A0[j];
-            WH[j] = Epsilon > ratio ? 0.01 / Epsilon : 0.01 * std::sqrt(A0[j] / At[j]);
-        }
-        const double ratio = ComputeIslandVolume(island, Positions) / V0;
         progress.SetProgress(ContractionProgress(ratio));
         ++count;
         if (!(count < limit && ratio > 1e-4))

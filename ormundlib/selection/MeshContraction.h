@@ -5,13 +5,13 @@
 // the extremity finder and the skeleton. The island itself is not changed.
 
 #include "ormundlib/math/CVector3.h"
+#include "ormundlib/sparse/CSMatrix.h"
 
 #include <vector>
 
 namespace NOMD {
 
 class CProgress;
-class CSMatrix;
 class CFVector;
 class CSubMesh;
 
@@ -45,14 +45,25 @@ struct SMeshContraction {
     void FindExtremityVerts(const CSubMesh& island, double low, double high, std::vector<unsigned>& out,
                             bool smart) const;
 
-    // Steps of Contract.
+    // Steps of Contract. The weights carried from one iteration to the next.
+    struct SState {
+        std::vector<double> edgeWeights, startAreas, WH;
+        double WL = 0, V0 = 0;
+        CSMatrix normal; // kept: its solver keeps the analysis of the unchanging pattern
+        CSMatrix laplacian; // kept: its storage serves every iteration
+    };
+    // Positions centred, weights and start volume; false when there is no volume to contract.
+    bool Start(const CSubMesh& island, SState& state);
+    // The iteration's least-squares system as normal equations: M = A^T A and, per coordinate, A^T b.
+    void BuildNormalEquations(const CSubMesh& island, SState& state, CSMatrix& M, std::vector<CFVector>& r) const;
+    // One factorisation and three solves, then the weights of the next iteration and the volume
+    // ratio reached; false when the solve fails.
+    bool Iterate(const CSubMesh& island, SState& state, double& volumeRatio);
     double GetMeanTriangleArea(const CSubMesh& island) const;
     void GetVertexAreas(const CSubMesh& island, const std::vector<CVector3>& positions,
                         std::vector<double>& areas) const;
-    void BuildSystem(const CSubMesh& island, const std::vector<double>& edgeWeights, double WL,
-                     const std::vector<double>& WH, CSMatrix& A) const;
-    void BuildRightHandSides(const std::vector<double>& WH, const std::vector<CVector3>& positions, CFVector& x,
-                             CFVector& y, CFVector& z) const;
+    // The cotangent Laplacian scaled by WL.
+    void BuildLaplacian(const CSubMesh& island, const std::vector<double>& edgeWeights, double WL, CSMatrix& L) const;
     double GetCotanWeight(const CSubMesh& island, unsigned edgeSubID) const;
 };
 

@@ -105,16 +105,40 @@ void CSMatrix::MultiplyByTransposed(const CSMatrix& N, CSMatrix& R) const {
                 R.columns[unsigned(n.row)].Accumulate(m.row, m.value * n.value);
 }
 
+void CSMatrix::Times(const CSMatrix& N, CSMatrix& R) const {
+    R.Init(rows, N.GetColumnCount(), 0);
+    // Each column summed in a dense accumulator, its rows listed once and in order: a search
+    // through the column per product made the normal equations of large meshes slow.
+    std::vector<double> sum(rows, 0.0);
+    std::vector<unsigned> mark(rows, ~0u), touched;
+    for (unsigned j = 0; j < N.GetColumnCount(); ++j) {
+        touched.clear();
+        for (const SCoeff& n : N.columns[j])
+            if (unsigned(n.row) < GetColumnCount())
+                for (const SCoeff& m : columns[unsigned(n.row)]) {
+                    const unsigned r = unsigned(m.row);
+                    if (r >= rows)
+                        continue;
+                    if (mark[r] != j) {
+                        mark[r] = j;
+                        sum[r] = 0;
+                        touched.push_back(r);
+                    }
+                    sum[r] += m.value * n.value;
+                }
+        std::sort(touched.begin(), touched.end());
+        CSVector& out = R.columns[j];
+        out.Reserve(unsigned(touched.size()));
+        for (const unsigned r : touched)
+            out.PushCoeff(int(r), sum[r]);
+    }
+}
+
 void CSMatrix::TransposeTimes(const CSMatrix& other, CSMatrix& result) const {
     // (other^T M)(i, j) = sum over k of other(k, i) M(k, j): the rows of other are needed.
     CSMatrix otherT;
     other.Transpose(otherT);
-    result.Init(other.GetColumnCount(), GetColumnCount(), 0);
-    for (unsigned j = 0; j < GetColumnCount(); ++j)
-        for (const SCoeff& m : columns[j])
-            if (unsigned(m.row) < otherT.GetColumnCount())
-                for (const SCoeff& o : otherT.columns[unsigned(m.row)])
-                    result.columns[j].Accumulate(o.row, o.value * m.value);
+    otherT.Times(*this, result);
 }
 
 void CSMatrix::ScaleColumns(const CFVector& s) {
@@ -139,18 +163,26 @@ void CSMatrix::Transpose(CSMatrix& T) const {
         T.columns.resize(rows);
         T.rows = GetColumnCount();
     }
-    T.ZeroValues();
+    // Emptied, not zeroed: the entries are pushed, so a reused target would grow by a copy each time.
+    T.ClearColumns();
     for (unsigned j = 0; j < GetColumnCount(); ++j)
         for (const SCoeff& c : columns[j])
             T.columns[unsigned(c.row)].PushCoeff(int(j), c.value);
 }
 
 void CSMatrix::SortColumns() {
+    const auto byRow = [](const SCoeff& a, const SCoeff& b) { return unsigned(a.row) < unsigned(b.row); };
+    // Sorted columns (products come sorted) need no thread team: on a busy machine its start and
+    // barrier cost more than the check.
+    if (std::all_of(columns.begin(), columns.end(),
+                    [&](const CSVector& col) { return std::is_sorted(col.begin(), col.end(), byRow); }))
+        return;
     ParallelFor(static_cast<long long>(columns.size()), 4096, [&](long long j) {
         CSVector& col = columns[std::size_t(j)];
+        if (std::is_sorted(col.begin(), col.end(), byRow))
+            return;
         std::vector<SCoeff> tmp(col.begin(), col.end());
-        std::stable_sort(tmp.begin(), tmp.end(),
-                         [](const SCoeff& a, const SCoeff& b) { return unsigned(a.row) < unsigned(b.row); });
+        std::stable_sort(tmp.begin(), tmp.end(), byRow);
         std::copy(tmp.begin(), tmp.end(), col.begin());
     });
 }

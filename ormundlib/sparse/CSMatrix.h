@@ -132,6 +132,8 @@ public:
     void TransposeTimesVector(const CFVector& x, CFVector& y) const { MultiplyTransposedVector(x, y); }
     // R := M N^T, keeping R's pattern when it already has the shape.
     void MultiplyByTransposed(const CSMatrix& N, CSMatrix& R) const;
+    // R := M N.
+    void Times(const CSMatrix& N, CSMatrix& R) const;
     // result := other^T M.
     void TransposeTimes(const CSMatrix& other, CSMatrix& result) const;
     void ScaleColumns(const CFVector& s);

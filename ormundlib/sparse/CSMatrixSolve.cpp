@@ -77,9 +77,11 @@ void Compress(const CSMatrix& m, unsigned n, std::vector<SuiteSparse_long>& star
     for (unsigned j = 0; j < n; ++j) {
         const CSMatrix::CSVector& c = m.GetColumn(j);
         col.assign(c.begin(), c.end());
-        std::stable_sort(col.begin(), col.end(), [](const CSMatrix::SCoeff& a, const CSMatrix::SCoeff& b) {
+        const auto byRow = [](const CSMatrix::SCoeff& a, const CSMatrix::SCoeff& b) {
             return unsigned(a.row) < unsigned(b.row);
-        });
+        };
+        if (!std::is_sorted(col.begin(), col.end(), byRow))
+            std::stable_sort(col.begin(), col.end(), byRow);
         for (std::size_t k = 0; k < col.size(); ++k) {
             if (k > 0 && col[k].row == col[k - 1].row)
                 values.back() += col[k].value;

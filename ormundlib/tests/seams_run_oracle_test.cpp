@@ -124,8 +124,8 @@ void CheckLayout(const SLayout& l, const std::string& name) {
 
 TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
     CTempFolder dir("seamsrun");
-    const std::vector<std::pair<std::string, std::string>> cases = {{"elephant.off", "organic"},
-                                                                     {"fandisk.off", "manufactured"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"elephant.off", "organic"}, {"mannequin-devil.off", "organic"}, {"fandisk.off", "manufactured"}};
     for (const auto& [mesh, kind] : cases) {
         SCOPED_TRACE(mesh + " " + kind);
         const SSoup soup = ReadOffSoup(DemoMesh(mesh));
@@ -141,7 +141,7 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
             EXPECT_EQ(chi, 1) << "an island that is not a disk";
         CheckLayout(layout, mesh);
     }
-    // The devil cut by its organic seams (unfolding its 26k polygons takes minutes): disks only.
+    // The devil cut through a Select task of its own: disks only.
     const SSoup devil = ReadOffSoup(DemoMesh("mannequin-devil.off"));
     WriteObj(devil, dir / "devil.obj");
     std::string cut;

@@ -233,6 +233,25 @@ TEST(SparseMatrix, ProductsCountEveryStoredCoefficient) {
     CSMatrix ata;
     a.TransposeTimes(a, ata);
     EXPECT_EQ((ToEigen(ata) - SpMat(ToEigen(a).transpose() * ToEigen(a))).norm(), 0.0);
+
+    // A transpose into a reused target holds each entry once.
+    CSMatrix at;
+    a.Transpose(at), a.Transpose(at);
+    EXPECT_EQ(at.GetColumn(0).Size() + at.GetColumn(2).Size(), 2u);
+    EXPECT_EQ((ToEigen(at) - SpMat(ToEigen(a).transpose())).norm(), 0.0);
+
+    // M N of rectangular factors, a row stored twice in a column of each: columns sorted by row.
+    CSMatrix p, q, pq;
+    p.SetSize(4, 3);
+    p.AddCoeff(3, 0, 1), p.AddCoeff(1, 0, 2), p.AddCoeff(3, 0, 5), p.AddCoeff(0, 2, -1), p.AddCoeff(2, 1, 4);
+    q.SetSize(3, 2);
+    q.AddCoeff(2, 0, 3), q.AddCoeff(0, 0, 1), q.AddCoeff(0, 0, 1), q.AddCoeff(1, 1, 2), q.AddCoeff(0, 1, -2);
+    p.Times(q, pq);
+    EXPECT_EQ(pq.GetRowCount(), 4u);
+    EXPECT_EQ((ToEigen(pq) - SpMat(ToEigen(p) * ToEigen(q))).norm(), 0.0);
+    for (unsigned j = 0; j < pq.GetColumnCount(); ++j)
+        for (unsigned k = 1; k < pq.GetColumn(j).Size(); ++k)
+            EXPECT_LT(pq.GetColumn(j)[k - 1].row, pq.GetColumn(j)[k].row);
 }
 
 TEST(SparseMatrix, CheckedAccessThrows) {

@@ -1,5 +1,7 @@
 #include "platform/ferrow/segment.h"
 
+#include "platform/zarnutil/mapped_pages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,9 +12,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace ferrow {
 
@@ -127,46 +127,8 @@ bool ByteLocked(int fd, off_t byte) {
     return lock.l_type != F_UNLCK;
 }
 
-namespace {
-
-// Ranges from this size on are populated by several threads: the kernel gives pages out in parallel.
-constexpr std::uint64_t kParallelPopulate = 64ull << 20;
-constexpr unsigned kPopulateThreads = 8;
-
-// 0, or the errno of the first part that failed.
-int Populate(const void* data, std::uint64_t size, int advice) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(data) / page * page;
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page * page;
-    const auto part = [advice](std::uintptr_t a, std::uintptr_t b) {
-        return madvise(reinterpret_cast<void*>(a), b - a, advice) == 0 ? 0 : errno;
-    };
-    const unsigned threads =
-        to - from < kParallelPopulate
-            ? 1u
-            : std::max(1u, std::min(kPopulateThreads, std::thread::hardware_concurrency() / 2));
-    if (threads == 1)
-        return part(from, to);
-    const std::uintptr_t step = ((to - from) / threads + page - 1) / page * page;
-    std::vector<int> errors(threads, 0);
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) {
-        const std::uintptr_t a = std::min(to, from + step * i), b = std::min(to, a + step);
-        workers.emplace_back([&, i, a, b] { errors[i] = a < b ? part(a, b) : 0; });
-    }
-    errors[0] = part(from, std::min(to, from + step));
-    for (std::thread& worker : workers)
-        worker.join();
-    for (const int error : errors)
-        if (error)
-            return error;
-    return 0;
-}
-
-} // namespace
-
 bool PrefaultForWriting(void* data, std::uint64_t size) {
-    switch (Populate(data, size, MADV_POPULATE_WRITE)) {
+    switch (ZarnSDK::PopulatePages(data, size, true)) {
     case 0:
         return true;
     case EINVAL: // a system without populating
@@ -179,7 +141,7 @@ bool PrefaultForWriting(void* data, std::uint64_t size) {
 }
 
 void PrefaultForReading(const void* data, std::uint64_t size) {
-    Populate(data, size, MADV_POPULATE_READ);
+    ZarnSDK::PopulatePages(data, size, false);
 }
 
 bool ProcessAlive(std::uint32_t pid) {

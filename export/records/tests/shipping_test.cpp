@@ -172,6 +172,28 @@ TEST(Shipping, ReceivedSceneHoldsWhatWasShipped) {
     EXPECT_EQ(scene.fileInfo, ZarnFileInfoData());
 }
 
+// The receiver lets a mesh block's pages go as it copies the arrays out, piece by piece (each
+// array here takes two); what it keeps is whole, for a mesh after another in the pages the first
+// one had too.
+TEST(Shipping, LargeMeshesArriveWholeThoughTheirBlockIsLetGoWhileRead) {
+    Export e;
+    for (const float offset : {0.0f, 0.5f}) {
+        auto mesh = MakeZarnMeshData();
+        mesh->name = u"Large";
+        for (std::uint32_t i = 0; i < 750'000; ++i) {
+            mesh->vertices.emplace_back(float(i) + offset, float(i % 7), 1.0f);
+            mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(),
+                                           {i, (i + 1) % 750'000, (i + 5) % 750'000});
+        }
+        mesh->faceCount = 750'000;
+        mesh->faceNormalIndices = mesh->faceVertexIndices;
+        e.meshes.push_back(mesh);
+    }
+    ShippedScene scene = ShipAndReceive([&](FerrowHandle w) { EXPECT_TRUE(Ship(w, e).posted); });
+    EXPECT_TRUE(scene.problems.empty());
+    EXPECT_EQ(Values(scene.meshes), Values(e.meshes));
+}
+
 TEST(Shipping, ChildProcessReceivesTheSameRecords) {
     Export e = SampleExport();
     std::u16string name = MakeChannelName(Self());

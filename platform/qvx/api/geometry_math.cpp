@@ -29,19 +29,6 @@ double MetresPerUnit(UnitTypeEnum unit) {
     }
 }
 
-bool MathUtil::IsEqual(double a, double b, double tolerance) {
-    return std::fabs(a - b) <= tolerance;
-}
-
-void MathUtil::Normalize(double& x, double& y, double& z) {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    if (length > 0 && std::isfinite(length)) {
-        x /= length;
-        y /= length;
-        z /= length;
-    }
-}
-
 double Vector::Length() const {
     return std::sqrt(x * x + y * y + z * z);
 }

@@ -5,6 +5,7 @@
 #include "platform/qvx/api/export.h"
 
 #include <array>
+#include <cmath>
 #include <compare>
 
 namespace QVX {
@@ -16,9 +17,19 @@ public:
     static constexpr double kRADIANRATIO = 180.0 / kPI;
     static constexpr double kZEROTOLERANCE = 1e-12;
 
-    static bool IsEqual(double a, double b, double tolerance = kZEROTOLERANCE);
+    static bool IsEqual(double a, double b, double tolerance = kZEROTOLERANCE) {
+        return std::fabs(a - b) <= tolerance;
+    }
     // Scales to unit length in place; a zero vector stays zero.
-    static void Normalize(double& x, double& y, double& z);
+    // Inline: mesh writers normalise every normal through it.
+    static void Normalize(double& x, double& y, double& z) {
+        const double length = std::sqrt(x * x + y * y + z * z);
+        if (length > 0 && std::isfinite(length)) {
+            x /= length;
+            y /= length;
+            z /= length;
+        }
+    }
 };
 
 struct QVX_API Vector {

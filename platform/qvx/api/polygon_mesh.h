@@ -4,6 +4,8 @@
 #include "platform/qvx/api/model.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -78,6 +80,24 @@ private:
     std::vector<MeshTextureVertex2D> m_vertices;
 };
 
+// A triangle mesh's data as the arrays it keeps, for readers that take a large mesh whole rather
+// than a value and a polygon at a time. Triangle t has corners 3t, 3t + 1 and 3t + 2; the arrays
+// stay valid as long as the mesh.
+struct TriangleArrays {
+    uint32_t triangleCount = 0;
+    const float* positions = nullptr; // x, y, z per vertex; VertexAt answers them times positionScale
+    double positionScale = 1.0;
+    const float* normals = nullptr;          // x, y, z per normal, as NormalAt answers them
+    const uint32_t* vertexIndices = nullptr; // one per corner
+    const uint32_t* normalIndices = nullptr; // one per corner; null when the triangles carry none
+    std::vector<const float*> uvs;           // per texture vertex set: u, v per texture vertex
+    std::vector<const uint32_t*> uvIndices;  // per texture vertex set: one per corner
+    // Set when PolygonStyleIndex answers this style set for every triangle.
+    std::optional<uint32_t> styleSetOfEveryTriangle;
+    // Keeps the arrays alive past the mesh, for readers that hold on to them; may be null.
+    std::shared_ptr<const void> owner;
+};
+
 // A triangle or polygon mesh. Positions and normals are in the mesh's LengthUnit.
 class QVX_API IPolygonMesh : public IGeometry {
 public:
@@ -107,6 +127,9 @@ public:
     virtual IsValueSpecifiedEnum PolygonStyleSets(IdSetSet&) const { return kValueNotSpecified; }
     virtual IsValueSpecifiedEnum IsSingleSided(bool&) const { return kValueNotSpecified; }
     virtual bool IsGraphicPMI_ex() const { return false; }
+    // The same data as the answers above, as arrays: specified only when every polygon is a
+    // triangle and every texture vertex set has two dimensions and one index per corner.
+    virtual IsValueSpecifiedEnum Arrays(TriangleArrays&) const { return kValueNotSpecified; }
 };
 
 } // namespace QVX

@@ -102,18 +102,6 @@ UTF16String StringUtil::ReplaceExtension(const UTF16String& path, const UTF16Str
     return (dot == std::u16string::npos ? s : s.substr(0, dot)) + extension.ToStdString();
 }
 
-float NumericConverter::DoubleToFloat(double value) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (std::isnan(value))
-        return std::numeric_limits<float>::quiet_NaN();
-    if (value > kMax)
-        return std::isinf(value) ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
-    if (value < -kMax)
-        return std::isinf(value) ? -std::numeric_limits<float>::infinity()
-                                 : std::numeric_limits<float>::lowest();
-    return static_cast<float>(value);
-}
-
 int NumericConverter::SizeToInt(std::size_t value) {
     constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<int>::max());
     return static_cast<int>(value > kMax ? kMax : value);

@@ -4,8 +4,10 @@
 #include "platform/qvx/api/export.h"
 #include "platform/qvx/api/utf_strings.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace QVX {
 
@@ -35,7 +37,19 @@ public:
 class QVX_API NumericConverter {
 public:
     // Narrowing with saturation: out-of-range values clamp, NaN stays NaN.
-    static float DoubleToFloat(double value);
+    // Inline: mesh writers convert every coordinate through it.
+    static float DoubleToFloat(double value) {
+        constexpr double kMax = std::numeric_limits<float>::max();
+        if (std::isnan(value))
+            return std::numeric_limits<float>::quiet_NaN();
+        if (value > kMax)
+            return std::isinf(value) ? std::numeric_limits<float>::infinity()
+                                     : std::numeric_limits<float>::max();
+        if (value < -kMax)
+            return std::isinf(value) ? -std::numeric_limits<float>::infinity()
+                                     : std::numeric_limits<float>::lowest();
+        return static_cast<float>(value);
+    }
     static int SizeToInt(std::size_t value);
     static unsigned int IntToUInt(int value); // negative values give 0
 };

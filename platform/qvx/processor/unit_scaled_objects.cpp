@@ -214,6 +214,13 @@ public:
         return m_original.IsSingleSided(singleSided);
     }
     bool IsGraphicPMI_ex() const override { return m_original.IsGraphicPMI_ex(); }
+    IsValueSpecifiedEnum Arrays(TriangleArrays& arrays) const override {
+        // One factor only: two in a row would round apart from VertexAt's two products.
+        if (m_original.Arrays(arrays) != kValueSpecified || arrays.positionScale != 1.0)
+            return kValueNotSpecified;
+        arrays.positionScale = m_scale.factor;
+        return kValueSpecified;
+    }
 };
 
 // Picks the stand-in by the object's kind.

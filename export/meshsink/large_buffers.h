@@ -1,0 +1,30 @@
+#pragma once
+// The vectors of a large mesh: their room made at once, its pages taken in one go rather than one
+// fault at a time as the values arrive, which costs more than writing the values.
+
+#include "platform/zarnutil/mapped_pages.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace QVX {
+
+// From this size on a vector's pages are taken when its room is made.
+inline constexpr std::size_t kLargeBuffer = std::size_t(4) << 20;
+
+// Room for `count` values in `values`.
+template <class T>
+void ReserveLarge(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+    if (values.capacity() * sizeof(T) >= kLargeBuffer)
+        ZarnSDK::PopulatePages(values.data(), values.capacity() * sizeof(T), true);
+}
+
+// `values` as `count` copies of `value`.
+template <class T>
+void AssignLarge(std::vector<T>& values, std::size_t count, const T& value) {
+    ReserveLarge(values, count);
+    values.assign(count, value);
+}
+
+} // namespace QVX
