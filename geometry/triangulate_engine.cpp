@@ -448,8 +448,8 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 rayLog_ = nullptr;
                 if (d < 0) {
                     failedIn[subs[p].m_vertices[j]] = int(p);
-                    FailedSearch f{subs[p].m_vertices[j], first, log.size() - first, Point3(kHuge, kHuge, kHuge),
-                                   Point3(-kHuge, -kHuge, -kHuge)};
+                    FailedSearch f{subs[p].m_vertices[j], first, log.size() - first,
+                                   Point3(kHuge, kHuge, kHuge), Point3(-kHuge, -kHuge, -kHuge)};
                     for (std::size_t r = first; r < log.size(); ++r)
                         for (int c = 0; c < 3; ++c) {
                             f.lo[c] = std::min(f.lo[c], log[r].lo[c]);
@@ -540,8 +540,8 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>
         return false;
     };
     const auto changed = [&](const RayRecord& r, bool near) {
-        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp || r.hitEnds[0] == dp ||
-                               r.hitEnds[1] == jp || r.hitEnds[1] == dp))
+        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp ||
+                               r.hitEnds[0] == dp || r.hitEnds[1] == jp || r.hitEnds[1] == dp))
             return true;
         return near && meets(r.lo, r.hi);
     };

@@ -240,9 +240,9 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir, float reach, float contactDist,
-                                        float nearest, int hitPos, const std::vector<int>& corners,
-                                        const std::vector<int>& edges) {
+void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir, float reach,
+                                        float contactDist, float nearest, int hitPos,
+                                        const std::vector<int>& corners, const std::vector<int>& edges) {
     // An edge is hit at a ray parameter from -kRelTol on, either within the contact distance of the
     // ray or, running within the parallel tolerance, with its line that close to the origin: then it
     // strays from the ray by less than the sine at that tolerance per unit of length.
@@ -413,7 +413,7 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
         Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
         const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
         float, float, bool, bool, geo::span<const LogicalType>, bool);                                       \
-    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int,         \
+    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int,        \
                                               const std::vector<int>&, const std::vector<int>&);             \
     template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
         int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
