@@ -19,7 +19,8 @@ using namespace NOMD::test;
 namespace {
 
 // A skeleton mesh of points joined by edges, no triangles.
-SSkeleton Graph(unsigned n, std::initializer_list<std::pair<unsigned, unsigned>> edges, NodeEdgeLists lists = {}) {
+SSkeleton Graph(unsigned n, std::initializer_list<std::pair<unsigned, unsigned>> edges,
+                NodeEdgeLists lists = {}) {
     SSkeleton s;
     for (unsigned i = 0; i < n; ++i)
         s.mesh.AddVert(CVector3(double(i), 0, 0));
@@ -64,23 +65,23 @@ TEST(SkeletonTree, ChainAndStarRoots) {
 TEST(SkeletonTree, SelectionsByDepthAndMode) {
     // A chain of five whose nodes list the edges between their regions: node i lists 10 + i - 1 and
     // 10 + i (the edges to its neighbours).
-    const SSkeleton chain = Graph(5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
-                                  {{10}, {10, 11}, {11, 12}, {12, 13}, {13}});
+    const SSkeleton chain =
+        Graph(5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {{10}, {10, 11}, {11, 12}, {12, 13}, {13}});
     const struct {
         bool fromEnds;
         unsigned depth;
         int mode;
         CSubMesh::IDs edges;
     } cases[] = {
-        {true, 0, 0, {}},                   // nothing nearer than 0
-        {true, 0, 1, {}},                   //
-        {true, 0, 2, {10, 11, 12, 13}},     // every node at depth 0 or farther
-        {true, 1, 0, {10, 13}},             // the two ends: their outlines
-        {true, 2, 0, {11, 12}},             // ends and their neighbours: 10 and 13 inside, dropped
-        {true, 2, 1, {10, 11, 12, 13}},     // the same nodes, every edge once
-        {false, 1, 0, {11, 12}},            // the root alone
-        {false, 1, 2, {10, 11, 12, 13}},    // everything but the root: its edges are listed by them too
-        {false, 0, 1, {}},                  //
+        {true, 0, 0, {}},                // nothing nearer than 0
+        {true, 0, 1, {}},                //
+        {true, 0, 2, {10, 11, 12, 13}},  // every node at depth 0 or farther
+        {true, 1, 0, {10, 13}},          // the two ends: their outlines
+        {true, 2, 0, {11, 12}},          // ends and their neighbours: 10 and 13 inside, dropped
+        {true, 2, 1, {10, 11, 12, 13}},  // the same nodes, every edge once
+        {false, 1, 0, {11, 12}},         // the root alone
+        {false, 1, 2, {10, 11, 12, 13}}, // everything but the root: its edges are listed by them too
+        {false, 0, 1, {}},               //
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.fromEnds ? chain.SelectFromEnds(c.depth, c.mode) : chain.SelectFromRoot(c.depth, c.mode),
@@ -113,6 +114,59 @@ TEST(MeshSkeleton, OneTriangleCollapsesOnce) {
     }
 }
 
+// The ends of CGAL's skeleton once branches shorter than `shortest` that end at a junction are
+// pruned: its flow is sensitive to the last bits of its sums (they move with memory alignment), and
+// now and then splits the wrist's end into two short twigs.
+template <class Skeleton>
+std::vector<CVector3> EndsWithoutTwigs(const Skeleton& graph, double shortest) {
+    const auto count = num_vertices(graph);
+    std::vector<std::vector<std::size_t>> next(count);
+    for (const auto e : CGAL::make_range(edges(graph))) {
+        next[source(e, graph)].push_back(target(e, graph));
+        next[target(e, graph)].push_back(source(e, graph));
+    }
+    std::vector<bool> gone(count, false);
+    const auto live = [&](std::size_t v) {
+        std::size_t n = 0;
+        for (const std::size_t w : next[v])
+            n += !gone[w];
+        return n;
+    };
+    for (bool pruned = true; pruned;) {
+        pruned = false;
+        for (std::size_t end = 0; end < count; ++end) {
+            if (gone[end] || live(end) != 1)
+                continue;
+            std::vector<std::size_t> path{end};
+            double length = 0;
+            std::size_t at = end, from = count;
+            while (true) {
+                std::size_t to = count;
+                for (const std::size_t w : next[at])
+                    if (!gone[w] && w != from)
+                        to = w;
+                if (to == count)
+                    break;
+                length += std::sqrt(CGAL::squared_distance(graph[at].point, graph[to].point));
+                from = at, at = to;
+                if (live(at) != 2)
+                    break;
+                path.push_back(at);
+            }
+            if (live(at) >= 3 && length < shortest) {
+                for (const std::size_t v : path)
+                    gone[v] = true;
+                pruned = true;
+            }
+        }
+    }
+    std::vector<CVector3> ends;
+    for (std::size_t v = 0; v < count; ++v)
+        if (!gone[v] && live(v) == 1)
+            ends.emplace_back(graph[v].point.x(), graph[v].point.y(), graph[v].point.z());
+    return ends;
+}
+
 // The ends of the skeleton (junctions merged, chains kept) are CGAL's: the hand of the demo data is a
 // closed fist, one chain from the wrist to the knuckles. Our end nodes sit at the centres of the
 // regions they absorbed, so they lie inward of CGAL's tips.
@@ -135,17 +189,14 @@ TEST(MeshSkeleton, EndsMatchCgalMeanCurvatureFlowSkeleton) {
         using Skeletonization = CGAL::Mean_curvature_flow_skeletonization<CgalMesh>;
         Skeletonization::Skeleton reference;
         CGAL::extract_mean_curvature_flow_skeleton(cgal, reference);
-        std::vector<CVector3> expected, ours;
-        for (const auto v : CGAL::make_range(vertices(reference)))
-            if (degree(v, reference) == 1) {
-                const auto& p = reference[v].point;
-                expected.emplace_back(p.x(), p.y(), p.z());
-            }
+        const double diagonal = island.CompBBox3D().GetDims().Norm();
+        const std::vector<CVector3> expected = EndsWithoutTwigs(reference, 0.1 * diagonal);
+        std::vector<CVector3> ours;
         for (const unsigned v : EndNodes(skeleton))
             ours.push_back(skeleton.GetVert(v).GetXYZ());
         EXPECT_GE(expected.size(), 2u) << name;
         EXPECT_EQ(ours.size(), expected.size()) << name;
-        const double tolerance = 0.3 * island.CompBBox3D().GetDims().Norm();
+        const double tolerance = 0.3 * diagonal;
         std::set<unsigned> matched;
         for (const CVector3& p : ours) {
             unsigned best = 0;
