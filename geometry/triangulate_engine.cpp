@@ -424,14 +424,25 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
     // A corner whose search failed fails again until a split changes what one of its rays read, so
     // each pass after a split searches only the corners it may have changed: the first corner with a
     // diagonal is the same as when every corner is searched again.
-    std::vector<FailedSearch> failed;
-    std::vector<RayRecord> log;
+    Failures failures;
+    std::vector<RayRecord>& log = failures.log;
     std::vector<int> failedIn(e_.m_pointToCorner.size(), -1); // engine point -> subdomain it failed in
+    failures.latest.assign(e_.m_pointToCorner.size(), -1);
+    if (grid_.Ready()) {
+        // About one cell per few corners of the whole polygon.
+        const int side =
+            std::clamp(static_cast<int>(std::sqrt(double(e_.m_pointToCorner.size()) / 4)), 1, 256);
+        failures.boxes.Build({grid_.Low(0), grid_.Low(1)}, {grid_.High(0), grid_.High(1)}, side);
+        failures.uAxis = grid_.Axis(0);
+        failures.vAxis = grid_.Axis(1);
+    } else {
+        failures.boxes.Build({0, 0}, {0, 0}, 1);
+    }
+    std::vector<int> moved;
     for (std::size_t p = 0; p < subs.size(); ++p) {
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
-        failed.clear();
-        log.clear();
+        failures.Clear();
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
@@ -455,7 +466,7 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                             f.lo[c] = std::min(f.lo[c], log[r].lo[c]);
                             f.hi[c] = std::max(f.hi[c], log[r].hi[c]);
                         }
-                    failed.push_back(f);
+                    failures.Add(f);
                     continue;
                 }
                 log.resize(first);
@@ -486,9 +497,13 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 }
                 Polygon& s = subs[p];
                 // The edges from j to d go to the piece, or with the triangle cut off.
-                for (int k = 0; k < m - 1; ++k)
-                    edgeHolder_[s.m_edges[Wrap(j + k, l)]].sub = pieceIndex;
-                if (!failed.empty())
+                moved.clear();
+                for (int k = 0; k < m - 1; ++k) {
+                    const int edge = s.m_edges[Wrap(j + k, l)];
+                    edgeHolder_[edge].sub = pieceIndex;
+                    moved.push_back(edge);
+                }
+                if (!failures.list.empty())
                     for (int k = 1; k < m - 1; ++k)
                         failedIn[s.m_vertices[Wrap(j + k, l)]] = -1;
                 // The corners between j and d go; d follows j.
@@ -503,18 +518,18 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
                 }
-                if (!failed.empty())
-                    ForgetChangedFailures(failed, log, failedIn, subs[p], pj, pd, static_cast<int>(p));
+                if (!failures.list.empty())
+                    ForgetChangedFailures(failures, failedIn, subs[p], pj, pd, static_cast<int>(p), moved);
             }
         }
     }
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>& failed,
-                                                       const std::vector<RayRecord>& log,
-                                                       std::vector<int>& failedIn, const Polygon& s, int pj,
-                                                       int pd, int sub) {
+void TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn,
+                                                       const Polygon& s, int pj, int pd, int sub,
+                                                       const std::vector<int>& moved) {
+    const std::vector<RayRecord>& log = failures.log;
     // The split changed the edges at j and d and what a search reads at their ends: the edge into j,
     // the new edge from j to d and the edge out of d. A search reads nothing else of them.
     const int l = s.GetNumberOfVertices();
@@ -545,20 +560,60 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>
             return true;
         return near && meets(r.lo, r.hi);
     };
-    std::size_t kept = 0;
-    for (const FailedSearch& f : failed) {
-        bool stale = failedIn[f.point] != sub || f.point == jp || f.point == dp;
+    // A search still standing is looked at only when a split may have changed what it read.
+    if (++failures.split == 0) {
+        std::fill(failures.seen.begin(), failures.seen.end(), 0u);
+        failures.split = 1;
+    }
+    const auto look = [&](int id) {
+        if (failures.seen[id] == failures.split)
+            return;
+        failures.seen[id] = failures.split;
+        const FailedSearch& f = failures.list[id];
+        if (failedIn[f.point] != sub || failures.latest[f.point] != id)
+            return;
+        bool stale = f.point == jp || f.point == dp;
         const bool near = !stale && meets(f.lo, f.hi);
         for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
             stale = changed(log[r], near);
-        if (stale) {
-            if (failedIn[f.point] == sub)
-                failedIn[f.point] = -1;
-            continue;
-        }
-        failed[kept++] = f;
+        if (stale)
+            failedIn[f.point] = -1;
+    };
+    failures.byPoint.ForEach(jp, look);
+    failures.byPoint.ForEach(dp, look);
+    for (const int edge : moved)
+        failures.byEdge.ForEach(edge, look);
+    const int u = failures.uAxis, v = failures.vAxis;
+    for (int k = 0; k < 3; ++k)
+        failures.boxes.Query({lo[k][u], lo[k][v]}, {hi[k][u], hi[k][v]}, look);
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::Failures::Clear() {
+    for (const FailedSearch& f : list)
+        latest[f.point] = -1;
+    list.clear();
+    log.clear();
+    seen.clear();
+    byEdge.Clear();
+    byPoint.Clear();
+    boxes.Clear();
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::Failures::Add(const FailedSearch& f) {
+    const int id = static_cast<int>(list.size());
+    list.push_back(f);
+    seen.push_back(0);
+    latest[f.point] = id;
+    byPoint.Add(f.point, id);
+    for (std::size_t r = f.first; r < f.first + f.count; ++r) {
+        const RayRecord& ray = log[r];
+        byEdge.Add(ray.hitEdge, id);
+        byPoint.Add(ray.hitEnds[0], id);
+        byPoint.Add(ray.hitEnds[1], id);
+        boxes.Insert(id, {ray.lo[uAxis], ray.lo[vAxis]}, {ray.hi[uAxis], ray.hi[vAxis]});
     }
-    failed.resize(kept);
 }
 
 template <bool Parallel>

@@ -101,10 +101,25 @@ private:
         std::size_t first, count;
         Point3 lo, hi;
     };
-    // Drops the failed searches of subdomain `sub` that the split at its positions pj and pd may
-    // have changed, and those of corners it no longer holds.
-    void ForgetChangedFailures(std::vector<FailedSearch>& failed, const std::vector<RayRecord>& log,
-                               std::vector<int>& failedIn, const Polygon& s, int pj, int pd, int sub);
+    // The failed searches of one subdomain, found by what a split may change of them: the edges
+    // their rays hit, the engine points at those edges' ends and at the corner searched from, and
+    // the boxes of the rays.
+    struct Failures {
+        std::vector<FailedSearch> list;
+        std::vector<RayRecord> log;
+        std::vector<int> latest;    // engine point -> its latest failed search in the list
+        std::vector<unsigned> seen; // failed search -> the last split that looked at it
+        unsigned split = 0;
+        int uAxis = 0, vAxis = 1; // the coordinates the boxes are kept by
+        BoxGrid::Lists byEdge, byPoint;
+        BoxGrid boxes;
+        void Clear();
+        void Add(const FailedSearch& f);
+    };
+    // Lets the corners of subdomain `sub` whose failed searches the split at its positions pj and pd
+    // may have changed be searched again; `moved` holds the edges that left the subdomain.
+    void ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn, const Polygon& s, int pj,
+                               int pd, int sub, const std::vector<int>& moved);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
     // A new engine edge from the engine point `start`, held by the subdomain `owner`.
