@@ -384,8 +384,35 @@ void TriangulationRun<Parallel>::InsertEdge(int edge) {
 
 template <bool Parallel>
 void TriangulationRun<Parallel>::IndexEdgePositions(const Polygon& s) {
-    for (int k = 0; k < s.GetNumberOfVertices(); ++k)
-        edgeHolder_[s.m_edges[k]].place = k;
+    removals_.clear();
+    leaving_.resize(e_.m_pointToCorner.size(), -1);
+    for (int k = 0; k < s.GetNumberOfVertices(); ++k) {
+        EdgeHolder& h = edgeHolder_[s.m_edges[k]];
+        h.place = k;
+        h.since = 0;
+        leaving_[s.m_vertices[k]] = s.m_edges[k];
+    }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::RecordRemoval(int start, int count, int corners) {
+    // A run through the end of the lists is two removals: its part from the end, then from the front.
+    if (start + count > corners) {
+        removals_.push_back({start, corners - start});
+        removals_.push_back({0, start + count - corners});
+    } else {
+        removals_.push_back({start, count});
+    }
+}
+
+template <bool Parallel>
+int TriangulationRun<Parallel>::PositionOf(int edge) const {
+    const EdgeHolder& h = edgeHolder_[edge];
+    int pos = h.place;
+    for (std::size_t r = static_cast<std::size_t>(h.since); r < removals_.size(); ++r)
+        if (pos >= removals_[r].start)
+            pos -= removals_[r].count;
+    return pos;
 }
 
 template <bool Parallel>
@@ -443,12 +470,16 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
         failures.Clear();
+        searchSub_ = static_cast<int>(p);
+        // The positions before `from` hold corners that are convex or whose searches still fail.
+        int from = 0;
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
-            if (grid_.Ready())
+            // Past a few removals, numbering the edges again costs less than shifting positions.
+            if (grid_.Ready() && (removals_.size() > 8 || from == 0))
                 IndexEdgePositions(subs[p]);
-            for (int j = 0; j < subs[p].GetNumberOfVertices() && !found; ++j) {
+            for (int j = from; j < subs[p].GetNumberOfVertices() && !found; ++j) {
                 if (subs[p].m_angleTypes[j] == kConvex || failedIn[subs[p].m_vertices[j]] == int(p))
                     continue;
                 Point3 dir;
@@ -509,7 +540,14 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 // The corners between j and d go; d follows j.
                 const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
                 const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
+                RecordRemoval(Wrap(j + 1, l), m - 2, l);
                 s.m_edges[pj] = AppendEdge(jp, dir, normal, len, static_cast<int>(p));
+                edgeHolder_[s.m_edges[pj]].place = pj;
+                edgeHolder_[s.m_edges[pj]].since = static_cast<int>(removals_.size());
+                if (!leaving_.empty())
+                    leaving_[jp] = s.m_edges[pj];
+                // The corners before j are as they were unless the removal ran through the front.
+                from = pj == j ? j : 0;
                 Reclassify(s, pj, normal, false);
                 Reclassify(s, pd, normal, false);
                 if (m > 3) {
@@ -519,16 +557,17 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                     Reclassify(piece, m - 1, normal, false);
                 }
                 if (!failures.list.empty())
-                    ForgetChangedFailures(failures, failedIn, subs[p], pj, pd, static_cast<int>(p), moved);
+                    from = std::min(from, ForgetChangedFailures(failures, failedIn, subs[p], pj, pd,
+                                                                static_cast<int>(p), moved));
             }
         }
     }
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn,
-                                                       const Polygon& s, int pj, int pd, int sub,
-                                                       const std::vector<int>& moved) {
+int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn,
+                                                      const Polygon& s, int pj, int pd, int sub,
+                                                      const std::vector<int>& moved) {
     const std::vector<RayRecord>& log = failures.log;
     // The split changed the edges at j and d and what a search reads at their ends: the edge into j,
     // the new edge from j to d and the edge out of d. A search reads nothing else of them.
@@ -560,6 +599,14 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::
             return true;
         return near && meets(r.lo, r.hi);
     };
+    // Without the grid the positions are not kept: the corners are then looked over from the first.
+    const auto PointPosition = [&](int point) {
+        if (leaving_.empty() || !grid_.Ready())
+            return 0;
+        const int edge = leaving_[point];
+        return edge >= 0 && edgeHolder_[edge].sub == sub ? PositionOf(edge) : 0;
+    };
+    int lowest = l;
     // A search still standing is looked at only when a split may have changed what it read.
     if (++failures.split == 0) {
         std::fill(failures.seen.begin(), failures.seen.end(), 0u);
@@ -576,8 +623,10 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::
         const bool near = !stale && meets(f.lo, f.hi);
         for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
             stale = changed(log[r], near);
-        if (stale)
+        if (stale) {
             failedIn[f.point] = -1;
+            lowest = std::min(lowest, PointPosition(f.point));
+        }
     };
     failures.byPoint.ForEach(jp, look);
     failures.byPoint.ForEach(dp, look);
@@ -586,6 +635,7 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::
     const int u = failures.uAxis, v = failures.vAxis;
     for (int k = 0; k < 3; ++k)
         failures.boxes.Query({lo[k][u], lo[k][v]}, {hi[k][u], hi[k][v]}, look);
+    return lowest;
 }
 
 template <bool Parallel>

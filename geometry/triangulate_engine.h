@@ -83,8 +83,12 @@ private:
                        const float (&lens)[2], Writer& out, std::vector<int>& changed);
     void BuildEdgeGrid(const std::vector<Polygon>& subs);
     void InsertEdge(int edge);
-    // Engine edge -> its position in its subdomain, for the grid's candidates.
+    // Engine edge -> its position in its subdomain, for the grid's candidates, and engine point ->
+    // the edge leaving it there. A removal of corners from the subdomain is kept as a shift of the
+    // positions behind it, so that a split need not number all edges again.
     void IndexEdgePositions(const Polygon& s);
+    void RecordRemoval(int start, int count, int corners);
+    int PositionOf(int edge) const;
     void SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out);
     // What a far-corner search read, ray by ray, so that a later cut tells whether a failed search may
     // succeed now: a box holding every point at which an edge could be hit no later than the ray's
@@ -118,8 +122,9 @@ private:
     };
     // Lets the corners of subdomain `sub` whose failed searches the split at its positions pj and pd
     // may have changed be searched again; `moved` holds the edges that left the subdomain.
-    void ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn, const Polygon& s, int pj,
-                               int pd, int sub, const std::vector<int>& moved);
+    // Returns the lowest position among the corners let go.
+    int ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn, const Polygon& s, int pj,
+                              int pd, int sub, const std::vector<int>& moved);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
     // A new engine edge from the engine point `start`, held by the subdomain `owner`.
@@ -164,8 +169,15 @@ private:
     struct EdgeHolder {
         int sub = -1;
         int place = 0;
+        int since = 0; // the removals after which `place` holds
     };
     std::vector<EdgeHolder> edgeHolder_;
+    struct Removal {
+        int start, count;
+    };
+    std::vector<Removal> removals_;
+    std::vector<int> leaving_; // engine point -> the edge leaving it in the subdomain being split
+    int searchSub_ = -1;       // the subdomain whose edges a far-corner search reads from the grid
     int liveFrom_ = 0;
     float longestEdge_ = 0;
     struct Ray {

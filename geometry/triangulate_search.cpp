@@ -173,8 +173,10 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                     [&](float x) { return hit >= 0 && x > (nearest + kStopSlack) * reach + contactDist; },
                     [&](int edge) { return edgeHolder_[edge].sub >= liveFrom_; },
                     [&](int edge) {
-                        const int pos = edgeHolder_[edge].place;
-                        if (pos >= n || edges[pos] != edge || pos == corner || pos == prevCorner)
+                        if (edgeHolder_[edge].sub != searchSub_)
+                            return;
+                        const int pos = PositionOf(edge);
+                        if (pos < 0 || pos >= n || edges[pos] != edge || pos == corner || pos == prevCorner)
                             return;
                         const int k = Wrap(pos - corner - 1, n);
                         float rayAt, edgeAt, metricAt;
