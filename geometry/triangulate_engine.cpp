@@ -355,10 +355,15 @@ void TriangulationRun<Parallel>::BuildEdgeGrid(const std::vector<Polygon>& subs)
     edgeStart_.resize(static_cast<std::size_t>(total));
     edgeHolder_.assign(static_cast<std::size_t>(total), EdgeHolder{});
     liveFrom_ = 0;
+    float magnitude = 0;
     for (int i = 0; i < total; ++i) {
         edgeStart_[i] = i;
         longestEdge_ = std::max(longestEdge_, e_.m_edgeLengths[i]);
+        const Point3& p = e_.m_planarPoints[i];
+        magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     }
+    // A point that is not finite makes values that no early rejection in the searches acts on.
+    roundingRoom_ = 1e-5f * (magnitude + e_.m_boxDiagonal);
     for (std::size_t i = 0; i < subs.size(); ++i)
         for (const int edge : subs[i].m_edges)
             edgeHolder_[edge].sub = static_cast<int>(i);

@@ -180,6 +180,7 @@ private:
     int searchSub_ = -1;       // the subdomain whose edges a far-corner search reads from the grid
     int liveFrom_ = 0;
     float longestEdge_ = 0;
+    float roundingRoom_ = 0; // well above the rounding of a distance between two engine points
     struct Ray {
         Point3 dir;
         float len;

@@ -107,6 +107,10 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         for (const Ray& ray : generation) {
             const float reach = ray.len * kRayGrowth;
             const float minParam = e_.m_minEdgeLength * kRelTol / (reach + kTiny);
+            // Across the ray in the plane, and how far from its line a contact may be found once
+            // the rounding of the test's coordinates is allowed for.
+            const Point3 across = ray.dir ^ normal;
+            const float contactReach = contactDist + roundingRoom_;
             // The ray against the edge k places after the corner: its ray parameter (kHuge for no
             // hit), edge parameter and metric.
             const auto test = [&](int k, float& rayAt, float& edgeAt, float& metricAt) {
@@ -118,6 +122,17 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 const Point3& d = edgeVectors[edge];
                 if (normal % d >= tolLoose)
                     return;
+                // Outside the parallel tolerance an edge counts only crossing the ray from one side,
+                // and only when it comes within the contact distance of the ray's line.
+                if (std::fabs(d % ray.dir) <= kParallelTol) {
+                    if (!(((d ^ ray.dir) % normal) < 0))
+                        return;
+                    const float a = (point(pos) - origin) % across;
+                    const float b = a + (d % across) * edgeLengths[edge];
+                    const float band = kRelTol * std::fabs(b - a) + contactReach;
+                    if (std::min(a, b) - band > 0 || std::max(a, b) + band < 0)
+                        return;
+                }
                 float t = 0, s = 0;
                 const int answerKind =
                     IntersectEdgeWithRay(t, s, point(pos), d, edgeLengths[edge], origin, ray.dir, reach,
