@@ -422,14 +422,17 @@ int TriangulationRun<Parallel>::PositionOf(int edge) const {
 
 template <bool Parallel>
 int TriangulationRun<Parallel>::AppendEdge(int start, const Point3& direction, const Point3& normal,
-                                           float length, int owner) {
+                                           float length, int owner, bool toGrid) {
     e_.m_edgeDirections.push_back(direction);
     e_.m_edgeInwardNormals.push_back(normal ^ direction);
     e_.m_edgeLengths.push_back(length);
     const int edge = static_cast<int>(e_.m_edgeDirections.size() - 1);
     edgeStart_.push_back(start);
     edgeHolder_.push_back({owner, 0});
-    InsertEdge(edge);
+    if (toGrid)
+        InsertEdge(edge);
+    else
+        longestEdge_ = std::max(longestEdge_, length);
     return edge;
 }
 
@@ -471,19 +474,26 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
         failures.boxes.Build({0, 0}, {0, 0}, 1);
     }
     std::vector<int> moved;
+    std::size_t numbered = subs.size();        // the subdomain whose edges were numbered last
+    std::vector<int> closing(subs.size(), -1); // subdomain -> its closing edge not yet in the grid
     for (std::size_t p = 0; p < subs.size(); ++p) {
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
         failures.Clear();
         searchSub_ = static_cast<int>(p);
+        if (closing[p] >= 0 && std::any_of(subs[p].m_angleTypes.begin(), subs[p].m_angleTypes.end(),
+                                           [](AngleType t) { return t != kConvex; }))
+            InsertEdge(closing[p]);
         // The positions before `from` hold corners that are convex or whose searches still fail.
         int from = 0;
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
             // Past a few removals, numbering the edges again costs less than shifting positions.
-            if (grid_.Ready() && (removals_.size() > 8 || from == 0))
+            if (grid_.Ready() && (numbered != p || removals_.size() > 8)) {
                 IndexEdgePositions(subs[p]);
+                numbered = p;
+            }
             for (int j = from; j < subs[p].GetNumberOfVertices() && !found; ++j) {
                 if (subs[p].m_angleTypes[j] == kConvex || failedIn[subs[p].m_vertices[j]] == int(p))
                     continue;
@@ -557,7 +567,9 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 Reclassify(s, pd, normal, false);
                 if (m > 3) {
                     Polygon& piece = subs.back();
-                    piece.m_edges[m - 1] = AppendEdge(dp, -dir, normal, len, pieceIndex);
+                    // Only a search in the piece reads its closing edge: it joins the grid then.
+                    piece.m_edges[m - 1] = AppendEdge(dp, -dir, normal, len, pieceIndex, false);
+                    closing.push_back(piece.m_edges[m - 1]);
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
                 }

@@ -127,8 +127,10 @@ private:
                               int pd, int sub, const std::vector<int>& moved);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
-    // A new engine edge from the engine point `start`, held by the subdomain `owner`.
-    int AppendEdge(int start, const Point3& direction, const Point3& normal, float length, int owner);
+    // A new engine edge from the engine point `start`, held by the subdomain `owner`, in the grid
+    // unless `toGrid` is false.
+    int AppendEdge(int start, const Point3& direction, const Point3& normal, float length, int owner,
+                   bool toGrid = true);
     void Reclassify(Polygon& s, int pos, const Point3& normal, bool flatBecomesConvex);
     void Reclassify(CornerRing& ring, int slot);
     void WriteEngine(Writer& out, int a, int b) const {
