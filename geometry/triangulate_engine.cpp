@@ -390,12 +390,10 @@ void TriangulationRun<Parallel>::InsertEdge(int edge) {
 template <bool Parallel>
 void TriangulationRun<Parallel>::IndexEdgePositions(const Polygon& s) {
     removals_.clear();
-    leaving_.resize(e_.m_pointToCorner.size(), -1);
     for (int k = 0; k < s.GetNumberOfVertices(); ++k) {
         EdgeHolder& h = edgeHolder_[s.m_edges[k]];
         h.place = k;
         h.since = 0;
-        leaving_[s.m_vertices[k]] = s.m_edges[k];
     }
 }
 
@@ -481,9 +479,6 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
         liveFrom_ = static_cast<int>(p);
         failures.Clear();
         searchSub_ = static_cast<int>(p);
-        if (closing[p] >= 0 && std::any_of(subs[p].m_angleTypes.begin(), subs[p].m_angleTypes.end(),
-                                           [](AngleType t) { return t != kConvex; }))
-            InsertEdge(closing[p]);
         // The positions before `from` hold corners that are convex or whose searches still fail.
         int from = 0;
         bool found = true;
@@ -497,6 +492,10 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
             for (int j = from; j < subs[p].GetNumberOfVertices() && !found; ++j) {
                 if (subs[p].m_angleTypes[j] == kConvex || failedIn[subs[p].m_vertices[j]] == int(p))
                     continue;
+                if (closing[p] >= 0) {
+                    InsertEdge(closing[p]);
+                    closing[p] = -1;
+                }
                 Point3 dir;
                 float len;
                 const std::size_t first = log.size();
@@ -505,8 +504,12 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 rayLog_ = nullptr;
                 if (d < 0) {
                     failedIn[subs[p].m_vertices[j]] = int(p);
-                    FailedSearch f{subs[p].m_vertices[j], first, log.size() - first,
-                                   Point3(kHuge, kHuge, kHuge), Point3(-kHuge, -kHuge, -kHuge)};
+                    FailedSearch f{subs[p].m_vertices[j],
+                                   first,
+                                   log.size() - first,
+                                   Point3(kHuge, kHuge, kHuge),
+                                   Point3(-kHuge, -kHuge, -kHuge),
+                                   subs[p].m_edges[j]};
                     for (std::size_t r = first; r < log.size(); ++r)
                         for (int c = 0; c < 3; ++c) {
                             f.lo[c] = std::min(f.lo[c], log[r].lo[c]);
@@ -547,7 +550,8 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 for (int k = 0; k < m - 1; ++k) {
                     const int edge = s.m_edges[Wrap(j + k, l)];
                     edgeHolder_[edge].sub = pieceIndex;
-                    moved.push_back(edge);
+                    if (!failures.list.empty())
+                        moved.push_back(edge);
                 }
                 if (!failures.list.empty())
                     for (int k = 1; k < m - 1; ++k)
@@ -559,8 +563,6 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 s.m_edges[pj] = AppendEdge(jp, dir, normal, len, static_cast<int>(p));
                 edgeHolder_[s.m_edges[pj]].place = pj;
                 edgeHolder_[s.m_edges[pj]].since = static_cast<int>(removals_.size());
-                if (!leaving_.empty())
-                    leaving_[jp] = s.m_edges[pj];
                 // The corners before j are as they were unless the removal ran through the front.
                 from = pj == j ? j : 0;
                 Reclassify(s, pj, normal, false);
@@ -617,11 +619,13 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
         return near && meets(r.lo, r.hi);
     };
     // Without the grid the positions are not kept: the corners are then looked over from the first.
-    const auto PointPosition = [&](int point) {
-        if (leaving_.empty() || !grid_.Ready())
+    // The corner's position now; from the first corner on when it is not known.
+    const auto PointPosition = [&](const FailedSearch& f) {
+        if (f.point == jp || f.point == dp)
+            return f.point == jp ? pj : pd;
+        if (!grid_.Ready() || edgeHolder_[f.edge].sub != sub)
             return 0;
-        const int edge = leaving_[point];
-        return edge >= 0 && edgeHolder_[edge].sub == sub ? PositionOf(edge) : 0;
+        return std::max(0, PositionOf(f.edge));
     };
     int lowest = l;
     // A search still standing is looked at only when a split may have changed what it read.
@@ -642,9 +646,16 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
             stale = changed(log[r], near);
         if (stale) {
             failedIn[f.point] = -1;
-            lowest = std::min(lowest, PointPosition(f.point));
+            lowest = std::min(lowest, PointPosition(f));
         }
     };
+    // A few are looked over faster one by one than through the lists.
+    constexpr std::size_t kFewFailures = 64;
+    if (failures.list.size() <= kFewFailures) {
+        for (std::size_t id = 0; id < failures.list.size(); ++id)
+            look(static_cast<int>(id));
+        return lowest;
+    }
     failures.byPoint.ForEach(jp, look);
     failures.byPoint.ForEach(dp, look);
     for (const int edge : moved)

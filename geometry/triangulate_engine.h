@@ -83,9 +83,9 @@ private:
                        const float (&lens)[2], Writer& out, std::vector<int>& changed);
     void BuildEdgeGrid(const std::vector<Polygon>& subs);
     void InsertEdge(int edge);
-    // Engine edge -> its position in its subdomain, for the grid's candidates, and engine point ->
-    // the edge leaving it there. A removal of corners from the subdomain is kept as a shift of the
-    // positions behind it, so that a split need not number all edges again.
+    // Engine edge -> its position in its subdomain, for the grid's candidates. A removal of corners from the
+    // subdomain is kept as a shift of the positions behind it, so that a split need not number all edges
+    // again.
     void IndexEdgePositions(const Polygon& s);
     void RecordRemoval(int start, int count, int corners);
     int PositionOf(int edge) const;
@@ -104,6 +104,7 @@ private:
         int point;
         std::size_t first, count;
         Point3 lo, hi;
+        int edge; // the subdomain's edge leaving the corner, which keeps it while the search stands
     };
     // The failed searches of one subdomain, found by what a split may change of them: the edges
     // their rays hit, the engine points at those edges' ends and at the corner searched from, and
@@ -178,8 +179,7 @@ private:
         int start, count;
     };
     std::vector<Removal> removals_;
-    std::vector<int> leaving_; // engine point -> the edge leaving it in the subdomain being split
-    int searchSub_ = -1;       // the subdomain whose edges a far-corner search reads from the grid
+    int searchSub_ = -1; // the subdomain whose edges a far-corner search reads from the grid
     int liveFrom_ = 0;
     float longestEdge_ = 0;
     float roundingRoom_ = 0; // well above the rounding of a distance between two engine points
