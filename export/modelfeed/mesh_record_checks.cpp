@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace QVX {
@@ -67,7 +68,7 @@ private:
     }
 
     // Each triangle's three entries must name one of `count` elements of `owner`.
-    void Indices(const std::vector<std::uint32_t>& indices, std::size_t triangles, std::size_t count,
+    void Indices(std::span<const std::uint32_t> indices, std::size_t triangles, std::size_t count,
                  const std::string& what, const std::string& owner) {
         for (std::size_t i = 0; i < 3 * triangles; ++i)
             if (indices[i] >= count)
