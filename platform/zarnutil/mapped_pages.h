@@ -75,13 +75,18 @@ inline void CopyOnSeveralThreads(void* to, const void* from, std::uint64_t size)
 
 // Drops this process's mapping of the whole pages inside a range of a shared mapping, which then
 // no longer count as its memory: they stay in the object they map, and reading them again maps
-// them again. Only for shared mappings: private memory would read back as zeros.
+// them again. A very large range is dropped on several threads, which unmapping alone does not
+// do. Only for shared mappings: private memory would read back as zeros.
 inline void DropSharedPages(const void* data, std::uint64_t size) {
+    constexpr std::uint64_t kParallelDrop = 64ull << 20;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
     const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-    if (from < to)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (from >= to)
+        return;
+    OnSeveralThreads((to - from) / page, kParallelDrop / page, [&](std::size_t a, std::size_t b) {
+        madvise(reinterpret_cast<void*>(from + a * page), (b - a) * page, MADV_DONTNEED);
+    });
 }
 
 } // namespace ZarnSDK
