@@ -51,7 +51,7 @@ void OnSeveralThreads(std::size_t count, std::size_t grain, const Part& part) {
 // there are. Nothing is written into the range either way. A very large range is populated on
 // several threads: the kernel gives pages out in parallel.
 inline int PopulatePages(const void* data, std::uint64_t size, bool forWriting) {
-    constexpr std::uint64_t kParallelPopulate = 16ull << 20;
+    constexpr std::uint64_t kParallelPopulate = 4ull << 20;
     const int advice = forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto from = reinterpret_cast<std::uintptr_t>(data) / page * page;
