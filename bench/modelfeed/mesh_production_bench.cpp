@@ -108,7 +108,9 @@ void BM_FlatArrayCopy(benchmark::State& state) {
     for (auto _ : state) {
         PeakMemory peak;
         std::vector<Point3> vertices = record->vertices, normals = record->normals;
-        const auto flat = [](const FRW::IndexList& list) { return std::vector<std::uint32_t>(list.begin(), list.end()); };
+        const auto flat = [](const FRW::IndexList& list) {
+            return std::vector<std::uint32_t>(list.begin(), list.end());
+        };
         std::vector<std::uint32_t> indices = flat(record->faceVertexIndices),
                                    normalIndices = flat(record->faceNormalIndices),
                                    uvIndices = flat(record->mapFaceIndices[0]);

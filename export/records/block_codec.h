@@ -199,7 +199,9 @@ public:
     }
     void GetArray(IndexList& items, const char* field) { GetIndices(items, field, nullptr); }
     // An index list that shares `like`'s array when it holds the same indices.
-    void Field(IndexList& items, const char* field, const IndexList& like) { GetIndices(items, field, &like); }
+    void Field(IndexList& items, const char* field, const IndexList& like) {
+        GetIndices(items, field, &like);
+    }
     // A count of items of at least `minItemBytes` each, refused when they cannot fit in what is left.
     std::uint64_t GetCount(std::size_t minItemBytes, const char* field);
     // Refuses bytes after the last field.
