@@ -144,12 +144,11 @@ public:
     static constexpr std::uint64_t kLargeArray = 4ull << 20;
     // Arrays are read in pieces of this many bytes, at least this many pieces to a thread.
     static constexpr std::size_t kPiece = std::size_t(2) << 20;
-    static constexpr std::size_t kPiecesPerThread = 4;
+    static constexpr std::size_t kPiecesPerThread = 2;
 
     // Told of the bytes of each array once they are copied out, for a reader of a block whose
     // pages can go before the whole block is read. Such a block's arrays are read a piece at a
-    // time, each piece's pages mapped in one go before it is read; `release` may be called on
-    // several threads at once.
+    // time; `release` may be called on several threads at once.
     using ReadRelease = std::function<void(const std::byte* bytes, std::size_t size)>;
 
     // `base` is where the payload starts in its block, so that messages give block offsets.
@@ -214,9 +213,9 @@ private:
 
     // Calls visit(first, n, bytes) for pieces of the `count` items of `itemBytes` bytes at the read
     // position, the pieces of a large array on several threads at once. When the block's pages go
-    // as they are read, each piece's pages are mapped in one go before its visit and let go of
-    // after it, so that the block is never mapped whole beside its copy. A visit that returns false
-    // stops the walk, keeping its piece; Pieces then returns false.
+    // as they are read, each piece's pages are let go of after its visit, so that the block is
+    // never mapped whole beside its copy. A visit that returns false stops the walk, keeping its
+    // piece; Pieces then returns false.
     template <class Visit>
     bool Pieces(std::size_t count, std::size_t itemBytes, const Visit& visit) {
         const std::size_t perPiece = std::max<std::size_t>(1, kPiece / itemBytes);
@@ -226,8 +225,6 @@ private:
             for (std::size_t p = from; p < to && !stopped.load(std::memory_order_relaxed); ++p) {
                 const std::size_t first = p * perPiece, n = std::min(perPiece, count - first);
                 const std::byte* bytes = bytes_.data() + at_ + itemBytes * first;
-                if (release_)
-                    ZarnSDK::PopulatePages(bytes, itemBytes * n, false);
                 if (!visit(first, n, bytes)) {
                     stopped.store(true, std::memory_order_relaxed);
                     return;
@@ -240,14 +237,13 @@ private:
     }
 
     // `count` items from the read position appended to `items`, the read position moved past them.
-    // A large array's pages are taken at once, on several threads, which is faster than a fault at
-    // a time.
+    // A large array's pages are taken on several threads before the single-threaded resize.
     template <class T>
     void CopyOut(std::vector<T>& items, std::size_t count) {
         const std::size_t start = items.size();
         items.reserve(start + count);
         if (sizeof(T) * count >= kLargeArray)
-            ZarnSDK::PopulatePages(items.data() + start, sizeof(T) * count, true);
+            ZarnSDK::TouchPages(items.data() + start, sizeof(T) * count);
         items.resize(start + count);
         Pieces(count, sizeof(T), [&](std::size_t first, std::size_t n, const std::byte* bytes) {
             std::memcpy(items.data() + start + first, bytes, sizeof(T) * n);

@@ -64,6 +64,24 @@ inline int PopulatePages(const void* data, std::uint64_t size, bool forWriting) 
     return error.load();
 }
 
+// Gives a range of private memory not yet touched its pages by writing a zero into each, a large
+// range on several threads: faults on private memory are taken in parallel, which scales better
+// than populating. Only for memory whose bytes do not matter yet.
+inline void TouchPages(void* data, std::uint64_t size) {
+    constexpr std::uint64_t kParallelTouch = 4ull << 20;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(data);
+    const auto to = from + size;
+    const auto firstPage = from / page * page;
+    OnSeveralThreads((to - firstPage + page - 1) / page, kParallelTouch / page,
+                     [&](std::size_t a, std::size_t b) {
+                         for (std::size_t p = a; p < b; ++p) {
+                             const std::uintptr_t at = std::max(from, firstPage + p * page);
+                             *reinterpret_cast<volatile char*>(at) = 0;
+                         }
+                     });
+}
+
 // Copies `size` bytes, a very large range on several threads: a range new to the process then
 // takes its pages in parallel too.
 inline void CopyOnSeveralThreads(void* to, const void* from, std::uint64_t size) {
