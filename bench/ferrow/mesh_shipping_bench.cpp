@@ -4,6 +4,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "export/records/block_sender.h"
+#include "export/records/shipped_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,8 @@ const FRW::ZarnMeshData& Mesh() {
     return mesh;
 }
 
-// Encodes the mesh into a block, posts it, takes it at the other end and decodes a new record.
+// Encodes the mesh into a block, posts it, takes it at the other end and decodes a new record as
+// the converter does.
 bool ShipOnce(const FRW::ZarnMeshData& mesh, FerrowHandle writer, FerrowHandle reader,
               benchmark::State& state) {
     FRW::SendResult sent = FRW::SendMeshBlock(mesh, writer);
@@ -55,7 +57,8 @@ bool ShipOnce(const FRW::ZarnMeshData& mesh, FerrowHandle writer, FerrowHandle r
     std::uint64_t size = 0;
     const void* block = nullptr;
     std::uint32_t index = ReceiveMemoryBlockPre(reader, &size, &block);
-    FRW::ZarnMeshData received(FRW::Payload(static_cast<const std::byte*>(block), size).subspan(4));
+    FRW::ZarnMeshData received;
+    FRW::ReadChannelMesh(FRW::Payload(static_cast<const std::byte*>(block), size).subspan(4), received);
     ReceiveMemoryBlockPost(reader, index);
     benchmark::DoNotOptimize(received.faceVertexIndices.data());
     return true;

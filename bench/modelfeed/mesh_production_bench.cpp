@@ -108,9 +108,12 @@ void BM_FlatArrayCopy(benchmark::State& state) {
     for (auto _ : state) {
         PeakMemory peak;
         std::vector<Point3> vertices = record->vertices, normals = record->normals;
-        std::vector<std::uint32_t> indices = record->faceVertexIndices,
-                                   normalIndices = record->faceNormalIndices,
-                                   uvIndices = record->mapFaceIndices[0];
+        const auto flat = [](const FRW::IndexList& list) {
+            return std::vector<std::uint32_t>(list.begin(), list.end());
+        };
+        std::vector<std::uint32_t> indices = flat(record->faceVertexIndices),
+                                   normalIndices = flat(record->faceNormalIndices),
+                                   uvIndices = flat(record->mapFaceIndices[0]);
         std::vector<FRW::UVPair> uvs = record->mapVertices[0];
         std::vector<std::uint32_t> styles(record->faceCount);
         for (const auto& group : record->materialFaceGroups)
@@ -124,17 +127,17 @@ void BM_FlatArrayCopy(benchmark::State& state) {
 
 // One framework polygon object per triangle, each with its own index lists.
 void BM_FrameworkPolygonPerTriangle(benchmark::State& state) {
-    const auto& record = Record(static_cast<std::uint32_t>(state.range(0)));
+    const FRW::ZarnMeshData& record = *Record(static_cast<std::uint32_t>(state.range(0)));
     const std::int32_t channel = 1;
     for (auto _ : state) {
         PeakMemory peak;
         std::vector<EditablePolygon*> polygons;
-        polygons.reserve(record->faceCount);
-        for (std::size_t t = 0; t < record->faceCount; ++t) {
+        polygons.reserve(record.faceCount);
+        for (std::size_t t = 0; t < record.faceCount; ++t) {
             EditablePolygon* polygon = PolygonFactory::Create(3);
-            polygon->SetVertexIndices(3, &record->faceVertexIndices[3 * t]);
-            polygon->SetNormalIndices(3, &record->faceNormalIndices[3 * t]);
-            polygon->SetTextureVertexIndices(1, 1, &channel, 3, &record->mapFaceIndices[0][3 * t]);
+            polygon->SetVertexIndices(3, &record.faceVertexIndices[3 * t]);
+            polygon->SetNormalIndices(3, &record.faceNormalIndices[3 * t]);
+            polygon->SetTextureVertexIndices(1, 1, &channel, 3, &record.mapFaceIndices[0][3 * t]);
             polygons.push_back(polygon);
         }
         peak.Report(state);

@@ -1,6 +1,6 @@
 #pragma once
-// The vectors of a large mesh: their room made at once, its pages taken in one go rather than one
-// fault at a time as the values arrive, which costs more than writing the values.
+// The vectors of a large mesh: their room made at once, its pages taken on several threads rather
+// than one fault at a time as the values arrive, which costs more than writing the values.
 
 #include "platform/zarnutil/mapped_pages.h"
 
@@ -16,8 +16,9 @@ inline constexpr std::size_t kLargeBuffer = std::size_t(4) << 20;
 template <class T>
 void ReserveLarge(std::vector<T>& values, std::size_t count) {
     values.reserve(count);
-    if (values.capacity() * sizeof(T) >= kLargeBuffer)
-        ZarnSDK::PopulatePages(values.data(), values.capacity() * sizeof(T), true);
+    const std::size_t room = (values.capacity() - values.size()) * sizeof(T);
+    if (room >= kLargeBuffer)
+        ZarnSDK::TouchPages(values.data() + values.size(), room);
 }
 
 // `values` as `count` copies of `value`.

@@ -264,7 +264,8 @@ private:
         const std::size_t corners = 3 * std::size_t(m_arrays.triangleCount);
         const uint32_t* vertices = m_arrays.vertexIndices;
         const auto same = [&](const uint32_t* indices) {
-            return corners == 0 || std::memcmp(indices, vertices, corners * sizeof(uint32_t)) == 0;
+            return corners == 0 || indices == vertices ||
+                   std::memcmp(indices, vertices, corners * sizeof(uint32_t)) == 0;
         };
         if (!same(m_arrays.normalIndices))
             return false;

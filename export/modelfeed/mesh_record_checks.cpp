@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace QVX {
@@ -27,7 +28,8 @@ public:
             Finite(m_mesh.normals[i], "normal", i);
 
         Indices(m_mesh.faceVertexIndices, triangles, m_mesh.vertices.size(), "vertex", "the mesh");
-        if (m_mesh.faceNormalIndices.size() == m_mesh.faceVertexIndices.size())
+        if (m_mesh.faceNormalIndices.size() == m_mesh.faceVertexIndices.size() &&
+            !AlreadyChecked(m_mesh.faceNormalIndices, m_mesh.normals.size()))
             Indices(m_mesh.faceNormalIndices, triangles, m_mesh.normals.size(), "normal", "the mesh");
 
         if (m_mesh.faceCount > triangles)
@@ -63,11 +65,18 @@ private:
         if (indices.size() < 3 * triangles)
             Fail(channel + " has " + std::to_string(indices.size()) + " texture indices for " +
                  std::to_string(triangles) + " triangles");
-        Indices(indices, triangles, uvs.size(), "texture vertex", channel);
+        if (!AlreadyChecked(indices, uvs.size()))
+            Indices(indices, triangles, uvs.size(), "texture vertex", channel);
+    }
+
+    // Whether `indices` are the vertex indices themselves, checked already against a count no
+    // larger than `count`.
+    bool AlreadyChecked(const FRW::IndexList& indices, std::size_t count) const {
+        return indices.SharesItemsWith(m_mesh.faceVertexIndices) && count >= m_mesh.vertices.size();
     }
 
     // Each triangle's three entries must name one of `count` elements of `owner`.
-    void Indices(const std::vector<std::uint32_t>& indices, std::size_t triangles, std::size_t count,
+    void Indices(std::span<const std::uint32_t> indices, std::size_t triangles, std::size_t count,
                  const std::string& what, const std::string& owner) {
         for (std::size_t i = 0; i < 3 * triangles; ++i)
             if (indices[i] >= count)

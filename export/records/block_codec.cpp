@@ -61,6 +61,20 @@ std::uint64_t PayloadReader::GetCount(std::size_t minItemBytes, const char* fiel
     return count;
 }
 
+void PayloadReader::GetIndices(IndexList& items, const char* field, const IndexList* like) {
+    const std::uint64_t count = GetCount(4, field);
+    if (like && like->size() == count &&
+        Pieces(count, 4, [&](std::size_t first, std::size_t n, const std::byte* bytes) {
+            return std::memcmp(bytes, like->data() + first, 4 * n) == 0;
+        })) {
+        items = *like;
+        at_ += 4 * count;
+        return;
+    }
+    items.clear();
+    CopyOut(items.Own(), count);
+}
+
 void PayloadReader::ExpectEnd() const {
     if (at_ != bytes_.size())
         Fail(std::to_string(bytes_.size() - at_) + " bytes follow the last field at byte " +

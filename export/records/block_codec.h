@@ -3,9 +3,11 @@
 // unit after them, counts as u64. The writer fills memory sized beforehand; the reader checks
 // every field against the bytes left before it reads or allocates anything.
 
+#include "export/records/index_list.h"
 #include "platform/zarnutil/mapped_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -34,16 +36,23 @@ template <class T>
 std::uint64_t WireSize(const std::vector<T>& items) {
     return 8 + sizeof(T) * std::uint64_t{items.size()};
 }
+inline std::uint64_t WireSize(const IndexList& items) {
+    return 8 + 4 * std::uint64_t{items.size()};
+}
 
+// The counted arrays of values: vectors and index lists.
 template <class T>
 inline constexpr bool kIsVector = false;
 template <class T>
 inline constexpr bool kIsVector<std::vector<T>> = true;
+template <>
+inline constexpr bool kIsVector<IndexList> = true;
 
 // Record fields are stated once (see record_fields.h) and visited by three walkers with the same
 // calls: BlockSizer adds up their bytes, BlockWriter writes them, PayloadReader reads them back.
 // Field takes a value, a string, a string list or a counted array of values; Count a count that
-// Each then walks.
+// Each then walks. An index list's Field may name a list read before it that it often equals,
+// which the reader then shares rather than copies.
 class BlockSizer {
 public:
     static constexpr bool kReads = false;
@@ -60,6 +69,7 @@ public:
             bytes_ += sizeof(T);
         }
     }
+    void Field(const IndexList& items, const char* field, const IndexList&) { Field(items, field); }
     void Count(std::uint64_t, std::size_t, const char*) { bytes_ += 8; }
     template <class T, class Visit>
     void Each(const std::vector<T>& items, std::uint64_t, Visit&& visit) {
@@ -89,6 +99,7 @@ public:
         else
             Put(value);
     }
+    void Field(const IndexList& items, const char* field, const IndexList&) { Field(items, field); }
     void Count(std::uint64_t count, std::size_t, const char*) { Put(count); }
     // The items as the count before them says: the record's owner keeps the two alike.
     template <class T, class Visit>
@@ -106,12 +117,13 @@ public:
     void PutString(const WString& s);
     void PutStringList(const std::vector<WString>& list);
     // A count, then the items copied as one range.
-    template <class T>
-    void PutArray(const std::vector<T>& items) {
+    template <class Items>
+    void PutArray(const Items& items) {
+        using T = typename Items::value_type;
         static_assert(std::is_trivially_copyable_v<T>);
         Put(std::uint64_t{items.size()});
         if (!items.empty())
-            std::memcpy(at_, items.data(), sizeof(T) * items.size());
+            ZarnSDK::CopyOnSeveralThreads(at_, items.data(), sizeof(T) * items.size());
         at_ += sizeof(T) * items.size();
     }
     std::byte* position() const { return at_; }
@@ -130,10 +142,13 @@ class PayloadReader {
 public:
     static constexpr bool kReads = true;
     static constexpr std::uint64_t kLargeArray = 4ull << 20;
-    static constexpr std::size_t kReleasePiece = std::size_t(8) << 20;
+    // Arrays are read in pieces of this many bytes, at least this many pieces to a thread.
+    static constexpr std::size_t kPiece = std::size_t(2) << 20;
+    static constexpr std::size_t kPiecesPerThread = 2;
 
     // Told of the bytes of each array once they are copied out, for a reader of a block whose
-    // pages can go before the whole block is read.
+    // pages can go before the whole block is read. Such a block's arrays are read a piece at a
+    // time; `release` may be called on several threads at once.
     using ReadRelease = std::function<void(const std::byte* bytes, std::size_t size)>;
 
     // `base` is where the payload starts in its block, so that messages give block offsets.
@@ -177,23 +192,14 @@ public:
     template <class T>
     void GetArray(std::vector<T>& items, const char* field) {
         static_assert(std::is_trivially_copyable_v<T>);
-        std::uint64_t count = GetCount(sizeof(T), field);
-        // A large array's pages are taken at once, which is faster than a fault at a time. When
-        // the block's bytes go as they are read, the array grows a piece at a time instead, so
-        // that no more than a piece is held twice.
-        const std::size_t bytes = sizeof(T) * count;
-        const std::size_t perPiece = release_ ? std::max<std::size_t>(1, kReleasePiece / sizeof(T)) : count;
-        items.reserve(count);
-        for (std::size_t done = 0; done < count; done += perPiece) {
-            const std::size_t n = std::min<std::size_t>(perPiece, count - done);
-            if (sizeof(T) * n >= kLargeArray)
-                ZarnSDK::PopulatePages(items.data() + done, sizeof(T) * n, true);
-            items.resize(done + n);
-            std::memcpy(items.data() + done, bytes_.data() + at_ + sizeof(T) * done, sizeof(T) * n);
-            if (release_)
-                release_(bytes_.data() + at_ + sizeof(T) * done, sizeof(T) * n);
-        }
-        at_ += bytes;
+        const std::uint64_t count = GetCount(sizeof(T), field);
+        items.clear();
+        CopyOut(items, count);
+    }
+    void GetArray(IndexList& items, const char* field) { GetIndices(items, field, nullptr); }
+    // An index list that shares `like`'s array when it holds the same indices.
+    void Field(IndexList& items, const char* field, const IndexList& like) {
+        GetIndices(items, field, &like);
     }
     // A count of items of at least `minItemBytes` each, refused when they cannot fit in what is left.
     std::uint64_t GetCount(std::size_t minItemBytes, const char* field);
@@ -203,6 +209,48 @@ public:
 private:
     void Need(std::uint64_t bytes, const char* field) const;
     [[noreturn]] void Fail(const std::string& why) const;
+    void GetIndices(IndexList& items, const char* field, const IndexList* like);
+
+    // Calls visit(first, n, bytes) for pieces of the `count` items of `itemBytes` bytes at the read
+    // position, the pieces of a large array on several threads at once. When the block's pages go
+    // as they are read, each piece's pages are let go of after its visit, so that the block is
+    // never mapped whole beside its copy. A visit that returns false stops the walk, keeping its
+    // piece; Pieces then returns false.
+    template <class Visit>
+    bool Pieces(std::size_t count, std::size_t itemBytes, const Visit& visit) {
+        const std::size_t perPiece = std::max<std::size_t>(1, kPiece / itemBytes);
+        const std::size_t pieces = (count + perPiece - 1) / perPiece;
+        std::atomic<bool> stopped{false};
+        ZarnSDK::OnSeveralThreads(pieces, kPiecesPerThread, [&](std::size_t from, std::size_t to) {
+            for (std::size_t p = from; p < to && !stopped.load(std::memory_order_relaxed); ++p) {
+                const std::size_t first = p * perPiece, n = std::min(perPiece, count - first);
+                const std::byte* bytes = bytes_.data() + at_ + itemBytes * first;
+                if (!visit(first, n, bytes)) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if (release_)
+                    release_(bytes, itemBytes * n);
+            }
+        });
+        return !stopped.load();
+    }
+
+    // `count` items from the read position appended to `items`, the read position moved past them.
+    // A large array's pages are taken on several threads before the single-threaded resize.
+    template <class T>
+    void CopyOut(std::vector<T>& items, std::size_t count) {
+        const std::size_t start = items.size();
+        items.reserve(start + count);
+        if (sizeof(T) * count >= kLargeArray)
+            ZarnSDK::TouchPages(items.data() + start, sizeof(T) * count);
+        items.resize(start + count);
+        Pieces(count, sizeof(T), [&](std::size_t first, std::size_t n, const std::byte* bytes) {
+            std::memcpy(items.data() + start + first, bytes, sizeof(T) * n);
+            return true;
+        });
+        at_ += sizeof(T) * count;
+    }
 
     std::span<const std::byte> bytes_;
     std::size_t base_;

@@ -46,14 +46,16 @@ void Fields(Io& io, R& mesh) {
     io.Field(mesh.normals, "normals");
     io.Field(mesh.mapChannels, "mapChannels");
     io.Field(mesh.faceVertexIndices, "faceVertexIndices");
-    io.Field(mesh.faceNormalIndices, "faceNormalIndices");
+    // Normal and texture indices most often name each corner's vertex again.
+    io.Field(mesh.faceNormalIndices, "faceNormalIndices", mesh.faceVertexIndices);
     io.Field(mesh.faceCount, "faceCount");
     io.Field(mesh.doubleSided, "doubleSided");
     // One channel count serves both per-channel sections, each entry of which is a counted array.
     std::uint64_t channels = mesh.mapChannels.size();
     io.Count(channels, 16, "channel count");
     io.Each(mesh.mapVertices, channels, [&io](auto& uvs) { io.Field(uvs, "mapVertices"); });
-    io.Each(mesh.mapFaceIndices, channels, [&io](auto& faces) { io.Field(faces, "mapFaceIndices"); });
+    io.Each(mesh.mapFaceIndices, channels,
+            [&io, &mesh](auto& faces) { io.Field(faces, "mapFaceIndices", mesh.faceVertexIndices); });
     std::uint64_t groups = mesh.materialFaceGroups.size();
     io.Count(groups, 10, "materialFaceGroups");
     io.Each(mesh.materialFaceGroups, groups, [&io](auto& group) {

@@ -4,6 +4,7 @@
 // each block into a new record. Records refer to one another by name only.
 
 #include "export/records/block_codec.h"
+#include "export/records/index_list.h"
 #include "geometry/matrix3.h"
 #include "geometry/point3.h"
 
@@ -62,9 +63,9 @@ struct ZarnMeshData {
     std::vector<std::int32_t> mapChannels; // host map channel numbers, ascending
     // One entry per element of mapChannels, in the same order.
     std::vector<std::vector<UVPair>> mapVertices;
-    std::vector<std::uint32_t> faceVertexIndices; // three per triangle
-    std::vector<std::uint32_t> faceNormalIndices; // three per triangle, into normals
-    std::vector<std::vector<std::uint32_t>> mapFaceIndices;
+    IndexList faceVertexIndices; // three per triangle
+    IndexList faceNormalIndices; // three per triangle, into normals
+    std::vector<IndexList> mapFaceIndices;
     std::vector<MaterialFaceGroup> materialFaceGroups; // ascending material id
     std::uint8_t doubleSided = 0;
 

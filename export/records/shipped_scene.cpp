@@ -35,6 +35,12 @@ const char* BlockName(std::uint32_t type) {
     }
 }
 
+// A channel block is a shared mapping: a mesh's arrays need not stay mapped beside their copies
+// until the whole mesh has been read.
+void DropRead(const std::byte* read, std::size_t length) {
+    ZarnSDK::DropSharedPages(read, length);
+}
+
 template <class Record>
 Record Decode(Payload payload) {
     Record record;
@@ -117,6 +123,10 @@ bool Accept(ShippedScene& scene, std::span<const std::byte> block, const SolidBo
 
 } // namespace
 
+void ReadChannelMesh(Payload payload, ZarnMeshData& mesh) {
+    ReadFields(payload, mesh, DropRead);
+}
+
 bool AcceptBlock(ShippedScene& scene, std::span<const std::byte> block, const SolidBodyLoader& loadBody) {
     return Accept(scene, block, loadBody, {});
 }
@@ -135,11 +145,7 @@ void ReceiveShippedScene(ShippedScene& scene, const SolidBodyLoader& loadBody,
         std::uint32_t index = ReceiveMemoryBlockPre(channel, &size, &bytes);
         if (index == kFerrowNoBlock)
             break;
-        // A channel block is a shared mapping: a mesh's arrays need not stay mapped beside their
-        // copies until the whole mesh has been read.
-        bool end =
-            Accept(scene, {static_cast<const std::byte*>(bytes), size}, loadBody,
-                   [](const std::byte* read, std::size_t length) { ZarnSDK::DropSharedPages(read, length); });
+        bool end = Accept(scene, {static_cast<const std::byte*>(bytes), size}, loadBody, DropRead);
         ReceiveMemoryBlockPost(channel, index);
         if (end) {
             scene.complete = true;

@@ -50,6 +50,11 @@ std::uint32_t ChannelPeerId(const WString& channelName);
 void ReceiveShippedScene(ShippedScene& scene, const SolidBodyLoader& loadBody,
                          std::chrono::milliseconds openWait = kFerrowAttachWait);
 
+// Decodes a mesh block's payload read from a channel's shared mapping, as the receive loop does:
+// the pages of each piece of an array are let go of once copied, so that the block is not held
+// whole beside its record. Throws MalformedBlock as the record's constructor does.
+void ReadChannelMesh(Payload payload, ZarnMeshData& mesh);
+
 // Applies one whole block (type code and payload) to the scene; true for the end block. A block
 // that cannot be decoded changes nothing and adds a problem.
 bool AcceptBlock(ShippedScene& scene, std::span<const std::byte> block, const SolidBodyLoader& loadBody);

@@ -58,7 +58,7 @@ bool MeshDataFromZarnMesh(Mesh& mesh, const FRW::WString& name, FRW::ZarnMeshLis
             const float t = verts[v].y;
             pairs.push_back({u, uvOrigin == FRW::kUVOriginTopLeft ? 1.0f - t : t});
         }
-        std::vector<std::uint32_t>& indices = record->mapFaceIndices.emplace_back();
+        FRW::IndexList& indices = record->mapFaceIndices.emplace_back();
         indices.reserve(3 * static_cast<size_t>(faceCount));
         for (int f = 0; f < faceCount; ++f)
             for (int corner = 0; corner < 3; ++corner)

@@ -1,5 +1,6 @@
 #include "platform/ferrow/endpoints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,10 @@ namespace ferrow {
 
 namespace {
 constexpr std::chrono::milliseconds kOpenPoll{10};
+// The part of a block mapped when it is taken. A larger block is read a piece at a time by a
+// reader that lets each piece go once it has its copy: mapped whole, all of it would count as
+// the reader's memory beside that copy.
+constexpr std::uint64_t kPrefaultedBlockStart = 16ull << 20;
 
 // Whether the object is one this process may trust: ours and owner-only.
 bool Trusted(int fd, std::uint64_t& size) {
@@ -165,7 +170,7 @@ std::uint32_t Reader::Pre(std::uint64_t* size, const void** block) {
             FutexWake(&h.toWriter);
             *size = length;
             *block = ring_.data() + offset;
-            PrefaultForReading(*block, length);
+            PrefaultForReading(*block, std::min<std::uint64_t>(length, kPrefaultedBlockStart));
             return index;
         }
         if (WriterGone()) {

@@ -78,8 +78,11 @@ Mapping::~Mapping() {
 }
 
 void Mapping::reset() {
-    if (data_)
+    if (data_) {
+        // Unmapping lets go of the pages on one thread; a ring full of them goes faster on several.
+        ZarnSDK::DropSharedPages(data_, size_);
         munmap(data_, size_);
+    }
     data_ = nullptr;
     size_ = 0;
 }

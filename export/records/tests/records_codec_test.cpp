@@ -161,3 +161,40 @@ TEST(RecordBlocks, StringsShipUpToTheirFirstNul) {
     EXPECT_EQ(back.name, u"ab");
     EXPECT_EQ(back.childNames, std::vector<WString>{u"x"});
 }
+
+// Normal and texture indices that repeat the vertex indices are kept once; any that differ, even
+// in the last index, are kept as they came. Changing a shared list leaves the others alone.
+TEST(RecordBlocks, IndexListsThatRepeatTheVertexIndicesShareOneArray) {
+    struct Case {
+        const char* name;
+        IndexList normals;
+        IndexList uvs;
+        bool normalsShared, uvsShared;
+    };
+    const IndexList vertices = {0, 1, 2, 2, 1, 0};
+    const Case cases[] = {
+        {"both repeat", vertices, vertices, true, true},
+        {"first differs", {1, 1, 2, 2, 1, 0}, vertices, false, true},
+        {"last differs", vertices, {0, 1, 2, 2, 1, 1}, true, false},
+        {"shorter", {0, 1, 2}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZarnMeshData m = SampleMesh();
+        m.vertices.resize(3);
+        m.faceVertexIndices = std::vector<std::uint32_t>(vertices.begin(), vertices.end());
+        m.faceNormalIndices = std::vector<std::uint32_t>(c.normals.begin(), c.normals.end());
+        m.mapFaceIndices[0] = std::vector<std::uint32_t>(c.uvs.begin(), c.uvs.end());
+        ZarnMeshData decoded(Payload(Encode(m)).subspan(4));
+        EXPECT_EQ(decoded, m);
+        EXPECT_EQ(decoded.faceNormalIndices.SharesItemsWith(decoded.faceVertexIndices), c.normalsShared);
+        EXPECT_EQ(decoded.mapFaceIndices[0].SharesItemsWith(decoded.faceVertexIndices), c.uvsShared);
+        EXPECT_FALSE(decoded.mapFaceIndices[1].SharesItemsWith(decoded.faceVertexIndices));
+
+        decoded.faceNormalIndices[0] = 7;
+        decoded.mapFaceIndices[0].push_back(5);
+        EXPECT_EQ(decoded.faceVertexIndices, vertices);
+        EXPECT_EQ(decoded.faceNormalIndices[0], 7u);
+        EXPECT_EQ(decoded.mapFaceIndices[0].size(), c.uvs.size() + 1);
+    }
+}

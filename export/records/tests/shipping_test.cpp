@@ -172,26 +172,36 @@ TEST(Shipping, ReceivedSceneHoldsWhatWasShipped) {
     EXPECT_EQ(scene.fileInfo, ZarnFileInfoData());
 }
 
-// The receiver lets a mesh block's pages go as it copies the arrays out, piece by piece (each
-// array here takes two); what it keeps is whole, for a mesh after another in the pages the first
-// one had too.
+// The receiver lets a mesh block's pages go as it copies the arrays out, piece by piece on
+// several threads; what it keeps is whole, for a mesh after another in the pages the first one had
+// too. Index lists equal to the vertex indices are shared, one that differs only at its end is not.
 TEST(Shipping, LargeMeshesArriveWholeThoughTheirBlockIsLetGoWhileRead) {
+    constexpr std::uint32_t kVertices = 750'000, kTriangles = 1'500'000;
     Export e;
     for (const float offset : {0.0f, 0.5f}) {
         auto mesh = MakeZarnMeshData();
         mesh->name = u"Large";
-        for (std::uint32_t i = 0; i < 750'000; ++i) {
+        for (std::uint32_t i = 0; i < kVertices; ++i)
             mesh->vertices.emplace_back(float(i) + offset, float(i % 7), 1.0f);
+        for (std::uint32_t i = 0; i < kTriangles; ++i)
             mesh->faceVertexIndices.insert(mesh->faceVertexIndices.end(),
-                                           {i, (i + 1) % 750'000, (i + 5) % 750'000});
-        }
-        mesh->faceCount = 750'000;
+                                           {i % kVertices, (i + 1) % kVertices, (i + 5) % kVertices});
+        mesh->faceCount = kTriangles;
         mesh->faceNormalIndices = mesh->faceVertexIndices;
+        mesh->mapChannels = {1};
+        mesh->mapVertices = {{{0.5f, 0.5f}}};
+        mesh->mapFaceIndices = {mesh->faceVertexIndices};
         e.meshes.push_back(mesh);
     }
+    e.meshes[1]->faceNormalIndices[3 * kTriangles - 1] = 0;
     ShippedScene scene = ShipAndReceive([&](FerrowHandle w) { EXPECT_TRUE(Ship(w, e).posted); });
     EXPECT_TRUE(scene.problems.empty());
     EXPECT_EQ(Values(scene.meshes), Values(e.meshes));
+    ASSERT_EQ(scene.meshes.size(), 2u);
+    for (const auto& mesh : scene.meshes)
+        EXPECT_TRUE(mesh->mapFaceIndices[0].SharesItemsWith(mesh->faceVertexIndices));
+    EXPECT_TRUE(scene.meshes[0]->faceNormalIndices.SharesItemsWith(scene.meshes[0]->faceVertexIndices));
+    EXPECT_FALSE(scene.meshes[1]->faceNormalIndices.SharesItemsWith(scene.meshes[1]->faceVertexIndices));
 }
 
 TEST(Shipping, ChildProcessReceivesTheSameRecords) {
