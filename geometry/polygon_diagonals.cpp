@@ -233,7 +233,7 @@ class CornerTree {
 public:
     using Real = typename Precision<P>::Real;
 
-    CornerTree(const std::vector<P>& c) : c_(c), order_(c.size()), leafOf_(c.size()) {
+    explicit CornerTree(const std::vector<P>& c) : c_(c), order_(c.size()), leafOf_(c.size()) {
         for (std::size_t i = 0; i < c.size(); ++i)
             order_[i] = static_cast<int>(i);
         for (const P& p : c)

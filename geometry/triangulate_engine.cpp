@@ -559,7 +559,8 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 // The corners between j and d go; d follows j.
                 const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
                 const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
-                RecordRemoval(Wrap(j + 1, l), m - 2, l);
+                if (grid_.Ready())
+                    RecordRemoval(Wrap(j + 1, l), m - 2, l);
                 s.m_edges[pj] = AppendEdge(jp, dir, normal, len, static_cast<int>(p));
                 edgeHolder_[s.m_edges[pj]].place = pj;
                 edgeHolder_[s.m_edges[pj]].since = static_cast<int>(removals_.size());
@@ -618,8 +619,7 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
             return true;
         return near && meets(r.lo, r.hi);
     };
-    // Without the grid the positions are not kept: the corners are then looked over from the first.
-    // The corner's position now; from the first corner on when it is not known.
+    // The corner's position now; 0 when it is not known, as without the grid, which keeps none.
     const auto PointPosition = [&](const FailedSearch& f) {
         if (f.point == jp || f.point == dp)
             return f.point == jp ? pj : pd;
