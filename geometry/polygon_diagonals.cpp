@@ -1,6 +1,7 @@
 // The single-polygon diagonal builders: the alternating cut of convex polygons and ear clipping.
 
 #include "geometry/geom_messages.h"
+#include "geometry/triangulate_slots.h"
 #include "geometry/triangulation.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr const wchar_t* kInvalidVertices = L"FindDiagonals error: invalid mesh vertices.\n";
+// From this many corners on, ears are clipped with the help of a ring and a tree of the corners.
+constexpr int kLargeEarClip = 64;
 constexpr const wchar_t* kNullDiag = L"FindDiagonals error: diag pointer nullptr.\n";
 
 template <class P>
@@ -59,6 +62,14 @@ bool GatherCorners(const ZarnSDK::BufferProxy<const int>& indices,
         }
         corners[i] = vertices.Get(v);
     }
+    return true;
+}
+
+template <class P>
+bool FiniteCorners(const std::vector<P>& c) {
+    for (const P& p : c)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
     return true;
 }
 
@@ -140,6 +151,32 @@ struct Tolerances {
     }
 };
 
+// The in-plane lines of a candidate ear's edges cur->next, next->prev and prev->cur, with their
+// normals pointing in. A corner blocks the ear unless it lies more than the tolerance outside one.
+template <class P>
+struct EarLines {
+    using Real = typename Precision<P>::Real;
+    P inward[3];
+    Real offset[3];
+    EarLines(const P& prev, const P& cur, const P& next, const P& normal) {
+        const P* ends[3][2] = {{&cur, &next}, {&next, &prev}, {&prev, &cur}};
+        for (int k = 0; k < 3; ++k) {
+            P e = *ends[k][1] - *ends[k][0];
+            const Real along = e % normal;
+            if (along != 0)
+                e -= normal * along;
+            inward[k] = normal ^ e.Normalize();
+            offset[k] = inward[k] % *ends[k][0];
+        }
+    }
+    bool Blocks(const P& q, Real edgeTol) const {
+        for (int k = 0; k < 3; ++k)
+            if ((inward[k] % q) - offset[k] < -edgeTol)
+                return false;
+        return true;
+    }
+};
+
 template <class P>
 void EarClip(const std::vector<P>& c, const P& normal, const Tolerances<P>& tol, int* diag) {
     using Real = typename Precision<P>::Real;
@@ -161,25 +198,10 @@ void EarClip(const std::vector<P>& c, const P& normal, const Tolerances<P>& tol,
                 const int next = (cur + 1) % l;
                 if (!(Turn(pt(prev), pt(cur), pt(next), normal) >= t))
                     continue;
-                // In-plane lines of the edges cur->next, next->prev, prev->cur, normals pointing in.
-                const int ends[3][2] = {{cur, next}, {next, prev}, {prev, cur}};
-                P inward[3];
-                Real offset[3];
-                for (int k = 0; k < 3; ++k) {
-                    P e = pt(ends[k][1]) - pt(ends[k][0]);
-                    const Real along = e % normal;
-                    if (along != 0)
-                        e -= normal * along;
-                    inward[k] = normal ^ e.Normalize();
-                    offset[k] = inward[k] % pt(ends[k][0]);
-                }
+                const EarLines<P> lines(pt(prev), pt(cur), pt(next), normal);
                 bool blocked = false;
-                for (int q = (cur + 2) % l; q != prev && !blocked; q = (q + 1) % l) {
-                    bool outside = false;
-                    for (int k = 0; k < 3 && !outside; ++k)
-                        outside = (inward[k] % pt(q)) - offset[k] < -edgeTol;
-                    blocked = !outside;
-                }
+                for (int q = (cur + 2) % l; q != prev && !blocked; q = (q + 1) % l)
+                    blocked = lines.Blocks(pt(q), edgeTol);
                 if (!blocked)
                     ear = cur;
             }
@@ -199,6 +221,196 @@ void EarClip(const std::vector<P>& c, const P& normal, const Tolerances<P>& tol,
         diag[written++] = corner[next];
         corner.erase(corner.begin() + ear);
         start = (ear + 1) % (l - 1);
+    }
+    if (written != 2 * n - 6)
+        shapecore::EmitMessage(L"FindDiagonals internal error.\n");
+}
+
+// The corners in a k-d tree of boxes that count the corners still in them, so that a blocker search
+// skips every box lying wholly outside one of an ear's lines.
+template <class P>
+class CornerTree {
+public:
+    using Real = typename Precision<P>::Real;
+
+    explicit CornerTree(const std::vector<P>& c) : c_(c), order_(c.size()), leafOf_(c.size()) {
+        for (std::size_t i = 0; i < c.size(); ++i)
+            order_[i] = static_cast<int>(i);
+        for (const P& p : c)
+            for (int d = 0; d < 3; ++d)
+                magnitude_ = std::max(magnitude_, static_cast<double>(std::fabs(p[d])));
+        nodes_.reserve(2 * c.size() / kLeaf + 2);
+        Build(0, static_cast<int>(c.size()), -1);
+    }
+
+    void Remove(int corner) {
+        for (int node = leafOf_[corner]; node >= 0; node = nodes_[node].parent)
+            --nodes_[node].alive;
+    }
+
+    // A corner still in the tree, other than the ear's own three, that blocks it; -1 when none does.
+    int FindBlocker(const EarLines<P>& lines, Real edgeTol, const char* removed, int a, int b, int e) const {
+        // The float value of a line at a corner strays from the exact one by a few roundings of its
+        // terms; a box is skipped only when it lies outside by more than that as well.
+        double slack[3];
+        for (int k = 0; k < 3; ++k) {
+            double terms = std::fabs(double(lines.offset[k]));
+            for (int d = 0; d < 3; ++d)
+                terms += std::fabs(double(lines.inward[k][d])) * magnitude_;
+            slack[k] = kSlack * terms + 1e-300;
+        }
+        int stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& node = nodes_[stack[--top]];
+            if (node.alive == 0 || Outside(node, lines, edgeTol, slack))
+                continue;
+            if (node.left < 0) {
+                for (int i = node.begin; i < node.end; ++i) {
+                    const int q = order_[i];
+                    if (!removed[q] && q != a && q != b && q != e && lines.Blocks(c_[q], edgeTol))
+                        return q;
+                }
+                continue;
+            }
+            stack[top++] = node.right;
+            stack[top++] = node.left;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int kLeaf = 8;
+    static constexpr double kSlack = sizeof(Real) == sizeof(float) ? 1e-6 : 1e-14;
+    struct Node {
+        double lo[3], hi[3];
+        int begin, end, left = -1, right = -1, parent, alive;
+    };
+
+    int Build(int begin, int end, int parent) {
+        const int index = static_cast<int>(nodes_.size());
+        nodes_.push_back({});
+        Node node;
+        node.begin = begin;
+        node.end = end;
+        node.parent = parent;
+        node.alive = end - begin;
+        for (int d = 0; d < 3; ++d) {
+            node.lo[d] = node.hi[d] = c_[order_[begin]][d];
+            for (int i = begin; i < end; ++i) {
+                node.lo[d] = std::min(node.lo[d], double(c_[order_[i]][d]));
+                node.hi[d] = std::max(node.hi[d], double(c_[order_[i]][d]));
+            }
+        }
+        if (end - begin > kLeaf) {
+            int axis = 0;
+            for (int d = 1; d < 3; ++d)
+                if (node.hi[d] - node.lo[d] > node.hi[axis] - node.lo[axis])
+                    axis = d;
+            const int mid = begin + (end - begin) / 2;
+            std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+                             [&](int x, int y) { return c_[x][axis] < c_[y][axis]; });
+            node.left = Build(begin, mid, index);
+            node.right = Build(mid, end, index);
+        } else {
+            for (int i = begin; i < end; ++i)
+                leafOf_[order_[i]] = index;
+        }
+        nodes_[index] = node;
+        return index;
+    }
+
+    // Whether the whole box lies beyond the tolerance outside one of the lines.
+    static bool Outside(const Node& node, const EarLines<P>& lines, Real edgeTol, const double (&slack)[3]) {
+        for (int k = 0; k < 3; ++k) {
+            double most = -double(lines.offset[k]);
+            for (int d = 0; d < 3; ++d) {
+                const double w = lines.inward[k][d];
+                most += std::max(w * node.lo[d], w * node.hi[d]);
+            }
+            if (most < -double(edgeTol) - slack[k])
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<P>& c_;
+    std::vector<int> order_, leafOf_;
+    std::vector<Node> nodes_;
+    double magnitude_ = 0;
+};
+
+// The same ears as EarClip for polygons of many corners: corners kept in a ring, each corner's turn
+// kept until a clip changes its neighbours, the corners that may be ears found in ring order from a
+// set, and an ear blocked by a corner still there stays blocked until its neighbours change.
+template <class P>
+void EarClipLarge(const std::vector<P>& c, const P& normal, const Tolerances<P>& tol, int* diag) {
+    using Real = typename Precision<P>::Real;
+    const int n = static_cast<int>(c.size());
+    std::vector<int> prv(n), nxt(n);
+    for (int i = 0; i < n; ++i) {
+        prv[i] = (i + n - 1) % n;
+        nxt[i] = (i + 1) % n;
+    }
+    std::vector<char> removed(n, 0);
+    CornerTree<P> tree(c);
+    const Real turnTol[2] = {tol.turn, -tol.turn};
+    const Real edgeTol[2] = {tol.line, -tol.line};
+    shapecore::SlotSet candidates[2];
+    std::vector<int> witness[2];
+    for (int s = 0; s < 2; ++s) {
+        candidates[s].Reset(n);
+        witness[s].assign(n, -1);
+    }
+    const auto update = [&](int i) {
+        const Real turn = Turn(c[prv[i]], c[i], c[nxt[i]], normal);
+        for (int s = 0; s < 2; ++s) {
+            candidates[s].Set(i, turn >= turnTol[s]);
+            witness[s][i] = -1;
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        update(i);
+    // A candidate that is an ear, in ring order from `from` on.
+    const auto findEar = [&](int s, int from) {
+        const auto isEar = [&](int k) {
+            const int w = witness[s][k];
+            if (w >= 0 && !removed[w])
+                return false;
+            const EarLines<P> lines(c[prv[k]], c[k], c[nxt[k]], normal);
+            witness[s][k] = tree.FindBlocker(lines, edgeTol[s], removed.data(), prv[k], k, nxt[k]);
+            return witness[s][k] < 0;
+        };
+        for (const auto& [lo, hi] : {std::pair{from, n}, std::pair{0, from}})
+            for (int k = candidates[s].Scan(lo, hi); k >= 0; k = candidates[s].Scan(k + 1, hi))
+                if (isEar(k))
+                    return k;
+        return -1;
+    };
+    int written = 0;
+    int start = n - 1, last = n - 1;
+    for (int l = n; l > 3; --l) {
+        int ear = findEar(0, start);
+        if (ear < 0)
+            ear = findEar(1, start);
+        // With no ear the last corner is cut off.
+        if (ear < 0)
+            ear = last;
+        const int before = prv[ear], after = nxt[ear];
+        diag[written++] = before;
+        diag[written++] = after;
+        removed[ear] = true;
+        tree.Remove(ear);
+        for (int s = 0; s < 2; ++s)
+            candidates[s].Remove(ear);
+        nxt[before] = after;
+        prv[after] = before;
+        if (ear == last)
+            last = before;
+        update(before);
+        update(after);
+        start = nxt[after];
     }
     if (written != 2 * n - 6)
         shapecore::EmitMessage(L"FindDiagonals internal error.\n");
@@ -226,6 +438,8 @@ void Find(const ZarnSDK::BufferProxy<const int>& indices, const ZarnSDK::BufferP
         convex = Turn(corners[(k + n - 1) % n], corners[k], corners[(k + 1) % n], normal) > tol.turn;
     if (convex)
         ConvexDiagonals(corners, diag);
+    else if (n >= kLargeEarClip && FiniteCorners(corners))
+        EarClipLarge(corners, normal, tol, diag);
     else
         EarClip(corners, normal, tol, diag);
 }

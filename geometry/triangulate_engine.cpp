@@ -355,10 +355,15 @@ void TriangulationRun<Parallel>::BuildEdgeGrid(const std::vector<Polygon>& subs)
     edgeStart_.resize(static_cast<std::size_t>(total));
     edgeHolder_.assign(static_cast<std::size_t>(total), EdgeHolder{});
     liveFrom_ = 0;
+    float magnitude = 0;
     for (int i = 0; i < total; ++i) {
         edgeStart_[i] = i;
         longestEdge_ = std::max(longestEdge_, e_.m_edgeLengths[i]);
+        const Point3& p = e_.m_planarPoints[i];
+        magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     }
+    // A point that is not finite makes values that no early rejection in the searches acts on.
+    roundingRoom_ = 1e-5f * (magnitude + e_.m_boxDiagonal);
     for (std::size_t i = 0; i < subs.size(); ++i)
         for (const int edge : subs[i].m_edges)
             edgeHolder_[edge].sub = static_cast<int>(i);
@@ -384,20 +389,48 @@ void TriangulationRun<Parallel>::InsertEdge(int edge) {
 
 template <bool Parallel>
 void TriangulationRun<Parallel>::IndexEdgePositions(const Polygon& s) {
-    for (int k = 0; k < s.GetNumberOfVertices(); ++k)
-        edgeHolder_[s.m_edges[k]].place = k;
+    removals_.clear();
+    for (int k = 0; k < s.GetNumberOfVertices(); ++k) {
+        EdgeHolder& h = edgeHolder_[s.m_edges[k]];
+        h.place = k;
+        h.since = 0;
+    }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::RecordRemoval(int start, int count, int corners) {
+    // A run through the end of the lists is two removals: its part from the end, then from the front.
+    if (start + count > corners) {
+        removals_.push_back({start, corners - start});
+        removals_.push_back({0, start + count - corners});
+    } else {
+        removals_.push_back({start, count});
+    }
+}
+
+template <bool Parallel>
+int TriangulationRun<Parallel>::PositionOf(int edge) const {
+    const EdgeHolder& h = edgeHolder_[edge];
+    int pos = h.place;
+    for (std::size_t r = static_cast<std::size_t>(h.since); r < removals_.size(); ++r)
+        if (pos >= removals_[r].start)
+            pos -= removals_[r].count;
+    return pos;
 }
 
 template <bool Parallel>
 int TriangulationRun<Parallel>::AppendEdge(int start, const Point3& direction, const Point3& normal,
-                                           float length, int owner) {
+                                           float length, int owner, bool toGrid) {
     e_.m_edgeDirections.push_back(direction);
     e_.m_edgeInwardNormals.push_back(normal ^ direction);
     e_.m_edgeLengths.push_back(length);
     const int edge = static_cast<int>(e_.m_edgeDirections.size() - 1);
     edgeStart_.push_back(start);
     edgeHolder_.push_back({owner, 0});
-    InsertEdge(edge);
+    if (toGrid)
+        InsertEdge(edge);
+    else
+        longestEdge_ = std::max(longestEdge_, length);
     return edge;
 }
 
@@ -424,22 +457,45 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
     // A corner whose search failed fails again until a split changes what one of its rays read, so
     // each pass after a split searches only the corners it may have changed: the first corner with a
     // diagonal is the same as when every corner is searched again.
-    std::vector<FailedSearch> failed;
-    std::vector<RayRecord> log;
+    Failures failures;
+    std::vector<RayRecord>& log = failures.log;
     std::vector<int> failedIn(e_.m_pointToCorner.size(), -1); // engine point -> subdomain it failed in
+    failures.latest.assign(e_.m_pointToCorner.size(), -1);
+    if (grid_.Ready()) {
+        // About one cell per few corners of the whole polygon.
+        const int side =
+            std::clamp(static_cast<int>(std::sqrt(double(e_.m_pointToCorner.size()) / 4)), 1, 256);
+        failures.boxes.Build({grid_.Low(0), grid_.Low(1)}, {grid_.High(0), grid_.High(1)}, side);
+        failures.uAxis = grid_.Axis(0);
+        failures.vAxis = grid_.Axis(1);
+    } else {
+        failures.boxes.Build({0, 0}, {0, 0}, 1);
+    }
+    std::vector<int> moved;
+    std::size_t numbered = subs.size();        // the subdomain whose edges were numbered last
+    std::vector<int> closing(subs.size(), -1); // subdomain -> its closing edge not yet in the grid
     for (std::size_t p = 0; p < subs.size(); ++p) {
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
-        failed.clear();
-        log.clear();
+        failures.Clear();
+        searchSub_ = static_cast<int>(p);
+        // The positions before `from` hold corners that are convex or whose searches still fail.
+        int from = 0;
         bool found = true;
         while (found && subs[p].GetNumberOfVertices() > 3) {
             found = false;
-            if (grid_.Ready())
+            // Past a few removals, numbering the edges again costs less than shifting positions.
+            if (grid_.Ready() && (numbered != p || removals_.size() > 8)) {
                 IndexEdgePositions(subs[p]);
-            for (int j = 0; j < subs[p].GetNumberOfVertices() && !found; ++j) {
+                numbered = p;
+            }
+            for (int j = from; j < subs[p].GetNumberOfVertices() && !found; ++j) {
                 if (subs[p].m_angleTypes[j] == kConvex || failedIn[subs[p].m_vertices[j]] == int(p))
                     continue;
+                if (closing[p] >= 0) {
+                    InsertEdge(closing[p]);
+                    closing[p] = -1;
+                }
                 Point3 dir;
                 float len;
                 const std::size_t first = log.size();
@@ -448,14 +504,18 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 rayLog_ = nullptr;
                 if (d < 0) {
                     failedIn[subs[p].m_vertices[j]] = int(p);
-                    FailedSearch f{subs[p].m_vertices[j], first, log.size() - first,
-                                   Point3(kHuge, kHuge, kHuge), Point3(-kHuge, -kHuge, -kHuge)};
+                    FailedSearch f{subs[p].m_vertices[j],
+                                   first,
+                                   log.size() - first,
+                                   Point3(kHuge, kHuge, kHuge),
+                                   Point3(-kHuge, -kHuge, -kHuge),
+                                   subs[p].m_edges[j]};
                     for (std::size_t r = first; r < log.size(); ++r)
                         for (int c = 0; c < 3; ++c) {
                             f.lo[c] = std::min(f.lo[c], log[r].lo[c]);
                             f.hi[c] = std::max(f.hi[c], log[r].hi[c]);
                         }
-                    failed.push_back(f);
+                    failures.Add(f);
                     continue;
                 }
                 log.resize(first);
@@ -486,35 +546,49 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 }
                 Polygon& s = subs[p];
                 // The edges from j to d go to the piece, or with the triangle cut off.
-                for (int k = 0; k < m - 1; ++k)
-                    edgeHolder_[s.m_edges[Wrap(j + k, l)]].sub = pieceIndex;
-                if (!failed.empty())
+                moved.clear();
+                for (int k = 0; k < m - 1; ++k) {
+                    const int edge = s.m_edges[Wrap(j + k, l)];
+                    edgeHolder_[edge].sub = pieceIndex;
+                    if (!failures.list.empty())
+                        moved.push_back(edge);
+                }
+                if (!failures.list.empty())
                     for (int k = 1; k < m - 1; ++k)
                         failedIn[s.m_vertices[Wrap(j + k, l)]] = -1;
                 // The corners between j and d go; d follows j.
                 const int pd = s.RemoveVertices(Wrap(j + 1, l), m - 2, kEdgesLeaving);
                 const int pj = Wrap(pd - 1, s.GetNumberOfVertices());
+                if (grid_.Ready())
+                    RecordRemoval(Wrap(j + 1, l), m - 2, l);
                 s.m_edges[pj] = AppendEdge(jp, dir, normal, len, static_cast<int>(p));
+                edgeHolder_[s.m_edges[pj]].place = pj;
+                edgeHolder_[s.m_edges[pj]].since = static_cast<int>(removals_.size());
+                // The corners before j are as they were unless the removal ran through the front.
+                from = pj == j ? j : 0;
                 Reclassify(s, pj, normal, false);
                 Reclassify(s, pd, normal, false);
                 if (m > 3) {
                     Polygon& piece = subs.back();
-                    piece.m_edges[m - 1] = AppendEdge(dp, -dir, normal, len, pieceIndex);
+                    // Only a search in the piece reads its closing edge: it joins the grid then.
+                    piece.m_edges[m - 1] = AppendEdge(dp, -dir, normal, len, pieceIndex, false);
+                    closing.push_back(piece.m_edges[m - 1]);
                     Reclassify(piece, 0, normal, false);
                     Reclassify(piece, m - 1, normal, false);
                 }
-                if (!failed.empty())
-                    ForgetChangedFailures(failed, log, failedIn, subs[p], pj, pd, static_cast<int>(p));
+                if (!failures.list.empty())
+                    from = std::min(from, ForgetChangedFailures(failures, failedIn, subs[p], pj, pd,
+                                                                static_cast<int>(p), moved));
             }
         }
     }
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>& failed,
-                                                       const std::vector<RayRecord>& log,
-                                                       std::vector<int>& failedIn, const Polygon& s, int pj,
-                                                       int pd, int sub) {
+int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn,
+                                                      const Polygon& s, int pj, int pd, int sub,
+                                                      const std::vector<int>& moved) {
+    const std::vector<RayRecord>& log = failures.log;
     // The split changed the edges at j and d and what a search reads at their ends: the edge into j,
     // the new edge from j to d and the edge out of d. A search reads nothing else of them.
     const int l = s.GetNumberOfVertices();
@@ -545,20 +619,79 @@ void TriangulationRun<Parallel>::ForgetChangedFailures(std::vector<FailedSearch>
             return true;
         return near && meets(r.lo, r.hi);
     };
-    std::size_t kept = 0;
-    for (const FailedSearch& f : failed) {
-        bool stale = failedIn[f.point] != sub || f.point == jp || f.point == dp;
+    // The corner's position now; 0 when it is not known, as without the grid, which keeps none.
+    const auto PointPosition = [&](const FailedSearch& f) {
+        if (f.point == jp || f.point == dp)
+            return f.point == jp ? pj : pd;
+        if (!grid_.Ready() || edgeHolder_[f.edge].sub != sub)
+            return 0;
+        return std::max(0, PositionOf(f.edge));
+    };
+    int lowest = l;
+    // A search still standing is looked at only when a split may have changed what it read.
+    if (++failures.split == 0) {
+        std::fill(failures.seen.begin(), failures.seen.end(), 0u);
+        failures.split = 1;
+    }
+    const auto look = [&](int id) {
+        if (failures.seen[id] == failures.split)
+            return;
+        failures.seen[id] = failures.split;
+        const FailedSearch& f = failures.list[id];
+        if (failedIn[f.point] != sub || failures.latest[f.point] != id)
+            return;
+        bool stale = f.point == jp || f.point == dp;
         const bool near = !stale && meets(f.lo, f.hi);
         for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
             stale = changed(log[r], near);
         if (stale) {
-            if (failedIn[f.point] == sub)
-                failedIn[f.point] = -1;
-            continue;
+            failedIn[f.point] = -1;
+            lowest = std::min(lowest, PointPosition(f));
         }
-        failed[kept++] = f;
+    };
+    // A few are looked over faster one by one than through the lists.
+    constexpr std::size_t kFewFailures = 64;
+    if (failures.list.size() <= kFewFailures) {
+        for (std::size_t id = 0; id < failures.list.size(); ++id)
+            look(static_cast<int>(id));
+        return lowest;
     }
-    failed.resize(kept);
+    failures.byPoint.ForEach(jp, look);
+    failures.byPoint.ForEach(dp, look);
+    for (const int edge : moved)
+        failures.byEdge.ForEach(edge, look);
+    const int u = failures.uAxis, v = failures.vAxis;
+    for (int k = 0; k < 3; ++k)
+        failures.boxes.Query({lo[k][u], lo[k][v]}, {hi[k][u], hi[k][v]}, look);
+    return lowest;
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::Failures::Clear() {
+    for (const FailedSearch& f : list)
+        latest[f.point] = -1;
+    list.clear();
+    log.clear();
+    seen.clear();
+    byEdge.Clear();
+    byPoint.Clear();
+    boxes.Clear();
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::Failures::Add(const FailedSearch& f) {
+    const int id = static_cast<int>(list.size());
+    list.push_back(f);
+    seen.push_back(0);
+    latest[f.point] = id;
+    byPoint.Add(f.point, id);
+    for (std::size_t r = f.first; r < f.first + f.count; ++r) {
+        const RayRecord& ray = log[r];
+        byEdge.Add(ray.hitEdge, id);
+        byPoint.Add(ray.hitEnds[0], id);
+        byPoint.Add(ray.hitEnds[1], id);
+        boxes.Insert(id, {ray.lo[uAxis], ray.lo[vAxis]}, {ray.hi[uAxis], ray.hi[vAxis]});
+    }
 }
 
 template <bool Parallel>

@@ -83,8 +83,12 @@ private:
                        const float (&lens)[2], Writer& out, std::vector<int>& changed);
     void BuildEdgeGrid(const std::vector<Polygon>& subs);
     void InsertEdge(int edge);
-    // Engine edge -> its position in its subdomain, for the grid's candidates.
+    // Engine edge -> its position in its subdomain, for the grid's candidates. A removal of corners from the
+    // subdomain is kept as a shift of the positions behind it, so that a split need not number all edges
+    // again.
     void IndexEdgePositions(const Polygon& s);
+    void RecordRemoval(int start, int count, int corners);
+    int PositionOf(int edge) const;
     void SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out);
     // What a far-corner search read, ray by ray, so that a later cut tells whether a failed search may
     // succeed now: a box holding every point at which an edge could be hit no later than the ray's
@@ -100,15 +104,34 @@ private:
         int point;
         std::size_t first, count;
         Point3 lo, hi;
+        int edge; // the subdomain's edge leaving the corner, which keeps it while the search stands
     };
-    // Drops the failed searches of subdomain `sub` that the split at its positions pj and pd may
-    // have changed, and those of corners it no longer holds.
-    void ForgetChangedFailures(std::vector<FailedSearch>& failed, const std::vector<RayRecord>& log,
-                               std::vector<int>& failedIn, const Polygon& s, int pj, int pd, int sub);
+    // The failed searches of one subdomain, found by what a split may change of them: the edges
+    // their rays hit, the engine points at those edges' ends and at the corner searched from, and
+    // the boxes of the rays.
+    struct Failures {
+        std::vector<FailedSearch> list;
+        std::vector<RayRecord> log;
+        std::vector<int> latest;    // engine point -> its latest failed search in the list
+        std::vector<unsigned> seen; // failed search -> the last split that looked at it
+        unsigned split = 0;
+        int uAxis = 0, vAxis = 1; // the coordinates the boxes are kept by
+        BoxGrid::Lists byEdge, byPoint;
+        BoxGrid boxes;
+        void Clear();
+        void Add(const FailedSearch& f);
+    };
+    // Lets the corners of subdomain `sub` whose failed searches the split at its positions pj and pd
+    // may have changed be searched again; `moved` holds the edges that left the subdomain.
+    // Returns the lowest position among the corners let go.
+    int ForgetChangedFailures(Failures& failures, std::vector<int>& failedIn, const Polygon& s, int pj,
+                              int pd, int sub, const std::vector<int>& moved);
     void FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out);
 
-    // A new engine edge from the engine point `start`, held by the subdomain `owner`.
-    int AppendEdge(int start, const Point3& direction, const Point3& normal, float length, int owner);
+    // A new engine edge from the engine point `start`, held by the subdomain `owner`, in the grid
+    // unless `toGrid` is false.
+    int AppendEdge(int start, const Point3& direction, const Point3& normal, float length, int owner,
+                   bool toGrid = true);
     void Reclassify(Polygon& s, int pos, const Point3& normal, bool flatBecomesConvex);
     void Reclassify(CornerRing& ring, int slot);
     void WriteEngine(Writer& out, int a, int b) const {
@@ -149,10 +172,17 @@ private:
     struct EdgeHolder {
         int sub = -1;
         int place = 0;
+        int since = 0; // the removals after which `place` holds
     };
     std::vector<EdgeHolder> edgeHolder_;
+    struct Removal {
+        int start, count;
+    };
+    std::vector<Removal> removals_;
+    int searchSub_ = -1; // the subdomain whose edges a far-corner search reads from the grid
     int liveFrom_ = 0;
     float longestEdge_ = 0;
+    float roundingRoom_ = 0; // well above the rounding of a distance between two engine points
     struct Ray {
         Point3 dir;
         float len;

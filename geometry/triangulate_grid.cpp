@@ -139,4 +139,73 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
     }
 }
 
+void BoxGrid::Lists::Add(int key, int id) {
+    if (key < 0)
+        return;
+    if (static_cast<std::size_t>(key) >= head_.size())
+        head_.resize(static_cast<std::size_t>(key) + 1, -1);
+    if (head_[key] < 0)
+        touched_.push_back(key);
+    entries_.push_back({id, head_[key]});
+    head_[key] = static_cast<int>(entries_.size() - 1);
+}
+
+void BoxGrid::Lists::Clear() {
+    for (const int key : touched_)
+        head_[key] = -1;
+    touched_.clear();
+    entries_.clear();
+}
+
+void BoxGrid::Build(const float (&lo)[2], const float (&hi)[2], int side) {
+    for (int k = 0; k < 2; ++k) {
+        const float extent = hi[k] - lo[k];
+        side_[k] = extent > 0 && std::isfinite(extent) ? std::max(1, side) : 1;
+        lo_[k] = std::isfinite(lo[k]) ? lo[k] : 0;
+        inverse_[k] = side_[k] > 1 ? float(side_[k]) / extent : 0;
+    }
+    head_.assign(static_cast<std::size_t>(side_[0]) * side_[1], -1);
+    touched_.clear();
+    entries_.clear();
+    wide_.clear();
+}
+
+void BoxGrid::Clear() {
+    for (const int c : touched_)
+        head_[c] = -1;
+    touched_.clear();
+    entries_.clear();
+    wide_.clear();
+}
+
+bool BoxGrid::Cells(const float (&lo)[2], const float (&hi)[2], int (&c)[2][2]) const {
+    for (int k = 0; k < 2; ++k) {
+        if (!(lo[k] <= hi[k]) || !std::isfinite(lo[k]) || !std::isfinite(hi[k]))
+            return false;
+        for (int end = 0; end < 2; ++end) {
+            const float x = ((end == 0 ? lo[k] : hi[k]) - lo_[k]) * inverse_[k];
+            c[k][end] = !(x > 0) ? 0 : x >= float(side_[k] - 1) ? side_[k] - 1 : static_cast<int>(x);
+        }
+    }
+    return true;
+}
+
+void BoxGrid::Insert(int id, const float (&lo)[2], const float (&hi)[2]) {
+    // A box over more cells than this is cheaper to offer to every query.
+    constexpr long long kMostCells = 64;
+    int c[2][2];
+    if (!Cells(lo, hi, c) || (long long)(c[0][1] - c[0][0] + 1) * (c[1][1] - c[1][0] + 1) > kMostCells) {
+        wide_.push_back(id);
+        return;
+    }
+    for (int v = c[1][0]; v <= c[1][1]; ++v)
+        for (int u = c[0][0]; u <= c[0][1]; ++u) {
+            const int cell = v * side_[0] + u;
+            if (head_[cell] < 0)
+                touched_.push_back(cell);
+            entries_.push_back({id, head_[cell]});
+            head_[cell] = static_cast<int>(entries_.size() - 1);
+        }
+}
+
 } // namespace shapecore

@@ -30,6 +30,11 @@ public:
     // the piece. Before each piece, stop(x at its start) may end the walk. An edge for which
     // live(edge) is false is never asked for again and leaves the grid. False, with nothing visited,
     // when the segment is not finite: the caller then tests every edge itself.
+    // The two coordinate axes the grid spans, and its box along them.
+    int Axis(int k) const { return k == 0 ? axisU_ : axisV_; }
+    float Low(int k) const { return lo_[k]; }
+    float High(int k) const { return lo_[k] + cell_ * float(cells_[k]); }
+
     template <class Stop, class Live, class Visit>
     bool Walk(const Point3& origin, const Point3& dir, float from, float to, float margin, float growth,
               const Stop& stop, const Live& live, const Visit& visit);
@@ -83,6 +88,67 @@ private:
     std::vector<unsigned> seen_;     // edge -> the last walk that visited it
     std::vector<unsigned> cellSeen_; // cell -> the last walk that read it
     unsigned walk_ = 0;
+};
+
+// Numbers registered with boxes in a plane, so that those whose boxes may meet a given box are found
+// without looking at all of them. A box too large for the cells, or not finite, is offered to every
+// query.
+class BoxGrid {
+public:
+    // Lists of numbers by key, emptied in the time it took to fill them.
+    class Lists {
+    public:
+        void Add(int key, int id);
+        void Clear();
+        template <class F>
+        void ForEach(int key, const F& f) const {
+            if (key >= 0 && static_cast<std::size_t>(key) < head_.size())
+                for (int e = head_[key]; e >= 0; e = entries_[e].next)
+                    f(entries_[e].id);
+        }
+
+    private:
+        struct Entry {
+            int id, next;
+        };
+        std::vector<int> head_, touched_;
+        std::vector<Entry> entries_;
+    };
+
+public:
+    // At most side x side cells over the box [lo, hi] of the two coordinates; boxes beyond it belong
+    // to its border cells.
+    void Build(const float (&lo)[2], const float (&hi)[2], int side);
+    void Clear();
+    void Insert(int id, const float (&lo)[2], const float (&hi)[2]);
+    // Calls f(id) at least once for every number whose box meets [lo, hi], and maybe for others.
+    template <class F>
+    void Query(const float (&lo)[2], const float (&hi)[2], const F& f) const {
+        for (const int id : wide_)
+            f(id);
+        int c[2][2];
+        if (!Cells(lo, hi, c)) {
+            for (const Entry& e : entries_)
+                f(e.id);
+            return;
+        }
+        for (int v = c[1][0]; v <= c[1][1]; ++v)
+            for (int u = c[0][0]; u <= c[0][1]; ++u)
+                for (int e = head_[static_cast<std::size_t>(v) * side_[0] + u]; e >= 0; e = entries_[e].next)
+                    f(entries_[e].id);
+    }
+
+private:
+    // The cell ranges of a box; false when it is not finite.
+    bool Cells(const float (&lo)[2], const float (&hi)[2], int (&c)[2][2]) const;
+    struct Entry {
+        int id, next;
+    };
+    float lo_[2] = {0, 0}, inverse_[2] = {0, 0};
+    int side_[2] = {1, 1};
+    std::vector<int> head_, touched_;
+    std::vector<Entry> entries_;
+    std::vector<int> wide_;
 };
 
 template <class Stop, class Live, class Visit>

@@ -107,27 +107,46 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         for (const Ray& ray : generation) {
             const float reach = ray.len * kRayGrowth;
             const float minParam = e_.m_minEdgeLength * kRelTol / (reach + kTiny);
-            // The ray against the edge k places after the corner: its ray parameter (kHuge for no
-            // hit), edge parameter and metric.
-            const auto test = [&](int k, float& rayAt, float& edgeAt, float& metricAt) {
+            // Across the ray in the plane, and how far from its line a contact may be found once
+            // the rounding of the test's coordinates is allowed for.
+            const Point3 across = ray.dir ^ normal;
+            const float contactReach = contactDist + roundingRoom_;
+            // The ray against an edge from the point `start`: 2 for no contact, otherwise how it
+            // meets the edge, with the edge and ray parameters. Reads nothing of the edge's place.
+            const auto contact = [&](int edge, const Point3& start, float& t, float& s) {
+                const Point3& d = edgeVectors[edge];
+                if (normal % d >= tolLoose)
+                    return 2;
+                // Outside the parallel tolerance an edge counts only crossing the ray from one side,
+                // and only when it comes within the contact distance of the ray's line.
+                if (std::fabs(d % ray.dir) <= kParallelTol) {
+                    if (!(((d ^ ray.dir) % normal) < 0))
+                        return 2;
+                    const float a = (start - origin) % across;
+                    const float b = a + (d % across) * edgeLengths[edge];
+                    const float band = kRelTol * std::fabs(b - a) + contactReach;
+                    if (std::min(a, b) - band > 0 || std::max(a, b) + band < 0)
+                        return 2;
+                }
+                t = s = 0;
+                const int answerKind =
+                    IntersectEdgeWithRay(t, s, start, d, edgeLengths[edge], origin, ray.dir, reach,
+                                         kParallelTol, kRelTol, contactDist);
+                // A crossing (0) comes only from outside the parallel tolerance, so from the side
+                // taken above.
+                return answerKind == 2 || s < minParam ? 2 : answerKind;
+            };
+            // The contact with the edge at position pos as a hit: its ray parameter (kHuge for none),
+            // edge parameter and metric.
+            const auto hitAt = [&](int pos, int answerKind, float t, float s, float& rayAt, float& edgeAt,
+                                   float& metricAt) {
                 rayAt = kHuge;
                 edgeAt = 0;
                 metricAt = -kHuge;
-                const int pos = Wrap(corner + 1 + k, n);
                 const int edge = edges[pos];
                 const Point3& d = edgeVectors[edge];
-                if (normal % d >= tolLoose)
-                    return;
-                float t = 0, s = 0;
-                const int answerKind =
-                    IntersectEdgeWithRay(t, s, point(pos), d, edgeLengths[edge], origin, ray.dir, reach,
-                                         kParallelTol, kRelTol, contactDist);
-                if (answerKind == 2 || s < minParam)
-                    return;
                 float metric = -kHuge;
                 if (answerKind == 0) {
-                    if (!(((d ^ ray.dir) % normal) < 0))
-                        return;
                     if (nearEnd(t)) {
                         const int end = std::fabs(t) < kRelTol ? pos : Wrap(pos + 1, n);
                         const Point3& in = vecAt(end - 1);
@@ -151,6 +170,19 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 edgeAt = t;
                 metricAt = metric;
             };
+            // The ray against the edge k places after the corner.
+            const auto test = [&](int k, float& rayAt, float& edgeAt, float& metricAt) {
+                const int pos = Wrap(corner + 1 + k, n);
+                float t, s;
+                const int answerKind = contact(edges[pos], point(pos), t, s);
+                if (answerKind == 2) {
+                    rayAt = kHuge;
+                    edgeAt = 0;
+                    metricAt = -kHuge;
+                    return;
+                }
+                hitAt(pos, answerKind, t, s, rayAt, edgeAt, metricAt);
+            };
 
             // The nearest hit; on equal ray parameters the first edge after the corner.
             int hit = -1;
@@ -173,13 +205,21 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                     [&](float x) { return hit >= 0 && x > (nearest + kStopSlack) * reach + contactDist; },
                     [&](int edge) { return edgeHolder_[edge].sub >= liveFrom_; },
                     [&](int edge) {
-                        const int pos = edgeHolder_[edge].place;
-                        if (pos >= n || edges[pos] != edge || pos == corner || pos == prevCorner)
+                        // The subdomain's edges but the two at the corner; the place of an edge is
+                        // looked up only once the ray meets it.
+                        if (edgeHolder_[edge].sub != searchSub_ || edge == edges[corner] ||
+                            edge == edges[prevCorner])
                             return;
-                        const int k = Wrap(pos - corner - 1, n);
+                        float t, s;
+                        const int answerKind = contact(edge, points[edgeStart_[edge]], t, s);
+                        if (answerKind == 2)
+                            return;
+                        const int pos = PositionOf(edge);
+                        if (pos < 0 || pos >= n || edges[pos] != edge)
+                            return;
                         float rayAt, edgeAt, metricAt;
-                        test(k, rayAt, edgeAt, metricAt);
-                        take(k, rayAt, edgeAt, metricAt);
+                        hitAt(pos, answerKind, t, s, rayAt, edgeAt, metricAt);
+                        take(Wrap(pos - corner - 1, n), rayAt, edgeAt, metricAt);
                     });
             if (!walked) {
                 rayParam.resize(numEdges);

@@ -5,10 +5,10 @@
 // corner again after every cut, and it is the same corner as that full search would find.
 
 #include "geometry/triangulate_engine.h"
+#include "geometry/triangulate_slots.h"
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 
 namespace shapecore {
@@ -19,39 +19,6 @@ namespace {
 
 constexpr float kSubfaceSectorTol = 0.995f;
 constexpr float kRayEndTol = 0.9998808f;
-
-// Slots waiting for a search, found in ring order from any slot.
-class PendingSlots {
-public:
-    void Reset(int slots) {
-        words_.assign((static_cast<std::size_t>(slots) + 63) / 64, 0);
-        slots_ = slots;
-    }
-    void Add(int k) { words_[k >> 6] |= std::uint64_t(1) << (k & 63); }
-    void Remove(int k) { words_[k >> 6] &= ~(std::uint64_t(1) << (k & 63)); }
-    bool Has(int k) const { return (words_[k >> 6] >> (k & 63)) & 1; }
-    // The first pending slot at or after `from`, wrapping at the end; -1 when none is.
-    int FirstFrom(int from) const {
-        const int first = Scan(from, slots_);
-        return first >= 0 ? first : Scan(0, from);
-    }
-
-private:
-    int Scan(int from, int to) const {
-        for (int k = from; k < to;) {
-            const std::uint64_t word = words_[k >> 6] >> (k & 63);
-            if (word) {
-                const int found = k + std::countr_zero(word);
-                return found < to ? found : -1;
-            }
-            k = (k | 63) + 1;
-        }
-        return -1;
-    }
-
-    std::vector<std::uint64_t> words_;
-    int slots_ = 0;
-};
 
 } // namespace
 
@@ -101,7 +68,7 @@ void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
 template <bool Parallel>
 void TriangulationRun<Parallel>::CutSubfacesOfClass(CornerRing& ring, AngleType cls, Writer& out) {
     const int slots = static_cast<int>(ring.vertex.size());
-    PendingSlots pending;
+    SlotSet pending;
     pending.Reset(slots);
     const auto wait = [&](int k) {
         if (ring.alive[k] && ring.type[k] == cls)

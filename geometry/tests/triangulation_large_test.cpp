@@ -217,7 +217,9 @@ const Case kCases[] = {
     {Shape::Stairs, 300, 19, 16334501244369534186ull},  {Shape::Stairs, 1500, 20, 5243351863008154731ull},
     {Shape::Even, 1000, 21, 2195687579493940901ull},    {Shape::Even, 5000, 22, 14290103821855102700ull},
     {Shape::Spiral, 6000, 23, 3367533968727407184ull},  {Shape::Comb, 2002, 24, 6233548234834873694ull},
-    {Shape::Comb, 4002, 25, 8183835363764923978ull},
+    {Shape::Comb, 4002, 25, 8183835363764923978ull},    {Shape::Even, 2000, 26, 12808356228150783088ull},
+    {Shape::Even, 10000, 27, 17490437440934892220ull},  {Shape::Comb, 8002, 28, 8054577314382736942ull},
+    {Shape::Spiky, 3000, 29, 13783259691950685326ull},
 };
 
 TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
@@ -228,6 +230,42 @@ TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
         ASSERT_EQ(serial.size(), 2 * (p.size() - 3));
         EXPECT_EQ(Hash(serial), c.hash);
         EXPECT_EQ(Diagonals<true>(p), serial);
+    }
+}
+
+// The ear clipping builder alone over polygons of many corners, in single and double precision: the
+// ears must be the ones it has always clipped.
+struct EarCase {
+    Shape shape;
+    int corners;
+    unsigned seed;
+    std::uint64_t single, dual;
+};
+
+template <class P>
+std::uint64_t EarHash(const std::vector<P>& p) {
+    std::vector<int> d(2 * (p.size() - 3), -1);
+    ZarnSDK::FindDiagonals({}, ZarnSDK::BufferProxy<const P>(p.data(), p.size(), sizeof(P)), d.data());
+    return Hash(d);
+}
+
+TEST(LargePolygons, EarsStayAsTheBuilderHasAlwaysClippedThem) {
+    const EarCase cases[] = {
+        {Shape::Star, 500, 31, 8905729265216788489ull, 8393241248695481725ull},
+        {Shape::Spiky, 800, 32, 4216002297493067272ull, 6772948854206645651ull},
+        {Shape::Snapped, 600, 33, 6048265777502412803ull, 2360505131117012593ull},
+        {Shape::Flats, 400, 34, 11895163276771662691ull, 12929065974771377893ull},
+        {Shape::Bumpy, 300, 35, 14702835551608875759ull, 11067404366783403711ull},
+        {Shape::Comb, 1002, 36, 7759949858590003413ull, 11622916288021216453ull},
+        {Shape::Bridged, 600, 37, 14283508680026036277ull, 10285078875308448197ull},
+        {Shape::Stairs, 500, 38, 2286267966765924400ull, 12858285130881367813ull},
+        {Shape::Spiral, 800, 39, 1018399498242114239ull, 13338573483807075616ull},
+    };
+    for (const EarCase& c : cases) {
+        const std::vector<Point3> p = Maker(c.seed).Make(c.shape, c.corners);
+        SCOPED_TRACE("shape " + std::to_string(int(c.shape)) + ", " + std::to_string(p.size()) + " corners");
+        EXPECT_EQ(EarHash(p), c.single);
+        EXPECT_EQ(EarHash(std::vector<DPoint3>(p.begin(), p.end())), c.dual);
     }
 }
 
