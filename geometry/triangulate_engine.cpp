@@ -14,6 +14,71 @@ using namespace TriangulationHelpers;
 namespace {
 
 constexpr float kBoxGrowth = 1.0001192f;
+// Room for the rounding of the search's own test of whether an edge runs along a ray.
+constexpr float kAlongMargin = 1e-6f;
+// Above the sine of the parallel tolerance: how far an edge along a ray strays from it per unit.
+constexpr double kParallelStrayRoom = 0.02;
+
+// Distances along and off a ray in double precision.
+struct Along {
+    double o[3], d[3];
+    Along(const Point3& origin, const Point3& dir) {
+        const double len = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z);
+        for (int c = 0; c < 3; ++c) {
+            o[c] = origin[c];
+            d[c] = len > 0 ? dir[c] / len : 0.0;
+        }
+    }
+    double At(const Point3& p) const {
+        return (p.x - o[0]) * d[0] + (p.y - o[1]) * d[1] + (p.z - o[2]) * d[2];
+    }
+    double Off(const Point3& p) const {
+        const double t = At(p);
+        double sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double x = p[c] - o[c] - t * d[c];
+            sum += x * x;
+        }
+        return std::sqrt(sum);
+    }
+    // From the origin to the segment ab.
+    double DistanceTo(const Point3& a, const Point3& b) const {
+        double e[3], w[3], ee = 0, we = 0;
+        for (int c = 0; c < 3; ++c) {
+            e[c] = double(b[c]) - a[c];
+            w[c] = o[c] - a[c];
+            ee += e[c] * e[c];
+            we += w[c] * e[c];
+        }
+        const double t = ee > 0 ? std::clamp(we / ee, 0.0, 1.0) : 0.0;
+        double sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += (w[c] - t * e[c]) * (w[c] - t * e[c]);
+        return std::sqrt(sum);
+    }
+};
+
+// Whether the segments ab and cd come within `reach` of each other in the plane of the coordinates u
+// and v. A projection shortens no distance, so segments that stay apart there stay apart in space.
+bool SegmentsWithin(const Point3& a, const Point3& b, const Point3& c, const Point3& d, int u, int v,
+                    double reach) {
+    const auto cross = [&](const Point3& o, const Point3& p, const Point3& q) {
+        return (double(p[u]) - o[u]) * (double(q[v]) - o[v]) - (double(p[v]) - o[v]) * (double(q[u]) - o[u]);
+    };
+    const double abc = cross(a, b, c), abd = cross(a, b, d), cda = cross(c, d, a), cdb = cross(c, d, b);
+    if (((abc < 0 && abd > 0) || (abc > 0 && abd < 0)) && ((cda < 0 && cdb > 0) || (cda > 0 && cdb < 0)))
+        return true;
+    // Apart or touching: the nearest points include an end of one segment.
+    const auto within = [&](const Point3& p, const Point3& s0, const Point3& s1) {
+        const double ex = double(s1[u]) - s0[u], ey = double(s1[v]) - s0[v];
+        const double px = double(p[u]) - s0[u], py = double(p[v]) - s0[v];
+        const double len2 = ex * ex + ey * ey;
+        const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+        const double dx = px - t * ex, dy = py - t * ey;
+        return dx * dx + dy * dy <= reach * reach;
+    };
+    return within(a, c, d) || within(b, c, d) || within(c, a, b) || within(d, a, b);
+}
 
 // Minimum and maximum that pass over NaN, so that every split of the loop merges to the same values.
 struct Range {
@@ -589,19 +654,26 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
                                                       const Polygon& s, int pj, int pd, int sub,
                                                       const std::vector<int>& moved) {
     const std::vector<RayRecord>& log = failures.log;
-    // The split changed the edges at j and d and what a search reads at their ends: the edge into j,
-    // the new edge from j to d and the edge out of d. A search reads nothing else of them.
+    // The split made the edge from j to d and changed the edges a search reads at j and at d. The
+    // edge into j and the edge out of d stay, and a contact with either reads j or d only within a
+    // fraction kRelTol of its length from that end: boxes around j and d hold those contacts.
     const int l = s.GetNumberOfVertices();
     const int jp = s.m_vertices[pj], dp = s.m_vertices[pd];
-    const int ends[4] = {s.m_vertices[Wrap(pj - 1, l)], jp, dp, s.m_vertices[Wrap(pd + 1, l)]};
+    const Point3& pjAt = e_.m_planarPoints[jp];
+    const Point3& pdAt = e_.m_planarPoints[dp];
+    const auto room = [&](const Point3& at, int edge) {
+        const float magnitude = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+        return 2 * kRelTol * e_.m_edgeLengths[edge] + 1e-5f * magnitude;
+    };
+    const float around[2] = {room(pjAt, s.m_edges[Wrap(pj - 1, l)]), room(pdAt, s.m_edges[pd])};
     Point3 lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-        const Point3& a = e_.m_planarPoints[ends[k]];
-        const Point3& b = e_.m_planarPoints[ends[k + 1]];
-        for (int c = 0; c < 3; ++c) {
-            lo[k][c] = std::min(a[c], b[c]);
-            hi[k][c] = std::max(a[c], b[c]);
-        }
+    for (int c = 0; c < 3; ++c) {
+        lo[0][c] = pjAt[c] - around[0];
+        hi[0][c] = pjAt[c] + around[0];
+        lo[1][c] = std::min(pjAt[c], pdAt[c]);
+        hi[1][c] = std::max(pjAt[c], pdAt[c]);
+        lo[2][c] = pdAt[c] - around[1];
+        hi[2][c] = pdAt[c] + around[1];
     }
     const auto meets = [&](const Point3& rlo, const Point3& rhi) {
         for (int k = 0; k < 3; ++k) {
@@ -613,11 +685,46 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
         }
         return false;
     };
-    const auto changed = [&](const RayRecord& r, bool near) {
-        if (r.hitEdge >= 0 && (edgeHolder_[r.hitEdge].sub != sub || r.hitEnds[0] == jp ||
-                               r.hitEnds[0] == dp || r.hitEnds[1] == jp || r.hitEnds[1] == dp))
+    // The new edge against the ray: crossing it within the ray's band, or running along it with its
+    // line through the band at the origin. Contacts at the ends of the old edges cross the ray, within
+    // the boxes around j and d.
+    const int newEdge = s.m_edges[pj];
+    const Point3& newDir = e_.m_edgeDirections[newEdge];
+    const double newLength = e_.m_edgeLengths[newEdge];
+    // A search never reads the edges at its own corner, which stay while it stands.
+    const int beforeJ = s.m_vertices[Wrap(pj - 1, l)], afterD = s.m_vertices[Wrap(pd + 1, l)];
+    const auto reaches = [&](const RayRecord& r, int corner) {
+        if (!meets(r.lo, r.hi))
+            return false;
+        const int u = failures.uAxis, v = failures.vAxis;
+        if ((corner != beforeJ &&
+             SegmentsWithin(r.from, r.to, pjAt, pjAt, u, v, double(r.band) + around[0])) ||
+            (corner != afterD && SegmentsWithin(r.from, r.to, pdAt, pdAt, u, v, double(r.band) + around[1])))
             return true;
-        return near && meets(r.lo, r.hi);
+        // The band and the new edge's own band past its ends. The search meets an edge outside the
+        // parallel tolerance only where it crosses the ray, one within only along it.
+        const double band = double(r.band) + 2 * kRelTol * newLength;
+        const float along = std::fabs(newDir % r.dir);
+        if (!(along > kParallelTol + kAlongMargin) && SegmentsWithin(r.from, r.to, pjAt, pdAt, u, v, band))
+            return true;
+        if (!(along > kParallelTol - kAlongMargin))
+            return false;
+        const Along ray(r.origin, r.dir);
+        const double far = ray.At(r.to);
+        // An edge reaching back past the origin meets the ray there, a little further off for its slant.
+        if (ray.DistanceTo(pjAt, pdAt) <= band * (1 + kParallelStrayRoom))
+            return true;
+        for (const Point3* end : {&pjAt, &pdAt}) {
+            const double at = ray.At(*end);
+            if (at >= -band && at <= far + band && ray.Off(*end) <= band + kParallelStrayRoom * std::fabs(at))
+                return true;
+        }
+        return false;
+    };
+    const auto changed = [&](const RayRecord& r, bool near, int corner) {
+        if ((r.hitEdge >= 0 && edgeHolder_[r.hitEdge].sub != sub) || r.readEnd == jp || r.readEnd == dp)
+            return true;
+        return near && reaches(r, corner);
     };
     // The corner's position now; 0 when it is not known, as without the grid, which keeps none.
     const auto PointPosition = [&](const FailedSearch& f) {
@@ -643,7 +750,7 @@ int TriangulationRun<Parallel>::ForgetChangedFailures(Failures& failures, std::v
         bool stale = f.point == jp || f.point == dp;
         const bool near = !stale && meets(f.lo, f.hi);
         for (std::size_t r = f.first; r < f.first + f.count && !stale; ++r)
-            stale = changed(log[r], near);
+            stale = changed(log[r], near, f.point);
         if (stale) {
             failedIn[f.point] = -1;
             lowest = std::min(lowest, PointPosition(f));
@@ -688,8 +795,7 @@ void TriangulationRun<Parallel>::Failures::Add(const FailedSearch& f) {
     for (std::size_t r = f.first; r < f.first + f.count; ++r) {
         const RayRecord& ray = log[r];
         byEdge.Add(ray.hitEdge, id);
-        byPoint.Add(ray.hitEnds[0], id);
-        byPoint.Add(ray.hitEnds[1], id);
+        byPoint.Add(ray.readEnd, id);
         boxes.Insert(id, {ray.lo[uAxis], ray.lo[vAxis]}, {ray.hi[uAxis], ray.hi[vAxis]});
     }
 }

@@ -92,11 +92,16 @@ private:
     void SplitAtNonConvexCorners(std::vector<Polygon>& subs, Writer& out);
     // What a far-corner search read, ray by ray, so that a later cut tells whether a failed search may
     // succeed now: a box holding every point at which an edge could be hit no later than the ray's
-    // nearest hit, and the engine points at the ends of that hit's edge.
+    // nearest hit; the stretch of the ray from `from` to `to`, within `band` of which an edge outside
+    // the parallel tolerance is met, and the ray's origin and direction; that hit's edge, and the
+    // engine point at the end of it whose corner the hit read (-1 for a hit inside the edge, which
+    // reads only the edge and the points at its ends).
     struct RayRecord {
         Point3 lo, hi;
+        Point3 from, to, origin, dir;
+        float band = 0;
         int hitEdge = -1;
-        int hitEnds[2] = {-1, -1};
+        int readEnd = -1;
     };
     // A corner's failed search in SplitAtNonConvexCorners: its engine point, its rays in the log and
     // the box around all of theirs.
@@ -153,7 +158,7 @@ private:
         const Point3& referenceDir, const Point3& normal, float rayLength, float contactDist, bool sectorTest,
         bool stopAtFirst, geo::span<const LogicalType> logicalTypes, bool useGrid = false);
     void LogRay(const Point3& origin, const Point3& dir, float reach, float contactDist, float nearest,
-                int hitPos, const std::vector<int>& corners, const std::vector<int>& edges);
+                int hitPos, int readPos, const std::vector<int>& corners, const std::vector<int>& edges);
     bool FindPlanarSplitAtCorner(int (&ends)[2], int (&far)[2], Point3 (&directions)[2], float (&lengths)[2],
                                  int c, const std::vector<int>& corners, const std::vector<int>& edges,
                                  const std::vector<Point3>& edgeVectors,

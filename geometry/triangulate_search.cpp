@@ -230,9 +230,15 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                 for (int k = 0; k < numEdges; ++k)
                     take(k, rayParam[k], edgeParam[k], hitMetric[k]);
             }
-            if (rayLog_)
-                LogRay(origin, ray.dir, reach, contactDist, hit >= 0 ? nearest : kHuge,
-                       hit >= 0 ? Wrap(corner + 1 + hit, n) : -1, corners, edges);
+            if (rayLog_) {
+                // Only near an end did the hit read that end's edges; elsewhere it aims at both ends.
+                const int hitPos = hit >= 0 ? Wrap(corner + 1 + hit, n) : -1;
+                const int readPos = hit >= 0 && nearEnd(hitEdgeParam)
+                                        ? (hitEdgeParam < 0.5f ? hitPos : Wrap(hitPos + 1, n))
+                                        : -1;
+                LogRay(origin, ray.dir, reach, contactDist, hit >= 0 ? nearest : kHuge, hitPos, readPos,
+                       corners, edges);
+            }
             if (hit < 0)
                 continue;
             const int pos = Wrap(corner + 1 + hit, n);
@@ -281,7 +287,7 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
 
 template <bool Parallel>
 void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir, float reach,
-                                        float contactDist, float nearest, int hitPos,
+                                        float contactDist, float nearest, int hitPos, int readPos,
                                         const std::vector<int>& corners, const std::vector<int>& edges) {
     // An edge is hit at a ray parameter from -kRelTol on, either within the contact distance of the
     // ray or, running within the parallel tolerance, with its line that close to the origin: then it
@@ -292,19 +298,22 @@ void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir,
     float magnitude = 0;
     for (int k = 0; k < 3; ++k)
         magnitude = std::max({magnitude, std::fabs(a[k]), std::fabs(b[k])});
-    const float pad =
-        contactDist + 0.02f * (far + kRelTol * reach) + e_.m_boxDiagonal * kRelTol + 1e-5f * magnitude;
+    const float band = contactDist + 1e-5f * magnitude;
+    const float pad = band + e_.m_boxDiagonal * kRelTol + 0.02f * (far + kRelTol * reach);
     RayRecord r;
+    r.from = a;
+    r.to = b;
+    r.origin = origin;
+    r.dir = dir;
+    r.band = band;
     for (int k = 0; k < 3; ++k) {
         r.lo[k] = std::min(a[k], b[k]) - pad;
         r.hi[k] = std::max(a[k], b[k]) + pad;
     }
-    if (hitPos >= 0) {
-        const int n = static_cast<int>(corners.size());
+    if (hitPos >= 0)
         r.hitEdge = edges[hitPos];
-        r.hitEnds[0] = corners[hitPos];
-        r.hitEnds[1] = corners[Wrap(hitPos + 1, n)];
-    }
+    if (readPos >= 0)
+        r.readEnd = corners[readPos];
     rayLog_->push_back(r);
 }
 
@@ -453,7 +462,7 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
         Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
         const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
         float, float, bool, bool, geo::span<const LogicalType>, bool);                                       \
-    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int,        \
+    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int, int,   \
                                               const std::vector<int>&, const std::vector<int>&);             \
     template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
         int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
