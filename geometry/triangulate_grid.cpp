@@ -164,17 +164,11 @@ void BoxGrid::Build(const float (&lo)[2], const float (&hi)[2], int side) {
         lo_[k] = std::isfinite(lo[k]) ? lo[k] : 0;
         inverse_[k] = side_[k] > 1 ? float(side_[k]) / extent : 0;
     }
-    head_.assign(static_cast<std::size_t>(side_[0]) * side_[1], -1);
-    touched_.clear();
-    entries_.clear();
-    wide_.clear();
+    Clear();
 }
 
 void BoxGrid::Clear() {
-    for (const int c : touched_)
-        head_[c] = -1;
-    touched_.clear();
-    entries_.clear();
+    cells_.Clear();
     wide_.clear();
 }
 
@@ -199,13 +193,8 @@ void BoxGrid::Insert(int id, const float (&lo)[2], const float (&hi)[2]) {
         return;
     }
     for (int v = c[1][0]; v <= c[1][1]; ++v)
-        for (int u = c[0][0]; u <= c[0][1]; ++u) {
-            const int cell = v * side_[0] + u;
-            if (head_[cell] < 0)
-                touched_.push_back(cell);
-            entries_.push_back({id, head_[cell]});
-            head_[cell] = static_cast<int>(entries_.size() - 1);
-        }
+        for (int u = c[0][0]; u <= c[0][1]; ++u)
+            cells_.Add(v * side_[0] + u, id);
 }
 
 } // namespace shapecore

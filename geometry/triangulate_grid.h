@@ -25,16 +25,16 @@ public:
     void Insert(int edge, const Point3& from, const Point3& to, float margin);
     void Seal();
 
-    // Hands each edge registered near the segment origin + dir * x, x from `from` to `to`, once to
-    // visit(edge), piece by piece in the order of x, where near means within margin + growth * |x| of
-    // the piece. Before each piece, stop(x at its start) may end the walk. An edge for which
-    // live(edge) is false is never asked for again and leaves the grid. False, with nothing visited,
-    // when the segment is not finite: the caller then tests every edge itself.
     // The two coordinate axes the grid spans, and its box along them.
     int Axis(int k) const { return k == 0 ? axisU_ : axisV_; }
     float Low(int k) const { return lo_[k]; }
     float High(int k) const { return lo_[k] + cell_ * float(cells_[k]); }
 
+    // Hands each edge registered near the segment origin + dir * x, x from `from` to `to`, once to
+    // visit(edge), piece by piece in the order of x, where near means within margin + growth * |x| of
+    // the piece. Before each piece, stop(x at its start) may end the walk. An edge for which
+    // live(edge) is false is never asked for again and leaves the grid. False, with nothing visited,
+    // when the segment is not finite: the caller then tests every edge itself.
     template <class Stop, class Live, class Visit>
     bool Walk(const Point3& origin, const Point3& dir, float from, float to, float margin, float growth,
               const Stop& stop, const Live& live, const Visit& visit);
@@ -106,6 +106,12 @@ public:
                 for (int e = head_[key]; e >= 0; e = entries_[e].next)
                     f(entries_[e].id);
         }
+        // Every number added, once per key it was added under.
+        template <class F>
+        void ForAll(const F& f) const {
+            for (const Entry& e : entries_)
+                f(e.id);
+        }
 
     private:
         struct Entry {
@@ -128,26 +134,20 @@ public:
             f(id);
         int c[2][2];
         if (!Cells(lo, hi, c)) {
-            for (const Entry& e : entries_)
-                f(e.id);
+            cells_.ForAll(f);
             return;
         }
         for (int v = c[1][0]; v <= c[1][1]; ++v)
             for (int u = c[0][0]; u <= c[0][1]; ++u)
-                for (int e = head_[static_cast<std::size_t>(v) * side_[0] + u]; e >= 0; e = entries_[e].next)
-                    f(entries_[e].id);
+                cells_.ForEach(v * side_[0] + u, f);
     }
 
 private:
     // The cell ranges of a box; false when it is not finite.
     bool Cells(const float (&lo)[2], const float (&hi)[2], int (&c)[2][2]) const;
-    struct Entry {
-        int id, next;
-    };
     float lo_[2] = {0, 0}, inverse_[2] = {0, 0};
     int side_[2] = {1, 1};
-    std::vector<int> head_, touched_;
-    std::vector<Entry> entries_;
+    Lists cells_; // by cell
     std::vector<int> wide_;
 };
 
