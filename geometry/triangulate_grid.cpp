@@ -66,10 +66,9 @@ bool EdgeGrid::Build(const Point3* points, int count, int expectedEdges) {
     staged_.clear();
     staged_.reserve(4 * static_cast<std::size_t>(expectedEdges));
     later_.clear();
-    cellLater_.assign(cellCount, -1);
+    cellData_.assign(cellCount, Cell{});
     sealed_ = false;
     lastEdge_.assign(cellCount, -1);
-    cellSeen_.assign(cellCount, 0u);
     ready_ = true;
     return true;
 }
@@ -78,16 +77,17 @@ void EdgeGrid::Seal() {
     if (!ready_ || sealed_)
         return;
     // A counting sort by cell keeps each cell's edges in the order they came.
-    const std::size_t cellCount = cellLater_.size();
-    cellStart_.assign(cellCount + 1, 0);
     for (const auto& [cell, edge] : staged_)
-        ++cellStart_[cell + 1];
-    for (std::size_t c = 0; c < cellCount; ++c)
-        cellStart_[c + 1] += cellStart_[c];
-    cellLive_.assign(cellCount, 0);
+        ++cellData_[cell].live;
+    int start = 0;
+    for (Cell& c : cellData_) {
+        c.start = start;
+        start += c.live;
+        c.live = 0;
+    }
     packed_.resize(staged_.size());
     for (const auto& [cell, edge] : staged_)
-        packed_[cellStart_[cell] + cellLive_[cell]++] = edge;
+        packed_[cellData_[cell].start + cellData_[cell].live++] = edge;
     staged_.clear();
     sealed_ = true;
 }
@@ -109,8 +109,8 @@ void EdgeGrid::Insert(int edge, const Point3& from, const Point3& to, float marg
             staged_.push_back({static_cast<int>(c), edge});
             return;
         }
-        later_.push_back({edge, cellLater_[c]});
-        cellLater_[c] = static_cast<int>(later_.size() - 1);
+        later_.push_back({edge, cellData_[c].later});
+        cellData_[c].later = static_cast<int>(later_.size() - 1);
     };
     // Row by row, the cells within m of the part of the segment that passes within m of the row; the
     // row is taken a slack wider for the rounding of where a point's cell is found.

@@ -73,20 +73,24 @@ private:
     int cells_[2] = {1, 1};
     float top_[2] = {0, 0}; // the last cell's index on each axis
     float slack_ = 0;
-    // The edges of cell c first as the packed run from cellStart_[c] of cellLive_[c] edges, the live
-    // ones kept at its front, then as the list of later entries from cellLater_[c].
+    // A cell's edges: first the packed run from `start` of `live` edges, the live ones kept at its
+    // front, then the list of later entries from `later`; and the last walk that read it. One record
+    // per cell, so that reading a cell touches one place.
+    struct Cell {
+        int start = 0, live = 0, later = -1;
+        unsigned seen = 0;
+    };
     struct Entry {
         int edge;
         int next;
     };
     std::vector<int> packed_;
-    std::vector<int> cellStart_, cellLive_, cellLater_;
+    std::vector<Cell> cellData_;
     std::vector<Entry> later_;
     std::vector<std::pair<int, int>> staged_; // (cell, edge) until Seal
     bool sealed_ = false;
-    std::vector<int> lastEdge_;      // cell -> the edge registered in it last
-    std::vector<unsigned> seen_;     // edge -> the last walk that visited it
-    std::vector<unsigned> cellSeen_; // cell -> the last walk that read it
+    std::vector<int> lastEdge_;  // cell -> the edge registered in it last
+    std::vector<unsigned> seen_; // edge -> the last walk that met it
     unsigned walk_ = 0;
 };
 
@@ -162,7 +166,8 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
     Seal();
     if (++walk_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0u);
-        std::fill(cellSeen_.begin(), cellSeen_.end(), 0u);
+        for (Cell& c : cellData_)
+            c.seen = 0;
         walk_ = 1;
     }
     // A piece of the segment is no longer than a cell in space, so no longer in the plane either.
@@ -176,35 +181,41 @@ bool EdgeGrid::Walk(const Point3& origin, const Point3& dir, float from, float t
         if (stop(x0))
             break;
         const float m = margin + growth * std::max(std::fabs(x0), std::fabs(x1));
-        ForCells(Cells(ou + du * x0, ov + dv * x0, ou + du * x1, ov + dv * x1, m), [&](std::size_t cell) {
+        ForCells(Cells(ou + du * x0, ov + dv * x0, ou + du * x1, ov + dv * x1, m), [&](std::size_t index) {
+            Cell& cell = cellData_[index];
             // Pieces overlap in their cells; each cell is read once per walk.
-            if (cellSeen_[cell] == walk_)
+            if (cell.seen == walk_)
                 return;
-            cellSeen_[cell] = walk_;
-            const auto offer = [&](int edge) {
-                if (seen_[edge] != walk_) {
-                    seen_[edge] = walk_;
-                    visit(edge);
-                }
-            };
-            int* run = packed_.data() + cellStart_[cell];
-            for (int e = 0; e < cellLive_[cell];) {
+            cell.seen = walk_;
+            // An edge met before in this walk was live then, and still is.
+            int* run = packed_.data() + cell.start;
+            for (int e = 0; e < cell.live;) {
                 const int edge = run[e];
+                if (seen_[edge] == walk_) {
+                    ++e;
+                    continue;
+                }
                 if (!live(edge)) {
-                    run[e] = run[--cellLive_[cell]];
+                    run[e] = run[--cell.live];
                     continue;
                 }
                 ++e;
-                offer(edge);
+                seen_[edge] = walk_;
+                visit(edge);
             }
-            for (int* link = &cellLater_[cell]; *link >= 0;) {
+            for (int* link = &cell.later; *link >= 0;) {
                 const Entry& entry = later_[*link];
+                if (seen_[entry.edge] == walk_) {
+                    link = &later_[*link].next;
+                    continue;
+                }
                 if (!live(entry.edge)) {
                     *link = entry.next;
                     continue;
                 }
                 link = &later_[*link].next;
-                offer(entry.edge);
+                seen_[entry.edge] = walk_;
+                visit(entry.edge);
             }
         });
     }
