@@ -36,7 +36,8 @@ void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
     const int a = s.GetNumberOfVertices();
     if (a < 4)
         return;
-    CornerRing ring;
+    CornerRing& ring = ring_;
+    ring.head = 0;
     ring.vertex = s.m_vertices;
     ring.edge = s.m_edges;
     ring.type = s.m_angleTypes;
@@ -68,7 +69,7 @@ void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
 template <bool Parallel>
 void TriangulationRun<Parallel>::CutSubfacesOfClass(CornerRing& ring, AngleType cls, Writer& out) {
     const int slots = static_cast<int>(ring.vertex.size());
-    SlotSet pending;
+    SlotSet& pending = classCuts_.pending;
     pending.Reset(slots);
     const auto wait = [&](int k) {
         if (ring.alive[k] && ring.type[k] == cls)
@@ -77,12 +78,14 @@ void TriangulationRun<Parallel>::CutSubfacesOfClass(CornerRing& ring, AngleType 
     for (int k = 0; k < slots; ++k)
         wait(k);
     // The failed searches that read each slot's edge as a crossing: slot -> chain of searching slots.
-    std::vector<int> crossedHead(slots, -1);
-    std::vector<std::pair<int, int>> crossedBy;
+    std::vector<int>& crossedHead = classCuts_.crossedHead;
+    std::vector<std::pair<int, int>>& crossedBy = classCuts_.crossedBy;
+    crossedHead.assign(slots, -1);
+    crossedBy.clear();
     // How far a failed search may have read from its corner, and the longest run of flat corners it
     // passed, over every failed search that still stands.
     int reach = 3, flats = 0;
-    std::vector<int> changed;
+    std::vector<int>& changed = classCuts_.changed;
 
     while (ring.count > 3) {
         const int v = pending.FirstFrom(ring.head);
