@@ -529,7 +529,7 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
         failures.boxes.Build({0, 0}, {0, 0}, 1);
     }
     std::vector<int>& moved = moved_;
-    std::size_t numbered = subs.size(); // the subdomain whose edges were numbered last
+    std::size_t numbered = subs.size();   // the subdomain whose edges were numbered last
     std::vector<int>& closing = closing_; // subdomain -> its closing edge not yet in the grid
     closing.assign(subs.size(), -1);
     for (std::size_t p = 0; p < subs.size(); ++p) {
@@ -816,7 +816,8 @@ void TriangulationRun<Parallel>::FinishWithBuilders(const std::vector<Polygon>& 
 }
 
 template <bool Parallel>
-typename TriangulationRun<Parallel>::Polygon& TriangulationRun<Parallel>::AddSubdomain(std::vector<Polygon>& subs) {
+typename TriangulationRun<Parallel>::Polygon&
+TriangulationRun<Parallel>::AddSubdomain(std::vector<Polygon>& subs) {
     Polygon& s = subs.emplace_back();
     if (!spare_.empty()) {
         SpareLists& lists = spare_.back();
