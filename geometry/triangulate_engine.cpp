@@ -12,6 +12,8 @@ using namespace TriangulationHelpers;
 namespace {
 
 constexpr float kBoxGrowth = 1.0001192f;
+// Cells along either side of the grid of failed searches' boxes.
+constexpr int kMostBoxCells = 256;
 // Room for the rounding of the search's own test of whether an edge runs along a ray.
 constexpr float kAlongMargin = 1e-6f;
 // Above the sine of the parallel tolerance: how far an edge along a ray strays from it per unit.
@@ -519,10 +521,19 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
     failedIn.assign(e_.m_pointToCorner.size(), -1);
     failures.latest.assign(e_.m_pointToCorner.size(), -1);
     if (grid_.Ready()) {
-        // About one cell per few corners of the whole polygon.
+        // About one cell per few corners of the whole polygon. The cells are square, so that a long
+        // thin polygon has them along its length: the box is made square for that.
+        const double extent[2] = {double(grid_.High(0)) - grid_.Low(0), double(grid_.High(1)) - grid_.Low(1)};
+        const double longest = std::max(extent[0], extent[1]);
+        const double cell = std::max(std::sqrt(extent[0] * extent[1] * 4 / double(e_.m_pointToCorner.size())),
+                                     longest / kMostBoxCells);
         const int side =
-            std::clamp(static_cast<int>(std::sqrt(double(e_.m_pointToCorner.size()) / 4)), 1, 256);
-        failures.boxes.Build({grid_.Low(0), grid_.Low(1)}, {grid_.High(0), grid_.High(1)}, side);
+            cell > 0 ? std::clamp(static_cast<int>(std::ceil(longest / cell)), 1, kMostBoxCells) : 1;
+        const float reach = static_cast<float>(cell * side);
+        failures.boxes.Build(
+            {grid_.Low(0), grid_.Low(1)},
+            {std::max(grid_.High(0), grid_.Low(0) + reach), std::max(grid_.High(1), grid_.Low(1) + reach)},
+            side);
         failures.uAxis = grid_.Axis(0);
         failures.vAxis = grid_.Axis(1);
     } else {
