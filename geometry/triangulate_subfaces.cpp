@@ -215,6 +215,16 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
     int remaining = a;
     LogicalType typeAtV = ring.logical[v];
     bool found = false;
+    // The unit vectors from v to its neighbours, made again only once a side moves its neighbour.
+    Point3 toNeighbour[2];
+    int madeFor[2] = {-1, -1};
+    const auto toward = [&](int side) -> const Point3& {
+        if (madeFor[side] != nb[side]) {
+            madeFor[side] = nb[side];
+            toNeighbour[side] = UnitVector(point(nb[side]) - q);
+        }
+        return toNeighbour[side];
+    };
     for (int d = 0; d < 2 && budget >= 0; ++d) {
         const int step = d == 0 ? -1 : 1;
         int w = nb[d];
@@ -233,8 +243,8 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
         if (!(lengths[d] >= e_.m_boxDiagonal * kRelTol))
             continue;
         float metric;
-        if (!IsVectorBetween(metric, directions[d], UnitVector(point(nb[1]) - q),
-                             UnitVector(point(nb[0]) - q), normal, kSubfaceSectorTol, typeAtV, false))
+        if (!IsVectorBetween(metric, directions[d], toward(1), toward(0), normal, kSubfaceSectorTol, typeAtV,
+                             false))
             continue;
         if (!IsVectorBetween(metric, -directions[d], e_.m_edgeDirections[ring.edge[f]],
                              -e_.m_edgeDirections[ring.edge[ring.prev[f]]], normal, kSubfaceSectorTol,
