@@ -827,15 +827,19 @@ void TriangulationRun<Parallel>::FinishWithBuilders(const std::vector<Polygon>& 
 }
 
 template <bool Parallel>
+void TriangulationRun<Parallel>::SpareLists::Swap(Polygon& s) {
+    s.m_vertices.swap(vertices);
+    s.m_edges.swap(edges);
+    s.m_angleTypes.swap(angleTypes);
+    s.m_logicalTypes.swap(logicalTypes);
+}
+
+template <bool Parallel>
 typename TriangulationRun<Parallel>::Polygon&
 TriangulationRun<Parallel>::AddSubdomain(std::vector<Polygon>& subs) {
     Polygon& s = subs.emplace_back();
     if (!spare_.empty()) {
-        SpareLists& lists = spare_.back();
-        s.m_vertices.swap(lists.vertices);
-        s.m_edges.swap(lists.edges);
-        s.m_angleTypes.swap(lists.angleTypes);
-        s.m_logicalTypes.swap(lists.logicalTypes);
+        spare_.back().Swap(s);
         spare_.pop_back();
     }
     return s;
@@ -845,11 +849,7 @@ template <bool Parallel>
 void TriangulationRun<Parallel>::KeepSubdomainLists(std::vector<Polygon>& subs) {
     for (Polygon& s : subs) {
         s.Clear();
-        SpareLists& lists = spare_.emplace_back();
-        s.m_vertices.swap(lists.vertices);
-        s.m_edges.swap(lists.edges);
-        s.m_angleTypes.swap(lists.angleTypes);
-        s.m_logicalTypes.swap(lists.logicalTypes);
+        spare_.emplace_back().Swap(s);
     }
     subs.clear();
 }

@@ -221,6 +221,7 @@ private:
         std::vector<int> vertices, edges;
         std::vector<AngleType> angleTypes;
         std::vector<LogicalType> logicalTypes;
+        void Swap(Polygon& s);
     };
     // A new empty subdomain at the end of the list, with lists from the spares.
     Polygon& AddSubdomain(std::vector<Polygon>& subs);
