@@ -133,7 +133,7 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
     // Every split makes at most one subdomain more; room for all of them up front, since a
     // subdomain copies its lists when it moves.
     std::vector<Polygon>& subs = subs_;
-    KeepSubdomainLists(subs);
+    KeepSubdomainLists(subs, n);
     subs.reserve(static_cast<std::size_t>(n));
     const bool planar = BuildPlanarSubdomains(subs, out);
     if (!buildForConvex && planar) {
@@ -143,6 +143,7 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
                 convex = convex && t == kConvex;
         if (convex) {
             e_.m_diagonals.clear();
+            KeepSubdomainLists(subs, n);
             return;
         }
     }
@@ -154,13 +155,14 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
         SplitAtNonConvexCorners(subs, out);
     if (out.count < n - 3)
         FinishWithBuilders(subs, out);
+    KeepSubdomainLists(subs, n);
 }
 
 template <bool Parallel>
 bool TriangulationRun<Parallel>::BuildPlanarSubdomains(std::vector<Polygon>& subs, Writer& out) {
     const int n = e_.m_numVertices;
     const Point3* points = e_.m_points;
-    KeepSubdomainLists(subs);
+    KeepSubdomainLists(subs, n);
     bool planar = true;
     if (n > 3) {
         Polygon& whole = AddSubdomain(subs);
@@ -846,12 +848,23 @@ TriangulationRun<Parallel>::AddSubdomain(std::vector<Polygon>& subs) {
 }
 
 template <bool Parallel>
-void TriangulationRun<Parallel>::KeepSubdomainLists(std::vector<Polygon>& subs) {
-    for (Polygon& s : subs) {
-        s.Clear();
-        spare_.emplace_back().Swap(s);
+void TriangulationRun<Parallel>::KeepSubdomainLists(std::vector<Polygon>& subs, int corners) {
+    // The last spare is taken first: the first subdomain's lists, for a run that may well split the
+    // same way.
+    for (auto s = subs.rbegin(); s != subs.rend(); ++s) {
+        s->Clear();
+        spare_.emplace_back().Swap(*s);
     }
     subs.clear();
+    // The pieces a run splits off may hold tens of times its corners in all. Subdomains take spares of
+    // other sizes from run to run and grow them, so past that the spares are given back.
+    const std::size_t budget = 64 * static_cast<std::size_t>(std::max(corners, 0)) + 4096;
+    std::size_t kept = 0;
+    for (auto lists = spare_.rbegin(); lists != spare_.rend(); ++lists) {
+        kept += lists->vertices.capacity();
+        if (kept > budget)
+            *lists = SpareLists{};
+    }
 }
 
 template class TriangulationRun<false>;

@@ -30,7 +30,7 @@ public:
     void ComputeDiagonals(const Point3* corners, int n, bool buildForConvex);
     void SetVersion(ZarnSDK::TriangulationVersionType version) { e_.SetVersion(version); }
     // The corners the lists kept between runs may hold without giving their memory back.
-    static constexpr int kKeptCorners = 1 << 16;
+    static constexpr int kKeptCorners = 1 << 14;
     static const std::vector<int>& Diagonals(const ComputeTriangulation& engine) {
         return engine.m_diagonals;
     }
@@ -225,7 +225,9 @@ private:
     };
     // A new empty subdomain at the end of the list, with lists from the spares.
     Polygon& AddSubdomain(std::vector<Polygon>& subs);
-    void KeepSubdomainLists(std::vector<Polygon>& subs);
+    // Empties the list of subdomains, their lists going to the spares, and keeps as many spares as a
+    // run over `corners` corners may use.
+    void KeepSubdomainLists(std::vector<Polygon>& subs, int corners);
     std::vector<Polygon> subs_;
     std::vector<SpareLists> spare_;
     PlanarState planar_;
