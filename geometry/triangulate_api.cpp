@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,12 @@ const float ComputeTriangulation::m_orthogonalTol = std::sqrt(0.000200033188f);
 const float ComputeTriangulation::m_orthogonalTolLoose = std::sqrt(0.00997501612f);
 const float ComputeTriangulation::m_orthogonalTolTight = std::sqrt(2.38418579e-06f);
 
-ComputeTriangulation::ComputeTriangulation(ZarnSDK::TriangulationVersionType version) : m_version(version) {
+ComputeTriangulation::ComputeTriangulation(ZarnSDK::TriangulationVersionType version) {
+    SetVersion(version);
+}
+
+void ComputeTriangulation::SetVersion(ZarnSDK::TriangulationVersionType version) {
+    m_version = version;
     if (version >= 1) {
         m_tolNormalSpread = 0.0280168112f;
         m_tolOrthogonal = m_orthogonalTolLoose;
@@ -96,6 +102,15 @@ int ComputeTriangulation::PolygonDefinition::RemoveVertices(int start, int count
 
 namespace {
 
+// A run with its engine, kept by each thread from call to call so that a call reuses the lists the
+// earlier ones grew.
+template <bool Parallel>
+struct KeptRun {
+    ComputeTriangulation engine{ZarnSDK::kTriangulationVersion1};
+    shapecore::TriangulationRun<Parallel> run{engine};
+    bool busy = false;
+};
+
 template <bool Parallel, class D>
 bool BuildFromCorners(geo::span<D>& diag, const Point3* corners, std::size_t degree, bool buildForConvex,
                       ZarnSDK::TriangulationVersionType version) {
@@ -107,15 +122,37 @@ bool BuildFromCorners(geo::span<D>& diag, const Point3* corners, std::size_t deg
     const std::size_t needed = 2 * (degree - 3);
     if (!diag.data() || diag.size() < needed || !corners)
         return false;
-    ComputeTriangulation engine(version);
-    shapecore::TriangulationRun<Parallel>(engine).ComputeDiagonals(corners, static_cast<int>(degree),
-                                                                   buildForConvex);
-    const std::vector<int>& result = shapecore::TriangulationRun<Parallel>::Diagonals(engine);
-    if (result.empty())
-        return false;
-    for (std::size_t i = 0; i < needed; ++i)
-        diag[i] = static_cast<D>(result[i]);
-    return true;
+    // The thread's kept run, unless a call on this thread is using it already: a task that a
+    // parallel loop of that call hands to this thread may triangulate too.
+    thread_local std::unique_ptr<KeptRun<Parallel>> kept;
+    std::unique_ptr<KeptRun<Parallel>> own;
+    if (!kept)
+        kept = std::make_unique<KeptRun<Parallel>>();
+    KeptRun<Parallel>* use = kept.get();
+    if (use->busy) {
+        own = std::make_unique<KeptRun<Parallel>>();
+        use = own.get();
+    }
+    use->busy = true;
+    bool ok = false;
+    try {
+        use->run.SetVersion(version);
+        use->run.ComputeDiagonals(corners, static_cast<int>(degree), buildForConvex);
+        const std::vector<int>& result = shapecore::TriangulationRun<Parallel>::Diagonals(use->engine);
+        ok = !result.empty();
+        if (ok)
+            for (std::size_t i = 0; i < needed; ++i)
+                diag[i] = static_cast<D>(result[i]);
+    } catch (...) {
+        if (use == kept.get())
+            kept.reset();
+        throw;
+    }
+    use->busy = false;
+    // A large polygon's lists are given back rather than kept for the thread's life.
+    if (use == kept.get() && degree > std::size_t(shapecore::TriangulationRun<Parallel>::kKeptCorners))
+        kept.reset();
+    return ok;
 }
 
 template <bool Parallel, class D>

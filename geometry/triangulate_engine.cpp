@@ -2,9 +2,7 @@
 
 #include "geometry/box3.h"
 
-#include <deque>
 #include <map>
-#include <set>
 #include <tbb/spin_mutex.h>
 
 namespace shapecore {
@@ -14,6 +12,8 @@ using namespace TriangulationHelpers;
 namespace {
 
 constexpr float kBoxGrowth = 1.0001192f;
+// Cells along either side of the grid of failed searches' boxes.
+constexpr int kMostBoxCells = 256;
 // Room for the rounding of the search's own test of whether an edge runs along a ray.
 constexpr float kAlongMargin = 1e-6f;
 // Above the sine of the parallel tolerance: how far an edge along a ray strays from it per unit.
@@ -102,18 +102,6 @@ struct Range {
 } // namespace
 
 template <bool Parallel>
-struct TriangulationRun<Parallel>::PlanarState {
-    std::vector<Point3> edgeVectors;
-    std::vector<float> edgeLengths;
-    Point3 wholeNormal;
-    std::vector<Point3> cornerNormal;
-    // |corner normal . whole normal|, or -kHuge where the edges are too close to parallel.
-    std::vector<float> alignment;
-    std::set<std::pair<int, int>> usedSplits;
-    std::deque<std::size_t> queue;
-};
-
-template <bool Parallel>
 void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, bool buildForConvex) {
     e_.m_numVertices = n;
     e_.m_points = corners;
@@ -140,9 +128,12 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
 
     e_.m_diagonals.assign(2 * (n - 3), 0);
     Writer out{e_.m_diagonals};
+    removals_.clear();
+    searchSub_ = -1;
     // Every split makes at most one subdomain more; room for all of them up front, since a
     // subdomain copies its lists when it moves.
-    std::vector<Polygon> subs;
+    std::vector<Polygon>& subs = subs_;
+    KeepSubdomainLists(subs, n);
     subs.reserve(static_cast<std::size_t>(n));
     const bool planar = BuildPlanarSubdomains(subs, out);
     if (!buildForConvex && planar) {
@@ -152,6 +143,7 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
                 convex = convex && t == kConvex;
         if (convex) {
             e_.m_diagonals.clear();
+            KeepSubdomainLists(subs, n);
             return;
         }
     }
@@ -163,39 +155,42 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
         SplitAtNonConvexCorners(subs, out);
     if (out.count < n - 3)
         FinishWithBuilders(subs, out);
+    KeepSubdomainLists(subs, n);
 }
 
 template <bool Parallel>
 bool TriangulationRun<Parallel>::BuildPlanarSubdomains(std::vector<Polygon>& subs, Writer& out) {
     const int n = e_.m_numVertices;
     const Point3* points = e_.m_points;
-    subs.clear();
+    KeepSubdomainLists(subs, n);
     bool planar = true;
     if (n > 3) {
-        Polygon whole;
+        Polygon& whole = AddSubdomain(subs);
         whole.Resize(n);
         for (int i = 0; i < n; ++i)
             whole.m_vertices[i] = whole.m_edges[i] = i;
-        subs.push_back(std::move(whole));
 
-        PlanarState state;
+        PlanarState& state = planar_;
+        state.edgeVectors.clear();
+        state.edgeLengths.clear();
         state.edgeVectors.resize(n);
         state.edgeLengths.resize(n);
         ComputePolygonEdgeVectors<Parallel>(state.edgeVectors.data(), state.edgeLengths.data(), points, n);
         ComputePolygonNormal(state.wholeNormal, subs[0].m_vertices.data(), points, n);
-        state.cornerNormal.resize(n);
-        state.alignment.resize(n);
-        state.queue.push_back(0);
-        while (!state.queue.empty()) {
-            const std::size_t index = state.queue.front();
-            state.queue.pop_front();
+        state.cornerNormal.assign(n, Point3());
+        state.alignment.assign(n, 0.0f);
+        state.usedSplits.clear();
+        state.queue.assign(1, 0);
+        for (state.queueHead = 0; state.queueHead < state.queue.size();) {
+            const std::size_t index = state.queue[state.queueHead++];
             if (SplitNonPlanar(subs, index, out, state))
                 planar = false;
         }
     }
 
     // Each surviving subdomain gets its own contiguous slice of the engine lists.
-    std::vector<int> base(subs.size() + 1, 0);
+    std::vector<int>& base = subBase_;
+    base.assign(subs.size() + 1, 0);
     for (std::size_t i = 0; i < subs.size(); ++i)
         base[i + 1] = base[i] + subs[i].GetNumberOfVertices();
     const std::size_t total = static_cast<std::size_t>(base.back());
@@ -356,7 +351,7 @@ bool TriangulationRun<Parallel>::SplitNonPlanar(std::vector<Polygon>& subs, std:
                 continue;
             out.Write(p.written[0], p.written[1]);
             if (count > 3) {
-                Polygon piece;
+                Polygon& piece = AddSubdomain(subs);
                 const Polygon& s = subs[index];
                 for (int k = 0; k < count; ++k) {
                     const int pos = Wrap(px + k, lNow);
@@ -368,7 +363,6 @@ bool TriangulationRun<Parallel>::SplitNonPlanar(std::vector<Polygon>& subs, std:
                 st.edgeLengths.push_back(p.len);
                 piece.m_angleTypes.assign(count, kConvex);
                 piece.m_logicalTypes.assign(count, kOrdinary);
-                subs.push_back(std::move(piece));
                 st.queue.push_back(subs.size() - 1);
             }
             Polygon& s = subs[index];
@@ -522,23 +516,35 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
     // A corner whose search failed fails again until a split changes what one of its rays read, so
     // each pass after a split searches only the corners it may have changed: the first corner with a
     // diagonal is the same as when every corner is searched again.
-    Failures failures;
+    Failures& failures = failures_;
+    failures.Clear();
     std::vector<RayRecord>& log = failures.log;
-    std::vector<int> failedIn(e_.m_pointToCorner.size(), -1); // engine point -> subdomain it failed in
+    std::vector<int>& failedIn = failedIn_; // engine point -> subdomain it failed in
+    failedIn.assign(e_.m_pointToCorner.size(), -1);
     failures.latest.assign(e_.m_pointToCorner.size(), -1);
     if (grid_.Ready()) {
-        // About one cell per few corners of the whole polygon.
+        // About one cell per few corners of the whole polygon. The cells are square, so that a long
+        // thin polygon has them along its length: the box is made square for that.
+        const double extent[2] = {double(grid_.High(0)) - grid_.Low(0), double(grid_.High(1)) - grid_.Low(1)};
+        const double longest = std::max(extent[0], extent[1]);
+        const double cell = std::max(std::sqrt(extent[0] * extent[1] * 4 / double(e_.m_pointToCorner.size())),
+                                     longest / kMostBoxCells);
         const int side =
-            std::clamp(static_cast<int>(std::sqrt(double(e_.m_pointToCorner.size()) / 4)), 1, 256);
-        failures.boxes.Build({grid_.Low(0), grid_.Low(1)}, {grid_.High(0), grid_.High(1)}, side);
+            cell > 0 ? std::clamp(static_cast<int>(std::ceil(longest / cell)), 1, kMostBoxCells) : 1;
+        const float reach = static_cast<float>(cell * side);
+        failures.boxes.Build(
+            {grid_.Low(0), grid_.Low(1)},
+            {std::max(grid_.High(0), grid_.Low(0) + reach), std::max(grid_.High(1), grid_.Low(1) + reach)},
+            side);
         failures.uAxis = grid_.Axis(0);
         failures.vAxis = grid_.Axis(1);
     } else {
         failures.boxes.Build({0, 0}, {0, 0}, 1);
     }
-    std::vector<int> moved;
-    std::size_t numbered = subs.size();        // the subdomain whose edges were numbered last
-    std::vector<int> closing(subs.size(), -1); // subdomain -> its closing edge not yet in the grid
+    std::vector<int>& moved = moved_;
+    std::size_t numbered = subs.size();   // the subdomain whose edges were numbered last
+    std::vector<int>& closing = closing_; // subdomain -> its closing edge not yet in the grid
+    closing.assign(subs.size(), -1);
     for (std::size_t p = 0; p < subs.size(); ++p) {
         // The subdomains before this one are done with.
         liveFrom_ = static_cast<int>(p);
@@ -593,8 +599,7 @@ void TriangulationRun<Parallel>::SplitAtNonConvexCorners(std::vector<Polygon>& s
                 // The piece from j to d, made in place: a subdomain copies its lists when it moves.
                 const int pieceIndex = m > 3 ? static_cast<int>(subs.size()) : -1;
                 if (m > 3) {
-                    subs.emplace_back();
-                    Polygon& piece = subs.back();
+                    Polygon& piece = AddSubdomain(subs);
                     const Polygon& from = subs[p];
                     piece.m_planeIndex = from.m_planeIndex;
                     // The run from j on, in at most two stretches of the lists.
@@ -804,7 +809,7 @@ template <bool Parallel>
 void TriangulationRun<Parallel>::FinishWithBuilders(const std::vector<Polygon>& subs, Writer& out) {
     const ZarnSDK::BufferProxy<const Point3> vertices(e_.m_planarPoints.data(), e_.m_pointToCorner.size(),
                                                       sizeof(Point3));
-    std::vector<int> local;
+    std::vector<int>& local = local_;
     for (const Polygon& s : subs) {
         const int c = s.GetNumberOfVertices();
         if (c < 4)
@@ -820,6 +825,45 @@ void TriangulationRun<Parallel>::FinishWithBuilders(const std::vector<Polygon>& 
             ZarnSDK::FindDiagonals(indices, vertices, local.data());
         for (int k = 0; k + 1 < static_cast<int>(local.size()); k += 2)
             WriteEngine(out, s.m_vertices[local[k]], s.m_vertices[local[k + 1]]);
+    }
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::SpareLists::Swap(Polygon& s) {
+    s.m_vertices.swap(vertices);
+    s.m_edges.swap(edges);
+    s.m_angleTypes.swap(angleTypes);
+    s.m_logicalTypes.swap(logicalTypes);
+}
+
+template <bool Parallel>
+typename TriangulationRun<Parallel>::Polygon&
+TriangulationRun<Parallel>::AddSubdomain(std::vector<Polygon>& subs) {
+    Polygon& s = subs.emplace_back();
+    if (!spare_.empty()) {
+        spare_.back().Swap(s);
+        spare_.pop_back();
+    }
+    return s;
+}
+
+template <bool Parallel>
+void TriangulationRun<Parallel>::KeepSubdomainLists(std::vector<Polygon>& subs, int corners) {
+    // The last spare is taken first: the first subdomain's lists, for a run that may well split the
+    // same way.
+    for (auto s = subs.rbegin(); s != subs.rend(); ++s) {
+        s->Clear();
+        spare_.emplace_back().Swap(*s);
+    }
+    subs.clear();
+    // The pieces a run splits off may hold tens of times its corners in all. Subdomains take spares of
+    // other sizes from run to run and grow them, so past that the spares are given back.
+    const std::size_t budget = 64 * static_cast<std::size_t>(std::max(corners, 0)) + 4096;
+    std::size_t kept = 0;
+    for (auto lists = spare_.rbegin(); lists != spare_.rend(); ++lists) {
+        kept += lists->vertices.capacity();
+        if (kept > budget)
+            *lists = SpareLists{};
     }
 }
 

@@ -7,8 +7,11 @@
 
 #include "geometry/triangulate_grid.h"
 #include "geometry/triangulate_helpers.h"
+#include "geometry/triangulate_slots.h"
 #include "geometry/triangulation.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace shapecore {
@@ -22,8 +25,12 @@ public:
 
     explicit TriangulationRun(ComputeTriangulation& engine) : e_(engine) {}
 
-    // Fills the engine's diagonal list with n - 3 pairs of corner numbers, or leaves it empty.
+    // Fills the engine's diagonal list with n - 3 pairs of corner numbers, or leaves it empty. A run
+    // may be used again, with the engine's tolerances set anew: it keeps the lists it grew.
     void ComputeDiagonals(const Point3* corners, int n, bool buildForConvex);
+    void SetVersion(ZarnSDK::TriangulationVersionType version) { e_.SetVersion(version); }
+    // The corners the lists kept between runs may hold without giving their memory back.
+    static constexpr int kKeptCorners = 1 << 14;
     static const std::vector<int>& Diagonals(const ComputeTriangulation& engine) {
         return engine.m_diagonals;
     }
@@ -43,7 +50,17 @@ private:
     };
 
     // Working edges, per-corner normals and the used diagonals of BuildPlanarSubdomains.
-    struct PlanarState;
+    struct PlanarState {
+        std::vector<Point3> edgeVectors;
+        std::vector<float> edgeLengths;
+        Point3 wholeNormal;
+        std::vector<Point3> cornerNormal;
+        // |corner normal . whole normal|, or -kHuge where the edges are too close to parallel.
+        std::vector<float> alignment;
+        std::set<std::pair<int, int>> usedSplits;
+        std::vector<std::size_t> queue;
+        std::size_t queueHead = 0;
+    };
 
     // A subdomain while sub-faces are cut from it: its corners as a ring that a cut unlinks in
     // constant time. Slot k holds the corner that was at position k when the cuts began, so slots
@@ -196,6 +213,34 @@ private:
     std::vector<unsigned> visitedAt_; // corner position -> the last far-corner search that aimed at it
     unsigned visitRound_ = 0;
     std::vector<RayRecord>* rayLog_ = nullptr; // set while the searches' rays are wanted
+
+    // Lists kept from run to run, so that a run seldom asks for memory.
+    // The lists of subdomains no longer used, for the next ones: a subdomain copies its lists
+    // when it moves.
+    struct SpareLists {
+        std::vector<int> vertices, edges;
+        std::vector<AngleType> angleTypes;
+        std::vector<LogicalType> logicalTypes;
+        void Swap(Polygon& s);
+    };
+    // A new empty subdomain at the end of the list, with lists from the spares.
+    Polygon& AddSubdomain(std::vector<Polygon>& subs);
+    // Empties the list of subdomains, their lists going to the spares, and keeps as many spares as a
+    // run over `corners` corners may use.
+    void KeepSubdomainLists(std::vector<Polygon>& subs, int corners);
+    std::vector<Polygon> subs_;
+    std::vector<SpareLists> spare_;
+    PlanarState planar_;
+    std::vector<int> subBase_;
+    CornerRing ring_;
+    struct ClassCuts {
+        SlotSet pending;
+        std::vector<int> crossedHead;
+        std::vector<std::pair<int, int>> crossedBy;
+        std::vector<int> changed;
+    } classCuts_;
+    Failures failures_;
+    std::vector<int> failedIn_, moved_, closing_, local_;
 };
 
 } // namespace shapecore

@@ -36,7 +36,8 @@ void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
     const int a = s.GetNumberOfVertices();
     if (a < 4)
         return;
-    CornerRing ring;
+    CornerRing& ring = ring_;
+    ring.head = 0;
     ring.vertex = s.m_vertices;
     ring.edge = s.m_edges;
     ring.type = s.m_angleTypes;
@@ -68,7 +69,7 @@ void TriangulationRun<Parallel>::CutSubfacesAtCorners(Polygon& s, Writer& out) {
 template <bool Parallel>
 void TriangulationRun<Parallel>::CutSubfacesOfClass(CornerRing& ring, AngleType cls, Writer& out) {
     const int slots = static_cast<int>(ring.vertex.size());
-    SlotSet pending;
+    SlotSet& pending = classCuts_.pending;
     pending.Reset(slots);
     const auto wait = [&](int k) {
         if (ring.alive[k] && ring.type[k] == cls)
@@ -77,12 +78,14 @@ void TriangulationRun<Parallel>::CutSubfacesOfClass(CornerRing& ring, AngleType 
     for (int k = 0; k < slots; ++k)
         wait(k);
     // The failed searches that read each slot's edge as a crossing: slot -> chain of searching slots.
-    std::vector<int> crossedHead(slots, -1);
-    std::vector<std::pair<int, int>> crossedBy;
+    std::vector<int>& crossedHead = classCuts_.crossedHead;
+    std::vector<std::pair<int, int>>& crossedBy = classCuts_.crossedBy;
+    crossedHead.assign(slots, -1);
+    crossedBy.clear();
     // How far a failed search may have read from its corner, and the longest run of flat corners it
     // passed, over every failed search that still stands.
     int reach = 3, flats = 0;
-    std::vector<int> changed;
+    std::vector<int>& changed = classCuts_.changed;
 
     while (ring.count > 3) {
         const int v = pending.FirstFrom(ring.head);
@@ -212,6 +215,16 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
     int remaining = a;
     LogicalType typeAtV = ring.logical[v];
     bool found = false;
+    // The unit vectors from v to its neighbours, made again only once a side moves its neighbour.
+    Point3 toNeighbour[2];
+    int madeFor[2] = {-1, -1};
+    const auto toward = [&](int side) -> const Point3& {
+        if (madeFor[side] != nb[side]) {
+            madeFor[side] = nb[side];
+            toNeighbour[side] = UnitVector(point(nb[side]) - q);
+        }
+        return toNeighbour[side];
+    };
     for (int d = 0; d < 2 && budget >= 0; ++d) {
         const int step = d == 0 ? -1 : 1;
         int w = nb[d];
@@ -230,8 +243,8 @@ bool TriangulationRun<Parallel>::FindTriangularSubfaceDiagonalsAtVertex(int (&co
         if (!(lengths[d] >= e_.m_boxDiagonal * kRelTol))
             continue;
         float metric;
-        if (!IsVectorBetween(metric, directions[d], UnitVector(point(nb[1]) - q),
-                             UnitVector(point(nb[0]) - q), normal, kSubfaceSectorTol, typeAtV, false))
+        if (!IsVectorBetween(metric, directions[d], toward(1), toward(0), normal, kSubfaceSectorTol, typeAtV,
+                             false))
             continue;
         if (!IsVectorBetween(metric, -directions[d], e_.m_edgeDirections[ring.edge[f]],
                              -e_.m_edgeDirections[ring.edge[ring.prev[f]]], normal, kSubfaceSectorTol,

@@ -92,6 +92,8 @@ private:
     template <bool Parallel>
     friend class shapecore::TriangulationRun;
 
+    void SetVersion(ZarnSDK::TriangulationVersionType version);
+
     static const float m_orthogonalTol;
     static const float m_orthogonalTolLoose;
     static const float m_orthogonalTolTight;

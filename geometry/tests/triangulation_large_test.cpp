@@ -6,6 +6,7 @@
 #include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <cstdint>
@@ -231,6 +232,24 @@ TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
         EXPECT_EQ(Hash(serial), c.hash);
         EXPECT_EQ(Diagonals<true>(p), serial);
     }
+}
+
+// Calls on many threads at once, each thread's run kept from one polygon to the next, and calls made
+// while a parallel call on the same thread waits for its loops.
+TEST(LargePolygons, CallsOnManyThreadsAtOnceKeepTheirDiagonals) {
+    std::vector<const Case*> cases;
+    for (const Case& c : kCases)
+        if (c.corners > 2048 && c.corners <= 5000)
+            cases.push_back(&c);
+    ASSERT_GE(cases.size(), 4u);
+    std::vector<std::uint64_t> hashes(2 * cases.size() * 2, 0);
+    tbb::parallel_for(std::size_t(0), hashes.size(), [&](std::size_t i) {
+        const Case& c = *cases[i / 2 % cases.size()];
+        const std::vector<Point3> p = Maker(c.seed).Make(c.shape, c.corners);
+        hashes[i] = Hash(i % 2 ? Diagonals<true>(p) : Diagonals<false>(p));
+    });
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        EXPECT_EQ(hashes[i], cases[i / 2 % cases.size()]->hash) << i;
 }
 
 // The ear clipping builder alone over polygons of many corners, in single and double precision: the

@@ -1,4 +1,5 @@
 #include "geometry/tests/message_capture.h"
+#include "geometry/triangulate_slots.h"
 #include "geometry/triangulation.h"
 
 #include <gmock/gmock.h>
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -356,6 +358,37 @@ TEST(PolygonDefinition, RemoveVerticesAcrossTheEnd) {
     EXPECT_EQ(copy.m_planeIndex, -1);
     ComputeTriangulation::PolygonDefinition movedFrom(std::move(moved));
     EXPECT_EQ(moved.GetNumberOfVertices(), 4) << "move construction copies";
+}
+
+// Sizes on both sides of the summary's word of 4096 slots, against a plain list of flags.
+TEST(SlotSet, FindsTheFirstMemberInRingOrderAsAPlainListWould) {
+    std::mt19937 rng(7);
+    for (const int slots : {1, 63, 64, 65, 4095, 4096, 4097, 9000}) {
+        for (const unsigned sparsity : {4u, 64u}) {
+            shapecore::SlotSet set;
+            set.Reset(slots);
+            std::vector<char> plain(slots, 0);
+            const auto first = [&](int from, int to) {
+                for (int k = from; k < to; ++k)
+                    if (plain[k])
+                        return k;
+                return -1;
+            };
+            std::uniform_int_distribution<int> slot(0, slots - 1);
+            for (int step = 0; step < 3000; ++step) {
+                const int k = slot(rng);
+                // Mostly removals, so that long empty stretches come up.
+                const bool add = rng() % sparsity == 0;
+                set.Set(k, add);
+                plain[k] = add;
+                const int from = slot(rng), to = std::min(slots, from + slot(rng) + 1);
+                ASSERT_EQ(set.Scan(from, to), first(from, to)) << slots << " " << from << " " << to;
+                const int ring = first(from, slots) >= 0 ? first(from, slots) : first(0, from);
+                ASSERT_EQ(set.FirstFrom(from), ring) << slots << " " << from;
+                ASSERT_EQ(set.Has(k), add);
+            }
+        }
+    }
 }
 
 TEST(TriangulationHelpers, CornerClassesAndSectors) {
