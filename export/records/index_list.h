@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace FRW {
@@ -47,7 +48,8 @@ public:
     void clear() { items_.reset(); }
     template <class It>
     void insert(const_iterator at, It first, It last) {
-        const std::size_t offset = static_cast<std::size_t>(at - data());
+        // The place in the array `at` was taken from, which making the array our own may move.
+        const std::size_t offset = static_cast<std::size_t>(at - std::as_const(*this).data());
         std::vector<std::uint32_t>& items = Own();
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), first, last);
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace FRW;
 using namespace records_test;
 
@@ -197,4 +199,16 @@ TEST(RecordBlocks, IndexListsThatRepeatTheVertexIndicesShareOneArray) {
         EXPECT_EQ(decoded.faceNormalIndices[0], 7u);
         EXPECT_EQ(decoded.mapFaceIndices[0].size(), c.uvs.size() + 1);
     }
+}
+
+// An insert at a place read from a shared array lands at that place of the list's own copy.
+TEST(RecordBlocks, InsertIntoASharedIndexListLeavesItsSharerAlone) {
+    const IndexList first = {0, 1, 2};
+    IndexList second = first;
+    second.insert(std::as_const(second).begin() + 1, {7, 8});
+    EXPECT_EQ(first, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(second, (std::vector<std::uint32_t>{0, 7, 8, 1, 2}));
+    IndexList third = first;
+    third.insert(std::as_const(third).end(), {9});
+    EXPECT_EQ(third, (std::vector<std::uint32_t>{0, 1, 2, 9}));
 }
