@@ -133,7 +133,6 @@ void TriangulationRun<Parallel>::ComputeDiagonals(const Point3* corners, int n, 
     // Every split makes at most one subdomain more; room for all of them up front, since a
     // subdomain copies its lists when it moves.
     std::vector<Polygon>& subs = subs_;
-    KeepSubdomainLists(subs, n);
     subs.reserve(static_cast<std::size_t>(n));
     const bool planar = BuildPlanarSubdomains(subs, out);
     if (!buildForConvex && planar) {
