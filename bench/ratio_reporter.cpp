@@ -1,6 +1,10 @@
 #include "bench/ratio_reporter.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
 
 namespace bench {
 
@@ -25,6 +29,13 @@ std::string FormatValue(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.4g", value);
     return text;
+}
+
+// Every digit a double needs to be read back as itself.
+std::string FormatExact(double value) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 // The text "*" stands for in pattern when it yields name, or nothing when it does not.
@@ -58,27 +69,56 @@ void FigureTable::Add(const std::string& name, Figure figure) {
         order_.push_back(name);
 }
 
-std::string FigureTable::Line(const std::string& measured, const std::string& anchor) const {
-    const auto m = figures_.find(measured), a = figures_.find(anchor);
-    if (m == figures_.end() || a == figures_.end() || a->second.value == 0)
-        return {};
-    auto format = [](const Figure& f) { return f.seconds ? FormatSeconds(f.value) : FormatValue(f.value); };
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f", m->second.value / a->second.value);
-    return measured + " " + format(m->second) + ", anchor " + anchor + " " + format(a->second) + ", ratio " +
-           ratio;
+bool Goal::Holds(double value) const {
+    switch (kind) {
+    case Kind::AtMost:
+        return value <= bound;
+    case Kind::AtLeast:
+        return value >= bound;
+    case Kind::None:
+        break;
+    }
+    return true;
 }
 
-std::vector<std::string> FigureTable::RatioLines(const std::vector<Ratio>& ratios) const {
-    std::vector<std::string> lines;
-    auto add = [&lines](std::string line) {
-        if (!line.empty())
-            lines.push_back(std::move(line));
-    };
+std::string Goal::Text(bool ratio) const {
+    if (kind == Kind::None)
+        return "no goal";
+    return std::string("goal ") + (kind == Kind::AtMost ? "\u2264 " : "\u2265 ") + FormatValue(bound) +
+           (ratio ? "x" : "");
+}
+
+bool FigureTable::Result(const std::string& measured, const std::string& anchor, const Goal& goal,
+                         RatioResult& result) const {
+    const auto m = figures_.find(measured);
+    if (m == figures_.end())
+        return false;
+    auto format = [](const Figure& f) { return f.seconds ? FormatSeconds(f.value) : FormatValue(f.value); };
+    result = {measured, anchor, m->second.value, goal, true, measured + " " + format(m->second)};
+    if (!anchor.empty()) {
+        const auto a = figures_.find(anchor);
+        if (a == figures_.end() || a->second.value == 0)
+            return false;
+        result.value = m->second.value / a->second.value;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", result.value);
+        result.line += ", anchor " + anchor + " " + format(a->second) + ", ratio " + ratio;
+    }
+    result.holds = goal.Holds(result.value);
+    result.line += ", " + goal.Text(!anchor.empty());
+    if (goal.kind != Goal::Kind::None)
+        result.line += result.holds ? ": holds" : ": FALLS SHORT";
+    return true;
+}
+
+std::vector<RatioResult> FigureTable::Results(const std::vector<Ratio>& ratios) const {
+    std::vector<RatioResult> results;
+    RatioResult result;
     for (const Ratio& ratio : ratios) {
         const std::size_t star = ratio.measured.find('*');
         if (star == std::string::npos) {
-            add(Line(ratio.measured, ratio.anchor));
+            if (Result(ratio.measured, ratio.anchor, ratio.goal, result))
+                results.push_back(result);
             continue;
         }
         std::string wild;
@@ -87,9 +127,17 @@ std::vector<std::string> FigureTable::RatioLines(const std::vector<Ratio>& ratio
                 std::string anchor = ratio.anchor;
                 if (const std::size_t at = anchor.find('*'); at != std::string::npos)
                     anchor.replace(at, 1, wild);
-                add(Line(name, anchor));
+                if (Result(name, anchor, ratio.goal, result))
+                    results.push_back(result);
             }
     }
+    return results;
+}
+
+std::vector<std::string> FigureTable::RatioLines(const std::vector<Ratio>& ratios) const {
+    std::vector<std::string> lines;
+    for (RatioResult& result : Results(ratios))
+        lines.push_back(std::move(result.line));
     return lines;
 }
 
@@ -107,17 +155,34 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    const std::vector<std::string> lines = table_.RatioLines(ratios_);
-    if (lines.empty())
+    const std::vector<RatioResult> results = table_.Results(ratios_);
+    if (results.empty())
         return;
     std::ostream& out = GetOutputStream();
     out << "\n";
-    for (const std::string& line : lines)
-        out << line << "\n";
+    for (const RatioResult& result : results)
+        out << result.line << "\n";
     out.flush();
+    if (const char* path = std::getenv("ZARN_BENCH_RESULTS"); path && *path) {
+        std::ofstream file(path, std::ios::app);
+        for (const RatioResult& r : results)
+            file << r.measured << '\t' << r.anchor << '\t' << FormatExact(r.value) << '\t'
+                 << r.goal.Text(!r.anchor.empty()) << '\t'
+                 << (r.goal.kind == Goal::Kind::None ? ""
+                     : r.holds                       ? "holds"
+                                                     : "FALLS SHORT")
+                 << '\n';
+    }
 }
 
 int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--list_ratios") {
+            for (const Ratio& r : ratios)
+                std::printf("%s\t%s\t%s\n", r.measured.c_str(), r.anchor.c_str(),
+                            r.goal.Text(!r.anchor.empty()).c_str());
+            return 0;
+        }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
