@@ -5,6 +5,8 @@
 #include "ormundlib/islands/CSubMeshGroup.h"
 #include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CTriUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/pack/PackUnits.h"
 #include "ormundlib/transform/CTransform2.h"
 
@@ -25,6 +27,9 @@ CBox2D XYOf(const CBox3D& b) {
 void SPackShape::AddBox(const CBox2D& b) {
     for (unsigned i = 0; i < 4; ++i)
         segments.emplace_back(b.GetCorner(i), b.GetCorner((i + 1) % 4));
+    // Covered as two triangles, so that it covers the same beside the triangles of islands.
+    triangles.push_back({b.GetCorner(0), b.GetCorner(1), b.GetCorner(2)});
+    triangles.push_back({b.GetCorner(0), b.GetCorner(2), b.GetCorner(3)});
 }
 
 void SPackShape::AddItem(const SIslandOrGroup& item, unsigned edgeMask) {
@@ -61,17 +66,28 @@ void SPackShape::AddItem(const SIslandOrGroup& item, unsigned edgeMask) {
                 segments.emplace_back(mesh.GetVert(edge.GetOrigID()).UVW.GetXY(),
                                       mesh.GetVert(edge.GetDestID()).UVW.GetXY());
         }
+        for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+            const CTriUV& tri = island.GetTri(t);
+            if (!(tri.flags & MeshFlags::kTriFillIn))
+                triangles.push_back({mesh.GetVert(tri.GetVertID(0)).UVW.GetXY(),
+                                     mesh.GetVert(tri.GetVertID(1)).UVW.GetXY(),
+                                     mesh.GetVert(tri.GetVertID(2)).UVW.GetXY()});
+        }
         return;
     }
     AddBox(XYOf(island.GetBox3D("BBoxUV")));
 }
 
 const CBox2D& SPackShape::GetBox() {
-    if (!box.GetIsSet())
+    if (!box.GetIsSet()) {
         for (const Segment& s : segments) {
             box.Grow(s.first);
             box.Grow(s.second);
         }
+        for (const Triangle& t : triangles)
+            for (const CVector2& p : t)
+                box.Grow(p);
+    }
     return box;
 }
 
@@ -99,6 +115,9 @@ SPackShape SPackShape::Transformed(const CTransform2& t) const {
     out.segments.reserve(segments.size());
     for (const Segment& s : segments)
         out.segments.emplace_back(t.Apply(s.first), t.Apply(s.second));
+    out.triangles.reserve(triangles.size());
+    for (const Triangle& tri : triangles)
+        out.triangles.push_back({t.Apply(tri[0]), t.Apply(tri[1]), t.Apply(tri[2])});
     return out;
 }
 

@@ -229,12 +229,15 @@ TEST(SlicedArea, SampleAndRasterize) {
     a.Rasterize(ring, 0.5, 0);
     EXPECT_EQ(a.slices.size(), 7u);
     EXPECT_EQ(a.box.xmax, 3);
-    // The sections reach half a sub-step past their slice, so the slice ending at the hole's side
-    // is covered whole.
+    // A side that lies on a slice's left side belongs to the slice before: the slice starting at the
+    // hole keeps it, the one ending at the hole's right side is covered whole, and the ring's right
+    // side reaches into no slice past it.
+    EXPECT_EQ(Members(a.slices[1]), (Pairs{{0, 3}}));
     EXPECT_EQ(Members(a.slices[2]), (Pairs{{0, 1}, {2, 3}}));
     EXPECT_EQ(Members(a.slices[3]), (Pairs{{0, 3}}));
+    EXPECT_TRUE(a.slices[6].Empty());
     a.Rasterize(ring, 0.5, 0.4);
-    EXPECT_EQ(a.slices.size(), 7u + 2u); // trunc(0.4 / 0.5 + 1.5)
+    EXPECT_EQ(a.slices.size(), 7u + 2u); // the margin reaches into one more slice, and one stays empty
     EXPECT_NEAR(a.box.xmax, 3.4, 1e-12);
     EXPECT_NEAR(a.box.ymax, 3.4, 1e-12);
     EXPECT_EQ(Members(a.slices[0]), (Pairs{{0, 3.4}}));
