@@ -3,10 +3,11 @@
 //
 // The real islands: meshes of the CGAL demo data and Blender's monkey, cut and unfolded by Blender's
 // smart projection (bench/uvsolve/pack_islands.py, run once into the build folder when its files are
-// missing). Each is packed into the unit box, ours with LayoutScalingMode 2 and SpacingSize 0.001
-// (Blender's margin) and 0.01 (uvsolve-run's), Blender's with margin 0.001. Figures per mesh: the
-// islands, the utilisation (island area over the unit box), the pairs of islands that share a point
-// (exact triangle test) and the pack's time alone (Blender's as its script times the operator).
+// missing). Each is packed into the unit box, ours with LayoutScalingMode 2, every island turned to
+// lie along U (Rotate.Mode 1) and SpacingSize 0.001 (Blender's margin) or 0.01 (uvsolve-run's),
+// Blender's with rotation and margin 0.001. Figures per mesh: the islands, the utilisation (island
+// area over the unit box), the pairs of islands that share a point (exact triangle test) and the
+// pack's time alone (Blender's as its script times the operator).
 // Goals: no overlapping pair; utilisation at least Blender's, and at least 0.6 with 100 islands or
 // more; time at most Blender's.
 //
@@ -179,6 +180,7 @@ void PackMesh(benchmark::State& state, const SRealMesh& mesh, double spacing) {
         CRef p(VT_TABLE, none);
         p->Add("LayoutScalingMode", CRef(2, none));
         p->Add("SpacingSize", CRef(spacing, none));
+        p->Add("Rotate.Mode", CRef(1, none));
         const auto start = std::chrono::steady_clock::now();
         api.Do("Pack", p);
         state.SetIterationTime(

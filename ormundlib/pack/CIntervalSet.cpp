@@ -72,8 +72,13 @@ void CIntervalSet::Add(const SInterval& in) {
         }
         ++last;
     }
-    const auto at = members.erase(first, last);
-    members.insert(at, hull);
+    // In place: most additions widen or fall inside one member.
+    if (first == last) {
+        members.insert(first, hull);
+        return;
+    }
+    *first = hull;
+    members.erase(first + 1, last);
 }
 
 void CIntervalSet::AddAll(const CIntervalSet& other) {

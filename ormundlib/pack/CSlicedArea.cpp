@@ -292,12 +292,14 @@ double Raise(const CIntervalSet& free, double lo, double hi, double t) {
 // The lowest move of the outline at that offset, found by raising a move until every covered slice
 // ks takes it (the smallest point of the intersection of every slice's ranges of moves); kNoFit
 // when there is none, or once stop(t) says no higher move can matter.
+// The rounds start at ks[start]; raisedAt is left at the place in ks of the last slice that raised
+// the move (the one to try first at the next offset, where an obstacle usually stands again).
 template <class Stop>
 double LowestFit(const std::vector<CIntervalSet>& area, const SHulls& h, const std::vector<std::size_t>& ks,
-                 long offset, double t, Stop stop) {
+                 long offset, double t, Stop stop, std::size_t start, std::size_t& raisedAt) {
     // Round the slices until as many in a row as there are took the move unchanged.
     std::size_t accepted = 0;
-    for (std::size_t j = 0; accepted < ks.size(); j = j + 1 == ks.size() ? 0 : j + 1) {
+    for (std::size_t j = start; accepted < ks.size(); j = j + 1 == ks.size() ? 0 : j + 1) {
         const std::size_t k = ks[j];
         const double raised = Raise(area[std::size_t(offset + long(k))], h.lo[k], h.hi[k], t);
         if (raised == kNoFit)
@@ -305,6 +307,7 @@ double LowestFit(const std::vector<CIntervalSet>& area, const SHulls& h, const s
         if (raised > t) {
             t = raised;
             accepted = 1;
+            raisedAt = j;
             if (stop(t))
                 return kNoFit;
         } else {
@@ -324,8 +327,9 @@ double CSlicedArea::FindLowestFit(const CSlicedArea& outline, long offset) const
         if (i >= 0 && i < long(slices.size()))
             ks.push_back(k);
     }
-    const double t =
-        LowestFit(slices, h, ks, offset, box.ymin - outline.box.ymax, [](double) { return false; });
+    std::size_t raisedAt = 0;
+    const double t = LowestFit(
+        slices, h, ks, offset, box.ymin - outline.box.ymax, [](double) { return false; }, 0, raisedAt);
     // No fit at this offset: never a position that would overlap what is placed.
     return t == kNoFit ? kFreeTop : t;
 }
@@ -354,20 +358,33 @@ CVector2 CSlicedArea::FindBestPosition(const CSlicedArea& outline, double aspect
         const double c = cost(ox, t);
         return ox <= 0 && outline.box.ymax + t <= r.ymax ? std::min(c, height) : c;
     };
-    long best = -1;
+    if (hulls.used.empty()) // covers nothing: anywhere will do, the leftmost lowest
+        return {box.xmin - outline.box.xmin, t0};
+    // Where each covered slice stands in the order tried (the lowest first).
+    std::vector<std::size_t> place(outline.slices.size(), 0);
+    for (std::size_t j = 0; j < hulls.used.size(); ++j)
+        place[hulls.used[j]] = j;
+    const std::size_t lowest = hulls.used.front();
+    const double lowestLo = hulls.lo[lowest];
+    // Offsets are tried from the left: a later one must cost strictly less.
+    long best = -1, blocker = -1;
     double bestCost = kNoFit, bestY = kFreeTop;
     for (long i = 0; i < n; ++i) {
         const double ox = box.xmin + sw + double(i) * sliceWidth - r.xmax;
         const auto hopeless = [&](double t) { return leastFrom(ox, t) >= bestCost; };
-        // Offsets are tried from the left: a later one must cost strictly less.
-        if (hopeless(t0))
+        // The outline's lowest slice never goes below the lowest free y of the area slice under it.
+        const CIntervalSet& under = slices[std::size_t(i) + lowest];
+        if (hopeless(under.Empty() ? t0 : std::max(t0, under.GetMembers().front().lower - lowestLo)))
             continue;
-        const double y = LowestFit(slices, hulls, hulls.used, i, t0, hopeless);
-        if (y == kNoFit)
-            continue;
-        const double c = cost(ox, y);
-        if (c < bestCost)
-            best = i, bestCost = c, bestY = y;
+        // The slice over the area slice that stopped the last offset goes first: an obstacle there
+        // usually stops this one too.
+        const long k = blocker - i;
+        const std::size_t start = k >= 0 && std::size_t(k) < place.size() ? place[std::size_t(k)] : 0;
+        std::size_t raisedAt = start;
+        const double y = LowestFit(slices, hulls, hulls.used, i, t0, hopeless, start, raisedAt);
+        blocker = i + long(hulls.used[raisedAt]);
+        if (y != kNoFit && cost(ox, y) < bestCost)
+            best = i, bestCost = cost(ox, y), bestY = y;
     }
     if (best < 0)
         return {box.xmin - outline.box.xmin, kFreeTop};

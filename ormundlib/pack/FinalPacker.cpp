@@ -79,6 +79,10 @@ CSlicedArea Outline(SPackShape& shape, double width, double margin) {
 
 } // namespace
 
+int DefaultResolution(std::size_t items) {
+    return std::clamp(int(std::lround(16 * std::sqrt(double(items)))), 128, 512);
+}
+
 void CheckPackParams(const CVal& params) {
     CheckPositiveFinite(params, "Resolution");
     CheckPositiveFinite(params, "Accuracy");
@@ -142,7 +146,11 @@ double PlaceItemsInOrder(COrmund& engine, const CVal& params, CSlicedArea& area,
             step = std::max(step, (hi - lo) / kMaxAngleTrials);
         SPackShape shape;
         shape.AddItem(p, kOutlineMask);
-        const CVector2 c = shape.GetBox().GetIsSet() ? shape.GetBox().GetCenter() : CVector2();
+        if (!shape.GetBox().GetIsSet()) { // nothing to lay out (a group without islands)
+            placements.emplace_back();
+            continue;
+        }
+        const CVector2 c = shape.GetBox().GetCenter();
         CTransform2 bestT;
         CVector2 bestPos(0, CSlicedArea::kFreeTop);
         CSlicedArea bestOutline;
@@ -282,7 +290,7 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
     else if (params.Exists("Accuracy"))
         w = params.GetDouble("Accuracy");
     else
-        w = span / std::min(kDefaultResolution, maxResolution);
+        w = span / std::min(DefaultResolution(items.size()), maxResolution);
     if (!(w > 0) || !std::isfinite(w))
         w = 1; // every item without area: any width lays them out
     const double margin = spacing * std::sqrt(measure);

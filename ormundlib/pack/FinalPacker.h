@@ -21,8 +21,9 @@ namespace NFinalPack {
 class CSlicedArea;
 
 // Slices across the layout when neither "Resolution" nor "Accuracy" is given (bounded by
-// "MaxResolution").
-inline constexpr int kDefaultResolution = 256;
+// "MaxResolution"): about 16 across a row of items, so that many small items are outlined as finely
+// as a few large ones, from 128 to 512.
+int DefaultResolution(std::size_t items);
 // Trial angles per item at most, whatever the step.
 inline constexpr int kMaxAngleTrials = 720;
 // Times the slices are made twice as wide for an item wider than "MaxResolution" slices, at most.
