@@ -15,10 +15,6 @@ SInterval RightOpen(double a, double b) {
     return {a, b, SInterval::kLowerClosed};
 }
 
-// Below this much work (slices times segments, offsets times outline slices) a parallel loop costs
-// more in starting threads than it saves.
-constexpr long kParallelWork = 200000;
-
 } // namespace
 
 CSlicedArea::CSlicedArea(const CVector2& origin, double width) : CVal(VT_NONE, none), sliceWidth(width) {

@@ -121,8 +121,58 @@ SPackShape SPackShape::Transformed(const CTransform2& t) const {
     return out;
 }
 
-void ComputeConvexHull(const std::vector<CVector2>& points, std::vector<CVector2>& hull) {
+namespace {
+
+// The points that may lie on the hull: all but those well inside the hull of the monotone chain
+// (which drops collinear points, so it only tells which points cannot be chosen). Gift wrapping over
+// them chooses what it would choose over all, at a fraction of the polar angles.
+std::vector<CVector2> HullCandidates(const std::vector<CVector2>& points) {
+    std::vector<CVector2> p = points;
+    std::sort(p.begin(), p.end(),
+              [](const CVector2& a, const CVector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<CVector2> h(2 * p.size());
+    std::size_t k = 0;
+    const auto cross = [](const CVector2& o, const CVector2& a, const CVector2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k > 1 ? k - 1 : k);
+    if (h.size() < 3)
+        return points;
+    double scale = 0;
+    for (const CVector2& q : h)
+        scale = std::max({scale, std::fabs(q.x), std::fabs(q.y)});
+    const double tolerance = 1e-9 * std::max(scale, 1e-300);
+    std::vector<CVector2> out;
+    for (const CVector2& q : points) {
+        bool inside = true;
+        for (std::size_t e = 0; e < h.size() && inside; ++e) {
+            const CVector2 &a = h[e], &b = h[(e + 1) % h.size()];
+            const double len = (b - a).Norm();
+            inside = cross(a, b, q) > tolerance * std::max(len, 1e-300);
+        }
+        if (!inside)
+            out.push_back(q);
+    }
+    return out;
+}
+
+} // namespace
+
+void ComputeConvexHull(const std::vector<CVector2>& all, std::vector<CVector2>& hull) {
     hull.clear();
+    if (all.size() < 3)
+        return;
+    const std::vector<CVector2> points = all.size() > 16 ? HullCandidates(all) : all;
     const std::size_t n = points.size();
     if (n < 3)
         return;
