@@ -3,6 +3,7 @@
 
 #include "geometry/quat.h"
 #include "geometry/tests/message_capture.h"
+#include "geometry/tests/triangulation_checks.h"
 #include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using triangulation_checks::ValidDiagonals;
 
 enum class Kind { Convex, Concave, Tangled, NonPlanar, Degenerate, WithNaN };
 
@@ -51,9 +54,8 @@ public:
             }
             if (kind == Kind::WithNaN)
                 s.corners[Int(0, n - 1)][Int(0, 2)] = std::numeric_limits<float>::quiet_NaN();
-            // Slivers thinner than the engine's angular tolerance are triangulated within that tolerance,
-            // so only planar polygons in general position have their areas checked.
-            if (kind == Kind::NonPlanar || kind == Kind::WithNaN || !WellShaped(s.flat))
+            // Every planar polygon, slivers and all, has its areas checked.
+            if (kind == Kind::NonPlanar || kind == Kind::WithNaN)
                 s.flat.clear();
             break;
         }
@@ -109,39 +111,6 @@ private:
         return p;
     }
 
-    // Edges meeting at 3 degrees or more (on either side) and no corner closer to an edge of its own than
-    // 1/500 of the polygon's size.
-    static bool WellShaped(const std::vector<std::pair<double, double>>& p) {
-        const std::size_t n = p.size();
-        double size = 0;
-        for (const auto& a : p)
-            for (const auto& b : p)
-                size = std::max(size, std::hypot(a.first - b.first, a.second - b.second));
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& a = p[(i + n - 1) % n];
-            const auto& b = p[i];
-            const auto& c = p[(i + 1) % n];
-            const double ux = a.first - b.first, uy = a.second - b.second;
-            const double vx = c.first - b.first, vy = c.second - b.second;
-            const double angle = std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
-            if (angle < 3 * std::numbers::pi / 180)
-                return false;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (j == i || (j + 1) % n == i)
-                    continue;
-                const auto& e0 = p[j];
-                const auto& e1 = p[(j + 1) % n];
-                const double ex = e1.first - e0.first, ey = e1.second - e0.second;
-                const double t = std::clamp(((b.first - e0.first) * ex + (b.second - e0.second) * ey) /
-                                                (ex * ex + ey * ey),
-                                            0.0, 1.0);
-                if (std::hypot(e0.first + t * ex - b.first, e0.second + t * ey - b.second) < size / 500)
-                    return false;
-            }
-        }
-        return true;
-    }
-
     Quat RandomRotation() {
         std::normal_distribution<float> g;
         Quat q(g(rng_), g(rng_), g(rng_), g(rng_));
@@ -181,27 +150,6 @@ private:
 
     std::mt19937 rng_;
 };
-
-// Every pair joins two corners that are not neighbours, no pair repeats, and no two pairs cross.
-testing::AssertionResult ValidDiagonals(const std::vector<int>& d, int n) {
-    const auto between = [n](int a, int x, int b) { // x strictly inside the arc from a forward to b
-        return x != a && x != b && (x - a + n) % n < (b - a + n) % n;
-    };
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-        const int a = d[i], b = d[i + 1];
-        if (a < 0 || a >= n || b < 0 || b >= n || a == b || (a + 1) % n == b || (b + 1) % n == a)
-            return testing::AssertionFailure() << "pair (" << a << ", " << b << ") is not a diagonal";
-        for (std::size_t j = i + 2; j + 1 < d.size(); j += 2) {
-            const int c = d[j], e = d[j + 1];
-            if (std::minmax(a, b) == std::minmax(c, e))
-                return testing::AssertionFailure() << "pair (" << a << ", " << b << ") repeats";
-            if (c != a && c != b && e != a && e != b && between(a, c, b) != between(a, e, b))
-                return testing::AssertionFailure()
-                       << "(" << a << ", " << b << ") crosses (" << c << ", " << e << ")";
-        }
-    }
-    return testing::AssertionSuccess();
-}
 
 double ShoelaceArea(const std::vector<std::pair<double, double>>& p) {
     double s = 0;
