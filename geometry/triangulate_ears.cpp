@@ -70,25 +70,18 @@ double OrientExact(double ax, double ay, double bx, double by, double cx, double
 }
 
 // Twice the signed area of abc, positive when a, b and c turn counter-clockwise, with an exact sign.
-template <class N>
-double Orient(const N& a, const N& b, const N& c) {
-    const double l = (b.x - a.x) * (c.y - a.y);
-    const double r = (b.y - a.y) * (c.x - a.x);
+[[gnu::noinline]] double OrientAdaptive(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double l = (bx - ax) * (cy - ay);
+    const double r = (by - ay) * (cx - ax);
     const double det = l - r;
     const double bound = kOrientBound * (std::fabs(l) + std::fabs(r));
     if (det > bound || -det > bound || bound == 0)
         return det;
-    return OrientExact(a.x, a.y, b.x, b.y, c.x, c.y);
+    return OrientExact(ax, ay, bx, by, cx, cy);
 }
 
 int Sign(double v) {
     return (v > 0) - (v < 0);
-}
-
-// p in the closed counter-clockwise triangle abc.
-template <class N>
-bool InTriangle(const N& a, const N& b, const N& c, const N& p) {
-    return Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0;
 }
 
 // q, collinear with p and r, lies within their box.
@@ -96,17 +89,6 @@ template <class N>
 bool OnSegment(const N& p, const N& q, const N& r) {
     return q.x <= std::max(p.x, r.x) && q.x >= std::min(p.x, r.x) && q.y <= std::max(p.y, r.y) &&
            q.y >= std::min(p.y, r.y);
-}
-
-// The segments p1q1 and p2q2 cross or touch.
-template <class N>
-bool SegmentsMeet(const N& p1, const N& q1, const N& p2, const N& q2) {
-    const int o1 = Sign(Orient(p1, q1, p2)), o2 = Sign(Orient(p1, q1, q2));
-    const int o3 = Sign(Orient(p2, q2, p1)), o4 = Sign(Orient(p2, q2, q1));
-    if (o1 != o2 && o3 != o4)
-        return true;
-    return (o1 == 0 && OnSegment(p1, p2, q1)) || (o2 == 0 && OnSegment(p1, q2, q1)) ||
-           (o3 == 0 && OnSegment(p2, p1, q2)) || (o4 == 0 && OnSegment(p2, q1, q2));
 }
 
 std::uint32_t Spread(std::uint32_t v) {
@@ -118,6 +100,19 @@ std::uint32_t Spread(std::uint32_t v) {
 }
 
 } // namespace
+
+double EarClipper::OrientNear(const Node& a, const Node& b, const Node& c) const {
+    return OrientAdaptive(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+bool EarClipper::SegmentsMeet(const Node& p1, const Node& q1, const Node& p2, const Node& q2) const {
+    const int o1 = Sign(Orient(p1, q1, p2)), o2 = Sign(Orient(p1, q1, q2));
+    const int o3 = Sign(Orient(p2, q2, p1)), o4 = Sign(Orient(p2, q2, q1));
+    if (o1 != o2 && o3 != o4)
+        return true;
+    return (o1 == 0 && OnSegment(p1, p2, q1)) || (o2 == 0 && OnSegment(p1, q2, q1)) ||
+           (o3 == 0 && OnSegment(p2, p1, q2)) || (o4 == 0 && OnSegment(p2, q1, q2));
+}
 
 void EarClipper::Run(const double* xy, int n, std::vector<int>& out) {
     if (n <= 3)
@@ -137,16 +132,17 @@ void EarClipper::Run(const double* xy, int n, std::vector<int>& out) {
         }
         return;
     }
-    // The ring runs counter-clockwise: a clockwise polygon is mirrored.
-    const double flip = area < 0 ? -1.0 : 1.0;
+    // The ring runs counter-clockwise: through a clockwise polygon's corners backwards.
+    const bool backwards = area < 0;
     nodes_.resize(static_cast<std::size_t>(n));
-    double lo[2] = {xy[0], flip * xy[1]}, hi[2] = {lo[0], lo[1]};
+    double lo[2] = {xy[0], xy[1]}, hi[2] = {lo[0], lo[1]};
     for (int k = 0; k < n; ++k) {
         Node& node = nodes_[k];
-        node.x = xy[2 * k];
-        node.y = flip * xy[2 * k + 1];
+        const int corner = backwards ? n - 1 - k : k;
+        node.x = xy[2 * corner];
+        node.y = xy[2 * corner + 1];
         node.z = 0;
-        node.corner = k;
+        node.corner = corner;
         node.prev = k == 0 ? n - 1 : k - 1;
         node.next = k + 1 < n ? k + 1 : 0;
         node.prevZ = node.nextZ = -1;
@@ -159,7 +155,11 @@ void EarClipper::Run(const double* xy, int n, std::vector<int>& out) {
     minY_ = lo[1];
     const double size = std::max(hi[0] - lo[0], hi[1] - lo[1]);
     scale_ = size > 0 ? kCells / size : 0;
-    pending_.assign(1, Ring{0, n});
+    // Every difference of coordinates is at most `size`, so each of the determinant's two products at
+    // most size^2: its rounding stays below this.
+    filter_ = kOrientBound * 2 * size * size;
+    // Clipping starts at the last node.
+    pending_.assign(1, Ring{n - 1, n});
     while (!pending_.empty()) {
         const Ring ring = pending_.back();
         pending_.pop_back();
@@ -174,7 +174,7 @@ void EarClipper::ClipRing(Ring ring, std::vector<int>& out) {
         return;
     indexed_ = size >= kIndexedCorners;
     if (indexed_)
-        IndexRing(ear);
+        ear = IndexRing(ear);
     const auto write = [&](int a, int b) {
         out.push_back(nodes_[a].corner);
         out.push_back(nodes_[b].corner);
@@ -189,8 +189,29 @@ void EarClipper::ClipRing(Ring ring, std::vector<int>& out) {
             write(prev, next);
             Remove(ear);
             --size;
+            // A neighbour the cut leaves on the line of its own neighbours goes at once, as a triangle of
+            // no area: a run of such corners would otherwise be walked round and round.
+            int left = prev, right = next;
+            for (bool dropped = true; dropped && size > 3;) {
+                dropped = false;
+                if (Flat(left)) {
+                    const int before = nodes_[left].prev;
+                    write(before, right);
+                    Remove(left);
+                    left = before;
+                    dropped = --size > 3;
+                }
+                if (size > 3 && Flat(right)) {
+                    const int after = nodes_[right].next;
+                    write(left, after);
+                    Remove(right);
+                    right = after;
+                    --size;
+                    dropped = true;
+                }
+            }
             // Going on past the next corner leaves fewer slivers.
-            ear = stop = nodes_[next].next;
+            ear = stop = nodes_[right].next;
             continue;
         }
         ear = next;
@@ -224,13 +245,12 @@ void EarClipper::ClipRing(Ring ring, std::vector<int>& out) {
 }
 
 std::uint32_t EarClipper::ZOrder(double x, double y) const {
-    const auto cell = [&](double v, double lo) {
-        return static_cast<std::uint32_t>(std::clamp((v - lo) * scale_, 0.0, kCells));
-    };
+    // Every point asked about lies in the run's box, so the cells run from 0 to kCells.
+    const auto cell = [&](double v, double lo) { return static_cast<std::uint32_t>((v - lo) * scale_); };
     return Spread(cell(x, minX_)) | (Spread(cell(y, minY_)) << 1);
 }
 
-void EarClipper::IndexRing(int start) {
+int EarClipper::IndexRing(int start) {
     keys_.clear();
     int p = start;
     do {
@@ -240,6 +260,27 @@ void EarClipper::IndexRing(int start) {
         p = node.next;
     } while (p != start);
     std::sort(keys_.begin(), keys_.end());
+    const int count = static_cast<int>(keys_.size());
+    if (count == static_cast<int>(nodes_.size())) {
+        // The ring holds every node: they are laid out in z order, so that the ear tests' walks along
+        // it read the memory in order.
+        moved_.resize(nodes_.size());
+        renumber_.resize(nodes_.size());
+        for (int i = 0; i < count; ++i) {
+            const int from = static_cast<int>(keys_[i] & 0xFFFFFFFFu);
+            renumber_[from] = i;
+            moved_[i] = nodes_[from];
+        }
+        for (int i = 0; i < count; ++i) {
+            Node& node = moved_[i];
+            node.prev = renumber_[node.prev];
+            node.next = renumber_[node.next];
+            node.prevZ = i - 1;
+            node.nextZ = i + 1 < count ? i + 1 : -1;
+        }
+        nodes_.swap(moved_);
+        return renumber_[start];
+    }
     int before = -1;
     for (const std::uint64_t key : keys_) {
         const int node = static_cast<int>(key & 0xFFFFFFFFu);
@@ -249,6 +290,7 @@ void EarClipper::IndexRing(int start) {
         before = node;
     }
     nodes_[before].nextZ = -1;
+    return start;
 }
 
 bool EarClipper::IsEar(int ear) const {
@@ -300,6 +342,11 @@ bool EarClipper::IsEarIndexed(int ear) const {
         if (blocks(up))
             return false;
     return true;
+}
+
+bool EarClipper::Flat(int node) const {
+    const Node& n = nodes_[node];
+    return Orient(nodes_[n.prev], n, nodes_[n.next]) == 0;
 }
 
 void EarClipper::Remove(int node) {

@@ -30,11 +30,32 @@ private:
         int size;
     };
 
+    // Twice the signed area of abc, positive when a, b and c turn counter-clockwise; its sign is
+    // exact. Within the run's box, a value beyond filter_ needs no second look.
+    double Orient(const Node& a, const Node& b, const Node& c) const {
+        const double l = (b.x - a.x) * (c.y - a.y), r = (b.y - a.y) * (c.x - a.x);
+        const double det = l - r;
+        if (det > filter_ || det < -filter_)
+            return det;
+        // Both products of exact zeros: along a line of the axes.
+        return l == 0 && r == 0 ? 0 : OrientNear(a, b, c);
+    }
+    double OrientNear(const Node& a, const Node& b, const Node& c) const;
+    // p in the closed counter-clockwise triangle abc.
+    bool InTriangle(const Node& a, const Node& b, const Node& c, const Node& p) const {
+        return Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0;
+    }
+    // The segments p1q1 and p2q2 cross or touch.
+    bool SegmentsMeet(const Node& p1, const Node& q1, const Node& p2, const Node& q2) const;
+
     void ClipRing(Ring ring, std::vector<int>& out);
-    void IndexRing(int start);
+    // Indexes the ring's nodes by z order; returns the start's node, which may have moved.
+    int IndexRing(int start);
     std::uint32_t ZOrder(double x, double y) const;
     bool IsEar(int ear) const;
     bool IsEarIndexed(int ear) const;
+    // The corner lies on the line of its neighbours.
+    bool Flat(int node) const;
     void Remove(int node);
     // Clips every corner that lies on the line of its neighbours, while more than three are left.
     int DropFlatCorners(int start, int& size, std::vector<int>& out);
@@ -50,7 +71,10 @@ private:
     std::vector<Node> nodes_;
     std::vector<Ring> pending_;
     std::vector<std::uint64_t> keys_;
+    std::vector<Node> moved_;
+    std::vector<int> renumber_;
     double minX_ = 0, minY_ = 0, scale_ = 0;
+    double filter_ = 0;
     bool indexed_ = false;
 };
 

@@ -193,7 +193,7 @@ void BM_Engine(benchmark::State& state) {
     for (std::size_t t = 0; t < tri.size(); t += 3) {
         const double a = Cross(p[tri[t]], p[tri[t + 1]], p[tri[t + 2]]) / 2;
         sum += std::fabs(a);
-        reversed += a < 0 && a < -1e-12 * std::fabs(polygon);
+        reversed += (polygon < 0 ? -a : a) < -1e-12 * std::fabs(polygon);
     }
     state.counters["reversed"] = reversed;
     state.counters["excess_area"] = sum / std::fabs(polygon) - 1;
