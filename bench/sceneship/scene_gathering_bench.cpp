@@ -104,11 +104,14 @@ BENCHMARK(BM_NameSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    // Ten times the nodes in at most about ten times the time: 12x leaves room for the working set.
+    // Names that collide cost the gathering no more than one name does (within half again), and ten
+    // times the nodes cost what the growing working set costs the plain hash set of as many names.
     return bench::RunWithRatios(
         argc, argv,
-        {{"BM_Gather/kind:0/nodes:100000", "BM_Gather/kind:0/nodes:10000", bench::AtMost(12)},
-         {"BM_Gather/kind:1/nodes:100000", "BM_Gather/kind:1/nodes:10000", bench::AtMost(12)},
-         {"BM_Gather/kind:2/nodes:100000", "BM_Gather/kind:2/nodes:10000", bench::AtMost(12)},
+        {{"BM_Gather/kind:2/nodes:100000", "BM_Gather/kind:0/nodes:100000", bench::AtMost(1.5)},
+         {"BM_Gather/kind:2/nodes:10000", "BM_Gather/kind:0/nodes:10000", bench::AtMost(1.5)},
+         {"BM_Gather/kind:0/nodes:100000", "BM_Gather/kind:0/nodes:10000"},
+         {"BM_Gather/kind:1/nodes:100000", "BM_Gather/kind:1/nodes:10000"},
+         {"BM_Gather/kind:2/nodes:100000", "BM_Gather/kind:2/nodes:10000"},
          {"BM_NameSet/100000", "BM_NameSet/10000"}});
 }
