@@ -185,7 +185,7 @@ void EarClipper::ClipRing(Ring ring, std::vector<int>& out) {
     int stop = ear;
     while (size > 3) {
         const int prev = nodes_[ear].prev, next = nodes_[ear].next;
-        if (indexed_ ? IsEarIndexed(ear) : IsEar(ear)) {
+        if (IsEar(ear)) {
             write(prev, next);
             Remove(ear);
             --size;
@@ -302,25 +302,6 @@ bool EarClipper::IsEar(int ear) const {
     const double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
     const double y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
     // A corner that is not convex, in the closed triangle, is where the boundary may enter it.
-    for (int p = c.next; p != b.prev; p = nodes_[p].next) {
-        const Node& m = nodes_[p];
-        if (m.x >= x0 && m.x <= x1 && m.y >= y0 && m.y <= y1 && InTriangle(a, b, c, m) &&
-            Orient(nodes_[m.prev], m, nodes_[m.next]) <= 0)
-            return false;
-    }
-    return true;
-}
-
-bool EarClipper::IsEarIndexed(int ear) const {
-    const Node& b = nodes_[ear];
-    const Node& a = nodes_[b.prev];
-    const Node& c = nodes_[b.next];
-    if (Orient(a, b, c) <= 0)
-        return false;
-    const double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
-    const double y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
-    // Every corner in the triangle's box has a z value between those of the box's corners.
-    const std::uint32_t minZ = ZOrder(x0, y0), maxZ = ZOrder(x1, y1);
     const auto blocks = [&](int p) {
         if (p == b.prev || p == b.next)
             return false;
@@ -328,6 +309,14 @@ bool EarClipper::IsEarIndexed(int ear) const {
         return m.x >= x0 && m.x <= x1 && m.y >= y0 && m.y <= y1 && InTriangle(a, b, c, m) &&
                Orient(nodes_[m.prev], m, nodes_[m.next]) <= 0;
     };
+    if (!indexed_) {
+        for (int p = c.next; p != b.prev; p = nodes_[p].next)
+            if (blocks(p))
+                return false;
+        return true;
+    }
+    // Every corner in the triangle's box has a z value between those of the box's corners.
+    const std::uint32_t minZ = ZOrder(x0, y0), maxZ = ZOrder(x1, y1);
     int down = b.prevZ, up = b.nextZ;
     while (down >= 0 && nodes_[down].z >= minZ && up >= 0 && nodes_[up].z <= maxZ) {
         if (blocks(down) || blocks(up))

@@ -52,8 +52,8 @@ private:
     // Indexes the ring's nodes by z order; returns the start's node, which may have moved.
     int IndexRing(int start);
     std::uint32_t ZOrder(double x, double y) const;
+    // Through the ring, or through the z-order index when the ring keeps one.
     bool IsEar(int ear) const;
-    bool IsEarIndexed(int ear) const;
     // The corner lies on the line of its neighbours.
     bool Flat(int node) const;
     void Remove(int node);

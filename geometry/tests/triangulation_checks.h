@@ -54,6 +54,30 @@ inline testing::AssertionResult ValidDiagonals(const std::vector<int>& d, int n)
     return testing::AssertionSuccess();
 }
 
+// Uncrosses a closed chain by reversing runs until no two edges cross: random points joined in random
+// order become a simple polygon with deep pockets, far from star-shaped.
+inline void Untangle(Flat& p) {
+    const int n = static_cast<int>(p.size());
+    const auto orient = [](const auto& a, const auto& b, const auto& c) {
+        const double v =
+            (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+        return (v > 0) - (v < 0);
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 2; j < n; ++j) {
+                if (i == 0 && j == n - 1)
+                    continue;
+                const auto &a = p[i], &b = p[i + 1], &c = p[j], &d = p[(j + 1) % n];
+                if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
+                    std::reverse(p.begin() + i + 1, p.begin() + j + 1);
+                    changed = true;
+                }
+            }
+    }
+}
+
 inline double Cross(const std::pair<double, double>& a, const std::pair<double, double>& b,
                     const std::pair<double, double>& c) {
     return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);

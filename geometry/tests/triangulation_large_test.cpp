@@ -293,30 +293,15 @@ private:
         return p;
     }
 
-    // Random points joined in random order, then uncrossed by reversing runs until no two edges cross:
-    // simple polygons with deep pockets, far from star-shaped.
+    // Random points in single precision, uncrossed.
     std::vector<Point3> Untangled(int n) {
-        std::vector<Point3> p;
+        Flat flat;
         for (int i = 0; i < n; ++i)
-            p.emplace_back(Real(-1, 1), Real(-1, 1), 0.0);
-        const auto orient = [](const Point3& a, const Point3& b, const Point3& c) {
-            const double v =
-                (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
-            return (v > 0) - (v < 0);
-        };
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int i = 0; i < n; ++i)
-                for (int j = i + 2; j < n; ++j) {
-                    if (i == 0 && j == n - 1)
-                        continue;
-                    const Point3 &a = p[i], &b = p[i + 1], &c = p[j], &d = p[(j + 1) % n];
-                    if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
-                        std::reverse(p.begin() + i + 1, p.begin() + j + 1);
-                        changed = true;
-                    }
-                }
-        }
+            flat.emplace_back(float(Real(-1, 1)), float(Real(-1, 1)));
+        triangulation_checks::Untangle(flat);
+        std::vector<Point3> p;
+        for (const auto& [x, y] : flat)
+            p.emplace_back(x, y, 0.0);
         return p;
     }
 

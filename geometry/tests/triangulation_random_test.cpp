@@ -84,30 +84,12 @@ private:
         return p;
     }
 
-    // Random points joined in random order, then uncrossed by reversing runs until no two edges cross:
-    // simple polygons with deep pockets, far from star-shaped.
+    // Random points, uncrossed.
     std::vector<std::pair<double, double>> Untangled(int n) {
         std::vector<std::pair<double, double>> p;
         for (int i = 0; i < n; ++i)
             p.emplace_back(Real(-1, 1), Real(-1, 1));
-        const auto orient = [](const auto& a, const auto& b, const auto& c) {
-            const double v =
-                (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
-            return (v > 0) - (v < 0);
-        };
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int i = 0; i < n; ++i)
-                for (int j = i + 2; j < n; ++j) {
-                    if (i == 0 && j == n - 1)
-                        continue;
-                    const auto &a = p[i], &b = p[i + 1], &c = p[j], &d = p[(j + 1) % n];
-                    if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
-                        std::reverse(p.begin() + i + 1, p.begin() + j + 1);
-                        changed = true;
-                    }
-                }
-        }
+        triangulation_checks::Untangle(p);
         return p;
     }
 
