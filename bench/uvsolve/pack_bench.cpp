@@ -19,17 +19,14 @@
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 #include "ormundlib/tests/PackFixtures.h"
-#include "ormundlib/tests/PackLayoutCheck.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,34 +122,9 @@ const std::string& PreparedIslands() {
 
 // Islands of an OBJ file: faces joined through shared texture vertices.
 unsigned CountIslands(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<int> parent;
-    const auto find = [&](int a) {
-        while (parent[std::size_t(a)] != a)
-            a = parent[std::size_t(a)] = parent[std::size_t(parent[std::size_t(a)])];
-        return a;
-    };
-    std::vector<std::vector<int>> faces;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with("vt "))
-            parent.push_back(int(parent.size()));
-        else if (line.starts_with("f ")) {
-            std::istringstream words(line.substr(2));
-            std::string corner;
-            std::vector<int> ids;
-            while (words >> corner)
-                ids.push_back(std::stoi(corner.substr(corner.find('/') + 1)) - 1);
-            faces.push_back(std::move(ids));
-        }
-    }
-    for (const auto& f : faces)
-        for (std::size_t k = 1; k < f.size(); ++k)
-            parent[std::size_t(find(f[k]))] = find(f[0]);
-    unsigned n = 0;
-    for (std::size_t i = 0; i < parent.size(); ++i)
-        n += find(int(i)) == int(i);
-    return n;
+    SLayoutMesh layout;
+    std::string error;
+    return ReadObjLayout(file.string(), layout, error) ? unsigned(MeasureLayout(layout).islands) : 0;
 }
 
 void ImportFile(COrmundAPI& api, const fs::path& file) {
@@ -163,10 +135,19 @@ void ImportFile(COrmundAPI& api, const fs::path& file) {
     api.Do("Import", import);
 }
 
-void Measure(benchmark::State& state, CMultiMeshUV& m) {
-    state.counters["islands"] = m.GetIslandNB();
-    state.counters["utilisation"] = IslandUVArea(m); // over the unit box
-    state.counters["overlaps"] = double(OverlappingIslandPairs(m));
+// The islands, their UV area over the unit box and the pairs of islands that meet.
+void Measure(benchmark::State& state, const SLayoutMesh& layout) {
+    const SLayoutMeasures m = MeasureLayout(layout);
+    double area = 0;
+    for (std::size_t t = 0; t + 2 < layout.uvIDs.size(); t += 3) {
+        const double* a = &layout.uv[2 * std::size_t(layout.uvIDs[t])];
+        const double* b = &layout.uv[2 * std::size_t(layout.uvIDs[t + 1])];
+        const double* c = &layout.uv[2 * std::size_t(layout.uvIDs[t + 2])];
+        area += std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
+    }
+    state.counters["islands"] = double(m.islands);
+    state.counters["utilisation"] = area;
+    state.counters["overlaps"] = double(m.overlaps);
 }
 
 void PackMesh(benchmark::State& state, const SRealMesh& mesh, double spacing) {
@@ -185,7 +166,7 @@ void PackMesh(benchmark::State& state, const SRealMesh& mesh, double spacing) {
         api.Do("Pack", p);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        Measure(state, MeshOf(api));
+        Measure(state, LayoutOf(MeshOf(api)));
     }
 }
 
@@ -206,9 +187,13 @@ void BlenderPack(benchmark::State& state, const SRealMesh& mesh) {
             return;
         }
         state.SetIterationTime(std::stod(output.substr(at + 13)));
-        COrmundAPI api;
-        ImportFile(api, out);
-        Measure(state, MeshOf(api));
+        SLayoutMesh layout;
+        std::string error;
+        if (!ReadObjLayout(out.string(), layout, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Measure(state, layout);
     }
 }
 

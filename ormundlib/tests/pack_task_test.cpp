@@ -5,12 +5,12 @@
 
 #include "EngineTestUtil.h"
 #include "PackFixtures.h"
-#include "PackLayoutCheck.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/pack/CBoxTransform2.h"
 #include "ormundlib/pack/FinalPacker.h"
 #include "ormundlib/pack/SPackShape.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,12 @@ struct SPacked {
     }
 };
 
-// No two islands share a point: exact, on every pair of triangles whose boxes meet.
+// No two islands share a point (the layout measures' exact test of closed triangles).
 ::testing::AssertionResult Disjoint(SPacked& s) {
-    std::vector<std::pair<unsigned, unsigned>> pairs;
-    if (OverlappingIslandPairs(s.Mesh(), &pairs) == 0)
+    const SLayoutMeasures m = MeasureLayout(LayoutOf(s.Mesh()));
+    if (m.overlaps == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << pairs.size() << " pairs of islands meet, the first "
-                                         << pairs[0].first << " and " << pairs[0].second;
+    return ::testing::AssertionFailure() << m.overlaps << " pairs of islands meet";
 }
 
 void ExpectInside(SPacked& s, double lo, double hi) {
