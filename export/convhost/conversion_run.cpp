@@ -58,6 +58,9 @@ ConversionResult RunConversion(const QVX::UTF16String& outputPath, const Convers
 
     ConversionResult result = ConversionResult::Failed;
     MessageForwarder forwarder(messages);
+    // The IGES writer writes the staged file, which the user knows by the output's name.
+    if (!staged.empty())
+        forwarder.ShowFileAs(staged.string(), outputPath.ToUTF8Std());
     {
         QVX::LogDumpEventListener listener(LogPathFor(outputPath));
         QVX::ProcessorOptions options;

@@ -5,9 +5,11 @@
 
 #include "export/convhost/converter_entry.h"
 #include "export/convhost/scene_parts.h"
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/utf.h"
 
 int main(int argc, char** argv) {
+    ZarnSDK::Util::IgnoreFileSizeSignal();
     std::vector<std::u16string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(ZarnSDK::Util::Utf8ToUtf16(argv[i]));

@@ -1,6 +1,7 @@
 #include "export/convhost/messages.h"
 
 #include "export/meshsink/consumer_events.h"
+#include "platform/qvx/api/exceptions.h"
 
 #include <cstdio>
 
@@ -36,7 +37,12 @@ void EmitWarning(const MessageSink& sink, const std::string& text) {
 }
 
 void MessageForwarder::OnEvent(const QVX::Event& event) {
-    const std::string text = event.Message().ToUTF8Std();
+    std::string text = event.Message().ToUTF8Std();
+    if (const auto* thrown = dynamic_cast<const QVX::ExceptionEvent*>(&event); thrown && !m_file.empty()) {
+        const auto* file = dynamic_cast<const QVX::FileException*>(&thrown->GetException());
+        if (file && file->FileName().ToUTF8Std() == m_file)
+            text = m_shownFile + ": " + text;
+    }
     if (event.EventType() == QVX::Event::kEventError) {
         ++m_errors;
         EmitError(m_sink, text);

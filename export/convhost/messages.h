@@ -23,12 +23,18 @@ void EmitWarning(const MessageSink& sink, const std::string& text);
 class MessageForwarder : public QVX::TranslationEventListener {
 public:
     explicit MessageForwarder(MessageSink sink) : m_sink(std::move(sink)) {}
+    // An error about the file at `path` starts with `shown`, the name its user knows it by.
+    void ShowFileAs(std::string path, std::string shown) {
+        m_file = std::move(path);
+        m_shownFile = std::move(shown);
+    }
     void OnEvent(const QVX::Event& event) override;
     bool ErrorsSent() const { return m_errors > 0; }
 
 private:
     MessageSink m_sink;
     int m_errors = 0;
+    std::string m_file, m_shownFile;
 };
 
 } // namespace Convhost

@@ -98,6 +98,11 @@ fs::path OutputFiles::Scratch(const std::string& extension, std::string& error) 
 }
 
 bool OutputFiles::Commit(std::string& error) {
+    if (!m_failure.empty()) {
+        error = m_failure;
+        Discard();
+        return false;
+    }
     std::vector<Placement> steps;
     for (const auto& [finalPath, staged] : m_staged)
         steps.push_back({finalPath, staged, {}});
@@ -146,6 +151,7 @@ bool OutputFiles::Commit(std::string& error) {
 
 void OutputFiles::Discard() {
     m_staged.clear();
+    m_failure.clear();
     if (m_folder.empty())
         return;
     std::error_code ignored;

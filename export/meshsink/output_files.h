@@ -38,6 +38,13 @@ public:
     // with the extension given (its dot included).
     std::filesystem::path Scratch(const std::string& extension, std::string& error);
 
+    // Marks the export as failed, with the reason, when one of its files could not be written: Commit
+    // then places nothing. The first reason stays.
+    void Fail(const std::string& error) {
+        if (m_failure.empty())
+            m_failure = error;
+    }
+
     // Moves every staged file into place, side files first and the main file last. On failure the
     // files that were there before are put back, the new ones removed, and `error` says why.
     bool Commit(std::string& error);
@@ -54,6 +61,7 @@ private:
     std::filesystem::path m_folder;                                                // made on first use
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> m_staged; // final, staged
     unsigned m_scratchCount = 0;
+    std::string m_failure;
 };
 
 } // namespace QVX

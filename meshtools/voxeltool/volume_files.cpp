@@ -110,7 +110,7 @@ bool VDBInterface::SaveVolume(int gridHandle, const WStr& filename, const WStr& 
         return false;
     std::string error;
     if (!ZarnSDK::Util::ReplaceFileContents(filename.ToUTF8(), bytes.str(), &error)) {
-        ReportFailure(name, error.c_str());
+        ReportFailure(name, (filename.ToUTF8() + ": " + error).c_str());
         return false;
     }
     return true;

@@ -405,6 +405,8 @@ int Main(int argc, char** argv) {
     api.RegisterStopCallback(ShouldStop);
     api.RegisterUpdateProgressCallback(ShowProgress);
     std::signal(SIGINT, OnInterrupt);
+    // A write past the file-size limit fails with EFBIG and is reported, rather than ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     Run(api, o.input, "Init", CRef(VT_TABLE, none));
     CRef import(VT_TABLE, none);

@@ -27,8 +27,11 @@ EFileReplace ReplaceFileText(const std::string& path, std::string_view text, std
     // The temporary file lies in the target's folder, so that the rename stays on one file system.
     std::string temp = target.string() + ".tmpXXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        if (reason)
+            *reason = std::strerror(errno);
         return EFileReplace::CannotOpen;
+    }
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

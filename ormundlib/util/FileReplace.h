@@ -10,7 +10,8 @@ namespace NOMD {
 
 enum class EFileReplace { Done, IsFolder, ReadOnly, CannotOpen, WriteFailed };
 
-// On WriteFailed, `reason` (when given) receives the system's words for what failed, if it said any.
+// On CannotOpen and WriteFailed, `reason` (when given) receives the system's words for what failed, if it
+// said any.
 EFileReplace ReplaceFileText(const std::string& path, std::string_view text, std::string* reason = nullptr);
 
 } // namespace NOMD

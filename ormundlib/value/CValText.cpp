@@ -381,7 +381,8 @@ void CVal::Save(const std::string& path) const {
     case EFileReplace::ReadOnly:
         throw CEx("Error saving value: '" + path + "' is read-only.");
     case EFileReplace::CannotOpen:
-        throw CEx("Error saving value: cannot open '" + path + "' for writing.");
+        throw CEx("Error saving value: cannot open '" + path + "' for writing" +
+                  (reason.empty() ? "" : ": " + reason) + ".");
     case EFileReplace::WriteFailed:
         break;
     }

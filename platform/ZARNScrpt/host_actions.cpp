@@ -98,7 +98,13 @@ Value* ViewportSVG(Value** args, int count) {
     auto& viewports = ZarnSDK::Viewports::Get();
     if (i < 0 || i >= viewports.Count())
         throw ZarnScriptException(WStr::Format(u"-- viewportSVG: no viewport %d", i));
-    return bool_result(viewports.Window(i)->WriteSVG(WStr(args[1]->to_string()).ToUTF8()));
+    const WStr file(args[1]->to_string());
+    std::string error;
+    const bool written = viewports.Window(i)->WriteSVG(file.ToUTF8(), &error);
+    if (!written)
+        ScriptHostCore()->Log()->LogEntry(SYSLOG_ERROR, 0, u"viewportSVG", u"%s: %hs", file.data(),
+                                          error.c_str());
+    return bool_result(written);
 }
 
 Value* WorkingPivot(Value** args, int count) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,15 @@ std::unique_ptr<Writer> Writer::Create(std::u16string_view name, std::uint32_t k
                                        std::chrono::milliseconds attachWait, std::uint64_t ringCapacity) {
     if (ringCapacity < kMinRingCapacity || ringCapacity % kPageSize != 0)
         return Fail(nullptr, "the ring must be whole pages of at least 1 MiB");
+    // The object is a file: under a file-size limit (ulimit -f) the ring is what the limit leaves room for.
+    if (struct rlimit limit{}; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t room =
+            limit.rlim_cur > kDataOffset ? AlignDown(limit.rlim_cur - kDataOffset, kPageSize) : 0;
+        if (room < kMinRingCapacity)
+            return Fail(nullptr,
+                        "cannot size the channel: the file-size limit leaves less than 1 MiB for it");
+        ringCapacity = std::min(ringCapacity, room);
+    }
     auto w = std::make_unique<Writer>(Token{});
     w->capacity_ = ringCapacity;
     w->keptPages_ = std::min(kKeptRingPages, ringCapacity / 4 / kPageSize * kPageSize);

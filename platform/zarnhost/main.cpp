@@ -15,6 +15,7 @@
 #include "platform/zarnhost/script_languages.h"
 #include "platform/zarnhost/startup_scripts.h"
 #include "platform/zarnhost/viewport_render.h"
+#include "platform/zarnutil/fileutil.h"
 #include "platform/zkernel/bailout.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/gup.h"
@@ -95,6 +96,7 @@ struct Command {
 } // namespace
 
 int main(int argc, char** argv) {
+    ZarnSDK::Util::IgnoreFileSizeSignal();
     // This process is the host: its core exists from the start.
     Interface* core = StartCOREInterface();
     std::vector<std::filesystem::path> folders;

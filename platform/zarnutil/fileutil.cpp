@@ -3,6 +3,7 @@
 #include "platform/zarnutil/ini.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,10 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(std::strerror(errno));
     return true;
+}
+
+void IgnoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::filesystem::path DefaultHostRoot() {

@@ -55,6 +55,10 @@ ZARNUTIL_EXPORT bool DoesFileExist(const MCHAR* path, bool allowFolder = true);
 ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
                                          std::string* error = nullptr);
 
+// For a program's main: a write past the file-size limit (ulimit -f) then fails with EFBIG and goes its
+// writer's failure path, instead of the signal ending the program with the user's work.
+ZARNUTIL_EXPORT void IgnoreFileSizeSignal();
+
 // The folder below which the host keeps its own folders and files: ZARN_HOST_ROOT when set, else
 // "zarnhost" in the user's data folder (XDG_DATA_HOME, or ~/.local/share).
 ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();

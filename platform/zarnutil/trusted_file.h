@@ -9,7 +9,8 @@
 namespace ZarnSDK::Util {
 
 // True when `path`, with every link resolved, names a regular file that neither it nor any folder above
-// it is writable by others or owned by a user other than this process's (or the superuser). False, with
+// it is writable by others or owned by a user other than this process's (or the superuser); a folder
+// that others may write counts as safe when it is sticky (as /tmp is). False, with
 // the reason in `why` ("PATH: PROBLEM"), otherwise. `resolved`, when given, receives the resolved path:
 // load that one, so that a link changed after the check changes nothing.
 ZARNUTIL_EXPORT bool IsTrustedFile(const std::filesystem::path& path, std::string* why = nullptr,

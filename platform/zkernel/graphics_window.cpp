@@ -171,6 +171,6 @@ std::string GraphicsWindow::ToSVG() const {
     return svg + "</svg>\n";
 }
 
-bool GraphicsWindow::WriteSVG(const std::filesystem::path& file) const {
-    return ZarnSDK::Util::ReplaceFileContents(file, ToSVG());
+bool GraphicsWindow::WriteSVG(const std::filesystem::path& file, std::string* error) const {
+    return ZarnSDK::Util::ReplaceFileContents(file, ToSVG(), error);
 }

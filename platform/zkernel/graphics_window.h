@@ -115,8 +115,9 @@ public:
     void ClearRecording();
     // The recording as an SVG picture of the window.
     std::string ToSVG() const;
-    // Written through a temporary file beside it; false when it could not be written.
-    bool WriteSVG(const std::filesystem::path& file) const;
+    // Written through a temporary file beside it; false, with the reason in `error`, when it could not be
+    // written.
+    bool WriteSVG(const std::filesystem::path& file, std::string* error = nullptr) const;
 
 private:
     bool Picking() const { return (limits_ & GW_PICK) != 0; }

@@ -51,10 +51,15 @@ std::string WriteContent(MaterialContext& context, const std::string& wanted, co
                                            : files.Stage(folder / name, problem);
     if (target.empty())
         return {};
-    const bool written =
-        copy ? IOUtil::CopySingleFile(source->sourcePath, UTF16String::FromUTF8(target.string()))
-             : !WriteTextureImage(make(), UTF16String::FromUTF8(target.string()), context.uvOriginType != 2)
-                    .empty();
+    std::string writeError;
+    const bool written = copy ? CopyTextureFile(fs::path(source->sourcePath.ToUTF8Std()), target, &writeError)
+                              : !WriteTextureImage(make(), UTF16String::FromUTF8(target.string()),
+                                                   context.uvOriginType != 2, &writeError)
+                                     .empty();
+    // An image that could not be written, unlike one that could not be read, fails the whole export.
+    if (!writeError.empty())
+        files.Fail("cannot write " + (context.binary ? files.MainFile() : folder / name).string() + ": " +
+                   writeError);
     if (context.binary) {
         bytes = written ? ReadBack(target) : nullptr;
         std::error_code ec;

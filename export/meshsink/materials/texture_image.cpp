@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace QVX {
@@ -37,12 +39,21 @@ DecodeCache::Decoded Decode(const fs::path& path) {
 struct FileSink {
     std::FILE* file = nullptr;
     bool failed = false;
+    int error = 0;
     static void Write(void* context, void* data, int size) {
         auto* sink = static_cast<FileSink*>(context);
-        if (size > 0 && std::fwrite(data, 1, std::size_t(size), sink->file) != std::size_t(size))
+        if (!sink->failed && size > 0 &&
+            std::fwrite(data, 1, std::size_t(size), sink->file) != std::size_t(size)) {
             sink->failed = true;
+            sink->error = errno;
+        }
     }
 };
+
+void SetWriteError(std::string* writeError, int error) {
+    if (writeError)
+        *writeError = std::strerror(error);
+}
 
 } // namespace
 
@@ -97,7 +108,8 @@ void LoadTextureImage(TextureImage& image, const fs::path& path, bool gamma22, b
     image.sourcePath = widePath;
 }
 
-fs::path WriteTextureImage(const TextureImage& image, const UTF16String& targetPath, bool flipVertically) {
+fs::path WriteTextureImage(const TextureImage& image, const UTF16String& targetPath, bool flipVertically,
+                           std::string* writeError) {
     UTF16String written = SanitizeFilePath(targetPath);
     const int32_t kind = ImageKindOfPath(written);
     if (kind == kImageKindOther)
@@ -107,8 +119,10 @@ fs::path WriteTextureImage(const TextureImage& image, const UTF16String& targetP
     const fs::path path(written.ToUTF8Std());
     FileSink sink;
     sink.file = std::fopen(path.string().c_str(), "wb");
-    if (!sink.file)
+    if (!sink.file) {
+        SetWriteError(writeError, errno);
         return {};
+    }
     stbi_flip_vertically_on_write(flipVertically ? 1 : 0);
     const int encoded = kind == kImageKindJpeg
                             ? stbi_write_jpg_to_func(&FileSink::Write, &sink, image.width, image.height, 4,
@@ -117,12 +131,39 @@ fs::path WriteTextureImage(const TextureImage& image, const UTF16String& targetP
                                                      image.pixels->data(), image.width * 4);
     stbi_flip_vertically_on_write(0);
     const bool closed = std::fclose(sink.file) == 0;
+    if (!closed && !sink.failed)
+        sink.error = errno;
+    if (sink.failed || !closed)
+        SetWriteError(writeError, sink.error);
     if (!encoded || sink.failed || !closed) {
         std::error_code ec;
         fs::remove(path, ec);
         return {};
     }
     return path;
+}
+
+bool CopyTextureFile(const fs::path& source, const fs::path& target, std::string* writeError) {
+    TextureImage read;
+    if (!ReadImageFileBytes(read, source))
+        return false;
+    std::FILE* file = std::fopen(target.string().c_str(), "wb");
+    if (!file) {
+        SetWriteError(writeError, errno);
+        return false;
+    }
+    const std::string& bytes = read.encodedBytes;
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        error = errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    SetWriteError(writeError, error);
+    std::error_code ec;
+    fs::remove(target, ec);
+    return false;
 }
 
 bool ReadImageFileBytes(TextureImage& image, const fs::path& path) {

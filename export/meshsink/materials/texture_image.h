@@ -45,9 +45,15 @@ void LoadTextureImage(TextureImage& image, const std::filesystem::path& path, bo
 
 // Writes the pixels as PNG, or as JPEG of quality 100 for a JPEG-family name, to the target with
 // its base name sanitised; any other extension becomes ".png". Answers the path written, empty
-// when the image has no pixels or the file could not be written.
+// when the image has no pixels or the file could not be written; `writeError`, when given, then has
+// the system's reason when the file could not be written.
 std::filesystem::path WriteTextureImage(const TextureImage& image, const UTF16String& targetPath,
-                                        bool flipVertically);
+                                        bool flipVertically, std::string* writeError = nullptr);
+
+// Copies the texture file's bytes to `target`; false when the source cannot be read, or, with the
+// reason in `writeError`, when the target cannot be written.
+bool CopyTextureFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                     std::string* writeError);
 
 // Reads the whole file into the image's encoded bytes; false, and the image unchanged, when it
 // cannot be read.

@@ -18,7 +18,9 @@
 #include <gp_GTrsf.hxx>
 #include <gp_Trsf.hxx>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -248,13 +250,20 @@ struct IGESConsumer::Impl {
         for (const TopoDS_Shape& shape : shapes)
             writer.AddShape(shape);
         writer.ComputeModel();
+        errno = 0;
         std::ofstream out(path.ToUTF8Std(), std::ios::binary | std::ios::trunc);
         if (!out)
-            FailWriting("The IGES file cannot be created.", path);
-        const bool written = writer.Write(out);
+            FailWriting(std::string("The IGES file cannot be created: ") + std::strerror(errno) + ".", path);
+        bool written = writer.Write(out);
+        int error = written && out ? 0 : errno;
         out.close();
-        if (!written || !out)
-            FailWriting("The IGES file cannot be written.", path);
+        if (!out && error == 0)
+            error = errno;
+        written = written && out;
+        if (!written)
+            FailWriting(std::string("The IGES file cannot be written") +
+                            (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ".",
+                        path);
     }
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Below the test's working folder (the build tree): the system's temporary folder is writable by others.
+// Below the test's working folder (the build tree), whose folders above it are the user's own.
 class TrustedFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,6 +39,28 @@ TEST_F(TrustedFile, AcceptsOwnFilesAndResolvesLinks) {
     EXPECT_EQ(resolved, root_ / "dir/lib.so");
 }
 
+// Others may write a sticky folder (/tmp) but not rename or remove what they do not own in it.
+TEST_F(TrustedFile, AcceptsOwnFilesInStickyFoldersOthersMayWrite) {
+    std::string why;
+    ::chmod((root_ / "dir").c_str(), 01777);
+    EXPECT_TRUE(ZarnSDK::Util::IsTrustedFile(root_ / "dir/lib.so", &why)) << why;
+    fs::create_directory(root_ / "dir/sub");
+    std::ofstream(root_ / "dir/sub/lib.so") << "code";
+    EXPECT_TRUE(ZarnSDK::Util::IsTrustedFile(root_ / "dir/sub/lib.so", &why)) << why;
+
+    const fs::path temp = fs::temp_directory_path();
+    struct stat info {};
+    if (::stat(temp.c_str(), &info) != 0 || !(info.st_mode & S_ISVTX))
+        GTEST_SKIP() << temp << " is not a sticky folder";
+    const fs::path mine = temp / ("trusted_" + std::to_string(::getpid()));
+    fs::create_directory(mine);
+    ::chmod(mine.c_str(), 0755);
+    std::ofstream(mine / "lib.so") << "code";
+    ::chmod((mine / "lib.so").c_str(), 0644);
+    EXPECT_TRUE(ZarnSDK::Util::IsTrustedFile(mine / "lib.so", &why)) << why;
+    fs::remove_all(mine);
+}
+
 TEST_F(TrustedFile, RefusesWhatAnotherUserCouldChange) {
     const bool root = ::geteuid() == 0;
     struct Case {
@@ -57,7 +79,7 @@ TEST_F(TrustedFile, RefusesWhatAnotherUserCouldChange) {
          "not a regular file", false},
         {"file writable by others", [](const fs::path& r) { ::chmod((r / "dir/lib.so").c_str(), 0646); },
          "lib.so: writable by others", false},
-        {"folder writable by others", [](const fs::path& r) { ::chmod((r / "dir").c_str(), 01777); },
+        {"folder writable by others", [](const fs::path& r) { ::chmod((r / "dir").c_str(), 0777); },
          "dir: writable by others", false},
         {"link into a folder writable by others",
          [](const fs::path& r) {
@@ -71,6 +93,18 @@ TEST_F(TrustedFile, RefusesWhatAnotherUserCouldChange) {
          [](const fs::path& r) { (void)::chown((r / "dir/lib.so").c_str(), 4321, 4321); },
          "owned by another user (uid 4321)", true},
         {"folder of another user", [](const fs::path& r) { (void)::chown((r / "dir").c_str(), 4321, 4321); },
+         "dir: owned by another user", true},
+        {"file of another user in a sticky folder",
+         [](const fs::path& r) {
+             ::chmod((r / "dir").c_str(), 01777);
+             (void)::chown((r / "dir/lib.so").c_str(), 4321, 4321);
+         },
+         "lib.so: owned by another user", true},
+        {"sticky folder of another user",
+         [](const fs::path& r) {
+             ::chmod((r / "dir").c_str(), 01777);
+             (void)::chown((r / "dir").c_str(), 4321, 4321);
+         },
          "dir: owned by another user", true},
     };
     for (const auto& c : cases) {
