@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/file.h>
 #include <sys/resource.h>
 
@@ -304,16 +303,15 @@ TEST_F(FailedExport, AWriteErrorAtTheFileSizeLimitLeavesTheOldArchive) {
     for (const char* type : {"1", "0"}) {
         SCOPED_TRACE(type);
         Options(std::string("ArchiveType=") + type + "\n");
-        // The archive outgrows the limit only when its tables are written, as it closes.
+        // The archive outgrows the limit only when its tables are written, as it closes. The host
+        // starts with the default signal dispositions, as from a shell, and keeps running itself.
         struct rlimit old {};
         ::getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;
         small.rlim_cur = 3000;
         ::setrlimit(RLIMIT_FSIZE, &small);
         const ProgramRun run = Export(target_);
         ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
         ExpectUntouched(run);
         EXPECT_NE(run.output.find("The Alembic export failed: "), std::string::npos) << run.output;
     }

@@ -45,11 +45,10 @@ TEST_F(EndToEnd, AFailedExportLeavesTheOldFilesAsTheyWere) {
         bool readOnlyFolder;
         std::string reported, igesReported; // what the host log says for glTF and, when other, for IGES
     } cases[] = {
-        // The converter may write no file beyond 4 KiB: the kernel kills it at the first byte beyond.
-        {"converter killed mid-write", "ulimit -f 8", false, "the converter ended abnormally (signal 25", ""},
-        // The same limit as a full disk: the write fails and the converter goes on to fail.
-        {"full disk", "trap '' XFSZ\nulimit -f 8", false, ": File too large",
-         "The IGES file cannot be written."},
+        // The converter may write no file beyond 8 KiB: it is not ended by the signal the kernel sends at
+        // the first byte beyond, so the write fails as on a full disk and the converter goes on to fail.
+        {"file-size limit", "ulimit -f 8", false, ": File too large",
+         "scene.igs: The IGES file cannot be written: File too large."},
         {"unwritable folder", nullptr, true,
          "cannot write into the folder " + out.string() + ": Permission denied", ""},
     };

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -378,4 +381,37 @@ TEST(FerrowChannel, TheLargestBlocksPagesStayForTheNextBlocks) {
         EXPECT_EQ(CheckBlock(bytes, got), static_cast<std::int64_t>(size));
         reader->Post(taken);
     }
+}
+
+// The channel's object is a file: under a file-size limit (ulimit -f) it is sized within the limit, so
+// that a program with the default signal dispositions is not ended by SIGXFSZ, and a limit that leaves
+// no room for a ring is an error.
+TEST(FerrowChannel, AFileSizeLimitSizesTheChannelWithinIt) {
+    const auto underLimit = [](rlim_t bytes) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const std::u16string name = MakeChannelName(Self());
+            const FerrowHandle writer = CreateCommunicationChannel(name, 7, Self());
+            if (writer == 0)
+                _exit(FerrowLastError().find("file-size limit") != std::string::npos ? 3 : 4);
+            struct stat st {};
+            const bool within = stat(ObjectPath(name).c_str(), &st) == 0 && rlim_t(st.st_size) <= bytes;
+            const FerrowHandle reader = OpenCommunicationChannel(name, Self(), 1s);
+            const bool carried = reader != 0 && Send(writer, 1 << 20, 0) && Take(reader) == 0;
+            CloseCommuChannel(reader);
+            CloseCommuChannel(writer);
+            _exit(within && carried ? 0 : 5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    EXPECT_EQ(underLimit(64ull << 20), 0);
+    EXPECT_EQ(underLimit(512ull << 10), 3);
 }
