@@ -88,7 +88,7 @@ TEST(IgesConsumer, FailuresEndTheTranslationWithTheirReason) {
         Scene(producer, kMeter);
         Log log;
         EXPECT_FALSE(Translate(producer, scratch.folder / "missing" / "scene.igs", log));
-        EXPECT_NE(log.text.find("The IGES file cannot be created."), std::string::npos) << log.text;
+        EXPECT_NE(log.text.find("The IGES file cannot be created: No such file or directory."), std::string::npos) << log.text;
     }
     {
         SimpleProducer producer;

@@ -1,7 +1,8 @@
 #pragma once
 // For tests of saves on a full disk: runs a body in a child process whose files may not grow past a
-// size, as a full file system would stop them (writes beyond it fail with EFBIG instead of raising
-// SIGXFSZ). The test process itself keeps its limits.
+// size, as a full file system would stop them. The child ignores SIGXFSZ as the programs that link the
+// writers do (ZarnSDK::Util::IgnoreFileSizeSignal), so writes beyond it fail with EFBIG. The test
+// process itself keeps its limits. What the programs themselves do is shown by write_limits.h.
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,11 +134,11 @@ struct Place {
 };
 
 struct Writer {
-    const char* name;
-    std::string file;                                     // the old file's name
-    std::function<fs::path(const fs::path& host)> folder; // where it lies; a folder of its own otherwise
-    std::function<int(const Place&)> body;                // writes `target`, in the child
-    std::vector<std::string> besides = {};                // what the writer leaves beside it on purpose
+    const char* name = nullptr;
+    std::string file;                                          // the old file's name
+    std::function<fs::path(const fs::path& host)> folder = {}; // where it lies; a folder of its own otherwise
+    std::function<int(const Place&)> body = {};                // writes `target`, in the child
+    std::vector<std::string> besides = {};                     // what the writer leaves beside it on purpose
     std::string oldBytes = "the old file's bytes\n";
     std::function<void(const fs::path& host)> prepare = {};
     // What the writer says in place of the system's reason, where its interface fixes the text.
@@ -148,169 +149,128 @@ void PrintTo(const Writer& writer, std::ostream* out) {
     *out << writer.name;
 }
 
-std::string Text(const fs::path& path) {
-    return path.string();
+// zarnhost with the arguments given, "TARGET" in them standing for the file to write and "HOSTROOT" for
+// the host's folder.
+std::function<int(const Place&)> Host(std::vector<std::string> args) {
+    return [args](const Place& place) {
+        ::setenv("ZARN_HOST_ROOT", place.host.c_str(), 1);
+        ::unsetenv("ZARN_PLUGIN_PATH");
+        if (::chdir(Fixtures().fixtures.c_str()) != 0)
+            return 127;
+        std::vector<std::string> all{ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR};
+        for (std::string arg : args) {
+            for (const auto& [name, path] :
+                 {std::pair{"TARGET", place.target}, std::pair{"HOSTROOT", place.host}})
+                if (const auto at = arg.find(name); at != std::string::npos)
+                    arg.replace(at, std::strlen(name), path.string());
+            all.push_back(arg);
+        }
+        return zarn_testing::ExecProgram(all);
+    };
 }
 
-int Host(const Place& run, std::vector<std::string> args) {
-    ::setenv("ZARN_HOST_ROOT", run.host.c_str(), 1);
-    ::unsetenv("ZARN_PLUGIN_PATH");
-    if (::chdir(Fixtures().fixtures.c_str()) != 0)
-        return 127;
-    args.insert(args.begin(), {ZARN_BINARY_DIR "/bin/zarnhost", "--plugins", ZARN_PLUGIN_DIR});
-    return zarn_testing::ExecProgram(args);
+std::string Fixture(const char* name) {
+    return (Fixtures().fixtures / name).string();
 }
 
-std::function<int(const Place&)> HostWith(std::function<std::vector<std::string>(const Place&)> args) {
-    return [args](const Place& run) { return Host(run, args(run)); };
+std::string Example(const char* name) {
+    return (fs::path(ZARN_SOURCE_DIR) / "examples" / name).string();
 }
 
-fs::path Fixture(const char* name) {
-    return Fixtures().fixtures / name;
+std::function<void(const fs::path&)> ArchiveType(const char* type) {
+    return [type](const fs::path& host) {
+        WriteText(host / "plugcfg/AlembicExport.ini", std::string("[General]\nArchiveType=") + type + "\n");
+    };
 }
 
-fs::path Example(const char* name) {
-    return fs::path(ZARN_SOURCE_DIR) / "examples" / name;
-}
-
-void ArchiveType(const fs::path& host, const char* type) {
-    WriteText(host / "plugcfg/AlembicExport.ini", std::string("[General]\nArchiveType=") + type + "\n");
+// The value tree of the UV engine, saved as the host that drives the engine saves it.
+int SaveValueTree(const Place& place) {
+    ZarnSDK::Util::IgnoreFileSizeSignal(); // as the host's main does
+    NOMD::CRef tree(NOMD::VT_TABLE, NOMD::none);
+    for (int i = 0; i < 5000; ++i)
+        tree->Add("Key" + std::to_string(i), NOMD::CRef(1.0 / (i + 3), NOMD::none));
+    try {
+        tree->Save(place.target.string());
+    } catch (const NOMD::CEx& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
 }
 
 const std::vector<Writer>& Writers() {
+    const auto in = [](const char* folder) {
+        return [folder](const fs::path& host) { return host / folder; };
+    };
+    const std::string surfaceload = "surfaceload.Import #(\"textures\"); runAction 0x76f73142 0; "
+                                    "surfaceload.Import #(\"textures\")";
     static const std::vector<Writer> writers = {
-        {"GltfBinary",
-         "old.glb",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Fixture("texture.json")), "--export",
-                                             Text(r.target)};
-         }),
-         {"old.glb.log"}},
-        {"GltfWithBufferAndImage",
-         "old.gltf",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Fixture("texture.json")), "--export",
-                                             Text(r.target)};
-         }),
-         {"old.gltf.log"}},
-        {"Iges",
-         "old.igs",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Fixture("grid.json")), "--export",
-                                             Text(r.target)};
-         }),
-         {"old.igs.log"}},
-        {"SceneCacheOgawa",
-         "old.abc",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("cache.json")), "--export",
-                                             Text(r.target)};
-         }),
-         {},
-         "the old file's bytes\n",
-         [](const fs::path& host) { ArchiveType(host, "1"); }},
-        {"SceneCacheHdf5",
-         "old.abc",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("cache.json")), "--export",
-                                             Text(r.target)};
-         }),
-         {},
-         "the old file's bytes\n",
-         [](const fs::path& host) { ArchiveType(host, "0"); }},
-        {"Volume", "old.vdb", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("scene.json")), "--script",
-                                             "OpenVDBInterface.PrepareVolume &h voxelSize:0.02; "
-                                             "OpenVDBInterface.MeshToVolume (meshOf $Crate_A) h "
-                                             "voxelSize:0.02; OpenVDBInterface.SaveVolume h @\"" +
-                                                 Text(r.target) + "\" \"level\""};
-         })},
-        {"UvMesh",
-         "old.obj",
-         {},
-         [](const Place& r) {
-             return zarn_testing::ExecProgram(
-                 {ZARN_BINARY_DIR "/bin/uvsolve-run", Text(Fixture("grid.obj")), "-o", Text(r.target)});
-         },
-         {},
-         "the old file's bytes\n",
-         {},
-         "Failed to open file for writing"},
-        {"UvValueTree",
-         "old.txt",
-         {},
-         [](const Place& r) {
-             // As the host that drives the engine runs.
-             ZarnSDK::Util::IgnoreFileSizeSignal();
-             NOMD::CRef tree(NOMD::VT_TABLE, NOMD::none);
-             for (int i = 0; i < 5000; ++i)
-                 tree->Add("Key" + std::to_string(i), NOMD::CRef(1.0 / (i + 3), NOMD::none));
-             try {
-                 tree->Save(Text(r.target));
-             } catch (const NOMD::CEx& e) {
-                 std::fprintf(stderr, "%s\n", e.what());
-                 return 1;
-             }
-             return 0;
-         }},
-        {"RealTimePreset",
-         "gltfPreset.ini",
-         [](const fs::path& host) { return host / "presets/RealTimeExporter"; },
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene",  Text(Example("scene.json")),
-                                             "--script", "exportFile @\"" + Text(r.host / "scene.glb") + "\"",
-                                             "--answer", "RealtimePrepDialog: click exportUI"};
-         }),
-         {},
-         "[General]\nPresetName=gltfPreset\nFilename=scene\n"},
-        {"Kvx", "old.kvx", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("scene.json")), "--export",
-                                             Text(r.target)};
-         })},
-        {"IniFile",
-         "surfaceload.ini",
-         [](const fs::path& host) { return host / "plugcfg"; },
-         HostWith([](const Place&) {
-             return std::vector<std::string>{
-                 "--script", "runAction 0x76f73142 0; surfaceload.Import #(\"textures\")", "--answer",
-                 "surfaceloadDlg: set makeMtlLib false; click createMaterials"};
-         }),
-         {},
-         "[PBR Importer]\nExpandAll=1\n"},
-        {"MaterialLibrary",
-         "old.zmt",
-         {},
-         HostWith([](const Place& r) {
-             return std::vector<std::string>{"--script",
-                                             "surfaceload.Import #(\"textures\"); runAction 0x76f73142 0; "
-                                             "surfaceload.Import #(\"textures\")",
-                                             "--answer",
-                                             "surfaceloadDlg: set makeMtlLib true; set mtlLibs \"" +
-                                                 Text(r.target) + "\"; click createMaterials"};
-         }),
-         {},
-         R"({"library": [], "maps": {}, "materials": {}})"},
-        {"SavedScene", "old.zsc", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("scene.json")), "--save",
-                                             Text(r.target)};
-         })},
-        {"ViewportImage", "old.png", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("scene.json")), "--viewport",
-                                             Text(r.target)};
-         })},
-        {"ViewportDrawing", "old.svg", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--scene", Text(Example("scene.json")), "--script",
-                                             "viewportSVG 0 @\"" + Text(r.target) + "\""};
-         })},
-        {"ScriptTextFile", "old.txt", {}, HostWith([](const Place& r) {
-             return std::vector<std::string>{"--script", "writeTextFile @\"" + Text(r.target) + "\" \"" +
-                                                             std::string(20000, 'x') + "\""};
-         })},
+        {.name = "GltfBinary",
+         .file = "old.glb",
+         .body = Host({"--scene", Fixture("texture.json"), "--export", "TARGET"}),
+         .besides = {"old.glb.log"}},
+        {.name = "GltfWithBufferAndImage",
+         .file = "old.gltf",
+         .body = Host({"--scene", Fixture("texture.json"), "--export", "TARGET"}),
+         .besides = {"old.gltf.log"}},
+        {.name = "Iges",
+         .file = "old.igs",
+         .body = Host({"--scene", Fixture("grid.json"), "--export", "TARGET"}),
+         .besides = {"old.igs.log"}},
+        {.name = "SceneCacheOgawa",
+         .file = "old.abc",
+         .body = Host({"--scene", Example("cache.json"), "--export", "TARGET"}),
+         .prepare = ArchiveType("1")},
+        {.name = "SceneCacheHdf5",
+         .file = "old.abc",
+         .body = Host({"--scene", Example("cache.json"), "--export", "TARGET"}),
+         .prepare = ArchiveType("0")},
+        {.name = "Volume",
+         .file = "old.vdb",
+         .body = Host(
+             {"--scene", Example("scene.json"), "--script",
+              "OpenVDBInterface.PrepareVolume &h voxelSize:0.02; OpenVDBInterface.MeshToVolume "
+              "(meshOf $Crate_A) h voxelSize:0.02; OpenVDBInterface.SaveVolume h @\"TARGET\" \"level\""})},
+        {.name = "UvMesh",
+         .file = "old.obj",
+         .body =
+             [](const Place& place) {
+                 return zarn_testing::ExecProgram(
+                     {ZARN_BINARY_DIR "/bin/uvsolve-run", Fixture("grid.obj"), "-o", place.target.string()});
+             },
+         .says = "Failed to open file for writing"},
+        {.name = "UvValueTree", .file = "old.txt", .body = SaveValueTree},
+        {.name = "RealTimePreset",
+         .file = "gltfPreset.ini",
+         .folder = in("presets/RealTimeExporter"),
+         .body = Host({"--scene", Example("scene.json"), "--script", "exportFile @\"HOSTROOT/scene.glb\"",
+                       "--answer", "RealtimePrepDialog: click exportUI"}),
+         .oldBytes = "[General]\nPresetName=gltfPreset\nFilename=scene\n"},
+        {.name = "Kvx",
+         .file = "old.kvx",
+         .body = Host({"--scene", Example("scene.json"), "--export", "TARGET"})},
+        {.name = "IniFile",
+         .file = "surfaceload.ini",
+         .folder = in("plugcfg"),
+         .body = Host({"--script", surfaceload, "--answer", "surfaceloadDlg: click createMaterials"}),
+         .oldBytes = "[PBR Importer]\nExpandAll=1\n"},
+        {.name = "MaterialLibrary",
+         .file = "old.zmt",
+         .body = Host({"--script", surfaceload, "--answer",
+                       "surfaceloadDlg: set makeMtlLib true; set mtlLibs \"TARGET\"; click createMaterials"}),
+         .oldBytes = R"({"library": [], "maps": {}, "materials": {}})"},
+        {.name = "SavedScene",
+         .file = "old.zsc",
+         .body = Host({"--scene", Example("scene.json"), "--save", "TARGET"})},
+        {.name = "ViewportImage",
+         .file = "old.png",
+         .body = Host({"--scene", Example("scene.json"), "--viewport", "TARGET"})},
+        {.name = "ViewportDrawing",
+         .file = "old.svg",
+         .body = Host({"--scene", Example("scene.json"), "--script", "viewportSVG 0 @\"TARGET\""})},
+        {.name = "ScriptTextFile",
+         .file = "old.txt",
+         .body = Host({"--script", "writeTextFile @\"TARGET\" \"" + std::string(20000, 'x') + "\""})},
     };
     return writers;
 }
