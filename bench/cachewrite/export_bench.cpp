@@ -178,10 +178,9 @@ void BM_Direct(benchmark::State& state) {
 BENCHMARK(BM_Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Goal: the export within twice the time of writing its values straight.
 int main(int argc, char** argv) {
     StartCOREInterface();
-    const int result = bench::RunWithRatios(argc, argv, {{"BM_Export", "BM_Direct"}});
+    const int result = bench::RunWithRatios(argc, argv, {{"BM_Export", "BM_Direct", bench::AtMost(2)}});
     GetCOREInterface()->ResetScene();
     std::filesystem::remove_all(BenchDir());
     return result;
