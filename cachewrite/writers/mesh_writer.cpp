@@ -65,7 +65,8 @@ ZarnMeshWriter::ZarnMeshWriter(ZarnAlembicNode& entry, INode* node, const std::s
 
 void ZarnMeshWriter::Write(TimeValue t) {
     Interval valid;
-    if (!BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_, valid)) {
+    if (!BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_,
+                     valid)) {
         Repeat();
         return;
     }
@@ -84,10 +85,8 @@ void ZarnMeshWriter::Repeat() {
     }
     schema_.setFromPrevious();
     params_.Repeat();
-    std::vector<std::string> names;
-    schema_.getFaceSetNames(names);
-    for (const std::string& name : names)
-        schema_.getFaceSet(name).getSchema().setFromPrevious();
+    for (Alembic::AbcGeom::OFaceSet& faceSet : faceSets_)
+        faceSet.getSchema().setFromPrevious();
 }
 
 bool ZarnMeshWriter::WriteMeshSample(TimeValue t) {
@@ -147,7 +146,8 @@ bool ZarnMeshWriter::WriteSource(Object* object, TimeValue t) {
         Object* again = node_->EvalWorldState(t, TRUE).obj;
         auto* geom = dynamic_cast<GeomObject*>(again);
         const SClass_ID sc = again ? again->SuperClassID() : 0;
-        if (!geom || !again->GetInterface(I_PARTICLEOBJ) || (sc != GEOMOBJECT_CLASS_ID && sc != SHAPE_CLASS_ID))
+        if (!geom || !again->GetInterface(I_PARTICLEOBJ) ||
+            (sc != GEOMOBJECT_CLASS_ID && sc != SHAPE_CLASS_ID))
             return false;
         DummyView view;
         BOOL needDelete = FALSE;
@@ -232,7 +232,8 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
     else
         now_.normals.clear();
 
-    OPolyMeshSchema::Sample sample(Given<P3fArraySample>(now_.positions), Given<Int32ArraySample>(now_.indices),
+    OPolyMeshSchema::Sample sample(Given<P3fArraySample>(now_.positions),
+                                   Given<Int32ArraySample>(now_.indices),
                                    Given<Int32ArraySample>(now_.counts));
     if (!now_.uvValues.empty())
         sample.setUVs(OV2fGeomParam::Sample(V2fArraySample(now_.uvValues), UInt32ArraySample(now_.uvIndices),
@@ -258,6 +259,11 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
         }
         WriteMaterialIdProperty(schema_, table, before);
     }
+    std::vector<std::string> names;
+    schema_.getFaceSetNames(names);
+    faceSets_.clear();
+    for (const std::string& name : names)
+        faceSets_.push_back(schema_.getFaceSet(name));
     std::swap(now_, previous_);
     hasPrevious_ = true;
     return true;

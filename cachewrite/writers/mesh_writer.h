@@ -56,6 +56,8 @@ private:
     INode* node_;
     Alembic::AbcGeom::OPolyMesh mesh_;
     Alembic::AbcGeom::OPolyMeshSchema& schema_;
+    // The schema's face sets, as the last new sample left them (the schema holds them too).
+    std::vector<Alembic::AbcGeom::OFaceSet> faceSets_;
     Interval last_ = NEVER;
     Matrix3 pointMatrix_;
     Matrix3 normalMatrix_;
