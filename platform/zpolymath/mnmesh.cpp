@@ -1,6 +1,7 @@
 #include "platform/zpolymath/mnmesh.h"
 
 #include <algorithm>
+#include <type_traits>
 
 void MNFace::SetDeg(int d) {
     deg = d > 0 ? d : 0;
@@ -212,8 +213,8 @@ void MNMesh::EliminateNullEdges() {
         }
         if (keep.size() == static_cast<size_t>(face.deg))
             continue;
-        const auto pick = [&](std::vector<int>& corners) {
-            std::vector<int> kept;
+        const auto pick = [&](auto& corners) {
+            std::remove_reference_t<decltype(corners)> kept;
             for (size_t k : keep)
                 kept.push_back(k < corners.size() ? corners[k] : 0);
             corners = std::move(kept);

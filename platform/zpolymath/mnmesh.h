@@ -7,6 +7,7 @@
 #include "geometry/ray.h"
 #include "platform/win/wintypes.h"
 #include "platform/zpolymath/edge_table.h"
+#include "platform/zpolymath/index_list.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -50,8 +51,8 @@ using SubObjHitList = std::vector<MeshSubHitRec>;
 class ZPOLYMATH_EXPORT MNFace {
 public:
     int deg = 0;
-    std::vector<int> vtx;
-    std::vector<int> edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
+    MNIndexList vtx;
+    MNIndexList edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
     DWORD smGroup = 0;
     MtlID material = 0;
     DWORD flags = 0;
@@ -64,7 +65,7 @@ public:
 class ZPOLYMATH_EXPORT MNMapFace {
 public:
     int deg = 0;
-    std::vector<int> tv;
+    MNIndexList tv;
     void SetSize(int d) {
         deg = d > 0 ? d : 0;
         tv.resize(static_cast<size_t>(deg));
