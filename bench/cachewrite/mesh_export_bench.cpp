@@ -224,7 +224,9 @@ int main(int argc, char** argv) {
         bench::RunWithRatios(argc, argv,
                              {{"BM_MeshExport", "BM_DirectMesh", bench::AtMost(2)},
                               {"BM_MeshExport peak_MB", "BM_DirectMesh peak_MB", bench::AtMost(1.3)}});
-    GetCOREInterface()->ResetScene();
+    // The scene exists once a benchmark ran (not for --list_ratios).
+    if (Interface* core = GetCOREInterface())
+        core->ResetScene();
     std::filesystem::remove_all(BenchDir());
     return result;
 }

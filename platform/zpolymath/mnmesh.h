@@ -148,8 +148,30 @@ public:
     MNNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
     MNNormalSpec* SpecifyNormals();
     void ClearSpecifiedNormals() { normalSpec_.reset(); }
-    // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
-    Point3 ComputeNormal(int face) const;
+    // The unit normal of a face (Newell's method); zero for a dead or degenerate face. Inline: writers
+    // ask it of every face at every sample.
+    Point3 ComputeNormal(int face) const {
+        if (face < 0 || face >= FNum())
+            return Point3();
+        const MNFace& fc = f[static_cast<size_t>(face)];
+        if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
+            return Point3();
+        const int* corner = fc.vtx.data();
+        const int verts = VNum();
+        for (int i = 0; i < fc.deg; ++i) {
+            if (corner[i] < 0 || corner[i] >= verts)
+                return Point3();
+        }
+        Point3 n;
+        for (int i = 0; i < fc.deg; ++i) {
+            const Point3& p = v[static_cast<size_t>(corner[i])].p;
+            const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+        }
+        return n.Normalize();
+    }
     // Where the ray first meets a live face (both sides count): its parameter, the face's normal and the
     // face. False when it meets none.
     bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
