@@ -55,6 +55,24 @@ struct BoneTable {
             throw ZarnSDK::Util::OutOfRangeException();
         return allCurrent ? bones[b].xform : bones[b].GetXFormTM();
     }
+    // The deformation's four rows of three floats, one after the other.
+    static constexpr int kRowStride = 3;
+    const float* Rows(int b) const { return &XForm(b)[0].x; }
+};
+
+// The deformations as the precompute packed them, every one current: rows of four floats, read as they
+// are and nothing else asked of the bone.
+template <class Packed>
+struct PackedTable {
+    const Packed* packed;
+    size_t count;
+
+    static constexpr int kRowStride = 4;
+    const float* Rows(int b) const {
+        if (static_cast<size_t>(b) >= count)
+            throw ZarnSDK::Util::OutOfRangeException();
+        return packed[b].rows[0];
+    }
 };
 
 // A finite weight other than zero, in one test of its bits: the others count as no influence.
@@ -66,51 +84,9 @@ inline bool Weighs(float w) {
 // The weighted sum of the point moved by each influence's bone, and the total weight. Four lanes at
 // a time where the processor has them, in the same order of operations as the scalar form. Inline in
 // MapPoint: a call per point would cost as much as the sum.
-inline Point3 Blend(const BoneTable& table, const CPointDataClass& pd, const Point3& rest, float& total) {
-    const int n = pd.count;
-    const char* weights = static_cast<const char*>(pd.weights);
-    const char* bones = static_cast<const char*>(pd.boneIndices);
-    float t = 0.0f;
-#if defined(__SSE2__)
-    const __m128 x = _mm_set1_ps(rest.x), y = _mm_set1_ps(rest.y), z = _mm_set1_ps(rest.z);
-    __m128 sum = _mm_setzero_ps();
-    for (int k = 0; k < n; ++k, weights += pd.weightStride, bones += pd.boneStride) {
-        const float w = *reinterpret_cast<const float*>(weights);
-        if (!Weighs(w))
-            continue;
-        // Each row is three floats; the fourth lane reads the next row (or the flags word) and is unused.
-        const float* m = &table.XForm(*reinterpret_cast<const int*>(bones))[0].x;
-        __m128 q = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(m)), _mm_mul_ps(y, _mm_loadu_ps(m + 3)));
-        q = _mm_add_ps(_mm_add_ps(q, _mm_mul_ps(z, _mm_loadu_ps(m + 6))), _mm_loadu_ps(m + 9));
-        t += w;
-        sum = _mm_add_ps(sum, _mm_mul_ps(q, _mm_set1_ps(w)));
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, sum);
-    total = t;
-    return Point3(lanes[0], lanes[1], lanes[2]);
-#else
-    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-    for (int k = 0; k < n; ++k, weights += pd.weightStride, bones += pd.boneStride) {
-        const float w = *reinterpret_cast<const float*>(weights);
-        if (!Weighs(w))
-            continue;
-        const Point3 q = Transform(rest, table.XForm(*reinterpret_cast<const int*>(bones)));
-        t += w;
-        sx += q.x * w;
-        sy += q.y * w;
-        sz += q.z * w;
-    }
-    total = t;
-    return Point3(sx, sy, sz);
-#endif
-}
-
-// The same sum over bones packed by the precompute, every one of them current: the bone's rows are
-// read as they are and nothing else is asked of it.
-template <class Packed>
-inline Point3 BlendPacked(const Packed* packed, size_t count, const CPointDataClass& pd, const Point3& rest,
-                          float& total) {
+template <class Table>
+inline Point3 Blend(const Table& table, const CPointDataClass& pd, const Point3& rest, float& total) {
+    constexpr int s = Table::kRowStride;
     const int n = pd.count;
     const std::uint32_t weightStride = pd.weightStride, boneStride = pd.boneStride;
     const char* weights = static_cast<const char*>(pd.weights);
@@ -123,12 +99,10 @@ inline Point3 BlendPacked(const Packed* packed, size_t count, const CPointDataCl
         const float w = *reinterpret_cast<const float*>(weights);
         if (!Weighs(w))
             continue;
-        const int b = *reinterpret_cast<const int*>(bones);
-        if (static_cast<size_t>(b) >= count)
-            throw ZarnSDK::Util::OutOfRangeException();
-        const float(*m)[4] = packed[b].rows;
-        __m128 q = _mm_add_ps(_mm_mul_ps(x, _mm_load_ps(m[0])), _mm_mul_ps(y, _mm_load_ps(m[1])));
-        q = _mm_add_ps(_mm_add_ps(q, _mm_mul_ps(z, _mm_load_ps(m[2]))), _mm_load_ps(m[3]));
+        // Rows of three floats have their fourth lane read from the next row (or the flags word): unused.
+        const float* m = table.Rows(*reinterpret_cast<const int*>(bones));
+        __m128 q = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(m)), _mm_mul_ps(y, _mm_loadu_ps(m + s)));
+        q = _mm_add_ps(_mm_add_ps(q, _mm_mul_ps(z, _mm_loadu_ps(m + 2 * s))), _mm_loadu_ps(m + 3 * s));
         t += w;
         sum = _mm_add_ps(sum, _mm_mul_ps(q, _mm_set1_ps(w)));
     }
@@ -142,13 +116,10 @@ inline Point3 BlendPacked(const Packed* packed, size_t count, const CPointDataCl
         const float w = *reinterpret_cast<const float*>(weights);
         if (!Weighs(w))
             continue;
-        const int b = *reinterpret_cast<const int*>(bones);
-        if (static_cast<size_t>(b) >= count)
-            throw ZarnSDK::Util::OutOfRangeException();
-        const float(*m)[4] = packed[b].rows;
-        const Point3 q(rest.x * m[0][0] + rest.y * m[1][0] + rest.z * m[2][0] + m[3][0],
-                       rest.x * m[0][1] + rest.y * m[1][1] + rest.z * m[2][1] + m[3][1],
-                       rest.x * m[0][2] + rest.y * m[1][2] + rest.z * m[2][2] + m[3][2]);
+        const float* m = table.Rows(*reinterpret_cast<const int*>(bones));
+        const Point3 q(rest.x * m[0] + rest.y * m[s] + rest.z * m[2 * s] + m[3 * s],
+                       rest.x * m[1] + rest.y * m[s + 1] + rest.z * m[2 * s + 1] + m[3 * s + 1],
+                       rest.x * m[2] + rest.y * m[s + 2] + rest.z * m[2 * s + 2] + m[3 * s + 2]);
         t += w;
         sx += q.x * w;
         sy += q.y * w;
@@ -329,7 +300,7 @@ long Cweightkit::MapPoint(int point, float* in, float* out) const {
     } else {
         float t = 0.0f;
         const Point3 s = allCurrent_
-                             ? BlendPacked(packed_.data(), packed_.size(), pd, rest, t)
+                             ? Blend(PackedTable<PackedBone>{packed_.data(), packed_.size()}, pd, rest, t)
                              : Blend(BoneTable{bones_.asArrayPtr(), bones_.length(), false}, pd, rest, t);
         // The weight the bones leave over keeps the point at rest, as for a single influence.
         result = static_cast<double>(t) > 1e-5 ? s + rest * (1.0f - t) : rest;
