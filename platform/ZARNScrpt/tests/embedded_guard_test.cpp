@@ -83,17 +83,17 @@ TEST_F(EmbeddedGuard, FunctionsDefinedByEmbeddedSourceStayEmbedded) {
 }
 
 TEST_F(EmbeddedGuard, OperatorsAskBeforeTheyReachIntoAValue) {
-    // (operator text, as allowed, as refused): a refused operand gives undefined.
+    // (expression, its value when allowed): a refused operand gives undefined.
     const struct {
         const MCHAR* text;
         const char* allowed;
-    } cases[] = {{u"-5", "-5"},
+    } cases[] = {{u"-x", "-5"},
                  {u"not true", "false"},
                  {u"true and false", "false"},
                  {u"false or true", "true"},
                  {u"1 + 2", "3"}};
     for (const auto& c : cases) {
-        const WStr text = WStr(u"print (") + c.text + u")";
+        const WStr text = WStr(u"x = 5; print (") + c.text + u")";
         guard_.refuseAccess = false;
         EXPECT_EQ(Printed(text.data(), ScriptSource::Embedded), std::string(c.allowed) + "\n")
             << text.ToUTF8();
