@@ -121,8 +121,8 @@ void MNMesh::OrderVerts() {
                 bool leaves = false;
                 const int edge = edges[at];
                 const int c = cornerBeside(face, v, edge, leaves);
-                const MNFace* f = F(face);
-                const int other = leaves ? f->edg[U((c + f->deg - 1) % f->deg)] : f->edg[U(c)];
+                const MNFace* mf = F(face);
+                const int other = leaves ? mf->edg[U((c + mf->deg - 1) % mf->deg)] : mf->edg[U(c)];
                 const size_t next = positionOf(other);
                 if (next == n || placed[next])
                     break;
