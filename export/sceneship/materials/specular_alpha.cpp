@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -28,8 +30,22 @@ QString WriteSpecularAlphaImage(const QString& source, const QString& folder) {
     // Never over the source, a shared copy or another image.
     while (QFileInfo::exists(folder + target()))
         base = NextCandidateName(base);
-    if (!stbi_write_png((folder + target()).toStdString().c_str(), width, height, 4, pixels.get(), width * 4))
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, pixels.get(), width * 4))
         return {};
+    // A short write (a full disk, a file-size limit) leaves no partial image to be taken for the real one.
+    const std::string path = (folder + target()).toStdString();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(path.c_str());
+        return {};
+    }
     return target();
 }
 

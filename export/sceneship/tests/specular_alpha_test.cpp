@@ -1,10 +1,12 @@
 #include "scratch_folder.h"
 
 #include "export/sceneship/materials/specular_alpha.h"
+#include "platform/zarnutil/testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <stb_image.h>
@@ -102,4 +104,17 @@ TEST(SpecularAlpha, SourceElsewhereGetsItsPngInTheFolder) {
     EXPECT_EQ(WriteSpecularAlphaImage(source.file("s.png"), folder.path()), "s.png");
     expectAlphaFromColour(load(folder.file("s.png")));
     EXPECT_EQ(source.entries(), QStringList{"s.png"});
+}
+
+TEST(SpecularAlpha, ImageCutShortByAFileSizeLimitIsNotKept) {
+    ScratchFolder source("src"), folder("doc");
+    std::vector<unsigned char> px(256 * 256 * 3);
+    std::mt19937 noise(7);
+    for (unsigned char& c : px)
+        c = static_cast<unsigned char>(noise());
+    ASSERT_TRUE(stbi_write_png(source.file("s.png").toStdString().c_str(), 256, 256, 3, px.data(), 768));
+    const int code = zarn_testing::ExitCodeUnderFileSizeLimit(
+        4096, [&] { return WriteSpecularAlphaImage(source.file("s.png"), folder.path()).isEmpty() ? 0 : 1; });
+    EXPECT_EQ(code, 0) << "a cut-short image was reported as written";
+    EXPECT_EQ(folder.entries(), QStringList{});
 }
