@@ -201,8 +201,8 @@ TEST_F(ConverterLaunch, TheConverterRunsInTheExportFolderWhenTheOutputLiesInTheA
     const auto args = Lines(ReadText(output.string() + ".args"));
     ASSERT_EQ(args.size(), 4u);
     EXPECT_EQ(args[3], (root / "export").string());
-    fs::remove(output);
-    fs::remove(output.string() + ".args");
+    for (const char* besides : {"", ".args", ".bodies", ".log"})
+        fs::remove(output.string() + besides);
 }
 
 TEST_F(ConverterLaunch, KeepingTemporaryFilesLeavesTheExportFolder) {
