@@ -1,6 +1,8 @@
 #include "export/sceneship/gltf_export_options.h"
 
 #include "export/sceneship/exporters.h"
+#include "platform/zarnutil/fileutil.h"
+#include "platform/zarnutil/ini.h"
 #include "platform/zkernel/fpinterface.h"
 #include "platform/zsettings/configmanager.h"
 
@@ -85,13 +87,17 @@ bool QVX_GLTF_ExportOptions::FromJsonText(const WStr& text) {
 }
 
 bool QVX_GLTF_ExportOptions::ToJsonFile(const WStr& fileName) const {
-    QFile file(ToQString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Through a temporary beside it: a write that fails leaves the old file as it was.
+    const QByteArray json = ToJson(ShellMaterialUseBakedMtl);
+    std::string error;
+    if (!ZarnSDK::Util::ReplaceFileContents(ZarnSDK::Util::ToFsPath(fileName.str()),
+                                            std::string_view(json.constData(), std::size_t(json.size())),
+                                            &error)) {
         qDebug("QVX_GLTF_ExportOptions: Couldn't open JSON save file.");
+        qDebug("%s: %s", fileName.ToUTF8().c_str(), error.c_str());
         return false;
     }
-    const QByteArray json = ToJson(ShellMaterialUseBakedMtl);
-    return file.write(json) == json.size() && file.flush();
+    return true;
 }
 
 bool QVX_GLTF_ExportOptions::FromJsonFile(const WStr& fileName) {

@@ -143,6 +143,7 @@ struct Writer {
     std::function<void(const fs::path& host)> prepare = {};
     // What the writer says in place of the system's reason, where its interface fixes the text.
     const char* says = nullptr;
+    bool namesFile = true; // false where that text cannot name the file
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) {
@@ -246,6 +247,18 @@ const std::vector<Writer>& Writers() {
          .body = Host({"--scene", Example("scene.json"), "--script", "exportFile @\"HOSTROOT/scene.glb\"",
                        "--answer", "RealtimePrepDialog: click exportUI"}),
          .oldBytes = "[General]\nPresetName=gltfPreset\nFilename=scene\n"},
+        {.name = "ParameterDefaults",
+         .file = "DefaultParameters.ini",
+         .folder = in("settings"),
+         .body = Host({"--script", "print (DefaultParamInterface.SetDefaultParamValue Standard \"diffuse\" "
+                                   "[1,0,0] persistent:true)"}),
+         .besides = {"zarnhost.ini"},
+         .oldBytes = "[Other]\nkept=1\n",
+         .says = "#iniFileWriteFailure",
+         .namesFile = false},
+        {.name = "GltfOptions",
+         .file = "old.json",
+         .body = Host({"--script", "print (GLTFExportOptions.toJsonFile @\"TARGET\")"})},
         {.name = "Kvx",
          .file = "old.kvx",
          .body = Host({"--scene", Example("scene.json"), "--export", "TARGET"})},
@@ -335,7 +348,7 @@ TEST_P(WriteLimits, LeaveTheOldFileAndNoTemporary) {
         std::istringstream lines(limited.output);
         for (std::string line; std::getline(lines, line) && !told;)
             told = line.find(reason) != std::string::npos &&
-                   (line.find(writer.file) != std::string::npos ||
+                   (!writer.namesFile || line.find(writer.file) != std::string::npos ||
                     line.find(run.folder.string()) != std::string::npos);
         EXPECT_TRUE(told) << "no message names the file and \"" << reason << "\"\n" << limited.output;
     }
