@@ -75,7 +75,7 @@ std::string CheckArchive(const std::filesystem::path& file) {
     std::string text = "archive reader: " + archive.storage + ",";
     for (const auto& [name, count] : schemas)
         text += " " + std::to_string(count) + " " + name + ",";
-    text += " up to " + std::to_string(samples) + " samples";
+    text += " " + std::to_string(samples) + " samples at most";
     if (archive.storage == "Ogawa") {
         const auto mismatches = archive.verify();
         text += mismatches.empty()
