@@ -8,6 +8,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <Standard_Failure.hxx>
 
 #include <cstdio>
 #include <exception>
@@ -39,7 +40,13 @@ const char* UnitName(int flag) {
 std::string CheckIges(const std::filesystem::path& file) {
     // The kernel's reader reports on standard output; the verdict line says what counts.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    const QVX::Testing::IgesContents read = QVX::Testing::ReadIgesContents(file);
+    QVX::Testing::IgesContents read;
+    try {
+        read = QVX::Testing::ReadIgesContents(file);
+    } catch (const Standard_Failure& failure) { // the kernel's own exceptions, a file with no shape
+        throw std::runtime_error(std::string("the IGES reader fails: ") + failure.DynamicType()->Name() +
+                                 " (" + failure.GetMessageString() + ")");
+    }
     const auto& b = read.bounds;
     char text[256];
     std::snprintf(text, sizeof text, "IGES reader: %d faces, %.3g x %.3g x %.3g %s", read.faces, b[3] - b[0],
