@@ -88,9 +88,9 @@ struct Collected : FrameDecoder::Sink {
     std::vector<std::string> items;
     void onEvent(int32_t event) override { items.push_back("event " + std::to_string(event)); }
     void onUnknownEvent(int32_t event) override { items.push_back("unknown " + std::to_string(event)); }
-    void onMessage(int32_t type, std::shared_ptr<Bytes> body) override {
+    void onMessage(int32_t type, std::shared_ptr<ByteBlock> body) override {
         items.push_back((type == kDataFrame ? "data " : "feedback ") + std::to_string(body->size()) + " " +
-                        hexBytes(text(*body).substr(0, 4)));
+                        hexBytes(std::string(body->begin(), body->end()).substr(0, 4)));
     }
 };
 

@@ -49,9 +49,9 @@ size_t writeNow(int fd, const Header& header, const void* payload, size_t size) 
 }
 
 // The frame's bytes from offset on.
-std::shared_ptr<const wire::Bytes> copyFrom(const Header& header, const void* payload, size_t size,
-                                            size_t offset) {
-    auto bytes = std::make_shared<wire::Bytes>(header.size() + size - offset);
+std::shared_ptr<const wire::ByteBlock> copyFrom(const Header& header, const void* payload, size_t size,
+                                                size_t offset) {
+    auto bytes = std::make_shared<wire::ByteBlock>(header.size() + size - offset);
     uint8_t* out = bytes->data();
     if (offset < header.size()) {
         std::memcpy(out, header.data() + offset, header.size() - offset);
@@ -93,13 +93,14 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     const bool afterPause =
         _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
     _send.lastSend = now;
-    // A large frame gains nothing from waiting for company, and what the socket takes at once
-    // need not be copied.
-    if (!_send.writing && (afterPause || total >= kLargeFrame)) {
+    // Straight to the socket only while nothing waits: no frame queued, none being copied by a
+    // sender that came first, and the I/O thread not writing. A large frame gains nothing from
+    // waiting for company, and what the socket takes at once need not be copied.
+    if (!_send.writing && _send.unsent == 0 && (afterPause || total >= kLargeFrame)) {
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        std::shared_ptr<const wire::Bytes> rest;
+        std::shared_ptr<const wire::ByteBlock> rest;
         try {
             rest = copyFrom(header, payload, size, written);
         } catch (...) {
@@ -156,7 +157,7 @@ void AppLink::Connection::writeQueued() {
         for (const Outgoing& outgoing : _send.frames) {
             if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
                 break;
-            gathered.push_back(boost::asio::buffer(*outgoing.bytes));
+            gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
             bytes += outgoing.bytes->size();
         }
     }
