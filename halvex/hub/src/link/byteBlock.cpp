@@ -3,9 +3,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace Corvane::wire {
 
@@ -18,15 +24,91 @@ size_t pageRounded(size_t size) {
     return (size + page - 1) / page * page;
 }
 
+// Heap blocks from 64 KiB to 4 MiB come in powers of two and are kept for the next block of their
+// size, up to 16 of each and 32 MiB in all: about what one link may hold unsent, so that a link
+// that keeps its queue full reuses its blocks.
+class BlockCache {
+public:
+    static constexpr size_t kSmallest = size_t{1} << 16, kLargest = size_t{1} << 22;
+    static constexpr size_t kPerSize = 16, kMostHeld = size_t{32} << 20;
+
+    static BlockCache& instance() {
+        static BlockCache* const cache = new BlockCache; // never destroyed: blocks may go at exit
+        return *cache;
+    }
+
+    // What a block of that size is given: a cached size, or exactly the size outside their range.
+    static size_t capacityFor(size_t size) {
+        return size < kSmallest || size > kLargest ? size : std::bit_ceil(size);
+    }
+
+    uint8_t* take(size_t capacity) {
+        if (capacity >= kSmallest && capacity <= kLargest) {
+            std::lock_guard lock(m_mutex);
+            std::vector<uint8_t*>& kept = m_kept[slot(capacity)];
+            if (!kept.empty()) {
+                uint8_t* block = kept.back();
+                kept.pop_back();
+                m_held -= capacity;
+                return block;
+            }
+        }
+        auto* block = static_cast<uint8_t*>(std::malloc(capacity));
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+
+    void give(uint8_t* block, size_t capacity) noexcept {
+        if (capacity >= kSmallest && capacity <= kLargest && std::has_single_bit(capacity)) {
+            std::lock_guard lock(m_mutex);
+            std::vector<uint8_t*>& kept = m_kept[slot(capacity)];
+            if (kept.size() < kPerSize && m_held + capacity <= kMostHeld) {
+                kept.push_back(block); // reserved up front, so this does not allocate
+                m_held += capacity;
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+private:
+    BlockCache() {
+        for (std::vector<uint8_t*>& kept : m_kept)
+            kept.reserve(kPerSize);
+    }
+    static size_t slot(size_t capacity) {
+        return static_cast<size_t>(std::countr_zero(capacity / kSmallest));
+    }
+
+    std::mutex m_mutex;
+    std::array<std::vector<uint8_t*>, 7> m_kept; // 64 KiB, 128 KiB, ... 4 MiB
+    size_t m_held = 0;
+};
+
+// Giving back a mapping of hundreds of megabytes takes the kernel a good part of a second: that
+// happens on a thread of its own, not on the thread that let go of the block (often the I/O thread).
+void unmap(void* data, size_t size) noexcept {
+    constexpr size_t kUnmapAside = size_t{64} << 20;
+    if (size >= kUnmapAside) {
+        try {
+            std::thread([data, size] { ::munmap(data, size); }).detach();
+            return;
+        } catch (...) { // no thread to be had: it is given back here
+        }
+    }
+    ::munmap(data, size);
+}
+
 } // namespace
 
 ByteBlock::ByteBlock(size_t size) {
     if (size == 0)
         return;
-    m_data = static_cast<uint8_t*>(std::malloc(size));
-    if (!m_data)
-        throw std::bad_alloc();
+    const size_t capacity = BlockCache::capacityFor(size);
+    m_data = BlockCache::instance().take(capacity);
     m_size = size;
+    m_capacity = capacity;
 }
 
 ByteBlock ByteBlock::growable(size_t size) {
@@ -42,53 +124,48 @@ ByteBlock::~ByteBlock() {
 
 ByteBlock::ByteBlock(ByteBlock&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_mappedSize(std::exchange(other.m_mappedSize, 0)), m_growable(other.m_growable) {}
+      m_capacity(std::exchange(other.m_capacity, 0)), m_growable(other.m_growable) {}
 
 ByteBlock& ByteBlock::operator=(ByteBlock&& other) noexcept {
     if (this != &other) {
         release();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
-        m_mappedSize = std::exchange(other.m_mappedSize, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
         m_growable = other.m_growable;
     }
     return *this;
 }
 
 void ByteBlock::release() noexcept {
-    if (m_mappedSize)
-        ::munmap(m_data, m_mappedSize);
-    else
-        std::free(m_data);
+    if (m_data && m_growable)
+        unmap(m_data, m_capacity);
+    else if (m_data)
+        BlockCache::instance().give(m_data, m_capacity);
     m_data = nullptr;
-    m_size = m_mappedSize = 0;
+    m_size = m_capacity = 0;
 }
 
 void ByteBlock::resize(size_t size) {
-    if (!m_growable) {
-        if (size == 0) {
-            release();
-            return;
-        }
-        void* moved = std::realloc(m_data, size);
-        if (!moved)
-            throw std::bad_alloc();
-        m_data = static_cast<uint8_t*>(moved);
-        m_size = size;
+    if (size <= m_capacity) {
+        m_size = size; // a shrunk block keeps its memory until it goes
         return;
     }
-    if (size <= m_mappedSize) {
-        m_size = size; // a shrunk body keeps its pages until it goes
+    if (!m_growable) {
+        ByteBlock larger(size);
+        if (m_size)
+            std::memcpy(larger.data(), m_data, m_size);
+        *this = std::move(larger);
         return;
     }
     const size_t mapped = pageRounded(size);
-    void* range = m_mappedSize
-                      ? ::mremap(m_data, m_mappedSize, mapped, MREMAP_MAYMOVE)
+    void* range = m_capacity
+                      ? ::mremap(m_data, m_capacity, mapped, MREMAP_MAYMOVE)
                       : ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (range == MAP_FAILED)
         throw std::bad_alloc();
     m_data = static_cast<uint8_t*>(range);
-    m_mappedSize = mapped;
+    m_capacity = mapped;
     m_size = size;
 }
 

@@ -3,6 +3,10 @@
 // the send queue, or a received body is read into. Every byte of it gets overwritten anyway, so
 // clearing it first would only double what a large frame costs.
 //
+// Heap blocks of the sizes large frames take come from a process-wide cache of blocks that went (at
+// most 32 MiB): fresh memory would cost a page fault, and the kernel's clearing of the page, for
+// every 4 KiB of every frame.
+//
 // A growable block is mapped memory: growing it moves its pages to a larger range instead of copying
 // its bytes, so growing a body of hundreds of megabytes costs about as little as growing a small
 // one, and the pages a body never filled are never touched.
@@ -41,7 +45,7 @@ private:
 
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
-    size_t m_mappedSize = 0; // the length of the mapping of a growable block, else 0
+    size_t m_capacity = 0; // what the memory holds: the mapping's length for a growable block
     bool m_growable = false;
 };
 

@@ -26,6 +26,8 @@ const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 // One write takes at most this many queued frames, or stops adding once this many bytes are in.
 constexpr size_t kMaxFramesPerWrite = 64;
 constexpr size_t kMaxBytesPerWrite = 1 << 20;
+// What one system call of such a write is offered; the socket takes what fits.
+constexpr size_t kMaxBytesPerCall = 4 << 20;
 // Sends closer together than this, with nothing heard from the peer between them, are a burst.
 constexpr std::chrono::microseconds kBurstGap{200};
 constexpr size_t kLargeFrame = 64 * 1024;
@@ -161,9 +163,11 @@ void AppLink::Connection::writeQueued() {
             bytes += outgoing.bytes->size();
         }
     }
-    // Client threads only append to the queue meanwhile, which leaves these frames in place.
+    // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
+    // system call is offered all that is gathered, not the library's usual 64 KiB at a time.
     boost::asio::async_write(
         *_socket, gathered,
+        [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
         [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
             self->handleQueuedWritten(error, sent, count);
         });
