@@ -27,8 +27,14 @@ void AppLink::Connection::readNextBytes() {
     // One read at a time, of at most FrameDecoder::kMaxRead: its completion waits its turn behind
     // what the other links have ready, so a peer that keeps sending cannot hold the I/O thread.
     const bool intoDecoder = _readingOn || _decoder.wantsBodyRead();
-    const boost::asio::mutable_buffer space =
-        intoDecoder ? _decoder.prepare() : boost::asio::buffer(_readAhead);
+    boost::asio::mutable_buffer space = boost::asio::buffer(_readAhead);
+    try {
+        if (intoDecoder)
+            space = _decoder.prepare();
+    } catch (const std::exception& failure) {
+        // A body that cannot grow: with no read pending the link would sit silent, so it ends.
+        return (void)unreadable(std::string("Receiving a message failed: ") + failure.what());
+    }
     _socket->async_read_some(space, [self = shared_from_this(), intoDecoder,
                                      room = space.size()](const ErrorCode& error, size_t n) {
         self->handleBytesRead(error, n, intoDecoder, room);

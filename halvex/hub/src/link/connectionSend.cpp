@@ -144,33 +144,40 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
 
 void AppLink::Connection::writeQueued() {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
-    std::vector<boost::asio::const_buffer> gathered;
-    {
-        std::lock_guard lock(_send.mutex);
-        traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
-        if (_send.fd < 0)
-            return;
-        if (_send.frames.empty()) {
-            traceLine(kLinkLevel, "No pending message.");
-            _send.writing = false;
-            return;
+    try {
+        std::vector<boost::asio::const_buffer> gathered;
+        gathered.reserve(kMaxFramesPerWrite);
+        {
+            std::lock_guard lock(_send.mutex);
+            traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
+            if (_send.fd < 0)
+                return;
+            if (_send.frames.empty()) {
+                traceLine(kLinkLevel, "No pending message.");
+                _send.writing = false;
+                return;
+            }
+            size_t bytes = 0;
+            for (const Outgoing& outgoing : _send.frames) {
+                if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
+                    break;
+                gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
+                bytes += outgoing.bytes->size();
+            }
         }
-        size_t bytes = 0;
-        for (const Outgoing& outgoing : _send.frames) {
-            if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
-                break;
-            gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
-            bytes += outgoing.bytes->size();
-        }
+        // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
+        // system call is offered all that is gathered, not the library's usual 64 KiB at a time.
+        boost::asio::async_write(
+            *_socket, gathered,
+            [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
+            [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+                self->handleQueuedWritten(error, sent, count);
+            });
+    } catch (const std::exception& failure) {
+        // With no write under way the queue would never move again: the link ends instead.
+        LgLog::log(LgLog::Error, describe() + ": sending failed: " + failure.what());
+        stopLink();
     }
-    // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
-    // system call is offered all that is gathered, not the library's usual 64 KiB at a time.
-    boost::asio::async_write(
-        *_socket, gathered,
-        [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
-        [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
-            self->handleQueuedWritten(error, sent, count);
-        });
 }
 
 void AppLink::Connection::handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count) {
