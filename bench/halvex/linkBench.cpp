@@ -87,8 +87,9 @@ pid_t spawnPeer(const std::vector<std::string>& args, int* stdoutPipe = nullptr)
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe");
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
     }
+    // Not this process's sockets: a peer holding a link's socket keeps it open after the link ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, HVX_PEER, &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -27,6 +27,14 @@ void AppLink::Connection::readNextBytes() {
     // One read at a time, of at most FrameDecoder::kMaxRead: its completion waits its turn behind
     // what the other links have ready, so a peer that keeps sending cannot hold the I/O thread.
     const bool intoDecoder = _readingOn || _decoder.wantsBodyRead();
+    if (!intoDecoder) {
+        // The last read emptied the socket: wait until it is readable instead of trying a read
+        // that would, as a rule, find nothing.
+        _socket->async_wait(Socket::wait_read, [self = shared_from_this()](const ErrorCode& error) {
+            self->readAheadWhenReady(error);
+        });
+        return;
+    }
     boost::asio::mutable_buffer space = boost::asio::buffer(_readAhead);
     try {
         if (intoDecoder)
@@ -39,6 +47,16 @@ void AppLink::Connection::readNextBytes() {
                                      room = space.size()](const ErrorCode& error, size_t n) {
         self->handleBytesRead(error, n, intoDecoder, room);
     });
+}
+
+void AppLink::Connection::readAheadWhenReady(const ErrorCode& error) {
+    if (error)
+        return handleBytesRead(error, 0, false, _readAhead.size());
+    ErrorCode readError;
+    const size_t n = _socket->read_some(boost::asio::buffer(_readAhead), readError);
+    if (readError == boost::asio::error::would_block)
+        return readNextBytes(); // woken for nothing
+    handleBytesRead(readError, n, false, _readAhead.size());
 }
 
 void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder,

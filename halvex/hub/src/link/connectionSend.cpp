@@ -75,6 +75,8 @@ int32_t typeOf(const Header& header) {
 } // namespace
 
 void AppLink::Connection::openForSending() {
+    ErrorCode ignored;
+    _socket->non_blocking(true, ignored); // reads on an idle connection never wait
     std::lock_guard lock(_send.mutex);
     _send.fd = _socket->native_handle();
 }
