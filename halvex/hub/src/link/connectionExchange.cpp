@@ -24,10 +24,7 @@ const char* readFailurePrefix(wire::FrameDecoder::Phase phase) {
 } // namespace
 
 void AppLink::Connection::readNextBytes() {
-    // One read at a time, of at most FrameDecoder::kMaxRead: its completion waits its turn behind
-    // what the other links have ready, so a peer that keeps sending cannot hold the I/O thread.
-    const bool intoDecoder = _readingOn || _decoder.wantsBodyRead();
-    if (!intoDecoder) {
+    if (!_readingOn && !_decoder.wantsBodyRead()) {
         // The last read emptied the socket: wait until it is readable instead of trying a read
         // that would, as a rule, find nothing.
         _socket->async_wait(Socket::wait_read, [self = shared_from_this()](const ErrorCode& error) {
@@ -35,18 +32,20 @@ void AppLink::Connection::readNextBytes() {
         });
         return;
     }
-    boost::asio::mutable_buffer space = boost::asio::buffer(_readAhead);
+    // Reading on, one piece of at most FrameDecoder::kMaxRead at a time: its completion waits its
+    // turn behind what the other links have ready, so a peer that keeps sending cannot hold the
+    // I/O thread.
+    boost::asio::mutable_buffer space;
     try {
-        if (intoDecoder)
-            space = _decoder.prepare();
+        space = _decoder.prepare();
     } catch (const std::exception& failure) {
         // A body that cannot grow: with no read pending the link would sit silent, so it ends.
         return (void)unreadable(std::string("Receiving a message failed: ") + failure.what());
     }
-    _socket->async_read_some(space, [self = shared_from_this(), intoDecoder,
-                                     room = space.size()](const ErrorCode& error, size_t n) {
-        self->handleBytesRead(error, n, intoDecoder, room);
-    });
+    _socket->async_read_some(
+        space, [self = shared_from_this(), room = space.size()](const ErrorCode& error, size_t n) {
+            self->handleBytesRead(error, n, true, room);
+        });
 }
 
 void AppLink::Connection::readAheadWhenReady(const ErrorCode& error) {
