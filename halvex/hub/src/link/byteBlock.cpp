@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -86,18 +87,28 @@ private:
     size_t m_held = 0;
 };
 
-// Giving back a mapping of hundreds of megabytes takes the kernel a good part of a second: that
-// happens on a thread of its own, not on the thread that let go of the block (often the I/O thread).
-void unmap(void* data, size_t size) noexcept {
-    constexpr size_t kUnmapAside = size_t{64} << 20;
+// Giving back a mapping of hundreds of megabytes takes the kernel a good part of a second, and while
+// it does, the process's mappings cannot change (a growing body elsewhere waits for it): that
+// happens on a thread of its own, not on the thread that let go of the block (often the I/O
+// thread), a few megabytes at a time.
+constexpr size_t kUnmapAside = size_t{64} << 20, kUnmapPiece = size_t{4} << 20;
+
+void unmap(uint8_t* data, size_t size) noexcept {
+    auto inPieces = [](uint8_t* start, size_t length) {
+        for (size_t end = length; end > 0;) {
+            const size_t piece = std::min(end, kUnmapPiece);
+            ::munmap(start + end - piece, piece);
+            end -= piece;
+        }
+    };
     if (size >= kUnmapAside) {
         try {
-            std::thread([data, size] { ::munmap(data, size); }).detach();
+            std::thread(inPieces, data, size).detach();
             return;
         } catch (...) { // no thread to be had: it is given back here
         }
     }
-    ::munmap(data, size);
+    inPieces(data, size);
 }
 
 } // namespace
