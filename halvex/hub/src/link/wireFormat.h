@@ -65,7 +65,7 @@ public:
     enum class Phase { Type, EventCode, Size, Body };
     // The most that one read is given room for, so that one link's large frame is read in pieces
     // between which the other links get their turn.
-    static constexpr size_t kMaxRead = 256 * 1024;
+    static constexpr size_t kMaxRead = 64 * 1024;
 
     class Sink {
     public:
