@@ -1,5 +1,6 @@
 // Links between this process and peer processes: round-trip latency and one-way throughput of the
-// hub against plain TCP with the same framing over loopback, and fan-in from many peers.
+// hub against plain TCP with the same framing over loopback, the round trip of one link while
+// another peer floods its own with the largest frames, and fan-in from many peers.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -85,8 +87,9 @@ pid_t spawnPeer(const std::vector<std::string>& args, int* stdoutPipe = nullptr)
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe");
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
     }
+    // Not this process's sockets: a peer holding a link's socket keeps it open after the link ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, HVX_PEER, &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -123,7 +126,7 @@ HalvexLinkId sinkLink() {
     return link;
 }
 
-// A plain TCP connection to a raw peer of the given mode.
+// A plain TCP connection to a raw peer of the given mode, over ::1 as the hub's links go.
 int rawPeer(const char* mode) {
     int out = -1;
     spawnPeer({mode}, &out);
@@ -131,11 +134,11 @@ int rawPeer(const char* mode) {
     for (size_t k = 0; k + 1 < sizeof line && ::read(out, line + k, 1) == 1 && line[k] != '\n'; ++k) {
     }
     ::close(out);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(std::atoi(line)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(static_cast<uint16_t>(std::atoi(line)));
+    address.sin6_addr = in6addr_loopback;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("cannot reach the raw peer");
     const int on = 1;
@@ -150,9 +153,31 @@ std::vector<char> rawFrame(int32_t type, size_t size) {
     return frame;
 }
 
-double median(std::vector<double>& values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+// The value below which the given share of the values lie.
+double percentile(std::vector<double>& values, double share) {
+    const auto at =
+        values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// Sends until the link takes the message: past its bound of unsent bytes a link refuses, and a
+// refused message must not count as sent.
+void sendWhole(HalvexLinkId link, const std::string& payload) {
+    while (Halvex_AppLink_sendMessage(link, payload.data(), payload.size()) != 1)
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+// One message there and back on the hub link, in seconds: it ends when the echo reaches its
+// callback, as a raw one ends when its read returns; the waiting thread's wake-up after that
+// belongs to neither.
+double hubRoundTrip(HalvexLinkId link, const std::string& payload) {
+    const auto start = Clock::now();
+    const uint32_t seen = g_messages.load();
+    sendWhole(link, payload);
+    waitAbove(g_messages, seen);
+    return std::chrono::duration<double>(Clock::time_point(Clock::duration(g_delivered.load())) - start)
+        .count();
 }
 
 // The hub and raw TCP are measured in the same iterations, one after the other in turns, so that a
@@ -163,23 +188,15 @@ void report(benchmark::State& state, double hubSeconds, double rawSeconds) {
     state.counters["raw_us"] = rawSeconds * 1e6;
 }
 
-// One message there and back. A hub round trip ends when the echo reaches its callback, as a raw
-// one ends when its read returns; the waiting thread's wake-up after that belongs to neither. The
-// medians are compared: a loaded machine stretches single round trips far more than it shortens them.
+// One message there and back, to a peer process that echoes it. The medians (hub_us, raw_us) and
+// the 99th percentiles (hub_p99_us, raw_p99_us) are compared.
 void BM_RoundTrip(benchmark::State& state) {
     const HalvexLinkId link = echoLink();
     static const int fd = rawPeer("raw-echo");
     const std::string payload(static_cast<size_t>(state.range(0)), 'p');
     std::vector<char> frame = rawFrame(1, payload.size());
     std::vector<char> echoed(frame.size());
-    auto hubTrip = [&] {
-        const auto start = Clock::now();
-        const uint32_t seen = g_messages.load();
-        Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
-        waitAbove(g_messages, seen);
-        return std::chrono::duration<double>(Clock::time_point(Clock::duration(g_delivered.load())) - start)
-            .count();
-    };
+    auto hubTrip = [&] { return hubRoundTrip(link, payload); };
     auto rawTrip = [&] {
         const auto start = Clock::now();
         if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, echoed.data(), echoed.size()))
@@ -199,7 +216,9 @@ void BM_RoundTrip(benchmark::State& state) {
         hubFirst = !hubFirst;
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
-    report(state, median(hub), median(raw));
+    report(state, percentile(hub, 0.5), percentile(raw, 0.5));
+    state.counters["hub_p99_us"] = percentile(hub, 0.99) * 1e6;
+    state.counters["raw_p99_us"] = percentile(raw, 0.99) * 1e6;
 }
 
 // About 32 MiB per batch, in whole messages.
@@ -220,7 +239,7 @@ void BM_Throughput(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         for (int64_t k = 0; k < batch; ++k)
-            Halvex_AppLink_sendMessage(link, payload.data(), payload.size());
+            sendWhole(link, payload);
         const uint32_t seen = g_feedback.load();
         Halvex_AppLink_sendFeedback(link, "sync");
         waitAbove(g_feedback, seen);
@@ -237,6 +256,39 @@ void BM_Throughput(benchmark::State& state) {
     const double messages = static_cast<double>(state.iterations() * batch);
     state.SetBytesProcessed(state.iterations() * batch * state.range(0) * 2);
     report(state, hubSeconds / messages, rawSeconds / messages);
+    const double megabytes = messages * static_cast<double>(state.range(0)) / 1e6;
+    state.counters["hub_MBps"] = megabytes / hubSeconds;
+    state.counters["raw_MBps"] = megabytes / rawSeconds;
+}
+
+// The 64-byte round trip of the echo link while another peer floods its link to this process's
+// server with frames that announce 1 GiB, one body after another: p50_ms, p99_ms and max_ms.
+void BM_RoundTripDuringFlood(benchmark::State& state) {
+    const HalvexLinkId link = echoLink();
+    Halvex_AppLink_startServer();
+    boost::asio::ip::tcp::endpoint first, second;
+    Corvane::AppLinkServer::getRemoteAppEndPointInfo(Corvane::AppProcess::getLocalAppName(), ::getpid(), "",
+                                                     0, first, second);
+    int out = -1;
+    const pid_t flooder = spawnPeer({"raw-flood", std::to_string(first.port())}, &out);
+    char line[16] = {};
+    for (size_t k = 0; k + 1 < sizeof line && ::read(out, line + k, 1) == 1 && line[k] != '\n'; ++k) {
+    }
+    ::close(out);
+    if (std::strncmp(line, "flooding", 8) != 0)
+        state.SkipWithError("the flooding peer did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // its body is well under way
+    const std::string payload(64, 'p');
+    std::vector<double> trips;
+    for (auto _ : state)
+        trips.push_back(hubRoundTrip(link, payload));
+    ::kill(flooder, SIGKILL);
+    ::waitpid(flooder, nullptr, 0);
+    if (trips.empty())
+        return;
+    state.counters["p50_ms"] = percentile(trips, 0.5) * 1e3;
+    state.counters["p99_ms"] = percentile(trips, 0.99) * 1e3;
+    state.counters["max_ms"] = *std::max_element(trips.begin(), trips.end()) * 1e3;
 }
 
 // Peers connect to this process's server, then all send at once on "go".
@@ -286,6 +338,7 @@ void BM_HubFanIn(benchmark::State& state) {
 
 BENCHMARK(BM_RoundTrip)->Arg(0)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Throughput)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripDuringFlood)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -293,9 +346,19 @@ BENCHMARK(BM_HubFanIn)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3)->Unit(b
 int main(int argc, char** argv) {
     ::setenv("HALVEX_CONFIG_PATH", "NO_DEFAULT", 1); // this process and its peers know no descriptions
     Corvane::bindHubLayers(&Corvane::realHubLayers());
-    const int status = bench::RunWithRatios(argc, argv,
-                                            {{"BM_RoundTrip/* hub_us", "BM_RoundTrip/* raw_us"},
-                                             {"BM_Throughput/* hub_us", "BM_Throughput/* raw_us"}});
+    const int status = bench::RunWithRatios(
+        argc, argv,
+        {{"BM_RoundTrip/64 hub_us", "BM_RoundTrip/64 raw_us", bench::AtMost(1.2)},
+         {"BM_RoundTrip/64 hub_p99_us", "BM_RoundTrip/64 raw_p99_us", bench::AtMost(1.5)},
+         {"BM_RoundTrip/0 hub_us", "BM_RoundTrip/0 raw_us"},
+         {"BM_RoundTrip/4096 hub_us", "BM_RoundTrip/4096 raw_us"},
+         {"BM_RoundTrip/65536 hub_us", "BM_RoundTrip/65536 raw_us"},
+         {"BM_RoundTrip/1048576 hub_us", "BM_RoundTrip/1048576 raw_us"},
+         {"BM_Throughput/1048576 hub_MBps", "BM_Throughput/1048576 raw_MBps", bench::AtLeast(0.9)},
+         {"BM_Throughput/64 hub_MBps", "BM_Throughput/64 raw_MBps"},
+         {"BM_Throughput/4096 hub_MBps", "BM_Throughput/4096 raw_MBps"},
+         {"BM_Throughput/65536 hub_MBps", "BM_Throughput/65536 raw_MBps"},
+         {"BM_RoundTripDuringFlood p99_ms", "", bench::AtMost(5)}});
     Corvane::AppLink::finalize();
     return status;
 }

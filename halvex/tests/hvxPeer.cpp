@@ -3,8 +3,9 @@
 //
 //   hvxPeer serve [args...]   link server; obeys feedback commands from the linking parent:
 //                             "exchange <seed> <count>", "pid", "args", "echo", "sink", "sync", "log",
-//                             "quit"; "echo" answers on the hub's I/O thread unless the variable
-//                             HVX_PEER_DISPATCHED is set, "log" answers with the hub's log lines
+//                             "quit"; "echo" and "sink" take messages on the hub's I/O thread unless
+//                             the variable HVX_PEER_DISPATCHED is set, "log" answers with the hub's
+//                             log lines
 //   hvxPeer connect <address> <port> <count> <size>
 //                             links to a server by address; on the feedback "go" sends count messages
 //                             of size bytes, then the feedback "done"
@@ -13,6 +14,9 @@
 //                             writes its arguments to <file>.args and its environment to <file>.env,
 //                             each text followed by a NUL
 //   hvxPeer raw-echo|raw-sink prints its port, then echoes frames (sink: only feedback frames)
+//   hvxPeer raw-flood <port>  links to a hub's server on ::1 with a plain socket and sends frames that
+//                             announce 1 GiB, body after body, as fast as the hub reads; prints
+//                             "flooding" once the first body bytes are on their way
 // Every mode ends by itself after a few minutes.
 
 #include "halvex/include/halvexApi.h"
@@ -161,7 +165,9 @@ void command(HalvexLinkId link, const std::string& text) {
         if (!std::getenv("HVX_PEER_DISPATCHED"))
             Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
     } else if (verb == "sink") {
-        g_peer.sink = true;
+        g_peer.sink = true; // counted where each message is read, as echo answers
+        if (!std::getenv("HVX_PEER_DISPATCHED"))
+            Halvex_Dispatcher_clearNotificationCallback(nullptr, notify);
     } else if (verb == "sync") {
         Halvex_AppLink_sendFeedback(link, ("synced " + std::to_string(g_peer.sunk)).c_str());
     } else if (verb == "log") {
@@ -277,16 +283,17 @@ int dump(const std::string& file, char** first, char** last) {
 
 // The same framing over a plain socket, for the benchmarks' reference.
 int rawServer(bool echoData) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // On ::1, where the hub's links to local peers go too.
+    const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
     socklen_t length = sizeof address;
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 3;
-    std::printf("%d\n", ntohs(address.sin_port));
+    std::printf("%d\n", ntohs(address.sin6_port));
     std::fflush(stdout);
     const int fd = ::accept(listener, nullptr, nullptr);
     const int on = 1;
@@ -308,6 +315,36 @@ int rawServer(bool echoData) {
     return 0;
 }
 
+// A peer that keeps one link busy with the largest frames the hub accepts.
+int rawFlood(int port) {
+    constexpr int32_t kFrameSize = 1 << 30;
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(static_cast<uint16_t>(port));
+    to.sin6_addr = in6addr_loopback;
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return 3;
+    const std::string handshake = "HvxProto/1.0\tFlood\t" + std::to_string(::getpid()) + "\n";
+    if (!writeAll(fd, handshake.c_str(), handshake.size() + 1))
+        return 3;
+    const std::vector<char> chunk(1 << 20, 'f');
+    for (bool first = true;; first = false) {
+        const int32_t header[2] = {1, kFrameSize};
+        if (!writeAll(fd, header, sizeof header))
+            break;
+        for (int32_t sent = 0; sent < kFrameSize; sent += static_cast<int32_t>(chunk.size())) {
+            if (!writeAll(fd, chunk.data(), chunk.size()))
+                return 0;
+            if (first && sent == 0) {
+                std::printf("flooding\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +363,8 @@ int main(int argc, char** argv) {
         return dump(argv[2], argv + 3, argv + argc);
     if (mode == "raw-echo" || mode == "raw-sink")
         return rawServer(mode == "raw-echo");
-    std::fprintf(stderr, "usage: hvxPeer serve|connect|list|raw-echo|raw-sink ...\n");
+    if (mode == "raw-flood" && argc == 3)
+        return rawFlood(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: hvxPeer serve|connect|list|raw-echo|raw-sink|raw-flood ...\n");
     return 2;
 }

@@ -16,7 +16,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -78,6 +82,8 @@ class TwoProcessTest : public ::testing::Test {
 protected:
     // What the "limited" peer may open, a few dozen beyond its own.
     static constexpr int kPeerDescriptors = 48;
+    // The address space of the "small" peer: room for itself and a body of a few hundred MiB.
+    static constexpr size_t kPeerAddressSpace = size_t{512} << 20;
 
     TwoProcessTest() : dir(descriptions()) {
         const std::string wrapper = (dir / "start peer.sh").string();
@@ -88,6 +94,10 @@ protected:
         std::ofstream(limited) << "#!/bin/sh\nprlimit --nofile=" << kPeerDescriptors << ":"
                                << kPeerDescriptors << " \"" << HVX_PEER << "\" \"$@\"\nexit $?\n";
         ::chmod(limited.c_str(), 0755);
+        const std::string small = (dir / "start small peer.sh").string();
+        std::ofstream(small) << "#!/bin/sh\nprlimit --as=" << kPeerAddressSpace << " \"" << HVX_PEER
+                             << "\" \"$@\"\nexit $?\n";
+        ::chmod(small.c_str(), 0755);
         std::ofstream(dir / "peer.hvxcfg")
             << "<HalvexConfig SchemaVersion=\"1\">"
             << "<Application Name=\"EchoPeer\" StringVersion=\"direct\" NumericVersion=\"1\" "
@@ -99,7 +109,10 @@ protected:
             << HVX_PEER << "\" StartWrapperPath=\"" << wrapper << "\"/>"
             << "<Application Name=\"EchoPeer\" StringVersion=\"limited\" NumericVersion=\"1\" "
                "Architecture=\"x86_64\" ExecutablePath=\""
-            << HVX_PEER << "\" StartWrapperPath=\"" << limited << "\"/></HalvexConfig>";
+            << HVX_PEER << "\" StartWrapperPath=\"" << limited << "\"/>"
+            << "<Application Name=\"EchoPeer\" StringVersion=\"small\" NumericVersion=\"1\" "
+               "Architecture=\"x86_64\" ExecutablePath=\""
+            << HVX_PEER << "\" StartWrapperPath=\"" << small << "\"/></HalvexConfig>";
         ::setenv("HALVEX_CONFIG_PATH", (dir.path().string() + ";NO_DEFAULT").c_str(), 1);
     }
     ~TwoProcessTest() override { ::unsetenv("HALVEX_CONFIG_PATH"); }
@@ -193,6 +206,161 @@ TEST_F(TwoProcessTest, HundredThousandMixedFramesEachWayInOrder) {
     EXPECT_EQ(errors(log), std::vector<std::string>{});
 }
 
+// Two streams of messages of every size class go to a peer that echoes them on its I/O thread, from
+// two threads here: the test thread keeps a changing number of its stream's messages in flight
+// (one at a time, bursts, pauses), and this process's I/O thread answers each echo of its own
+// stream with the next message. So frames are written straight from either thread or queued, whole
+// or in part, and read back in pieces, while the other thread sends. Every echo must come back
+// once, in order and byte for byte.
+class EchoStreams {
+public:
+    static constexpr uint32_t kTestThread = 0, kIoThread = 1;
+
+    explicit EchoStreams(uint64_t ioThreadCount) : m_ioThreadCount(ioThreadCount) {
+        m_pool.resize(kPoolSize);
+        uint64_t state = 7;
+        for (char& byte : m_pool)
+            byte = static_cast<char>(splitMix(state++));
+    }
+
+    // Mostly small, a fifth up to 64 KiB, one in fifty up to 300 KiB, one in a thousand a few MiB.
+    static size_t sizeOf(uint32_t stream, uint64_t seq) {
+        const uint64_t r = splitMix(seq * 2 + stream);
+        const uint64_t pick = r % 1000, spread = r >> 20;
+        if (pick == 0)
+            return (1u << 20) + spread % (2u << 20);
+        if (pick < 20)
+            return (64u << 10) + spread % (236u << 10);
+        if (pick < 220)
+            return 300 + spread % (64u << 10);
+        return kHeader + spread % 300;
+    }
+
+    // The stream and sequence number, then bytes of the pool from a place that depends on both.
+    std::string message(uint32_t stream, uint64_t seq) const {
+        std::string bytes(sizeOf(stream, seq), '\0');
+        std::memcpy(bytes.data(), &stream, sizeof stream);
+        std::memcpy(bytes.data() + sizeof stream, &seq, sizeof seq);
+        std::memcpy(bytes.data() + kHeader, m_pool.data() + poolOffset(stream, seq), bytes.size() - kHeader);
+        return bytes;
+    }
+
+    // On the I/O thread: checks an echo and, for the I/O thread's stream, sends the next message.
+    static void onEcho(void* self, HalvexLinkId link, const void* data, uint64_t size) {
+        static_cast<EchoStreams*>(self)->take(link, static_cast<const char*>(data), size);
+    }
+
+    uint64_t received(uint32_t stream) const { return m_received[stream].load(); }
+    std::string failure() const {
+        std::lock_guard lock(m_failureMutex);
+        return m_failure;
+    }
+
+private:
+    static constexpr size_t kHeader = sizeof(uint32_t) + sizeof(uint64_t);
+    static constexpr size_t kPoolSize = (3u << 20) + (64u << 10);
+
+    static size_t poolOffset(uint32_t stream, uint64_t seq) {
+        return splitMix(seq ^ (uint64_t{stream} << 63)) % (64u << 10);
+    }
+
+    void fail(const std::string& why) {
+        std::lock_guard lock(m_failureMutex);
+        if (m_failure.empty())
+            m_failure = why;
+    }
+
+    void take(HalvexLinkId link, const char* data, uint64_t size) {
+        uint32_t stream = 2;
+        uint64_t seq = 0;
+        if (size >= kHeader) {
+            std::memcpy(&stream, data, sizeof stream);
+            std::memcpy(&seq, data + sizeof stream, sizeof seq);
+        }
+        if (stream > kIoThread)
+            return fail("an echo of " + std::to_string(size) + " bytes that no stream sent");
+        const uint64_t expected = m_received[stream].load();
+        if (seq != expected)
+            return fail("stream " + std::to_string(stream) + ": echo " + std::to_string(seq) + " came when " +
+                        std::to_string(expected) + " was due");
+        if (size != sizeOf(stream, seq) ||
+            std::memcmp(data + kHeader, m_pool.data() + poolOffset(stream, seq), size - kHeader) != 0)
+            return fail("stream " + std::to_string(stream) + ": echo " + std::to_string(seq) + " differs");
+        m_received[stream].store(seq + 1);
+        if (stream == kIoThread && seq + 1 < m_ioThreadCount) {
+            const std::string next = message(kIoThread, seq + 1);
+            if (Halvex_AppLink_sendMessage(link, next.data(), next.size()) != 1)
+                fail("the I/O thread's message " + std::to_string(seq + 1) + " was refused");
+        }
+    }
+
+    uint64_t m_ioThreadCount;
+    std::string m_pool;
+    std::atomic<uint64_t> m_received[2] = {0, 0};
+    mutable std::mutex m_failureMutex;
+    std::string m_failure;
+};
+
+TEST_F(TwoProcessTest, MessagesOfEverySizeFromTwoThreadsComeBackOnceAndInOrder) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr uint64_t kTestThreadCount = 100000, kIoThreadCount = 50000;
+#else
+    constexpr uint64_t kTestThreadCount = 200000, kIoThreadCount = 100000;
+#endif
+    const HalvexLinkId link = startPeer("direct");
+    ASSERT_EQ(Halvex_AppLink_sendFeedback(link, "echo"), 1);
+    ask(link, "pid"); // answered once echoing has begun
+    EchoStreams streams(kIoThreadCount);
+    Halvex_AppLink_addMessageCallback(link, &streams, EchoStreams::onEcho);
+    queue.runCallbacksWhereProduced();
+
+    const std::string first = streams.message(EchoStreams::kIoThread, 0);
+    ASSERT_EQ(Halvex_AppLink_sendMessage(link, first.data(), first.size()), 1);
+    // In flight at once, by turns: one message, a few, a burst; never more bytes than both sides
+    // may hold unsent.
+    constexpr uint64_t kWindows[] = {1, 4, 64, 1, 512, 16};
+    constexpr size_t kMaxInFlight = 8u << 20;
+    std::deque<size_t> inFlight; // sizes of the test thread's messages not yet echoed
+    size_t bytesInFlight = 0;
+    uint64_t sent = 0, echoed = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (echoed < kTestThreadCount && streams.failure().empty()) {
+        for (const uint64_t now = streams.received(EchoStreams::kTestThread); echoed < now; ++echoed) {
+            bytesInFlight -= inFlight.front();
+            inFlight.pop_front();
+            lastProgress = std::chrono::steady_clock::now();
+        }
+        const uint64_t window = kWindows[sent / 5000 % std::size(kWindows)];
+        while (sent < kTestThreadCount && inFlight.size() < window &&
+               (inFlight.empty() || bytesInFlight + EchoStreams::sizeOf(0, sent) <= kMaxInFlight)) {
+            const std::string next = streams.message(EchoStreams::kTestThread, sent);
+            if (Halvex_AppLink_sendMessage(link, next.data(), next.size()) != 1)
+                break; // the link holds its bound unsent: try again once echoes came back
+            inFlight.push_back(next.size());
+            bytesInFlight += next.size();
+            ++sent;
+            if (sent % 997 == 0)
+                std::this_thread::sleep_for(300us); // a pause: the next frame goes straight out
+        }
+        ASSERT_LT(std::chrono::steady_clock::now() - lastProgress, 30s)
+            << "stalled: " << echoed << " of " << sent << " echoed, the I/O thread's stream at "
+            << streams.received(EchoStreams::kIoThread);
+        std::this_thread::yield();
+    }
+    while (streams.received(EchoStreams::kIoThread) < kIoThreadCount && streams.failure().empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now() - lastProgress, 30s)
+            << "stalled: the I/O thread's stream at " << streams.received(EchoStreams::kIoThread);
+        std::this_thread::sleep_for(1ms);
+    }
+    queue.runCallbacksHere();
+    Halvex_AppLink_removeMessageCallback(link, &streams, EchoStreams::onEcho);
+    EXPECT_EQ(streams.failure(), "");
+    EXPECT_EQ(streams.received(EchoStreams::kTestThread), kTestThreadCount);
+    EXPECT_EQ(streams.received(EchoStreams::kIoThread), kIoThreadCount);
+    EXPECT_EQ(ask(link, "log").find("refuses to send"), std::string::npos);
+    EXPECT_EQ(errors(log), std::vector<std::string>{});
+}
+
 TEST_F(TwoProcessTest, KillingThePeerStopsTheLinkWithAStateChange) {
     const HalvexLinkId link = startPeer("direct");
     int stops = 0;
@@ -240,6 +408,30 @@ TEST_F(TwoProcessTest, BadPeersOfTheChildEndOnlyTheirOwnConnection) {
     EXPECT_TRUE(badHandshake.closedByPeer());
     EXPECT_TRUE(badFrame.closedByPeer());
     EXPECT_EQ(ask(link, "pid"), "pid " + std::to_string(Halvex_AppLink_getRemoteAppProcessId(link)) + " -");
+}
+
+// A body that the peer cannot hold ends that connection, with a log line: with no read left pending
+// the link would otherwise sit there for good while its peer's bytes pile up.
+TEST_F(TwoProcessTest, ABodyThePeerCannotHoldEndsItsConnection) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    const HalvexLinkId link = startPeer("small");
+    RawSocket flood = RawSocket::connectTo("::1", peerPort(link));
+    const timeval limit{10, 0}; // a peer that stops reading without closing fails the test, not hangs it
+    ::setsockopt(flood.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const SocketHolder holder({flood.fd()});
+    flood.send(handshakeBytes("Flood", std::to_string(holder.pid())) + int32Bytes(1) + int32Bytes(1 << 30));
+    const std::string chunk(1 << 20, 'f');
+    size_t sent = 0;
+    try {
+        for (; sent < kPeerAddressSpace; sent += chunk.size())
+            flood.send(chunk);
+    } catch (const std::runtime_error&) { // the peer closed the connection
+    }
+    EXPECT_LT(sent, kPeerAddressSpace);
+    EXPECT_TRUE(flood.closedByPeer());
+    EXPECT_NE(ask(link, "log").find("Receiving a message failed: std::bad_alloc\n"), std::string::npos);
 }
 
 // Connects to the port from a process of its own, claims another process's id, and ends with 0

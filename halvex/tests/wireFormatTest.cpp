@@ -88,9 +88,11 @@ struct Collected : FrameDecoder::Sink {
     std::vector<std::string> items;
     void onEvent(int32_t event) override { items.push_back("event " + std::to_string(event)); }
     void onUnknownEvent(int32_t event) override { items.push_back("unknown " + std::to_string(event)); }
-    void onMessage(int32_t type, std::shared_ptr<Bytes> body) override {
+    void onMessage(int32_t type, std::shared_ptr<ByteBlock> body) override {
+        const std::string bytes(body->begin(), body->end());
         items.push_back((type == kDataFrame ? "data " : "feedback ") + std::to_string(body->size()) + " " +
-                        hexBytes(text(*body).substr(0, 4)));
+                        hexBytes(bytes.substr(0, 4)) +
+                        (bytes.size() > (1 << 20) ? " " + bytes.substr(bytes.size() - 4) : ""));
     }
 };
 
@@ -111,12 +113,15 @@ TEST(FrameDecoder, SameFramesWhateverTheReadSizes) {
     using halvex_test::eventBytes;
     using halvex_test::frameBytes;
     const std::string big(300 * 1024 + 7, 'b');
+    // Larger than a body that gets its whole block at once: its block grows as the bytes come.
+    std::string huge((3 << 20) / 2, 'h');
+    huge.replace(huge.size() - 4, 4, "tail");
     const std::string stream = frameBytes(1, "") + eventBytes(3) + frameBytes(3, std::string("hi\0", 3)) +
                                frameBytes(1, big) + eventBytes(4) + eventBytes(-1) + eventBytes(0) +
-                               frameBytes(1, "abcd");
+                               frameBytes(1, huge) + frameBytes(1, "abcd");
     const std::vector<std::string> expected = {
-        "data 0 ",    "event 3", "feedback 3 68 69 00", "data 307207 62 62 62 62", "unknown 4",
-        "unknown -1", "event 0", "data 4 61 62 63 64"};
+        "data 0 ",    "event 3", "feedback 3 68 69 00",           "data 307207 62 62 62 62", "unknown 4",
+        "unknown -1", "event 0", "data 1572864 68 68 68 68 tail", "data 4 61 62 63 64"};
     for (const size_t piece : {size_t{1}, size_t{3}, size_t{7}, size_t{4096}, stream.size()}) {
         FrameDecoder decoder(1 << 30);
         Collected sink;
@@ -150,9 +155,10 @@ TEST(FrameDecoder, LargeBodyGrowsWithTheBytesThatArrived) {
     Collected sink;
     ASSERT_TRUE(
         decodeInPieces(decoder, halvex_test::int32Bytes(1) + halvex_test::int32Bytes(1 << 30), 8, sink));
-    // A peer that announces a gigabyte and sends a little makes the decoder hold about that little.
+    // A peer that announces a gigabyte and sends a little makes the decoder hold about that little,
+    // and no read is offered more than a bounded piece of it.
     const boost::asio::mutable_buffer space = decoder.prepare();
-    EXPECT_LE(space.size(), size_t{1} << 20);
+    EXPECT_LE(space.size(), FrameDecoder::kMaxRead);
     EXPECT_TRUE(sink.items.empty());
 }
 

@@ -18,7 +18,7 @@ struct Collected final : FrameDecoder::Sink {
     std::vector<std::string> items;
     void onEvent(int32_t event) override { items.push_back("event " + std::to_string(event)); }
     void onUnknownEvent(int32_t event) override { items.push_back("unknown " + std::to_string(event)); }
-    void onMessage(int32_t type, std::shared_ptr<Bytes> body) override {
+    void onMessage(int32_t type, std::shared_ptr<ByteBlock> body) override {
         ZARN_FUZZ_CHECK(body && static_cast<int64_t>(body->size()) <= kMaxMessage, "a body within the limit");
         items.push_back("message " + std::to_string(type) + " " + std::string(body->begin(), body->end()));
     }

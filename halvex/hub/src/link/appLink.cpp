@@ -85,13 +85,19 @@ bool AppLink::start(int32_t startupTimeoutMs) {
         started = std::make_shared<Connection>(shared_from_this(), name);
         _connection = started;
     }
-    boost::asio::post(started->executor(), [started, startupTimeoutMs] { started->start(startupTimeoutMs); });
+    // The posted call takes this thread's reference along: were it released here after the call
+    // ran, and the hub finalised from the I/O thread meanwhile, the connection would go after its
+    // service.
+    const boost::asio::any_io_executor executor = started->executor();
+    boost::asio::post(executor,
+                      [started = std::move(started), startupTimeoutMs] { started->start(startupTimeoutMs); });
     return true;
 }
 
 void AppLink::stopTaken(std::shared_ptr<Connection> taken) {
     traceLine(kLinkLevel, "Stopping connection with ", getRemoteAppName());
-    boost::asio::post(taken->executor(), [taken] { taken->stop(true); });
+    const boost::asio::any_io_executor executor = taken->executor();
+    boost::asio::post(executor, [taken = std::move(taken)] { taken->stop(true); }); // as start does
     if (!_isNetworkPeer)
         return;
     LinkRegistry& registry = linkRegistry();

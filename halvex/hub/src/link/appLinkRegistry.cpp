@@ -116,8 +116,11 @@ std::shared_ptr<AppLink> AppLink::addConnection(std::shared_ptr<Connection> conn
         }
     }
     // The new connection takes over; the old one must not go on reading or writing beside it.
-    if (replaced)
-        boost::asio::post(replaced->executor(), [replaced] { replaced->stop(false); });
+    if (replaced) {
+        const boost::asio::any_io_executor executor = replaced->executor();
+        boost::asio::post(executor,
+                          [replaced = std::move(replaced)] { replaced->stop(false); }); // as start does
+    }
     const HalvexLinkId id = link->getId();
     link->getDispatchers().queueEvent(id, HALVEX_STATE_CHANGED_LINK_EVENT);
     queueOnClientThread([id] { AppLink::dispatchLinkStarted(id); });

@@ -166,7 +166,9 @@ void LinkServer::stop() {
     traceLine(kServerLevel, "Removing shared memory ", stopping->_sharedMemoryName);
     const bool removed = SharedMemoryObject::remove(stopping->_sharedMemoryName.c_str());
     traceLine(kServerLevel, "success: ", removed ? 1 : 0);
-    boost::asio::post(stopping->_acceptor->get_executor(), [stopping] { stopping->stopAcceptor(); });
+    // The posted call takes the last reference along, as a connection's start does.
+    const boost::asio::any_io_executor executor = stopping->_acceptor->get_executor();
+    boost::asio::post(executor, [stopping = std::move(stopping)] { stopping->stopAcceptor(); });
 }
 
 void LinkServer::asyncWaitForConnection() {

@@ -65,7 +65,7 @@ public:
 private:
     struct Outgoing {
         int32_t type = 0;
-        std::shared_ptr<const wire::Bytes> bytes;
+        std::shared_ptr<const wire::ByteBlock> bytes;
     };
     // First in, first out, holding nothing while empty. Moving entries keeps their bytes in place.
     class OutgoingQueue {
@@ -133,14 +133,16 @@ private:
     void handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count);
 
     void readNextBytes();
-    void handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoBody);
-    // Reads on without waiting while the socket has more; the staging space goes back after.
-    bool drainSocket();
+    // The socket became readable while the connection was idle: reads into the read-ahead.
+    void readAheadWhenReady(const ErrorCode& error);
+    // intoDecoder: the read went to the decoder's space (staging or body), else to the read-ahead;
+    // room is how much the read was given.
+    void handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder, size_t room);
     // Logs why the stream cannot be read on and stops the link; false.
     bool unreadable(const std::string& why);
     void onEvent(int32_t event) override;
     void onUnknownEvent(int32_t event) override;
-    void onMessage(int32_t type, std::shared_ptr<wire::Bytes> body) override;
+    void onMessage(int32_t type, std::shared_ptr<wire::ByteBlock> body) override;
 
     std::weak_ptr<AppLink> _appLink;
     const bool _isInitiator;
@@ -157,9 +159,10 @@ private:
     // Set when a frame arrived: a send after it answers the peer and is written at once.
     std::atomic<bool> _heard{false};
     std::unique_ptr<boost::asio::streambuf> _handshakeBuffer; // while the handshake is read
-    // Where an idle connection's next read lands; a read that fills it drains the socket into
-    // staging space taken only for that.
+    // Where an idle connection's next read lands; after a read that filled its room, reads go on
+    // into the decoder's staging space, taken only for that.
     std::array<uint8_t, 256> _readAhead{};
+    bool _readingOn = false;
     wire::FrameDecoder _decoder;
 };
 

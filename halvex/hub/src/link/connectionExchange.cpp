@@ -1,15 +1,12 @@
 // The receive loop of a started connection: each complete frame goes to the link's dispatchers.
 // An idle connection waits with a small read-ahead of its own; only when bytes keep coming does
-// it read on into staging space, which it gives back once the socket is drained.
+// it read on into staging space (or straight into a large body), which it gives back once the
+// socket is drained. Every read goes through the I/O service, one bounded piece at a time.
 
 #include "halvex/hub/src/link/connection.h"
 #include "halvex/hub/src/link/dispatchers.h"
 #include "halvex/hub/src/logging/lgLog.h"
 #include "halvex/hub/src/logging/traceScope.h"
-
-#include <sys/socket.h>
-
-#include <cerrno>
 
 namespace Corvane {
 
@@ -27,55 +24,63 @@ const char* readFailurePrefix(wire::FrameDecoder::Phase phase) {
 } // namespace
 
 void AppLink::Connection::readNextBytes() {
-    const bool intoBody = _decoder.wantsBodyRead();
-    const boost::asio::mutable_buffer space = intoBody ? _decoder.prepare() : boost::asio::buffer(_readAhead);
-    _socket->async_read_some(space, [self = shared_from_this(), intoBody](const ErrorCode& error, size_t n) {
-        self->handleBytesRead(error, n, intoBody);
-    });
+    if (!_readingOn && !_decoder.wantsBodyRead()) {
+        // The last read emptied the socket: wait until it is readable instead of trying a read
+        // that would, as a rule, find nothing.
+        _socket->async_wait(Socket::wait_read, [self = shared_from_this()](const ErrorCode& error) {
+            self->readAheadWhenReady(error);
+        });
+        return;
+    }
+    // Reading on, one piece of at most FrameDecoder::kMaxRead at a time: its completion waits its
+    // turn behind what the other links have ready, so a peer that keeps sending cannot hold the
+    // I/O thread.
+    boost::asio::mutable_buffer space;
+    try {
+        space = _decoder.prepare();
+    } catch (const std::exception& failure) {
+        // A body that cannot grow: with no read pending the link would sit silent, so it ends.
+        return (void)unreadable(std::string("Receiving a message failed: ") + failure.what());
+    }
+    _socket->async_read_some(
+        space, [self = shared_from_this(), room = space.size()](const ErrorCode& error, size_t n) {
+            self->handleBytesRead(error, n, true, room);
+        });
 }
 
-void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoBody) {
+void AppLink::Connection::readAheadWhenReady(const ErrorCode& error) {
+    if (error)
+        return handleBytesRead(error, 0, false, _readAhead.size());
+    ErrorCode readError;
+    const size_t n = _socket->read_some(boost::asio::buffer(_readAhead), readError);
+    if (readError == boost::asio::error::would_block)
+        return readNextBytes(); // woken for nothing
+    handleBytesRead(readError, n, false, _readAhead.size());
+}
+
+void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder,
+                                          size_t room) {
     if (error) {
         failed(readFailurePrefix(_decoder.phase()), error);
         return;
     }
     traceLine(kLinkLevel, "bytesReceived: ", bytesReceived);
     try {
-        const bool readable = intoBody ? _decoder.commit(bytesReceived, *this)
-                                       : _decoder.consume(_readAhead.data(), bytesReceived, *this);
+        const bool readable = intoDecoder ? _decoder.commit(bytesReceived, *this)
+                                          : _decoder.consume(_readAhead.data(), bytesReceived, *this);
         if (!readable)
             return (void)unreadable(_decoder.error());
-        if (!intoBody && bytesReceived == _readAhead.size() && !drainSocket())
-            return;
     } catch (const std::exception& failure) { // a body that cannot be held, for one
         return (void)unreadable(std::string("Receiving a message failed: ") + failure.what());
     }
+    // A read that filled its room leaves more waiting, as a rule: the next one reads on into staging
+    // space. One that did not has emptied the socket: the staging space goes back, and the next
+    // read waits in the read-ahead.
+    _readingOn = bytesReceived == room;
+    if (!_readingOn)
+        _decoder.releaseStaging();
     if (!_stopped)
         readNextBytes();
-}
-
-bool AppLink::Connection::drainSocket() {
-    const int fd = _socket->native_handle();
-    for (;;) {
-        const boost::asio::mutable_buffer space = _decoder.prepare();
-        const ssize_t n = ::recv(fd, space.data(), space.size(), MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The end of the stream, or an error, shows again on the next read, which reports it.
-            _decoder.releaseStaging();
-            return true;
-        }
-        if (!_decoder.commit(static_cast<size_t>(n), *this))
-            return unreadable(_decoder.error());
-        if (_stopped)
-            return false;
-        // A short read left the socket empty.
-        if (static_cast<size_t>(n) < space.size() && !_decoder.wantsBodyRead()) {
-            _decoder.releaseStaging();
-            return true;
-        }
-    }
 }
 
 bool AppLink::Connection::unreadable(const std::string& why) {
@@ -96,7 +101,7 @@ void AppLink::Connection::onUnknownEvent(int32_t event) {
     LgLog::log(LgLog::Error, "Received unknown event: " + std::to_string(event));
 }
 
-void AppLink::Connection::onMessage(int32_t type, std::shared_ptr<wire::Bytes> body) {
+void AppLink::Connection::onMessage(int32_t type, std::shared_ptr<wire::ByteBlock> body) {
     _heard.store(true, std::memory_order_relaxed);
     const std::shared_ptr<AppLink> link = _appLink.lock();
     if (!link)

@@ -26,7 +26,8 @@ void AppLink::Connection::waitForHandshake() {
     _startTimer.expires_after(std::chrono::milliseconds(LinkSettings::handshakeTimeLimitMs.load()));
     _startTimer.async_wait([weak = weak_from_this()](const ErrorCode& error) {
         const std::shared_ptr<Connection> self = weak.lock();
-        if (error || !self)
+        // Accepted just as the time ran out: the cancel came after the wait had completed.
+        if (error || !self || self->_isStarted)
             return;
         self->_handshakeExpired = true;
         self->closeSocket();

@@ -26,6 +26,8 @@ const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 // One write takes at most this many queued frames, or stops adding once this many bytes are in.
 constexpr size_t kMaxFramesPerWrite = 64;
 constexpr size_t kMaxBytesPerWrite = 1 << 20;
+// What one system call of such a write is offered; the socket takes what fits.
+constexpr size_t kMaxBytesPerCall = 4 << 20;
 // Sends closer together than this, with nothing heard from the peer between them, are a burst.
 constexpr std::chrono::microseconds kBurstGap{200};
 constexpr size_t kLargeFrame = 64 * 1024;
@@ -49,9 +51,9 @@ size_t writeNow(int fd, const Header& header, const void* payload, size_t size) 
 }
 
 // The frame's bytes from offset on.
-std::shared_ptr<const wire::Bytes> copyFrom(const Header& header, const void* payload, size_t size,
-                                            size_t offset) {
-    auto bytes = std::make_shared<wire::Bytes>(header.size() + size - offset);
+std::shared_ptr<const wire::ByteBlock> copyFrom(const Header& header, const void* payload, size_t size,
+                                                size_t offset) {
+    auto bytes = std::make_shared<wire::ByteBlock>(header.size() + size - offset);
     uint8_t* out = bytes->data();
     if (offset < header.size()) {
         std::memcpy(out, header.data() + offset, header.size() - offset);
@@ -73,6 +75,8 @@ int32_t typeOf(const Header& header) {
 } // namespace
 
 void AppLink::Connection::openForSending() {
+    ErrorCode ignored;
+    _socket->non_blocking(true, ignored); // reads on an idle connection never wait
     std::lock_guard lock(_send.mutex);
     _send.fd = _socket->native_handle();
 }
@@ -93,13 +97,14 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     const bool afterPause =
         _heard.exchange(false, std::memory_order_relaxed) || now - _send.lastSend > kBurstGap;
     _send.lastSend = now;
-    // A large frame gains nothing from waiting for company, and what the socket takes at once
-    // need not be copied.
-    if (!_send.writing && (afterPause || total >= kLargeFrame)) {
+    // Straight to the socket only while nothing waits: no frame queued, none being copied by a
+    // sender that came first, and the I/O thread not writing. A large frame gains nothing from
+    // waiting for company, and what the socket takes at once need not be copied.
+    if (!_send.writing && _send.unsent == 0 && (afterPause || total >= kLargeFrame)) {
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        std::shared_ptr<const wire::Bytes> rest;
+        std::shared_ptr<const wire::ByteBlock> rest;
         try {
             rest = copyFrom(header, payload, size, written);
         } catch (...) {
@@ -141,31 +146,40 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
 
 void AppLink::Connection::writeQueued() {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
-    std::vector<boost::asio::const_buffer> gathered;
-    {
-        std::lock_guard lock(_send.mutex);
-        traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
-        if (_send.fd < 0)
-            return;
-        if (_send.frames.empty()) {
-            traceLine(kLinkLevel, "No pending message.");
-            _send.writing = false;
-            return;
+    try {
+        std::vector<boost::asio::const_buffer> gathered;
+        gathered.reserve(kMaxFramesPerWrite);
+        {
+            std::lock_guard lock(_send.mutex);
+            traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
+            if (_send.fd < 0)
+                return;
+            if (_send.frames.empty()) {
+                traceLine(kLinkLevel, "No pending message.");
+                _send.writing = false;
+                return;
+            }
+            size_t bytes = 0;
+            for (const Outgoing& outgoing : _send.frames) {
+                if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
+                    break;
+                gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
+                bytes += outgoing.bytes->size();
+            }
         }
-        size_t bytes = 0;
-        for (const Outgoing& outgoing : _send.frames) {
-            if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
-                break;
-            gathered.push_back(boost::asio::buffer(*outgoing.bytes));
-            bytes += outgoing.bytes->size();
-        }
+        // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
+        // system call is offered all that is gathered, not the library's usual 64 KiB at a time.
+        boost::asio::async_write(
+            *_socket, gathered,
+            [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
+            [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+                self->handleQueuedWritten(error, sent, count);
+            });
+    } catch (const std::exception& failure) {
+        // With no write under way the queue would never move again: the link ends instead.
+        LgLog::log(LgLog::Error, describe() + ": sending failed: " + failure.what());
+        stopLink();
     }
-    // Client threads only append to the queue meanwhile, which leaves these frames in place.
-    boost::asio::async_write(
-        *_socket, gathered,
-        [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
-            self->handleQueuedWritten(error, sent, count);
-        });
 }
 
 void AppLink::Connection::handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count) {

@@ -38,14 +38,15 @@ void AppLink::Dispatchers::queueEvent(HalvexLinkId linkId, AppLinkEvent_t event)
     queueOnClientThread([self = shared_from_this(), linkId, event] { self->dispatchEvent(linkId, event); });
 }
 
-void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
+void AppLink::Dispatchers::queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::ByteBlock> message) {
     queueOnClientThread([self = shared_from_this(), linkId, message = std::move(message)] {
         self->dispatchMessage(linkId, *message);
     });
 }
 
-void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message) {
-    auto text = std::make_shared<const std::string>(wire::feedbackText(*message));
+void AppLink::Dispatchers::queueFeedback(HalvexLinkId linkId,
+                                         std::shared_ptr<const wire::ByteBlock> message) {
+    auto text = std::make_shared<const std::string>(wire::feedbackText(message->data(), message->size()));
     queueOnClientThread([self = shared_from_this(), linkId, text = std::move(text)] {
         self->dispatchFeedback(linkId, *text);
     });
@@ -55,7 +56,7 @@ void AppLink::Dispatchers::dispatchEvent(HalvexLinkId linkId, AppLinkEvent_t eve
     callClient("dispatchEvent", "event", [&] { _eventCallbacks.call(linkId, event); });
 }
 
-void AppLink::Dispatchers::dispatchMessage(HalvexLinkId linkId, const wire::Bytes& message) {
+void AppLink::Dispatchers::dispatchMessage(HalvexLinkId linkId, const wire::ByteBlock& message) {
     callClient("dispatchMessage", "message",
                [&] { _messageCallbacks.call(linkId, message.data(), message.size()); });
 }

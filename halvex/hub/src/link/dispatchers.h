@@ -13,11 +13,11 @@ public:
     virtual ~Dispatchers() = default;
 
     void queueEvent(HalvexLinkId linkId, AppLinkEvent_t event);
-    void queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message);
-    void queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::Bytes> message);
+    void queueMessage(HalvexLinkId linkId, std::shared_ptr<const wire::ByteBlock> message);
+    void queueFeedback(HalvexLinkId linkId, std::shared_ptr<const wire::ByteBlock> message);
 
     void dispatchEvent(HalvexLinkId linkId, AppLinkEvent_t event);
-    void dispatchMessage(HalvexLinkId linkId, const wire::Bytes& message);
+    void dispatchMessage(HalvexLinkId linkId, const wire::ByteBlock& message);
     void dispatchFeedback(HalvexLinkId linkId, const std::string& text);
 
     CallbackList<HalvexLinkId, Halvex_AppLink_Event> _eventCallbacks;

@@ -9,9 +9,11 @@ namespace Corvane::wire {
 namespace {
 
 constexpr size_t kStagingSize = 64 * 1024;
+static_assert(kStagingSize <= FrameDecoder::kMaxRead);
 // Bodies at least this much short are read into their block directly.
 constexpr size_t kDirectReadThreshold = 16 * 1024;
-constexpr size_t kFirstBodyBlock = 64 * 1024;
+// Bodies up to this size get their whole block at once; larger ones grow with what arrives.
+constexpr size_t kWholeBody = 1 << 20;
 
 void putInt32(uint8_t* out, int32_t value) {
     const auto bits = static_cast<uint32_t>(value);
@@ -100,19 +102,18 @@ std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event) {
     return makeHeader(kEventFrame, event);
 }
 
-std::string feedbackText(const Bytes& payload) {
-    if (payload.empty())
+std::string feedbackText(const uint8_t* payload, size_t size) {
+    if (size == 0)
         return {};
-    const auto last = payload.end() - 1;
-    return std::string(payload.begin(), std::find(payload.begin(), last, uint8_t{0}));
+    const uint8_t* last = payload + size - 1;
+    return std::string(payload, std::find(payload, last, uint8_t{0}));
 }
 
 FrameDecoder::FrameDecoder(int64_t maxMessageSize) : m_maxMessageSize(maxMessageSize) {}
 
 void FrameDecoder::growBody(size_t wanted) {
-    const size_t target = std::min(m_bodySize, std::max({wanted, kFirstBodyBlock, m_body->size() * 2}));
-    if (target > m_body->size())
-        m_body->resize(target);
+    if (wanted > m_body->size())
+        m_body->resize(std::min(m_bodySize, std::max(wanted, m_body->size() * 2)));
 }
 
 bool FrameDecoder::wantsBodyRead() const {
@@ -122,13 +123,13 @@ bool FrameDecoder::wantsBodyRead() const {
 boost::asio::mutable_buffer FrameDecoder::prepare() {
     m_readingIntoBody = wantsBodyRead();
     if (m_readingIntoBody) {
-        if (m_bodyHave == m_body->size())
-            growBody(m_bodyHave + 1);
-        return boost::asio::buffer(m_body->data() + m_bodyHave, m_body->size() - m_bodyHave);
+        const size_t wanted = std::min(m_bodySize - m_bodyHave, kMaxRead);
+        growBody(m_bodyHave + wanted);
+        return boost::asio::buffer(m_body->data() + m_bodyHave, wanted);
     }
     if (m_staging.empty())
-        m_staging.resize(kStagingSize);
-    return boost::asio::buffer(m_staging);
+        m_staging = ByteBlock(kStagingSize);
+    return boost::asio::buffer(m_staging.data(), m_staging.size());
 }
 
 bool FrameDecoder::commit(size_t n, Sink& sink) {
@@ -139,7 +140,7 @@ bool FrameDecoder::commit(size_t n, Sink& sink) {
 }
 
 void FrameDecoder::releaseStaging() {
-    Bytes().swap(m_staging);
+    m_staging = ByteBlock();
 }
 
 bool FrameDecoder::fail(std::string text) {
@@ -152,8 +153,8 @@ bool FrameDecoder::finishBody(Sink& sink) {
 #ifdef ZARN_FUZZ_PLANTED_FAULT
     // Test-only build: a read past the body of a data frame that starts with 'Z', for the fuzz target
     // to find.
-    if (m_body && !m_body->empty() && (*m_body)[0] == 'Z') {
-        const Bytes copy(*m_body);
+    if (m_body && !m_body->empty() && m_body->data()[0] == 'Z') {
+        const Bytes copy(m_body->begin(), m_body->end());
         [[maybe_unused]] volatile uint8_t past = copy.data()[copy.size()];
     }
 #endif
@@ -228,7 +229,8 @@ bool FrameDecoder::field(int32_t value, Sink& sink) {
                         std::to_string(m_maxMessageSize) + " bytes.");
         m_bodySize = static_cast<size_t>(value);
         m_bodyHave = 0;
-        m_body = std::make_shared<Bytes>();
+        m_body = std::make_shared<ByteBlock>(m_bodySize <= kWholeBody ? ByteBlock(m_bodySize)
+                                                                      : ByteBlock::growable(kWholeBody));
         m_phase = Phase::Body;
         return true;
     case Phase::Body:

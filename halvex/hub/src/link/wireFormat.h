@@ -4,6 +4,8 @@
 // type (1 data, 2 event, 3 feedback) followed by an event code, or by a 32-bit size and that many
 // payload bytes. Integers are little-endian two's complement.
 
+#include "halvex/hub/src/link/byteBlock.h"
+
 #include <boost/asio/buffer.hpp>
 
 #include <array>
@@ -48,21 +50,28 @@ std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event);
 std::array<uint8_t, kHeaderSize> makeHeader(int32_t type, int32_t size);
 
 // A feedback payload as text: its last byte counts as the terminator, the text ends at the first NUL.
-std::string feedbackText(const Bytes& payload);
+std::string feedbackText(const uint8_t* payload, size_t size);
+inline std::string feedbackText(const Bytes& payload) {
+    return feedbackText(payload.data(), payload.size());
+}
 
-// Reassembles frames from the bytes of a socket. Bodies are read straight into their own block,
-// which grows as bytes arrive instead of being sized by the announced length up front. The decoder
+// Reassembles frames from the bytes of a socket. Bodies are read straight into their own block: one
+// of the announced size when that is small, else one that grows as bytes arrive (without copying
+// what it holds), so what a peer announces is not what it makes this process hold. The decoder
 // holds no buffer of its own between reads: a field cut by a read keeps its few bytes, and the
 // staging space that reads may use is allocated on demand and given back with releaseStaging.
 class FrameDecoder {
 public:
     enum class Phase { Type, EventCode, Size, Body };
+    // The most that one read is given room for, so that one link's large frame is read in pieces
+    // between which the other links get their turn.
+    static constexpr size_t kMaxRead = 64 * 1024;
 
     class Sink {
     public:
         virtual void onEvent(int32_t event) = 0;
         virtual void onUnknownEvent(int32_t event) = 0;
-        virtual void onMessage(int32_t type, std::shared_ptr<Bytes> body) = 0;
+        virtual void onMessage(int32_t type, std::shared_ptr<ByteBlock> body) = 0;
 
     protected:
         ~Sink() = default;
@@ -76,7 +85,8 @@ public:
 
     // True while the rest of a large body is better read straight into its block.
     bool wantsBodyRead() const;
-    // Where the next socket read puts its bytes: the body's block while wantsBodyRead, else staging.
+    // Where the next socket read puts its bytes, at most kMaxRead: the body's block while
+    // wantsBodyRead, else staging.
     boost::asio::mutable_buffer prepare();
     // n bytes were read into the prepared space.
     bool commit(size_t n, Sink& sink);
@@ -89,15 +99,16 @@ private:
     bool fail(std::string text);
     bool field(int32_t value, Sink& sink);
     bool finishBody(Sink& sink);
+    // Room in the body's block for at least its first wanted bytes.
     void growBody(size_t wanted);
 
     int64_t m_maxMessageSize;
-    Bytes m_staging;
+    ByteBlock m_staging;
     std::array<uint8_t, 4> m_fieldBytes{};
     size_t m_fieldHave = 0;
     Phase m_phase = Phase::Type;
     int32_t m_type = 0;
-    std::shared_ptr<Bytes> m_body;
+    std::shared_ptr<ByteBlock> m_body;
     size_t m_bodySize = 0, m_bodyHave = 0;
     bool m_readingIntoBody = false;
     std::string m_error;
