@@ -1,17 +1,16 @@
 // The Organic, Baking and Manufactured finders: patch borders, handle cuts, skeleton segments and
-// extremity networks, joined into one cut per island.
+// extremity networks, joined into one cut per island (which the finder step completes to disks).
 
 #include "ormundlib/progress/CProgress.h"
-#include "ormundlib/selection/DiskCut.h"
+#include "ormundlib/selection/AnglePatches.h"
+#include "ormundlib/selection/CutGroups.h"
 #include "ormundlib/selection/FinderSupport.h"
 #include "ormundlib/selection/Finders.h"
+#include "ormundlib/selection/HandleCuts.h"
 #include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/selection/MeshContraction.h"
 #include "ormundlib/selection/MeshSkeleton.h"
 #include "ormundlib/selection/SeamNetwork.h"
-#include "ormundlib/selection/AnglePatches.h"
-#include "ormundlib/selection/CutGroups.h"
-#include "ormundlib/selection/HandleCuts.h"
 
 namespace NOMD {
 
@@ -44,11 +43,6 @@ void FindPatchSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress
         }
         CSubMesh::IDs P;
         ConnectCutGroups(*island, P, SSeamFactors(0.3, 0, 0.9, ToIDList(S), {}), "", false, true, false);
-        // A patch round a tube, or an island whose handles are left whole, is cut open too.
-        CSubMesh::IDs all = S;
-        all.insert(all.end(), P.begin(), P.end());
-        CompleteCutToDisks(*island, all);
-        P.insert(P.end(), all.begin() + std::ptrdiff_t(S.size() + P.size()), all.end());
         AppendEdgeIDs(*island, S, found);
         AppendEdgeIDs(*island, P, found);
         R.SetProgress(1);
@@ -118,17 +112,11 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         CSubMesh::IDs P;
         // With the pipes cutter the network edges are favoured as the closing paths are found.
         if (usePipes)
-            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L2), ToIDList(network)), protect, true,
-                             true, true);
+            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L2), ToIDList(network)), protect,
+                             true, true, true);
         else
-            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect, true,
-                             false, false);
-        // A handle cut opens a handle into a tube; what still keeps a piece from being a disk is cut.
-        CSubMesh::IDs all = P;
-        all.insert(all.end(), L1.begin(), L1.end());
-        all.insert(all.end(), L2.begin(), L2.end());
-        CompleteCutToDisks(island, all);
-        P.insert(P.end(), all.begin() + std::ptrdiff_t(P.size() + L1.size() + L2.size()), all.end());
+            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect,
+                             true, false, false);
         AppendEdgeIDs(island, P, found);
         AppendEdgeIDs(island, L1, found);
         AppendEdgeIDs(island, L2, found);
