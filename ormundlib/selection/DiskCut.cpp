@@ -2,6 +2,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/mesh/PolygonMeasures.h"
+#include "ormundlib/selection/CutSides.h"
 
 #include <array>
 #include <functional>
@@ -15,191 +16,11 @@ namespace NOMD {
 
 namespace {
 
-constexpr double kFar = std::numeric_limits<double>::max();
-
-// How the cut sees each side of the island.
-enum class ESide : char {
-    kNone,     // no real triangle of the island on it (inside a fill-in)
-    kInterior, // between two polygons of the island: the cut may run along it
-    kInside,   // inside one polygon (a diagonal of its triangulation)
-    kBorder,   // a frontier, a hole's rim, a side shared with triangles outside the island
-};
-
-struct SSides {
-    std::vector<ESide> kind;                    // per edge
-    std::vector<std::array<unsigned, 2>> polys; // interior and inside sides: the polygons of their triangles
-    std::vector<std::array<unsigned, 2>> tris;  // the same, their triangles (SubIDs)
-    std::vector<char> cut;                      // interior sides of the cut
-    std::vector<unsigned> piece;                // per polygon, kNoID for fill-ins
-    unsigned pieceNB = 0;
-};
-
-bool IsRealTri(const CSubMesh& island, const CTriUV& tri, unsigned& sub, unsigned& poly) {
-    if (tri.flags & MeshFlags::kTriFillIn)
-        return false;
-    sub = island.GetTriSubID(tri.id);
-    poly = sub == kNoID ? kNoID : island.GetPolySubID(tri.polyID);
-    return poly != kNoID;
-}
-
-unsigned Find(std::vector<unsigned>& parent, unsigned x) {
+unsigned Root(std::vector<unsigned>& parent, unsigned x) {
     while (parent[x] != x)
         x = parent[x] = parent[parent[x]];
     return x;
 }
-
-// The kinds of the sides, the cut's interior sides, and the pieces: polygons joined across the
-// interior sides the cut leaves.
-SSides MapSides(const CSubMesh& island, const CSubMesh::IDs& cuts) {
-    const unsigned ne = island.GetEdgeNB(), np = island.GetPolyNB();
-    SSides s;
-    s.kind.assign(ne, ESide::kNone);
-    s.polys.assign(ne, {kNoID, kNoID});
-    s.tris.assign(ne, {kNoID, kNoID});
-    for (unsigned e = 0; e < ne; ++e) {
-        const CEdgeUV& edge = island.GetEdge(e);
-        unsigned real = 0;
-        for (unsigned k = 0; k < edge.GetTriNB(); ++k) {
-            unsigned sub, poly;
-            if (!IsRealTri(island, edge.GetTri(k), sub, poly))
-                continue;
-            if (real < 2)
-                s.polys[e][real] = poly, s.tris[e][real] = sub;
-            ++real;
-        }
-        if (real == 0)
-            continue;
-        if (real != 2 || edge.GetTriNB() != 2)
-            s.kind[e] = ESide::kBorder;
-        else if ((edge.flags & MeshFlags::kEdgeDiagonal) || s.polys[e][0] == s.polys[e][1])
-            s.kind[e] = ESide::kInside;
-        else
-            s.kind[e] = ESide::kInterior;
-    }
-    s.cut.assign(ne, 0);
-    for (const unsigned e : cuts)
-        if (e < ne && s.kind[e] == ESide::kInterior)
-            s.cut[e] = 1;
-    std::vector<unsigned> parent(np);
-    std::iota(parent.begin(), parent.end(), 0u);
-    for (unsigned e = 0; e < ne; ++e)
-        if (s.kind[e] == ESide::kInterior && !s.cut[e])
-            parent[Find(parent, s.polys[e][0])] = Find(parent, s.polys[e][1]);
-    s.piece.assign(np, kNoID);
-    std::vector<unsigned> numbers(np, kNoID);
-    for (unsigned p = 0; p < np; ++p) {
-        if (island.GetPoly(p).HasFlags(MeshFlags::kPolyFillIn))
-            continue;
-        unsigned& n = numbers[Find(parent, p)];
-        if (n == kNoID)
-            n = s.pieceNB++;
-        s.piece[p] = n;
-    }
-    return s;
-}
-
-// Shortest paths along the interior sides of one piece, from sources added as they come: each new
-// source only lowers the distances, so a tree grown path by path costs little more than one search.
-class CPieceDistances {
-public:
-    CPieceDistances(const CSubMesh& island, const SSides& sides) : island(island), sides(sides) {
-        const unsigned nv = island.GetVertNB(), ne = island.GetEdgeNB();
-        ends.assign(ne, {kNoID, kNoID});
-        length.assign(ne, 0);
-        std::vector<unsigned> count(nv + 1, 0);
-        for (unsigned e = 0; e < ne; ++e) {
-            if (sides.kind[e] != ESide::kInterior)
-                continue;
-            const CEdgeUV& edge = island.GetEdge(e);
-            ends[e] = {island.GetVertSubID(edge.origin), island.GetVertSubID(edge.dest)};
-            if (ends[e][0] == kNoID || ends[e][1] == kNoID) {
-                ends[e] = {kNoID, kNoID};
-                continue;
-            }
-            length[e] = edge.GetLength3D();
-            ++count[ends[e][0] + 1], ++count[ends[e][1] + 1];
-        }
-        std::partial_sum(count.begin(), count.end(), count.begin());
-        start = count;
-        adjacent.resize(count.back());
-        for (unsigned e = 0; e < ne; ++e)
-            if (ends[e][0] != kNoID)
-                for (const unsigned v : ends[e])
-                    adjacent[count[v]++] = e;
-        dist.assign(nv, kFar);
-        via.assign(nv, kNoID);
-    }
-
-    // Forgets the distances of the last piece.
-    void Reset() {
-        for (const unsigned v : reached)
-            dist[v] = kFar, via[v] = kNoID;
-        reached.clear();
-    }
-
-    void AddSource(unsigned v) {
-        if (dist[v] == kFar)
-            reached.push_back(v);
-        dist[v] = 0;
-        via[v] = kNoID;
-        heap.push({0, v});
-    }
-
-    // Relaxes from the sources added since the last call, along the piece's uncut sides.
-    void Grow(unsigned piece) {
-        while (!heap.empty()) {
-            const auto [d, v] = heap.top();
-            heap.pop();
-            if (d > dist[v])
-                continue;
-            for (unsigned k = start[v]; k < start[v + 1]; ++k) {
-                const unsigned e = adjacent[k];
-                if (sides.cut[e] || sides.piece[sides.polys[e][0]] != piece)
-                    continue;
-                const unsigned w = ends[e][0] == v ? ends[e][1] : ends[e][0];
-                const double nd = d + length[e];
-                if (nd < dist[w]) {
-                    if (dist[w] == kFar)
-                        reached.push_back(w);
-                    dist[w] = nd;
-                    via[w] = e;
-                    heap.push({nd, w});
-                }
-            }
-        }
-    }
-
-    unsigned Farthest() const {
-        unsigned best = kNoID;
-        for (const unsigned v : reached)
-            if (best == kNoID || dist[v] > dist[best])
-                best = v;
-        return best;
-    }
-    double Distance(unsigned v) const { return dist[v]; }
-
-    // The sides from v back to a source, appended.
-    void PathBack(unsigned v, CSubMesh::IDs& out) const {
-        for (unsigned e = via[v]; e != kNoID; e = via[v]) {
-            out.push_back(e);
-            v = ends[e][0] == v ? ends[e][1] : ends[e][0];
-        }
-    }
-    unsigned OtherEnd(unsigned e, unsigned v) const { return ends[e][0] == v ? ends[e][1] : ends[e][0]; }
-    unsigned AnyVertex(unsigned e) const { return ends[e][0]; }
-
-private:
-    using Entry = std::pair<double, unsigned>;
-    const CSubMesh& island;
-    const SSides& sides;
-    std::vector<std::array<unsigned, 2>> ends;
-    std::vector<double> length;
-    std::vector<unsigned> start, adjacent;
-    std::vector<double> dist;
-    std::vector<unsigned> via;
-    std::vector<unsigned> reached;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-};
 
 // A tip joins the tree while it lies at least this share of the first path's length away from it.
 constexpr double kTipReach = 0.3;
@@ -208,9 +29,9 @@ constexpr unsigned kMaxTips = 12;
 // A closed piece is opened along the shortest path between two far vertices (the second the
 // farthest from the first), then along the path out to the vertex farthest from the tree, while that
 // lies far enough.
-void CutClosedPiece(CPieceDistances& paths, unsigned piece, unsigned anyEdge, CSubMesh::IDs& out) {
+void CutClosedPiece(CSidePaths& paths, unsigned piece, unsigned anyEdge, CSubMesh::IDs& out) {
     paths.Reset();
-    paths.AddSource(paths.AnyVertex(anyEdge));
+    paths.AddSource(paths.End(anyEdge, 0));
     paths.Grow(piece);
     const unsigned a = paths.Farthest();
     paths.Reset();
@@ -226,8 +47,8 @@ void CutClosedPiece(CPieceDistances& paths, unsigned piece, unsigned anyEdge, CS
     for (unsigned tips = 2;; ++tips) {
         for (const unsigned e : path) {
             out.push_back(e);
-            paths.AddSource(paths.AnyVertex(e));
-            paths.AddSource(paths.OtherEnd(e, paths.AnyVertex(e)));
+            paths.AddSource(paths.End(e, 0));
+            paths.AddSource(paths.End(e, 1));
         }
         paths.Grow(piece);
         const unsigned c = paths.Farthest();
@@ -242,7 +63,7 @@ void CutClosedPiece(CPieceDistances& paths, unsigned piece, unsigned anyEdge, CS
 
 void CompleteCutToDisks(const CSubMesh& island, CSubMesh::IDs& cuts) {
     const unsigned ne = island.GetEdgeNB(), np = island.GetPolyNB(), nv = island.GetVertNB();
-    SSides sides = MapSides(island, cuts);
+    SCutSides sides = MapCutSides(island, cuts);
     std::vector<char> given = sides.cut;
     // Pieces with no border and no cut side are closed: they get a tree of tips first.
     std::vector<char> open(sides.pieceNB, 0);
@@ -261,7 +82,7 @@ void CompleteCutToDisks(const CSubMesh& island, CSubMesh::IDs& cuts) {
             firstSide[sides.piece[sides.polys[e][0]]] = e;
         }
     }
-    std::optional<CPieceDistances> paths;
+    std::optional<CSidePaths> paths;
     for (unsigned p = 0; p < sides.pieceNB; ++p) {
         if (open[p] || firstSide[p] == kNoID)
             continue;
@@ -274,7 +95,7 @@ void CompleteCutToDisks(const CSubMesh& island, CSubMesh::IDs& cuts) {
     }
     // The spanning tree of each piece's polygons, nearest first.
     std::vector<char> crossed(ne, 0), reached(np, 0);
-    std::vector<double> dist(np, kFar);
+    std::vector<double> dist(np, kFarAway);
     using Entry = std::pair<double, std::pair<unsigned, unsigned>>; // distance, (polygon, edge in)
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
     for (unsigned root = 0; root < np; ++root) {
@@ -359,7 +180,7 @@ void CompleteCutToDisks(const CSubMesh& island, CSubMesh::IDs& cuts) {
 }
 
 unsigned CountNonDiskPieces(const CSubMesh& island, const CSubMesh::IDs& cuts) {
-    const SSides sides = MapSides(island, cuts);
+    const SCutSides sides = MapCutSides(island, cuts);
     const unsigned nt = island.GetTriNB(), ne = island.GetEdgeNB();
     std::vector<long long> chi(sides.pieceNB, 0);
     std::vector<unsigned> triPiece(nt, kNoID);
@@ -407,11 +228,11 @@ unsigned CountNonDiskPieces(const CSubMesh& island, const CSubMesh::IDs& cuts) {
         for (const unsigned v : {edge.origin, edge.dest}) {
             const unsigned c0 = corner(t0, v), c1 = corner(t1, v);
             if (c0 != kNoID && c1 != kNoID)
-                parent[Find(parent, c0)] = Find(parent, c1);
+                parent[Root(parent, c0)] = Root(parent, c1);
         }
     }
     for (unsigned c = 0; c < parent.size(); ++c)
-        if (triPiece[c / 3] != kNoID && Find(parent, c) == c)
+        if (triPiece[c / 3] != kNoID && Root(parent, c) == c)
             ++chi[triPiece[c / 3]];
     unsigned bad = 0;
     for (const long long c : chi)

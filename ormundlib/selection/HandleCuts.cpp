@@ -4,6 +4,7 @@
 #include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/NDataSym.h"
+#include "ormundlib/progress/CProgress.h"
 
 #include <algorithm>
 #include <limits>
@@ -34,10 +35,47 @@ CFrontCutter::CFrontCutter(const CSubMesh& island_) : island(island_) {
             polyEdges[p].push_back(island.GetEdgeSubID(poly.edges[k]));
     }
     edgePolys.assign(island.GetEdgeNB(), {kNoID, kNoID});
+    edgeEnds.assign(island.GetEdgeNB(), {kNoID, kNoID});
     for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
         const CEdgeUV& edge = island.GetEdge(e);
         for (unsigned t = 0; t < edge.GetTriNB() && t < 2; ++t)
             edgePolys[e][t] = island.GetPolySubID(edge.GetTri(t).polyID);
+        edgeEnds[e] = {island.GetVertSubID(edge.origin), island.GetVertSubID(edge.dest)};
+    }
+    vertEdges.resize(island.GetVertNB());
+    for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+        const CVertexUV& vert = island.GetVert(v);
+        for (unsigned k = 0; k < vert.GetEdgeNB(); ++k)
+            if (const unsigned sub = island.GetEdgeSubID(vert.edges[k]); sub != kNoID)
+                vertEdges[v].push_back(sub);
+    }
+    grouping.assign(island.GetEdgeNB(), 0);
+}
+
+void CFrontCutter::GroupLoops(const IDs& front, std::vector<IDs>& groups) {
+    // The island's grouping of connected edges, with the fans and marks kept between calls: a front
+    // is checked far more often than it is large.
+    for (const unsigned e : front)
+        grouping[e] = 1;
+    IDs stack;
+    for (const unsigned start : front) {
+        if (!grouping[start])
+            continue;
+        grouping[start] = 0;
+        stack.push_back(start);
+        IDs& group = groups.emplace_back();
+        while (!stack.empty()) {
+            const unsigned e = stack.back();
+            stack.pop_back();
+            group.push_back(e);
+            for (const unsigned v : edgeEnds[e])
+                if (v != kNoID)
+                    for (const unsigned sub : vertEdges[v])
+                        if (sub != e && grouping[sub]) {
+                            grouping[sub] = 0;
+                            stack.push_back(sub);
+                        }
+        }
     }
 }
 
@@ -50,10 +88,11 @@ void CFrontCutter::InitFronts(const SSeamFactors& factors) {
     visits.assign(1, 0);
     pinched.assign(1, 0);
     polys.assign(island.GetPolyNB(), SFrontPoly());
+    absorbedNB = 0;
 
     std::vector<double> weights;
-    island.ComputeSeamWeights(weights, factors.LoopFactor, factors.SharpFactor, factors.SymPlaneFactor, "", true, {},
-                              true, true, {}, 0.9);
+    island.ComputeSeamWeights(weights, factors.LoopFactor, factors.SharpFactor, factors.SymPlaneFactor, "",
+                              true, {}, true, true, {}, 0.9);
     const unsigned ne = island.GetEdgeNB();
     edges.assign(ne, SFrontEdge());
     for (unsigned e = 0; e < ne; ++e) {
@@ -76,6 +115,7 @@ void CFrontCutter::StartFront(unsigned poly) {
     fronts.push({perimeter, 0});
     edgeSets.emplace_back();
     frontWeights.push_back(0);
+    absorbedNB += !polys[poly].absorbed;
     polys[poly].absorbed = true;
     candidates.emplace_back();
     Push(0, 100, poly);
@@ -148,6 +188,7 @@ bool CFrontCutter::AbsorbPoly(unsigned poly, unsigned r, bool force) {
     }
     if (!candidates[r].empty() && candidates[r].top().second == poly)
         Pop(r);
+    absorbedNB += !polys[poly].absorbed;
     polys[poly].absorbed = true;
 
     for (const unsigned e : pe) {
@@ -228,9 +269,13 @@ CFrontCutter::IDs CFrontCutter::GetFrontEdges(int r) const {
     return out;
 }
 
-void CFrontCutter::Propagate() {
+void CFrontCutter::Propagate(CProgress* progress) {
     const COrmund* engine = OwningEngine(island);
+    const double polyNB = double(std::max(1u, island.GetPolyNB()));
+    unsigned step = 0;
     while (!fronts.empty() && pending > 0 && !(engine && engine->ShouldStop())) {
+        if (progress && ++step % 4096 == 0)
+            progress->SetProgress(double(absorbedNB) / polyNB);
         const unsigned g = unsigned(fronts.top().second);
         if (visits.size() <= g)
             visits.resize(g + 1, 0);
@@ -241,13 +286,14 @@ void CFrontCutter::Propagate() {
         if (visits[g] % 6 == 0 && pinched[g]) {
             pinched[g] = 0;
             std::vector<IDs> loops;
-            island.GroupConnectedEdges(GetFrontEdges(int(g)), loops);
+            GroupLoops(GetFrontEdges(int(g)), loops);
             if (loops.size() >= 2) {
                 SplitFront(g, loops);
                 pinched.resize(GetFrontNB(), 0);
             } else if (queue.empty()) {
                 Sink(g);
-            } else if (const unsigned t = queue.top().second; !polys[t].absorbed && polys[t].front == int(g)) {
+            } else if (const unsigned t = queue.top().second;
+                       !polys[t].absorbed && polys[t].front == int(g)) {
                 AbsorbPoly(t, g, false);
             } else {
                 Pop(g);
@@ -288,10 +334,11 @@ void CFrontCutter::CollectFrontEdges(IDs& out, bool skipFrontier) const {
     }
 }
 
-void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors) {
+void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors,
+                CProgress* progress) {
     CFrontCutter cutter(island);
     cutter.InitFronts(factors);
-    cutter.Propagate();
+    cutter.Propagate(progress);
     cutter.CollectFrontEdges(out, true);
 }
 
