@@ -1,5 +1,7 @@
 #include "platform/zpolymath/mnmesh.h"
 
+#include "geometry/triangulation.h"
+
 #include <algorithm>
 
 void MNFace::SetDeg(int d) {
@@ -289,6 +291,39 @@ void MNMesh::CollapseDeadStructs() {
     SetFlag(MN_MESH_FILLED_IN, false);
 }
 
+namespace {
+
+// The triangles of a face, three corner positions each, cut as the host cuts a polygon: by the
+// triangulation engine, or as a fan where the engine leaves the cut to the caller (a planar convex
+// face).
+void FaceTriangles(const MNMesh& mesh, const MNFace& face, std::vector<Point3>& corners,
+                   std::vector<int>& diag, std::vector<int>& tri) {
+    const int deg = face.deg;
+    tri.resize(3 * static_cast<size_t>(deg - 2));
+    bool known = deg > 3;
+    for (int k = 0; k < deg && known; ++k)
+        known = face.vtx[static_cast<size_t>(k)] >= 0 && face.vtx[static_cast<size_t>(k)] < mesh.VNum();
+    if (known) {
+        corners.resize(static_cast<size_t>(deg));
+        for (int k = 0; k < deg; ++k)
+            corners[static_cast<size_t>(k)] = mesh.v[static_cast<size_t>(face.vtx[static_cast<size_t>(k)])].p;
+        diag.resize(2 * static_cast<size_t>(deg - 3));
+        geo::span<int> out(diag);
+        if (ZarnSDK::BuildDiagonals(out, geo::span<const Point3>(corners.data(), corners.size()), false,
+                                    ZarnSDK::kTriangulationVersion1)) {
+            ZarnSDK::GetTriangles(deg, geo::span<int>(diag), geo::span<int>(tri));
+            return;
+        }
+    }
+    for (int k = 1; k + 1 < deg; ++k) {
+        tri[static_cast<size_t>(3 * (k - 1))] = 0;
+        tri[static_cast<size_t>(3 * (k - 1) + 1)] = k;
+        tri[static_cast<size_t>(3 * (k - 1) + 2)] = k + 1;
+    }
+}
+
+} // namespace
+
 void MNMesh::OutToTri(Mesh& mesh) const {
     int triangles = 0;
     for (const auto& face : f) {
@@ -309,13 +344,18 @@ void MNMesh::OutToTri(Mesh& mesh) const {
         }
     }
     int out = 0;
+    std::vector<Point3> corners;
+    std::vector<int> diag, cut;
     for (size_t i = 0; i < f.size(); ++i) {
         const MNFace& face = f[i];
         if (face.GetFlag(MN_DEAD) || face.deg < 3)
             continue;
-        for (int k = 1; k + 1 < face.deg; ++k, ++out) {
+        FaceTriangles(*this, face, corners, diag, cut);
+        for (size_t t = 0; t + 2 < cut.size(); t += 3, ++out) {
+            const auto a = static_cast<size_t>(cut[t]), b = static_cast<size_t>(cut[t + 1]),
+                       c = static_cast<size_t>(cut[t + 2]);
             Face& tri = mesh.faces[static_cast<size_t>(out)];
-            tri.setVerts(face.vtx[0], face.vtx[static_cast<size_t>(k)], face.vtx[static_cast<size_t>(k + 1)]);
+            tri.setVerts(face.vtx[a], face.vtx[b], face.vtx[c]);
             tri.setSmGroup(face.smGroup);
             tri.setMatID(face.material);
             for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
@@ -323,8 +363,7 @@ void MNMesh::OutToTri(Mesh& mesh) const {
                 if (!map || i >= map->f.size() || map->f[i].deg != face.deg)
                     continue;
                 const auto& tv = map->f[i].tv;
-                mesh.Map(mp).tf[static_cast<size_t>(out)].setTVerts(tv[0], tv[static_cast<size_t>(k)],
-                                                                    tv[static_cast<size_t>(k + 1)]);
+                mesh.Map(mp).tf[static_cast<size_t>(out)].setTVerts(tv[a], tv[b], tv[c]);
             }
         }
     }

@@ -225,7 +225,8 @@ public:
     bool SameTopologyAs(const MNMesh& other) const;
 
     // --- Triangle meshes ---
-    // Faces become triangles (fans), channels and material ids follow.
+    // Faces become triangles as the triangulation engine cuts them (a planar convex face as a fan from
+    // its first corner); channels and material ids follow.
     void OutToTri(Mesh& mesh) const;
     void SetFromTri(const Mesh& mesh);
 
