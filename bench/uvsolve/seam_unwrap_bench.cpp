@@ -2,10 +2,12 @@
 // torus), each finder's whole unwrap as a host drives it (Import, Select with the finder, the cut,
 // Unfold, Optimize, Pack) beside Blender 3.4's smart projection at 66 degrees with the angle-based
 // unwrap and the pack on the same mesh, both layouts measured alike: islands, islands that are not
-// disks, flipped triangles, mean and largest corner-angle error, utilisation (island area over the
-// unit square), seconds, and the longest stretch without a progress report.
+// disks, flipped triangles, crossing border pairs within an island and islands that meet, mean and
+// largest corner-angle error, utilisation (island area over the unit square), seconds, and the
+// longest stretch without a progress report.
 //
-// Goals: no island that is not a disk and no flipped triangle for any finder on any mesh; Organic
+// Goals: no island that is not a disk, no flip, no crossing and no overlap for any finder on any mesh;
+// Organic
 // with fewer islands than the smart projection and a mean angle error no higher than its unwrap;
 // the whole unwrap of the 10^5-triangle character (the refined elephant) within 10 s; progress at
 // least once a second. Blender comes from PATH (ZARN_BLENDER names another); without it the anchors
@@ -14,9 +16,9 @@
 #include "bench/ratio_reporter.h"
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/engine/COrmund.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 #include "ormundlib/tests/EngineTestUtil.h"
 #include "ormundlib/tests/SelectionTestUtil.h"
-#include "ormundlib/tests/UnfoldTestUtil.h"
 
 #include <tiny_obj_loader.h>
 
@@ -156,62 +158,23 @@ const SMesh& Mesh(const std::string& name) {
     return meshes.emplace(name, std::move(m)).first->second;
 }
 
-// A layout by polygons: position and texture ids per corner.
-struct SPolyLayout {
-    std::vector<int> sizes, xyzIDs, uvIDs;
-    std::vector<double> xyz; // 3 per position
-    std::vector<double> uv;  // 2 per texture vertex
-};
-
-// The engine's layout of the imported arrays: polygon i is the import's polygon i.
-SPolyLayout EngineLayout(COrmundAPI& api, const SArrays& imported) {
-    CRef query(VT_TABLE, none);
-    query->Add("Data", CRef(VT_TABLE, none));
-    const CRef data = api.Do("Export", query);
-    SPolyLayout l;
-    l.sizes = data->GetInts("Data.PolySizes");
-    l.xyzIDs = imported.xyzIDs;
-    l.uvIDs = data->GetInts("Data.PolyUVWIDs");
-    l.xyz = imported.xyz;
-    const std::vector<double> uvw = data->GetDoubles("Data.CoordsUVW");
-    for (std::size_t i = 0; i + 2 < uvw.size(); i += 3)
-        l.uv.insert(l.uv.end(), {uvw[i], uvw[i + 1]});
-    return l;
-}
-
-SPolyLayout ObjLayout(const fs::path& path) {
-    tinyobj::ObjReader reader;
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = false;
-    SPolyLayout l;
-    if (!reader.ParseFromFile(path.string(), config))
-        return l;
-    l.xyz.assign(reader.GetAttrib().vertices.begin(), reader.GetAttrib().vertices.end());
-    l.uv.assign(reader.GetAttrib().texcoords.begin(), reader.GetAttrib().texcoords.end());
-    for (const auto& shape : reader.GetShapes()) {
-        std::size_t at = 0;
-        for (const unsigned n : shape.mesh.num_face_vertices) {
-            l.sizes.push_back(int(n));
-            for (unsigned k = 0; k < n; ++k) {
-                l.xyzIDs.push_back(shape.mesh.indices[at + k].vertex_index);
-                l.uvIDs.push_back(shape.mesh.indices[at + k].texcoord_index);
-            }
-            at += n;
-        }
-    }
-    return l;
-}
-
 struct SFigures {
-    double islands = 0, nonDisks = 0, flips = 0, angleMean = 0, angleMax = 0, utilisation = 0;
+    double islands = 0, nonDisks = 0, flips = 0, crossings = 0, overlaps = 0, angleMean = 0, angleMax = 0,
+           utilisation = 0;
 };
 
-// Islands are the polygons joined through shared texture sides; one is a disk when V - E + F is 1.
-// Polygons are split into fans for the triangle measures.
-SFigures MeasurePolyLayout(const SPolyLayout& l) {
+// The shared layout measures, the islands that are not disks (V - E + F of an island's triangles,
+// joined through texture vertices, other than 1) and the islands' UV area over the unit square.
+SFigures MeasureUVLayout(const SLayoutMesh& l) {
     SFigures f;
-    const int nuv = int(l.uv.size() / 2);
-    std::vector<int> parent(std::size_t(std::max(nuv, 0)));
+    const SLayoutMeasures m = MeasureLayout(l);
+    f.islands = double(m.islands);
+    f.flips = double(m.flips);
+    f.crossings = double(m.crossings);
+    f.overlaps = double(m.overlaps);
+    f.angleMean = m.angleMean * 180 / std::numbers::pi;
+    f.angleMax = m.angleMax * 180 / std::numbers::pi;
+    std::vector<int> parent(l.uv.size() / 2);
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](int x) {
         while (parent[std::size_t(x)] != x)
@@ -219,61 +182,26 @@ SFigures MeasurePolyLayout(const SPolyLayout& l) {
         return x;
     };
     std::set<std::pair<int, int>> sides;
-    SLayout triangles;
-    std::size_t at = 0;
-    for (const int n : l.sizes) {
-        for (int k = 0; k < n; ++k) {
-            const int a = l.uvIDs[at + std::size_t(k)], b = l.uvIDs[at + std::size_t((k + 1) % n)];
+    for (std::size_t t = 0; t + 2 < l.uvIDs.size(); t += 3)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int a = l.uvIDs[t + k], b = l.uvIDs[t + (k + 1) % 3];
             sides.insert({std::min(a, b), std::max(a, b)});
             parent[std::size_t(find(a))] = find(b);
         }
-        const auto xyz = [&](int k) {
-            const std::size_t i = 3 * std::size_t(l.xyzIDs[at + std::size_t(k)]);
-            return CVector3(l.xyz[i], l.xyz[i + 1], l.xyz[i + 2]);
-        };
-        const auto uv = [&](int k) {
-            const std::size_t i = 2 * std::size_t(l.uvIDs[at + std::size_t(k)]);
-            return CVector2(l.uv[i], l.uv[i + 1]);
-        };
-        for (int k = 1; k + 1 < n; ++k)
-            for (const int c : {0, k, k + 1}) {
-                triangles.xyz.push_back(xyz(c));
-                triangles.uv.push_back(uv(c));
-            }
-        at += std::size_t(n);
-    }
     std::map<int, long> chi;
-    std::set<int> used(l.uvIDs.begin(), l.uvIDs.end());
-    for (const int v : used)
+    for (const int v : std::set<int>(l.uvIDs.begin(), l.uvIDs.end()))
         ++chi[find(v)];
     for (const auto& side : sides)
         --chi[find(side.first)];
-    at = 0;
-    for (const int n : l.sizes) {
-        ++chi[find(l.uvIDs[at])];
-        at += std::size_t(n);
+    for (std::size_t t = 0; t + 2 < l.uvIDs.size(); t += 3) {
+        ++chi[find(l.uvIDs[t])];
+        const double* a = &l.uv[2 * std::size_t(l.uvIDs[t])];
+        const double* b = &l.uv[2 * std::size_t(l.uvIDs[t + 1])];
+        const double* c = &l.uv[2 * std::size_t(l.uvIDs[t + 2])];
+        f.utilisation += std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
     }
-    f.islands = double(chi.size());
     for (const auto& [island, c] : chi)
         f.nonDisks += c != 1;
-    const SLayoutMeasures m = MeasureLayout(triangles);
-    f.flips = m.flips;
-    f.angleMean = m.angleDistortion * 180 / std::numbers::pi;
-    const auto angle = [](const CVector3& a, const CVector3& b, const CVector3& c) {
-        return (b - a).Angle(c - a);
-    };
-    const auto lift = [](const CVector2& p) { return CVector3(p.x, p.y, 0); };
-    for (std::size_t t = 0; t + 2 < triangles.xyz.size(); t += 3) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t i = t + k, j = t + (k + 1) % 3, n = t + (k + 2) % 3;
-            const double e =
-                std::fabs(angle(lift(triangles.uv[i]), lift(triangles.uv[j]), lift(triangles.uv[n])) -
-                          angle(triangles.xyz[i], triangles.xyz[j], triangles.xyz[n]));
-            f.angleMax = std::max(f.angleMax, e * 180 / std::numbers::pi);
-        }
-        const CVector2 &a = triangles.uv[t], &b = triangles.uv[t + 1], &c = triangles.uv[t + 2];
-        f.utilisation += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-    }
     return f;
 }
 
@@ -281,6 +209,8 @@ void Report(benchmark::State& state, const SFigures& f) {
     state.counters["islands"] = f.islands;
     state.counters["non_disks"] = f.nonDisks;
     state.counters["flips"] = f.flips;
+    state.counters["crossings"] = f.crossings;
+    state.counters["overlaps"] = f.overlaps;
     state.counters["angle_mean_deg"] = f.angleMean;
     state.counters["angle_max_deg"] = f.angleMax;
     state.counters["utilisation"] = f.utilisation;
@@ -374,7 +304,7 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
         const double total = std::chrono::duration<double>(lap - start).count();
         state.SetIterationTime(total);
         seconds["still_s"] = watch.End();
-        figures = MeasurePolyLayout(EngineLayout(api, arrays));
+        figures = MeasureUVLayout(LayoutOf(EngineOf(api).GetUpdatedMesh()));
     }
     for (const auto& [name, s] : seconds)
         state.counters[name] = s;
@@ -403,7 +333,13 @@ void SmartUnwrap(benchmark::State& state, const std::string& mesh) {
             return;
         }
         state.SetIterationTime(std::strtod(output.c_str() + at + 21, nullptr));
-        figures = MeasurePolyLayout(ObjLayout(out));
+        SLayoutMesh layout;
+        std::string error;
+        if (!ReadObjLayout(out.string(), layout, error)) {
+            state.SkipWithError(("Blender's layout does not read: " + error).c_str());
+            return;
+        }
+        figures = MeasureUVLayout(layout);
     }
     Report(state, figures);
 }
@@ -435,6 +371,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"Seams/* non_disks", "", bench::AtMost(0)},
          {"Seams/* flips", "", bench::AtMost(0)},
+         {"Seams/* crossings", "", bench::AtMost(0)},
+         {"Seams/* overlaps", "", bench::AtMost(0)},
          {"Seams/*/organic islands", "Blender/* islands", bench::AtMost(0.99)},
          {"Seams/*/organic angle_mean_deg", "Blender/* angle_mean_deg", bench::AtMost(1)},
          {"Seams/*/organic", "Blender/*"},
