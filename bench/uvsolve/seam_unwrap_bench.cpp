@@ -14,6 +14,7 @@
 // and the two primitives are left out.
 
 #include "bench/ratio_reporter.h"
+#include "bench/uvsolve/blender_runs.h"
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/quality/LayoutMeasures.h"
@@ -53,30 +54,13 @@ const std::vector<std::pair<std::string, std::string>> kFinders = {{"organic", "
                                                                    {"network", "Network"},
                                                                    {"tree", "TreeSegmentation"}};
 
-std::string Blender() {
-    const char* named = std::getenv("ZARN_BLENDER");
-    return named && *named ? named : "blender";
-}
+using bench::Blender;
+using bench::Quoted;
+using bench::RunCommand;
 
 bool HaveBlender() {
     static const bool have = std::system((Blender() + " --version >/dev/null 2>&1").c_str()) == 0;
     return have;
-}
-
-// Runs the command, its output kept; true when it exits 0.
-bool RunCommand(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    return pclose(pipe) == 0;
-}
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
 }
 
 const fs::path& WorkFolder() {
@@ -114,18 +98,7 @@ SSoup ReadObjSoup(const fs::path& path) {
 
 void WriteObj(const SSoup& s, const fs::path& path) {
     const fs::path part = path.string() + ".part";
-    {
-        std::ofstream out(part);
-        out.precision(17);
-        for (const CVector3& p : s.positions)
-            out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
-        for (const auto& poly : s.polygons) {
-            out << 'f';
-            for (unsigned k = 0; k < poly.size(); ++k)
-                out << ' ' << poly[k] + 1;
-            out << '\n';
-        }
-    }
+    WriteObjSoup(s, part.string());
     fs::rename(part, path);
 }
 

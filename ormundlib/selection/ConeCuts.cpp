@@ -134,6 +134,32 @@ std::vector<char> HeldVerts(const CSubMesh& island, const SCutSides& sides) {
     return held;
 }
 
+// Cuts the shortest path from the inner vertex to what is held in its piece; the vertices it holds
+// anew are passed to newlyHeld. False when nothing held is reached.
+template <class NewlyHeld>
+bool CutToHeld(CSidePaths& paths, SCutSides& sides, std::vector<char>& held, unsigned v, CSubMesh::IDs& cuts,
+               NewlyHeld newlyHeld) {
+    if (held[v] || paths.SidesBegin(v) == paths.SidesEnd(v))
+        return false;
+    paths.Reset();
+    paths.AddSource(v);
+    const unsigned reached = paths.Grow(sides.piece[sides.polys[*paths.SidesBegin(v)][0]], &held);
+    if (reached == kNoID)
+        return false;
+    CSubMesh::IDs path;
+    paths.PathBack(reached, path);
+    for (const unsigned e : path) {
+        cuts.push_back(e);
+        sides.cut[e] = 1;
+        for (const unsigned w : {paths.End(e, 0), paths.End(e, 1)})
+            if (!held[w]) {
+                held[w] = 1;
+                newlyHeld(w);
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 void CutToCones(const CSubMesh& island, CProgress& progress, CSubMesh::IDs& cuts, double limit,
@@ -173,30 +199,11 @@ void CutToCones(const CSubMesh& island, CProgress& progress, CSubMesh::IDs& cuts
         std::sort(peaks.rbegin(), peaks.rend());
         if (peaks.size() > kConesPerRound)
             peaks.resize(kConesPerRound);
-        for (const auto& [h, v] : peaks) {
-            if (held[v] || paths.SidesBegin(v) == paths.SidesEnd(v))
-                continue;
-            const unsigned piece = sides.piece[sides.polys[*paths.SidesBegin(v)][0]];
-            paths.Reset();
-            paths.AddSource(v);
-            const unsigned reached = paths.Grow(piece, &held);
-            if (reached == kNoID)
-                continue;
-            CSubMesh::IDs path;
-            paths.PathBack(reached, path);
-            for (const unsigned e : path) {
-                cuts.push_back(e);
-                sides.cut[e] = 1;
-                held[paths.End(e, 0)] = held[paths.End(e, 1)] = 1;
-            }
-        }
+        for (const auto& [h, v] : peaks)
+            CutToHeld(paths, sides, held, v, cuts, [](unsigned) {});
     }
     progress.SetProgress(1);
 }
-} // namespace NOMD
-
-namespace NOMD {
-
 void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double budget) {
     const unsigned nv = island.GetVertNB(), nt = island.GetTriNB();
     SCutSides sides = MapCutSides(island, cuts);
@@ -228,24 +235,7 @@ void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double bud
     for (const unsigned v : order) {
         if (inner <= target)
             break;
-        if (held[v] || paths.SidesBegin(v) == paths.SidesEnd(v))
-            continue;
-        paths.Reset();
-        paths.AddSource(v);
-        const unsigned reached = paths.Grow(sides.piece[sides.polys[*paths.SidesBegin(v)][0]], &held);
-        if (reached == kNoID)
-            continue;
-        CSubMesh::IDs path;
-        paths.PathBack(reached, path);
-        for (const unsigned e : path) {
-            cuts.push_back(e);
-            sides.cut[e] = 1;
-            for (const unsigned w : {paths.End(e, 0), paths.End(e, 1)})
-                if (!held[w]) {
-                    held[w] = 1;
-                    inner -= K[w];
-                }
-        }
+        CutToHeld(paths, sides, held, v, cuts, [&](unsigned w) { inner -= K[w]; });
     }
 }
 

@@ -6,15 +6,11 @@
 
 namespace NOMD {
 
-namespace {
-
-unsigned Root(std::vector<unsigned>& parent, unsigned x) {
+unsigned FindRoot(std::vector<unsigned>& parent, unsigned x) {
     while (parent[x] != x)
         x = parent[x] = parent[parent[x]];
     return x;
 }
-
-} // namespace
 
 bool IsRealTri(const CSubMesh& island, const CTriUV& tri, unsigned& sub, unsigned& poly) {
     if (tri.flags & MeshFlags::kTriFillIn)
@@ -58,13 +54,13 @@ SCutSides MapCutSides(const CSubMesh& island, const CSubMesh::IDs& cuts) {
     std::iota(parent.begin(), parent.end(), 0u);
     for (unsigned e = 0; e < ne; ++e)
         if (s.kind[e] == ESide::kInterior && !s.cut[e])
-            parent[Root(parent, s.polys[e][0])] = Root(parent, s.polys[e][1]);
+            parent[FindRoot(parent, s.polys[e][0])] = FindRoot(parent, s.polys[e][1]);
     s.piece.assign(np, kNoID);
     std::vector<unsigned> numbers(np, kNoID);
     for (unsigned p = 0; p < np; ++p) {
         if (island.GetPoly(p).HasFlags(MeshFlags::kPolyFillIn))
             continue;
-        unsigned& n = numbers[Root(parent, p)];
+        unsigned& n = numbers[FindRoot(parent, p)];
         if (n == kNoID)
             n = s.pieceNB++;
         s.piece[p] = n;

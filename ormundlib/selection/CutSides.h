@@ -33,6 +33,9 @@ struct SCutSides {
     unsigned pieceNB = 0;
 };
 
+// The root of x in a union-find forest, the path halved on the way.
+unsigned FindRoot(std::vector<unsigned>& parent, unsigned x);
+
 // A triangle of the island that is no fill-in, with its SubID and its polygon's SubID.
 bool IsRealTri(const CSubMesh& island, const CTriUV& tri, unsigned& sub, unsigned& poly);
 

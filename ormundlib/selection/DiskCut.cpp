@@ -16,12 +16,6 @@ namespace NOMD {
 
 namespace {
 
-unsigned Root(std::vector<unsigned>& parent, unsigned x) {
-    while (parent[x] != x)
-        x = parent[x] = parent[parent[x]];
-    return x;
-}
-
 // A tip joins the tree while it lies at least this share of the first path's length away from it.
 constexpr double kTipReach = 0.3;
 constexpr unsigned kMaxTips = 12;
@@ -228,11 +222,11 @@ unsigned CountNonDiskPieces(const CSubMesh& island, const CSubMesh::IDs& cuts) {
         for (const unsigned v : {edge.origin, edge.dest}) {
             const unsigned c0 = corner(t0, v), c1 = corner(t1, v);
             if (c0 != kNoID && c1 != kNoID)
-                parent[Root(parent, c0)] = Root(parent, c1);
+                parent[FindRoot(parent, c0)] = FindRoot(parent, c1);
         }
     }
     for (unsigned c = 0; c < parent.size(); ++c)
-        if (triPiece[c / 3] != kNoID && Root(parent, c) == c)
+        if (triPiece[c / 3] != kNoID && FindRoot(parent, c) == c)
             ++chi[triPiece[c / 3]];
     unsigned bad = 0;
     for (const long long c : chi)

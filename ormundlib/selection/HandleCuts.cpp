@@ -3,6 +3,7 @@
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/EdgeGroups.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/progress/CProgress.h"
 
@@ -35,13 +36,16 @@ CFrontCutter::CFrontCutter(const CSubMesh& island_) : island(island_) {
             polyEdges[p].push_back(island.GetEdgeSubID(poly.edges[k]));
     }
     edgePolys.assign(island.GetEdgeNB(), {kNoID, kNoID});
-    edgeEnds.assign(island.GetEdgeNB(), {kNoID, kNoID});
     for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
         const CEdgeUV& edge = island.GetEdge(e);
         for (unsigned t = 0; t < edge.GetTriNB() && t < 2; ++t)
             edgePolys[e][t] = island.GetPolySubID(edge.GetTri(t).polyID);
-        edgeEnds[e] = {island.GetVertSubID(edge.origin), island.GetVertSubID(edge.dest)};
     }
+    // The fans as SubIDs, for the grouping of the fronts' edges, which runs often.
+    edgeEnds.assign(island.GetEdgeNB(), {kNoID, kNoID});
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e)
+        edgeEnds[e] = {island.GetVertSubID(island.GetEdge(e).origin),
+                       island.GetVertSubID(island.GetEdge(e).dest)};
     vertEdges.resize(island.GetVertNB());
     for (unsigned v = 0; v < island.GetVertNB(); ++v) {
         const CVertexUV& vert = island.GetVert(v);
@@ -49,34 +53,17 @@ CFrontCutter::CFrontCutter(const CSubMesh& island_) : island(island_) {
             if (const unsigned sub = island.GetEdgeSubID(vert.edges[k]); sub != kNoID)
                 vertEdges[v].push_back(sub);
     }
-    grouping.assign(island.GetEdgeNB(), 0);
+    groupMarks.assign(island.GetEdgeNB(), 0);
 }
 
-void CFrontCutter::GroupLoops(const IDs& front, std::vector<IDs>& groups) {
-    // The island's grouping of connected edges, with the fans and marks kept between calls: a front
-    // is checked far more often than it is large.
-    for (const unsigned e : front)
-        grouping[e] = 1;
-    IDs stack;
-    for (const unsigned start : front) {
-        if (!grouping[start])
-            continue;
-        grouping[start] = 0;
-        stack.push_back(start);
-        IDs& group = groups.emplace_back();
-        while (!stack.empty()) {
-            const unsigned e = stack.back();
-            stack.pop_back();
-            group.push_back(e);
-            for (const unsigned v : edgeEnds[e])
-                if (v != kNoID)
-                    for (const unsigned sub : vertEdges[v])
-                        if (sub != e && grouping[sub]) {
-                            grouping[sub] = 0;
-                            stack.push_back(sub);
-                        }
-        }
-    }
+void CFrontCutter::GroupFrontLoops(const IDs& front, std::vector<IDs>& groups) {
+    const auto around = [&](unsigned v, const auto& visit) {
+        if (v != kNoID)
+            for (const unsigned sub : vertEdges[v])
+                visit(sub);
+    };
+    GroupEdgesBySharedVerts(
+        front, island.GetEdgeNB(), groupMarks, [&](unsigned e) { return edgeEnds[e]; }, around, groups);
 }
 
 void CFrontCutter::InitFronts(const SSeamFactors& factors) {
@@ -286,7 +273,7 @@ void CFrontCutter::Propagate(CProgress* progress) {
         if (visits[g] % 6 == 0 && pinched[g]) {
             pinched[g] = 0;
             std::vector<IDs> loops;
-            GroupLoops(GetFrontEdges(int(g)), loops);
+            GroupFrontLoops(GetFrontEdges(int(g)), loops);
             if (loops.size() >= 2) {
                 SplitFront(g, loops);
                 pinched.resize(GetFrontNB(), 0);

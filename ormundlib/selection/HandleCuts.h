@@ -74,7 +74,7 @@ private:
     void Erase(unsigned r, unsigned e);
     unsigned PolyAcross(unsigned e, unsigned poly) const;
     // The front's edges in groups that share vertices, as CSubMesh::GroupConnectedEdges makes them.
-    void GroupLoops(const IDs& front, std::vector<IDs>& groups);
+    void GroupFrontLoops(const IDs& front, std::vector<IDs>& groups);
     // Front r's boundary as loops, split where loops touch at a vertex.
     void SplitBoundaryLoops(unsigned r, std::vector<IDs>& loops) const;
     // The polygon between fan edges k and k + 1 of the vertex is absorbed.
@@ -86,7 +86,7 @@ private:
     std::vector<std::array<unsigned, 2>> edgePolys;
     std::vector<std::array<unsigned, 2>> edgeEnds; // vertex SubIDs
     std::vector<IDs> vertEdges;                    // per vertex its edge SubIDs in fan order
-    std::vector<char> grouping;                    // marks of GroupLoops, all clear between calls
+    std::vector<char> groupMarks;
     std::vector<SFrontPoly> polys;
     std::vector<SFrontEdge> edges;
     std::priority_queue<std::pair<double, int>> fronts;

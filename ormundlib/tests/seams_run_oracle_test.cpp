@@ -21,19 +21,6 @@ using namespace NOMD::test;
 
 namespace {
 
-void WriteObj(const SSoup& s, const std::string& path) {
-    std::ofstream out(path);
-    out.precision(17);
-    for (const CVector3& p : s.positions)
-        out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    for (const auto& poly : s.polygons) {
-        out << 'f';
-        for (unsigned k = 0; k < poly.size(); ++k)
-            out << ' ' << poly[k] + 1;
-        out << '\n';
-    }
-}
-
 struct SLayout {
     std::vector<CgalKernel::Point_2> uv;
     std::vector<std::array<int, 3>> tris; // texture vertex ids
@@ -134,7 +121,7 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
         const SSoup soup = ReadOffSoup(DemoMesh(mesh));
         ASSERT_FALSE(soup.polygons.empty());
         const std::string in = dir / (mesh + ".obj"), out = dir / (mesh + "." + kind + ".obj");
-        WriteObj(soup, in);
+        WriteObjSoup(soup, in);
         std::string output;
         ASSERT_EQ(RunProgram({UVSOLVE_RUN, in, "-o", out, "--seams", kind}, output, dir / "run.log"), 0)
             << output;
@@ -149,7 +136,7 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
     }
     // The devil cut through a Select task of its own: disks only.
     const SSoup devil = ReadOffSoup(DemoMesh("mannequin-devil.off"));
-    WriteObj(devil, dir / "devil.obj");
+    WriteObjSoup(devil, dir / "devil.obj");
     std::string cut;
     ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "devil.obj", "-o", dir / "devil.cut.obj", "--cut", "--task",
                           "Select={PrimType string \"Edge\" Organic table {} Select bool true "
