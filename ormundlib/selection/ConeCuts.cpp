@@ -19,9 +19,10 @@ namespace {
 // A side's weight is kept positive, so that the system stays positive definite on meshes with
 // obtuse triangles.
 constexpr double kLeastWeight = 1e-3;
-constexpr unsigned kConesPerRound = 8;
-// Peaks of |u| down to this share of the largest one are cut in the same round.
-constexpr double kPeakShare = 0.5;
+// Each round's solve costs as much as a factorisation of the island's Laplacian: a round cuts out to
+// many peaks at once, down to this share of the largest one.
+constexpr unsigned kConesPerRound = 32;
+constexpr double kPeakShare = 0.25;
 
 double Cot(double angle) {
     const double s = std::sin(angle);

@@ -28,7 +28,7 @@ constexpr unsigned kProxyVerts = 4000;
 // most so many rounds, and further to the most curved inner vertices until their angle defects come
 // to this much per triangle corner: what an angle-based flattening cannot avoid changing.
 constexpr double kConeLimit = 0.3;
-constexpr unsigned kConeRounds = 8;
+constexpr unsigned kConeRounds = 3;
 constexpr double kCurvatureBudget = 0.12 / 180 * std::numbers::pi;
 
 enum class EPatchRecipe { kPolyNum, kRatio };

@@ -86,16 +86,20 @@ public:
             heap.pop();
             if (!alive[u] || s != stamp[u])
                 continue;
-            // The cheapest collapse of u that can be made; none leaves u until its fan changes.
+            // The cheapest collapse of u that can be made, tried cheapest first; none leaves u until
+            // its fan changes.
             Neighbours(u, nu);
-            const std::vector<unsigned> around = nu;
+            std::vector<std::pair<double, unsigned>> options;
+            for (const unsigned v : nu)
+                options.push_back({Cost(u, v), v});
+            std::sort(options.begin(), options.end());
             unsigned best = kNoID;
             double least = 0;
-            for (const unsigned v : around) {
-                const double c = Cost(u, v);
-                if ((best == kNoID || c < least) && CanCollapse(u, v))
+            for (const auto& [c, v] : options)
+                if (CanCollapse(u, v)) {
                     best = v, least = c;
-            }
+                    break;
+                }
             if (best == kNoID)
                 continue;
             if (least > cost * (1 + 1e-12) + 1e-300) {
