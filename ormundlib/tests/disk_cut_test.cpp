@@ -103,3 +103,26 @@ TEST(DiskCut, AClosedPieceIsOpenedOutToItsTips) {
     EXPECT_GT(hi, 2.5);
     EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
 }
+
+TEST(DiskCut, APartOfAnIslandEndsADiskOfItsOwn) {
+    // The band of a sphere round its equator, as the working part of the island: a tube whose rims
+    // are sides shared with the rest of the island. It is joined from rim to rim, within the band.
+    CMultiMeshUV m;
+    Build(m, QuadSphere(6));
+    CMultiMeshUV::TriSet band;
+    for (unsigned t = 0; t < m.GetTriNB(); ++t)
+        if (std::fabs(m.GetTri(t).GetCenter(true).z) < 0.5)
+            band.insert(t);
+    CRef parts = m.CreatePropSetTable(band);
+    ASSERT_EQ(parts->GetTable().Size(), 1u);
+    const CSubMesh& part = dynamic_cast<const CSubMesh&>(*parts->GetTable().GetAt(0));
+    ASSERT_FALSE(part.IsWholeIsland());
+    CSubMesh::IDs cuts;
+    EXPECT_EQ(CountNonDiskPieces(part, cuts), 1u);
+    CompleteCutToDisks(part, cuts);
+    ASSERT_FALSE(cuts.empty());
+    EXPECT_EQ(CountNonDiskPieces(part, cuts), 0u);
+    for (const unsigned e : cuts)
+        for (unsigned k = 0; k < 2; ++k)
+            EXPECT_LT(std::fabs(part.GetEdge(e).GetVert(k).GetXYZ().z), 0.75);
+}
