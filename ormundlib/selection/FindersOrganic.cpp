@@ -105,12 +105,15 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         R.SetProgress(0.2);
         // The tips come from the contraction of a coarse copy of a large island: its vertices are the
         // island's, and the contraction's solves grow much faster than the island.
+        CProgress& shrink = R.SubProgress(0.2);
         SIslandProxy proxy;
-        const bool coarse = amount <= 0 && BuildIslandProxy(island, kProxyVerts, proxy);
+        const bool coarse =
+            amount <= 0 && BuildIslandProxy(island, kProxyVerts, proxy, &shrink.SubProgress(0.4));
         const CSubMesh& shape = coarse ? *proxy.mesh->GetUpdatedIsland(0) : island;
+        shrink.SetProgress(coarse ? 0.4 : 0);
         SMeshContraction contraction;
         contraction.Epsilon = 1e-6;
-        if (!contraction.Contract(shape, R.SubProgress(0.2), -1))
+        if (!contraction.Contract(shape, shrink.SubProgress(coarse ? 0.6 : 1), -1))
             continue;
         R.SetProgress(0.4);
         if (amount > 0) {

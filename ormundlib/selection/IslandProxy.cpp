@@ -77,7 +77,8 @@ public:
             count += a;
     }
 
-    void Reduce(unsigned target) {
+    void Reduce(unsigned target, CProgress* progress) {
+        const unsigned start = count;
         stamp.assign(pos.size(), 0);
         for (unsigned v = 0; v < pos.size(); ++v)
             Offer(v);
@@ -107,6 +108,8 @@ public:
                 continue;
             }
             Collapse(u, best);
+            if (progress && count % 1024 == 0)
+                progress->SetProgress(double(start - count) / double(start - target));
         }
     }
 
@@ -229,7 +232,8 @@ private:
 
 } // namespace
 
-bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy) {
+bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy,
+                      CProgress* progress) {
     const unsigned nv = island.GetVertNB();
     if (nv <= targetVerts)
         return false;
@@ -247,7 +251,7 @@ bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy
             tris.push_back(c);
     }
     CDecimator decimator(positions, std::move(tris));
-    decimator.Reduce(targetVerts);
+    decimator.Reduce(targetVerts, progress);
     std::vector<unsigned> kept;
     std::vector<std::array<unsigned, 3>> coarse;
     decimator.Result(kept, coarse);
@@ -259,8 +263,8 @@ bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy
         for (const unsigned v : coarse[t])
             polygons[t].push_back(v);
     proxy.mesh = std::make_unique<CMultiMeshUV>();
-    CProgress progress;
-    proxy.mesh->Build(progress, coarsePositions, polygons);
+    CProgress quiet;
+    proxy.mesh->Build(quiet, coarsePositions, polygons);
     if (proxy.mesh->GetIslandNB() != 1)
         return false;
     // The mesh numbers its vertices as given; one it had to split is the same island vertex.

@@ -13,6 +13,7 @@
 
 namespace NOMD {
 
+class CProgress;
 class CSubMesh;
 
 struct SIslandProxy {
@@ -21,7 +22,8 @@ struct SIslandProxy {
 };
 
 // False when the island has no more vertices than asked for (nothing to gain) or the coarse mesh
-// does not come out as one island.
-bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy);
+// does not come out as one island. Reports the share of the collapses made on the range when given.
+bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy,
+                      CProgress* progress = nullptr);
 
 } // namespace NOMD
