@@ -288,7 +288,7 @@ void MNMesh::CollapseDeadStructs() {
     // The numbers changed: the edges are built again when asked for.
     e.clear();
     vedg.clear();
-    SetFlag(MN_MESH_FILLED_IN, false);
+    SetFlag(MN_MESH_FILLED_IN | MN_MESH_VERTS_ORDERED, false);
 }
 
 namespace {

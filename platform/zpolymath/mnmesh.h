@@ -29,7 +29,7 @@ public:
 
 // Flags of the mesh itself.
 inline constexpr DWORD MN_MESH_FILLED_IN = 0x2;      // edges and the vertices' edge lists are built
-inline constexpr DWORD MN_MESH_VERTS_ORDERED = 0x10; // the faces' corners run one way round
+inline constexpr DWORD MN_MESH_VERTS_ORDERED = 0x10; // each vertex's edges run round it (OrderVerts)
 
 // Sub-object hit-test flags.
 inline constexpr DWORD SUBHIT_MNVERTS = 0x1000000;
@@ -207,9 +207,11 @@ public:
     // Drops repeated corners (a vertex that follows itself round the face); faces left with fewer than
     // three corners are marked dead.
     void EliminateNullEdges();
-    // Puts each face's corners in a consistent order; the stand-in keeps no edge lists, so the order of
-    // its faces is kept as it is.
-    void OrderVerts() {}
+    // Orders each vertex's edges (vedg) round it, counterclockwise seen from the side the faces face:
+    // between edges i and i + 1 lies a face that runs out of the vertex along edge i. A fan that is
+    // open starts at its border edge; a vertex of several fans lists them one after the other. Faces
+    // and vertices stay as they are. Needs the edges (FillInMesh); without them it does nothing.
+    void OrderVerts();
     // Removes dead faces and vertices, and vertices no live face uses, renumbering the rest.
     void CollapseDeadStructs();
 

@@ -17,7 +17,10 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// Whether a segment crosses any triangle of the tree; the first crossing ends the walk.
+// Whether a segment crosses any triangle of the tree; the first crossing ends the walk. Only crossings
+// strictly between the ends count, not those of the whole line: the line through a vertex meets the
+// vertex's own triangles at their shared corner, where rounding alone decides the sign test (it hid a
+// third of the visible pairs of CGAL's bunny), and it meets triangles beyond the bone.
 class SegmentIntersector : public C::IOctreeConstVisitor {
 public:
     explicit SegmentIntersector(const C::Segment& segment) : segment_(segment) {}
