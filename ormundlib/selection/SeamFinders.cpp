@@ -39,10 +39,14 @@ const std::vector<SFinderStep>& VertexFinderSteps() {
 
 namespace {
 
+// The first islands by index, and how many more: a mesh of many small closed parts names a few.
 std::string IslandList(const std::vector<int>& islands) {
+    constexpr std::size_t kNamed = 20;
     std::string text;
-    for (const int i : islands)
-        text += (text.empty() ? "" : ", ") + std::to_string(i);
+    for (std::size_t i = 0; i < islands.size() && i < kNamed; ++i)
+        text += (text.empty() ? "" : ", ") + std::to_string(islands[i]);
+    if (islands.size() > kNamed)
+        text += " and " + std::to_string(islands.size() - kNamed) + " more";
     return text;
 }
 
@@ -77,8 +81,7 @@ void CompleteFoundEdgesToDisks(std::vector<unsigned>& edges, CVal& table, const 
         return;
     if (!uncut.empty())
         warnings->push_back(std::string("The seam finder '") + finder + "' found no seam on island(s) " +
-                            IslandList(uncut) +
-                            ": they are cut open along the shortest cut that makes disks.");
+                            IslandList(uncut) + ": the disk completion alone cuts them open.");
     if (!notDisks.empty())
         warnings->push_back(
             "Island(s) " + IslandList(notDisks) +

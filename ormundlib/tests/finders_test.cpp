@@ -259,4 +259,20 @@ TEST(SeamFinders, ClosedSurfacesEndInDisks) {
         for (unsigned i = 0; i < m.GetIslandNB(); ++i)
             EXPECT_EQ(CountNonDiskPieces(*m.GetUpdatedIsland(i), {}), 0u) << "island " << i;
     }
+    // Thirty closed parts: the warning names the first twenty.
+    SSoup parts = QuadSphere(2);
+    for (unsigned k = 1; k < 30; ++k)
+        parts = Join(parts, QuadSphere(2), CVector3(3.0 * k, 0, 0));
+    COrmundAPI api;
+    ImportInto(api, SoupArrays(parts));
+    CRef select(VT_TABLE, none);
+    select->Add("PrimType", CRef(std::string("Edge"), none));
+    select->Add("Network", CRef(VT_TABLE, none));
+    select->Add("Select", CRef(true, none));
+    const std::string warning = COrmundAPI::GetWarningString(api.Do("Select", select));
+    EXPECT_NE(
+        warning.find(
+            "island(s) 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 and 10 more"),
+        std::string::npos)
+        << warning;
 }

@@ -424,7 +424,10 @@ void KeepToDisks(COrmundAPI& api, const std::string& file, const std::vector<int
     std::string names;
     for (const int i : bad) {
         disks.erase(i);
-        names += (names.empty() ? "" : ", ") + std::to_string(i);
+        if (names.size() < 80) // the first few
+            names += (names.empty() ? "" : ", ") + std::to_string(i);
+        else if (names.back() != '.')
+            names += ", ...";
     }
     std::fprintf(stderr,
                  "%s: warning: %zu island(s) the seams leave are not disks (%s): left as they are, "
