@@ -3,12 +3,12 @@
 // Unfold, Optimize, Pack) beside Blender 3.4's smart projection at 66 degrees with the angle-based
 // unwrap and the pack on the same mesh, both layouts measured alike: islands, islands that are not
 // disks, flipped triangles, crossing border pairs within an island and islands that meet, mean and
-// largest corner-angle error, utilisation (island area over the unit square), seconds, and the
-// longest stretch without a progress report.
+// largest corner-angle error (and the mean straight after Unfold, which tells the flattening's share
+// from Optimize's), utilisation (island area over the unit square), seconds, and the longest stretch
+// without a progress report.
 //
 // Goals: no island that is not a disk, no flip, no crossing and no overlap for any finder on any mesh;
-// Organic
-// with fewer islands than the smart projection and a mean angle error no higher than its unwrap;
+// Organic with fewer islands than the smart projection and a mean angle error no higher than its unwrap;
 // the whole unwrap of the 10^5-triangle character (the refined elephant) within 10 s; progress at
 // least once a second. Blender comes from PATH (ZARN_BLENDER names another); without it the anchors
 // and the two primitives are left out.
@@ -240,7 +240,7 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
     const SArrays arrays = SoupArrays(m.soup);
     std::map<std::string, double> seconds;
     SFigures figures;
-    double warnings = 0;
+    double warnings = 0, afterUnfold = 0;
     for (auto _ : state) {
         COrmundAPI api;
         api.RegisterUpdateProgressCallback(OnProgress);
@@ -267,6 +267,10 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
         unfold->Add("Iterations", CRef(-1, none));
         api.Do("Unfold", unfold);
         seconds["unfold_s"] = Lap(lap);
+        afterUnfold =
+            MeasureLayout(LayoutOf(EngineOf(api).GetUpdatedMesh())).angleMean * 180 / std::numbers::pi;
+        // The measure's own time is neither the unwrap's nor a stall of its progress.
+        watch.last = lap = Clock::now();
         api.Do("Optimize", Flags({"TriangleFlips", "BorderIntersection"}));
         seconds["optimize_s"] = Lap(lap);
         CRef pack(VT_TABLE, none);
@@ -274,7 +278,9 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
         pack->Add("SpacingSize", CRef(0.001, none));
         api.Do("Pack", pack);
         seconds["pack_s"] = Lap(lap);
-        const double total = std::chrono::duration<double>(lap - start).count();
+        double total = 0;
+        for (const auto& [name, s] : seconds)
+            total += s;
         state.SetIterationTime(total);
         seconds["still_s"] = watch.End();
         figures = MeasureUVLayout(LayoutOf(EngineOf(api).GetUpdatedMesh()));
@@ -282,6 +288,7 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
     for (const auto& [name, s] : seconds)
         state.counters[name] = s;
     state.counters["warned"] = warnings;
+    state.counters["unfold_angle_mean_deg"] = afterUnfold;
     Report(state, figures);
 }
 
