@@ -155,13 +155,6 @@ void OrganicFinder(benchmark::State& state) {
     state.counters["seam_edges"] = double(seams);
 }
 
-CRef Flags(std::initializer_list<const char*> keys) {
-    CRef p(VT_TABLE, none);
-    for (const char* key : keys)
-        p->Add(key, CRef(true, none));
-    return p;
-}
-
 // The unwrap of a mesh without UVs: Import, the Organic seams, the cut, Unfold, Optimize, Pack.
 void OrganicUnwrap(benchmark::State& state) {
     std::map<std::string, double> seconds;
@@ -179,11 +172,12 @@ void OrganicUnwrap(benchmark::State& state) {
         mesh.CutOrWeldEdges(progress, edges, true);
         islands = mesh.GetIslandNB();
         seconds["cut_s"] = clock.Lap();
-        CRef unfold = Flags({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
+        CRef unfold =
+            FlagTable({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
         unfold->Add("Iterations", CRef(-1, none));
         api.Do("Unfold", unfold);
         seconds["unfold_s"] = clock.Lap();
-        api.Do("Optimize", Flags({"TriangleFlips", "BorderIntersection"}));
+        api.Do("Optimize", FlagTable({"TriangleFlips", "BorderIntersection"}));
         seconds["optimize_s"] = clock.Lap();
         CRef pack(VT_TABLE, none);
         pack->Add("LayoutScalingMode", CRef(2, none));

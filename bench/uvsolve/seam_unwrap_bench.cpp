@@ -217,13 +217,6 @@ void OnProgress(double p) {
     watch.Seen(std::round(p * 100));
 }
 
-CRef Flags(std::initializer_list<const char*> keys) {
-    CRef p(VT_TABLE, none);
-    for (const char* key : keys)
-        p->Add(key, CRef(true, none));
-    return p;
-}
-
 double Lap(Clock::time_point& since) {
     const auto now = Clock::now();
     const double s = std::chrono::duration<double>(now - since).count();
@@ -263,7 +256,8 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
         CProgress progress;
         engineMesh.CutOrWeldEdges(progress, edges, true);
         seconds["cut_s"] = Lap(lap);
-        CRef unfold = Flags({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
+        CRef unfold =
+            FlagTable({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
         unfold->Add("Iterations", CRef(-1, none));
         api.Do("Unfold", unfold);
         seconds["unfold_s"] = Lap(lap);
@@ -271,7 +265,7 @@ void Unwrap(benchmark::State& state, const std::string& mesh, const std::string&
             MeasureLayout(LayoutOf(EngineOf(api).GetUpdatedMesh())).angleMean * 180 / std::numbers::pi;
         // The measure's own time is neither the unwrap's nor a stall of its progress.
         watch.last = lap = Clock::now();
-        api.Do("Optimize", Flags({"TriangleFlips", "BorderIntersection"}));
+        api.Do("Optimize", FlagTable({"TriangleFlips", "BorderIntersection"}));
         seconds["optimize_s"] = Lap(lap);
         CRef pack(VT_TABLE, none);
         pack->Add("LayoutScalingMode", CRef(2, none));

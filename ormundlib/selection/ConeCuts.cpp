@@ -177,22 +177,24 @@ void CutToCones(const CSubMesh& island, CProgress& progress, CSubMesh::IDs& cuts
     for (unsigned round = 0; round < rounds; ++round) {
         if (IslandStopAsked(island) || !solver.Solve(held, u))
             break;
+        // Only where the flattening grows (u > 0) around a cone (a positive defect): a cut's tip at a
+        // saddle would have more than a full turn round it, and its two sides would overlap.
         double largest = 0;
         for (unsigned v = 0; v < nv; ++v)
-            largest = std::max(largest, std::fabs(u[v]));
+            largest = std::max(largest, u[v]);
         progress.SetProgress(double(round + 1) / rounds);
         if (largest < limit)
             break;
-        // The peaks: vertices whose |u| no neighbour passes, the highest first.
+        // The peaks: vertices whose u no neighbour passes, the highest first.
         std::vector<std::pair<double, unsigned>> peaks;
         for (unsigned v = 0; v < nv; ++v) {
-            const double h = std::fabs(u[v]);
-            if (held[v] || h < std::max(limit, kPeakShare * largest))
+            const double h = u[v];
+            if (held[v] || h < std::max(limit, kPeakShare * largest) || terms.defect[v] <= 0)
                 continue;
             bool peak = true;
             for (const unsigned* e = paths.SidesBegin(v); e != paths.SidesEnd(v) && peak; ++e) {
                 const unsigned w = paths.End(*e, 0) == v ? paths.End(*e, 1) : paths.End(*e, 0);
-                peak = std::fabs(u[w]) < h || (std::fabs(u[w]) == h && w > v);
+                peak = u[w] < h || (u[w] == h && w > v);
             }
             if (peak)
                 peaks.push_back({h, v});
@@ -215,10 +217,11 @@ void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double bud
         unsigned sub, poly;
         corners += 3 * (IsRealTri(island, island.GetTri(t), sub, poly) && sides.piece[poly] != kNoID);
     }
+    // Cones only (positive defects): a saddle at a cut's tip would overlap the cut's two sides.
     std::vector<double> K(nv);
     double inner = 0;
     for (unsigned v = 0; v < nv; ++v) {
-        K[v] = std::fabs(terms.defect[v]);
+        K[v] = std::max(terms.defect[v], 0.0);
         if (!held[v])
             inner += K[v];
     }
@@ -228,7 +231,7 @@ void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double bud
     // The most curved inner vertex first, each cut along its shortest path to the cut it nears.
     std::vector<unsigned> order;
     for (unsigned v = 0; v < nv; ++v)
-        if (!held[v])
+        if (!held[v] && K[v] > 0)
             order.push_back(v);
     std::sort(order.begin(), order.end(),
               [&](unsigned a, unsigned b) { return K[a] > K[b] || (K[a] == K[b] && a < b); });

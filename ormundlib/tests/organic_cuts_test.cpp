@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 using namespace NOMD;
 using namespace NOMD::test;
@@ -100,11 +101,12 @@ TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
         CutThroughCurvature(island, cuts, budget);
         EXPECT_EQ(cuts.size() > before, c.curvature);
         EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
-        // What is left inside bends no more than the budget allows.
-        std::vector<char> onCut(island.GetVertNB(), 0);
-        for (const unsigned e : cuts)
+        // The cones left inside bend no more than the budget allows, and no cut ends at a saddle
+        // (a full turn or more round the tip: its two sides would overlap when flattened).
+        std::vector<unsigned> onCut(island.GetVertNB(), 0);
+        for (const unsigned e : std::set<unsigned>(cuts.begin(), cuts.end()))
             for (unsigned k = 0; k < 2; ++k)
-                onCut[island.GetVertSubID(island.GetEdge(e).GetVert(k).GetID())] = 1;
+                ++onCut[island.GetVertSubID(island.GetEdge(e).GetVert(k).GetID())];
         std::vector<double> defect(island.GetVertNB(), 2 * std::numbers::pi);
         for (unsigned t = 0; t < island.GetTriNB(); ++t)
             for (unsigned k = 0; k < 3; ++k)
@@ -113,7 +115,11 @@ TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
         double inside = 0;
         for (unsigned v = 0; v < island.GetVertNB(); ++v)
             if (!onCut[v] && island.IsVertInterior(v))
-                inside += std::fabs(defect[v]);
+                inside += std::max(defect[v], 0.0);
         EXPECT_LE(inside, budget * 3 * island.GetTriNB() + 1e-9);
+        unsigned saddleTips = 0;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v)
+            saddleTips += onCut[v] == 1 && island.IsVertInterior(v) && defect[v] < -1e-9;
+        EXPECT_EQ(saddleTips, 0u);
     }
 }
