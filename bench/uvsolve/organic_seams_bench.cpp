@@ -1,7 +1,7 @@
 // Automatic seams on a character of about 10^5 triangles (the refined elephant of the CGAL demo data,
-// 88 928 triangles): the Organic finder stage by stage and as the Select step runs it, and the whole
-// unwrap after it (cut, Unfold, Optimize, Pack), stage times printed as counters; the contraction
-// against its floor, the same number of sparse factorisations and solves (one and three per
+// 88 928 triangles): the Organic finder stage by stage and as the Select step runs it (goal: within
+// 2 s), and the whole unwrap after it (cut, Unfold, Optimize, Pack), stage times printed as counters; the
+// contraction against its floor, the same number of sparse factorisations and solves (one and three per
 // iteration) made by direct calls on the systems of its own iterations, with the solver it uses
 // (CHOLMOD: the normal equations are positive definite) and with UMFPACK (goal: at most 1.3 times);
 // the skeleton (contraction and collapse) against CGAL's mean-curvature-flow skeleton of the same
@@ -12,10 +12,12 @@
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/params/CTaskSelectParams.h"
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/ConeCuts.h"
 #include "ormundlib/selection/CutGroups.h"
 #include "ormundlib/selection/DiskCut.h"
 #include "ormundlib/selection/FinderSupport.h"
 #include "ormundlib/selection/HandleCuts.h"
+#include "ormundlib/selection/IslandProxy.h"
 #include "ormundlib/selection/MeshContraction.h"
 #include "ormundlib/selection/MeshSkeleton.h"
 #include "ormundlib/selection/SeamFinders.h"
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numbers>
 
 using namespace NOMD;
 using namespace NOMD::test;
@@ -68,8 +71,10 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// The Organic finder's kernels in its order, with its factors (the skeleton, which it builds only
-// for a segment amount, is timed as well), each stage timed alone.
+// The Organic finder's kernels in its order, with its factors, each stage timed alone: the handle
+// cuts, the coarse copy and its contraction, the tips, their network, the closing paths, the disk
+// completion, the cuts to the cones and to the most curved vertices; the skeleton, which it builds
+// only for a segment amount, is timed on the whole island's contraction.
 void OrganicStages(benchmark::State& state) {
     const CSubMesh& island = Island();
     std::map<std::string, double> seconds;
@@ -80,16 +85,21 @@ void OrganicStages(benchmark::State& state) {
         CSubMesh::IDs handles, seeds, network, joins;
         CutHandles(island, handles, SSeamFactors(0.3, 0, 0, {}, {}));
         seconds["handles_s"] = clock.Lap();
+        SIslandProxy proxy;
+        if (!BuildIslandProxy(island, 4000, proxy))
+            state.SkipWithError("no coarse copy");
+        const CSubMesh& shape = *proxy.mesh->GetUpdatedIsland(0);
+        seconds["proxy_s"] = clock.Lap();
         SMeshContraction contraction;
-        if (!contraction.Contract(island, progress, -1))
+        if (!contraction.Contract(shape, progress, -1))
             state.SkipWithError("the contraction failed");
         seconds["contraction_s"] = clock.Lap();
-        SSkeleton skeleton;
-        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 0, false);
-        seconds["skeleton_s"] = clock.Lap();
-        contraction.FindExtremityVerts(island, 0.5, 1.0, seeds, true);
+        contraction.FindExtremityVerts(shape, 0.5, 1.0, seeds, true);
+        for (unsigned& tip : seeds)
+            tip = proxy.islandVert[shape.GetVert(tip).GetID()];
         seconds["extremities_s"] = clock.Lap();
-        JoinSeedsBySeams(island, progress, seeds, network, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), {}), "");
+        JoinSeedsBySeams(island, progress, seeds, network, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), {}),
+                         "");
         seconds["network_s"] = clock.Lap();
         ConnectCutGroups(island, joins, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), ToIDList(network)), "",
                          true, false, false);
@@ -99,6 +109,15 @@ void OrganicStages(benchmark::State& state) {
         all.insert(all.end(), network.begin(), network.end());
         CompleteCutToDisks(island, all);
         seconds["disks_s"] = clock.Lap();
+        CutToCones(island, progress, all, 0.3, 3);
+        seconds["cones_s"] = clock.Lap();
+        CutThroughCurvature(island, all, 0.12 / 180 * std::numbers::pi);
+        seconds["curvature_s"] = clock.Lap();
+        SMeshContraction whole;
+        whole.Contract(island, progress, -1);
+        SSkeleton skeleton;
+        ComputeMeshSkeleton(island, progress, whole.Positions, skeleton.mesh, skeleton.nodeEdges, 0, false);
+        seconds["skeleton_s"] = clock.Lap();
         seams = all.size();
         tips = seeds.size();
     }
@@ -136,13 +155,6 @@ void OrganicFinder(benchmark::State& state) {
     state.counters["seam_edges"] = double(seams);
 }
 
-CRef Flags(std::initializer_list<const char*> keys) {
-    CRef p(VT_TABLE, none);
-    for (const char* key : keys)
-        p->Add(key, CRef(true, none));
-    return p;
-}
-
 // The unwrap of a mesh without UVs: Import, the Organic seams, the cut, Unfold, Optimize, Pack.
 void OrganicUnwrap(benchmark::State& state) {
     std::map<std::string, double> seconds;
@@ -160,11 +172,12 @@ void OrganicUnwrap(benchmark::State& state) {
         mesh.CutOrWeldEdges(progress, edges, true);
         islands = mesh.GetIslandNB();
         seconds["cut_s"] = clock.Lap();
-        CRef unfold = Flags({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
+        CRef unfold =
+            FlagTable({"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"});
         unfold->Add("Iterations", CRef(-1, none));
         api.Do("Unfold", unfold);
         seconds["unfold_s"] = clock.Lap();
-        api.Do("Optimize", Flags({"TriangleFlips", "BorderIntersection"}));
+        api.Do("Optimize", FlagTable({"TriangleFlips", "BorderIntersection"}));
         seconds["optimize_s"] = clock.Lap();
         CRef pack(VT_TABLE, none);
         pack->Add("LayoutScalingMode", CRef(2, none));
@@ -186,8 +199,8 @@ struct SIterationSystem {
 };
 
 // Sorted columns, a row's coefficients summed; with upper, the rows up to the diagonal only.
-void Compress(CSMatrix& M, bool upper, std::vector<SuiteSparse_long>& starts, std::vector<SuiteSparse_long>& rows,
-              std::vector<double>& values) {
+void Compress(CSMatrix& M, bool upper, std::vector<SuiteSparse_long>& starts,
+              std::vector<SuiteSparse_long>& rows, std::vector<double>& values) {
     double* v = nullptr;
     int *p = nullptr, *r = nullptr;
     M.ToCompressedArrays(v, p, r, 0, false);
@@ -294,11 +307,11 @@ double UmfpackFloor(const std::vector<SIterationSystem>& systems) {
             if (symbolic && !SamePattern(sys, systems[i - 1]))
                 umfpack_dl_free_symbolic(&symbolic);
             if (!symbolic)
-                umfpack_dl_symbolic(n, n, sys.starts.data(), sys.rows.data(), sys.values.data(), &symbolic, nullptr,
-                                    nullptr);
+                umfpack_dl_symbolic(n, n, sys.starts.data(), sys.rows.data(), sys.values.data(), &symbolic,
+                                    nullptr, nullptr);
             void* numeric = nullptr;
-            umfpack_dl_numeric(sys.starts.data(), sys.rows.data(), sys.values.data(), symbolic, &numeric, nullptr,
-                               nullptr);
+            umfpack_dl_numeric(sys.starts.data(), sys.rows.data(), sys.values.data(), symbolic, &numeric,
+                               nullptr, nullptr);
             for (const std::vector<double>& b : sys.rhs)
                 umfpack_dl_solve(UMFPACK_A, sys.starts.data(), sys.rows.data(), sys.values.data(), x.data(),
                                  b.data(), numeric, nullptr, nullptr);
@@ -351,7 +364,8 @@ void Skeleton(benchmark::State& state) {
         contraction.Contract(island, progress, -1);
         CStopwatch clock;
         SSkeleton skeleton;
-        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 3, false);
+        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 3,
+                            false);
         collapse = clock.Lap();
         ends = EndNodes(skeleton.mesh);
     }
@@ -384,7 +398,8 @@ BENCHMARK(CgalSkeleton)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"Contraction best_s", "Contraction floor_s"},
+                                {{"OrganicFinder", "", bench::AtMost(2)},
+                                 {"Contraction best_s", "Contraction floor_s"},
                                  {"Contraction best_s", "Contraction floor_umfpack_s"},
                                  {"Skeleton", "CgalSkeleton"}});
 }

@@ -15,6 +15,7 @@
 // boxes and the limit 1.0, and 20k islands in at most 5 times the 5k time.
 
 #include "bench/ratio_reporter.h"
+#include "bench/uvsolve/blender_runs.h"
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
@@ -73,26 +74,9 @@ fs::path IslandFile(const std::string& name) {
     return fs::path(PACK_ISLANDS_DIR) / (name + ".obj");
 }
 
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-// Runs a command; its output, and whether it ended well.
-bool RunCommand(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    return pclose(pipe) == 0;
-}
-
-std::string Blender() {
-    const char* env = std::getenv("ZARN_BLENDER");
-    return env && *env ? env : "blender";
-}
+using bench::Blender;
+using bench::Quoted;
+using bench::RunCommand;
 
 std::string BlenderScript(const std::string& args) {
     return Blender() + " -b --factory-startup --python " + Quoted(PACK_ISLANDS_SCRIPT) + " -- " + args;

@@ -2,7 +2,10 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
+#include "ormundlib/islands/EdgeGroups.h"
 #include "ormundlib/kernels/SelectionGeometry.h"
+
+#include <array>
 
 namespace NOMD {
 
@@ -29,35 +32,22 @@ void AppendEndVerts(const CSubMesh& island, const CSubMesh::IDs& edges, std::vec
 } // namespace
 
 void CSubMesh::GroupConnectedEdges(const IDs& edges, std::vector<IDs>& groups) const {
-    const unsigned ne = GetEdgeNB();
-    std::vector<char> marked(ne, 0);
-    for (const unsigned e : edges)
-        if (e < ne)
-            marked[e] = 1;
-    IDs stack;
-    for (const unsigned start : edges) {
-        if (start >= ne || !marked[start])
-            continue;
-        marked[start] = 0;
-        stack.push_back(start);
-        IDs& group = groups.emplace_back();
-        while (!stack.empty()) {
-            const unsigned e = stack.back();
-            stack.pop_back();
-            group.push_back(e);
-            const CEdgeUV& edge = GetEdge(e);
-            for (const unsigned v : {edge.origin, edge.dest}) {
-                const CVertexUV& vert = GetMesh().GetVert(v);
-                for (unsigned k = 0; k < vert.GetEdgeNB(); ++k) {
-                    const unsigned sub = GetEdgeSubID(vert.edges[k]);
-                    if (sub != kNoID && sub != e && marked[sub]) {
-                        marked[sub] = 0;
-                        stack.push_back(sub);
-                    }
-                }
-            }
-        }
-    }
+    // The marks are kept between calls: a call costs what it is given, not the island's size (the
+    // handle cuts check their fronts far more often than the fronts are large).
+    thread_local std::vector<char> marks;
+    if (marks.size() < GetEdgeNB())
+        marks.resize(GetEdgeNB(), 0);
+    const auto ends = [&](unsigned e) {
+        const CEdgeUV& edge = GetEdge(e);
+        return std::array<unsigned, 2>{edge.origin, edge.dest};
+    };
+    const auto around = [&](unsigned v, const auto& visit) {
+        const CVertexUV& vert = GetMesh().GetVert(v);
+        for (unsigned k = 0; k < vert.GetEdgeNB(); ++k)
+            if (const unsigned sub = GetEdgeSubID(vert.edges[k]); sub != kNoID)
+                visit(sub);
+    };
+    GroupEdgesBySharedVerts(edges, GetEdgeNB(), marks, ends, around, groups);
 }
 
 void CSubMesh::FindPathsFromEdgeGroup(unsigned sourceGroup, const std::vector<IDs>& groups,

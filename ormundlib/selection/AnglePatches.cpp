@@ -8,9 +8,11 @@
 #include "ormundlib/util/CEx.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <queue>
 #include <unordered_map>
 
 namespace NOMD {
@@ -26,7 +28,9 @@ bool Sides(const CSubMesh& island, const CEdgeUV& e, unsigned& p0, unsigned& p1)
     return true;
 }
 
-std::int32_t PatchOf(const PatchMap& map, unsigned poly) { return poly < map.size() ? map[poly] : -1; }
+std::int32_t PatchOf(const PatchMap& map, unsigned poly) {
+    return poly < map.size() ? map[poly] : -1;
+}
 
 bool StopAsked(const CSubMesh& island) {
     try {
@@ -132,7 +136,37 @@ std::vector<unsigned> GetPatchBorderEdges(const CSubMesh& island, const PatchMap
     return out;
 }
 
-void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, unsigned minPolys, PatchMap& map) {
+namespace {
+
+// Patches merged so far, each standing for the patch it was merged into; the map is rewritten once,
+// at the end, instead of at every merge.
+struct SPatchUnion {
+    std::vector<unsigned> into;
+
+    explicit SPatchUnion(unsigned n) : into(n) {
+        for (unsigned p = 0; p < n; ++p)
+            into[p] = p;
+    }
+    unsigned Find(unsigned p) {
+        while (into[p] != p)
+            p = into[p] = into[into[p]];
+        return p;
+    }
+    std::int32_t Of(const PatchMap& map, unsigned poly) {
+        const std::int32_t p = PatchOf(map, poly);
+        return p < 0 ? p : std::int32_t(Find(unsigned(p)));
+    }
+    void Rewrite(PatchMap& map) {
+        for (std::int32_t& p : map)
+            if (p >= 0 && unsigned(p) < into.size())
+                p = std::int32_t(Find(unsigned(p)));
+    }
+};
+
+} // namespace
+
+void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, unsigned minPolys,
+                                PatchMap& map) {
     progress.SetProgress(0);
     const unsigned n = PatchNB(map);
     std::vector<unsigned> counts = CountPatchPolys(island, map, n);
@@ -151,21 +185,24 @@ void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, uns
         border[unsigned(c)][unsigned(d)] += length;
         border[unsigned(d)][unsigned(c)] += length;
     }
-    unsigned small = 0;
-    for (const unsigned c : counts)
-        small += c < minPolys;
+    unsigned small = 0, remaining = 0;
+    // The fewest polygons first, the lowest index on a tie; an entry whose count changed is stale.
+    using Entry = std::pair<unsigned, unsigned>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> fewest;
+    for (unsigned p = 0; p < n; ++p) {
+        small += counts[p] < minPolys;
+        remaining += counts[p] != 0 && counts[p] < minPolys;
+        if (counts[p] != 0)
+            fewest.push({counts[p], p});
+    }
+    SPatchUnion merged(n);
     while (true) {
-        unsigned c = kNoID, fewest = 0, remaining = 0;
-        for (unsigned p = 0; p < n; ++p) {
-            if (counts[p] == 0)
-                continue;
-            if (c == kNoID || counts[p] < fewest)
-                c = p, fewest = counts[p];
-            remaining += counts[p] < minPolys;
-        }
+        while (!fewest.empty() && counts[fewest.top().second] != fewest.top().first)
+            fewest.pop();
         // The stop tests come first: with no small patch at all the share below has no meaning.
-        if (c == kNoID || StopAsked(island) || fewest >= minPolys || remaining == 0)
+        if (fewest.empty() || StopAsked(island) || fewest.top().first >= minPolys || remaining == 0)
             break;
+        const unsigned c = fewest.top().second;
         ReportTenths(progress, small ? double(remaining) / small : 1.0);
         unsigned f = kNoID;
         double longest = 0;
@@ -174,11 +211,14 @@ void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, uns
                 f = k, longest = length;
         if (f == kNoID)
             break;
-        for (std::int32_t& p : map)
-            if (p == std::int32_t(c))
-                p = std::int32_t(f);
+        fewest.pop();
+        merged.into[c] = f;
+        remaining -= 1;
+        remaining -= counts[f] < minPolys;
         counts[f] += counts[c];
         counts[c] = 0;
+        remaining += counts[f] < minPolys;
+        fewest.push({counts[f], f});
         for (const auto& [l, length] : border[c]) {
             border[l].erase(c);
             if (l == f)
@@ -188,6 +228,7 @@ void MergeSmallPatchesByPolyNum(const CSubMesh& island, CProgress& progress, uns
         }
         border[c].clear();
     }
+    merged.Rewrite(map);
     progress.SetProgress(1);
 }
 
@@ -195,46 +236,48 @@ void MergeSmallPatchesByRatio(const CSubMesh& island, CProgress& progress, doubl
     progress.SetProgress(0);
     const unsigned n = PatchNB(map);
     std::vector<double> areas = SumPatchAreas(island, map, n);
-    // Each patch's border edges, kept up to date as patches merge, instead of a walk over every edge
-    // per merge.
+    // Each patch's border edges with the polygons on their sides; a merged patch takes over the lists
+    // of the patch merged into it, and edges that came inside are skipped as they are read.
     std::vector<std::vector<unsigned>> borders(n);
-    for (const unsigned i : GetPatchBorderEdges(island, map, false, -1)) {
-        const CEdgeUV& e = island.GetEdge(i);
-        unsigned a = 0, b = 0;
-        Sides(island, e, a, b);
-        for (const std::int32_t p : {PatchOf(map, a), PatchOf(map, b)})
+    std::vector<unsigned> edges = GetPatchBorderEdges(island, map, false, -1);
+    std::vector<std::array<unsigned, 2>> sides(edges.size());
+    std::vector<double> lengths(edges.size());
+    for (unsigned k = 0; k < edges.size(); ++k) {
+        const CEdgeUV& e = island.GetEdge(edges[k]);
+        Sides(island, e, sides[k][0], sides[k][1]);
+        lengths[k] = e.GetVector(true).Norm();
+        for (const std::int32_t p : {PatchOf(map, sides[k][0]), PatchOf(map, sides[k][1])})
             if (p >= 0)
-                borders[unsigned(p)].push_back(i);
+                borders[unsigned(p)].push_back(k);
     }
-    while (true) {
-        unsigned b = kNoID;
-        double smallest = std::numeric_limits<double>::max(), largest = std::numeric_limits<double>::min();
-        for (unsigned p = 0; p < n; ++p) {
-            if (areas[p] == 0)
-                continue;
-            if (areas[p] < smallest)
-                smallest = areas[p], b = p;
+    using Entry = std::pair<double, unsigned>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> smallest;
+    double largest = std::numeric_limits<double>::min();
+    for (unsigned p = 0; p < n; ++p)
+        if (areas[p] != 0) {
+            smallest.push({areas[p], p});
             largest = std::max(largest, areas[p]);
         }
-        if (b == kNoID)
+    SPatchUnion merged(n);
+    std::unordered_map<unsigned, double> shared;
+    while (true) {
+        while (!smallest.empty() && areas[smallest.top().second] != smallest.top().first)
+            smallest.pop();
+        if (smallest.empty())
             break;
-        const double ratio = smallest / largest;
+        const unsigned b = smallest.top().second;
+        const double ratio = smallest.top().first / largest;
         ReportTenths(progress, 1 - std::exp(-1000 * ratio / minRatio));
         if (StopAsked(island) || !(minRatio > ratio))
             break;
-        std::unordered_map<unsigned, double> shared;
-        std::vector<unsigned> kept;
-        for (const unsigned i : borders[b]) {
-            const CEdgeUV& e = island.GetEdge(i);
-            unsigned a0 = 0, a1 = 0;
-            Sides(island, e, a0, a1);
-            std::int32_t p = PatchOf(map, a0);
+        shared.clear();
+        for (const unsigned k : borders[b]) {
+            std::int32_t p = merged.Of(map, sides[k][0]);
             if (p == std::int32_t(b))
-                p = PatchOf(map, a1);
+                p = merged.Of(map, sides[k][1]);
             if (p < 0 || p == std::int32_t(b))
                 continue;
-            shared[unsigned(p)] += e.GetVector(true).Norm();
-            kept.push_back(i);
+            shared[unsigned(p)] += lengths[k];
         }
         unsigned target = kNoID;
         double longest = std::numeric_limits<double>::min();
@@ -243,35 +286,24 @@ void MergeSmallPatchesByRatio(const CSubMesh& island, CProgress& progress, doubl
                 target = p, longest = length;
         if (target == kNoID)
             break;
-        for (std::int32_t& p : map)
-            if (p == std::int32_t(b))
-                p = std::int32_t(target);
+        smallest.pop();
+        merged.into[b] = target;
         areas[target] += areas[b];
         areas[b] = 0;
-        // The edges between b and the target are inside now; b's other borders become the target's.
-        std::vector<unsigned> merged;
-        for (const unsigned i : borders[target]) {
-            unsigned a0 = 0, a1 = 0;
-            Sides(island, island.GetEdge(i), a0, a1);
-            if (PatchOf(map, a0) != PatchOf(map, a1))
-                merged.push_back(i);
-        }
-        for (const unsigned i : kept) {
-            unsigned a0 = 0, a1 = 0;
-            Sides(island, island.GetEdge(i), a0, a1);
-            if (PatchOf(map, a0) != PatchOf(map, a1))
-                merged.push_back(i);
-        }
-        std::sort(merged.begin(), merged.end());
-        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-        borders[target] = std::move(merged);
-        borders[b].clear();
+        largest = std::max(largest, areas[target]);
+        smallest.push({areas[target], target});
+        std::vector<unsigned>& into = borders[target];
+        if (into.size() < borders[b].size())
+            into.swap(borders[b]);
+        into.insert(into.end(), borders[b].begin(), borders[b].end());
+        std::vector<unsigned>().swap(borders[b]);
     }
+    merged.Rewrite(map);
     progress.SetProgress(1);
 }
 
-void SegmentPatchesByPolyNum(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges, double angle,
-                             std::int32_t minPolys) {
+void SegmentPatchesByPolyNum(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges,
+                             double angle, std::int32_t minPolys) {
     progress.SetProgress(0);
     PatchList patches;
     GrowAnglePatches(island, angle, patches, true);
@@ -284,8 +316,8 @@ void SegmentPatchesByPolyNum(const CSubMesh& island, CProgress& progress, std::v
     progress.SetProgress(1);
 }
 
-void SegmentPatchesByRatio(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges, double angle,
-                           double minRatio) {
+void SegmentPatchesByRatio(const CSubMesh& island, CProgress& progress, std::vector<unsigned>& edges,
+                           double angle, double minRatio) {
     progress.SetProgress(0);
     PatchList patches;
     GrowAnglePatches(island, angle, patches, false);

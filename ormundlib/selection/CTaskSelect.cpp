@@ -35,10 +35,17 @@ EAction ActionOf(const CVal& p) {
 
 void Apply(EAction action, unsigned& flags, unsigned bit) {
     switch (action) {
-    case EAction::Select: flags |= bit; break;
-    case EAction::DeSelect: flags &= ~bit; break;
-    case EAction::Mirror: flags ^= bit; break;
-    case EAction::None: break;
+    case EAction::Select:
+        flags |= bit;
+        break;
+    case EAction::DeSelect:
+        flags &= ~bit;
+        break;
+    case EAction::Mirror:
+        flags ^= bit;
+        break;
+    case EAction::None:
+        break;
     }
 }
 
@@ -59,12 +66,14 @@ const CDataSym& DataSymOf(COrmund& engine) {
 // The ids whose island passes the island filters of the request.
 void FilterByIsland(const CMultiMeshUV& mesh, const CVal& p, const CMultiMeshUV::IslandPosMap& map,
                     WorkingSet& ids, bool selectedFilter = true) {
-    const bool visible = p.Enabled("FilterIslandVisible"), selected = selectedFilter && p.Enabled("FilterIslandSelected");
+    const bool visible = p.Enabled("FilterIslandVisible"),
+               selected = selectedFilter && p.Enabled("FilterIslandSelected");
     if (!visible && !selected)
         return;
     std::erase_if(ids, [&](int id) {
         const unsigned island = unsigned(id) < map.size() ? map[unsigned(id)].island : kNoID;
-        const CSubMesh* s = island < mesh.GetIslandNB() ? const_cast<CMultiMeshUV&>(mesh).GetIsland(island) : nullptr;
+        const CSubMesh* s =
+            island < mesh.GetIslandNB() ? const_cast<CMultiMeshUV&>(mesh).GetIsland(island) : nullptr;
         const unsigned f = s ? s->GetFlags() : 0;
         return (visible && !(f & kVisible)) || (selected && !(f & kSelected));
     });
@@ -72,7 +81,8 @@ void FilterByIsland(const CMultiMeshUV& mesh, const CVal& p, const CMultiMeshUV:
 
 // The resets of vertices, triangles and islands: the first id unselected with
 // "ResetBeforeIfUnselected", then "ResetBefore".
-void ResetSelection(const CVal& p, unsigned firstID, unsigned count, const std::function<unsigned&(unsigned)>& flags) {
+void ResetSelection(const CVal& p, unsigned firstID, unsigned count,
+                    const std::function<unsigned&(unsigned)>& flags) {
     if (firstID < count && p.Enabled("ResetBeforeIfUnselected") && !(flags(firstID) & kSelected))
         for (unsigned i = 0; i < count; ++i)
             flags(i) &= ~kSelected;
@@ -118,7 +128,8 @@ void SelectVertices(COrmund& engine, CTaskSelectParams& p) {
             m.GetVert(unsigned(map[v])).flags |= kVertMirrorMark;
 }
 
-void SelectEdges(COrmund& engine, CTaskSelectParams& p, CDataSelect& data) {
+void SelectEdges(COrmund& engine, CTaskSelectParams& p, CDataSelect& data,
+                 std::vector<std::string>* warnings) {
     CMultiMeshUV& mesh = engine.GetMesh();
     const unsigned n = mesh.GetEdgeNB();
     std::vector<unsigned> selected, highlighted, pairMarked, mirrorMarked;
@@ -143,7 +154,7 @@ void SelectEdges(COrmund& engine, CTaskSelectParams& p, CDataSelect& data) {
     if (p.Enabled("ShortestPath") && p.GetStartID() == kNoID)
         p.Add("ShortestPath.StartID",
               CRef(p.Enabled("Highlighted") ? data.LastHighlightedEdgeID : data.LastSelectedEdgeID, none));
-    WorkingSet w = GetEdgeWorkingSet(mesh, p, selected, highlighted, &engine.GetRootProgress());
+    WorkingSet w = GetEdgeWorkingSet(mesh, p, selected, highlighted, &engine.GetRootProgress(), warnings);
     FilterByIsland(mesh, p, mesh.GetEdgeIslandMap(), w);
     std::erase_if(w, [&](int e) { return mesh.GetEdge(unsigned(e)).flags & kEdgeDiagonal; });
 
@@ -235,7 +246,8 @@ void SelectIslands(COrmund& engine, CTaskSelectParams& p) {
 }
 
 void GroupAction(EAction action, CSubMeshGroup& group) {
-    if (action == EAction::Select || (action == EAction::Mirror && !CSubMeshGroup::IsTopoStableSelected(group)))
+    if (action == EAction::Select ||
+        (action == EAction::Mirror && !CSubMeshGroup::IsTopoStableSelected(group)))
         SetIslandSelected(group);
     else if (action != EAction::None)
         SetIslandDeselected(group);
@@ -281,7 +293,9 @@ void AutoHideIslands(COrmund& engine) {
 
 } // namespace
 
-void SetIslandSelected(CVal& value) { value.SetBool("TopoStable.Selected") = true; }
+void SetIslandSelected(CVal& value) {
+    value.SetBool("TopoStable.Selected") = true;
+}
 
 CTaskSelect::CTaskSelect(const CRef& params) : CTask(kUndoFlags, "Select", true) {
     CRef p = MakeParams<CTaskSelectParams>(params);
@@ -297,12 +311,23 @@ CTaskSelect::CTaskSelect(const CRef& params) : CTask(kUndoFlags, "Select", true)
     if (sp.Enabled("Mirror"))
         SetString("Name") = highlight ? "Mirror highlight " : "Mirror ";
     switch (sp.GetPrimType()) {
-    case PRIM_VERTEX: AddUndoFlags(kUndoVertFlags); break;
-    case PRIM_EDGE: AddUndoFlags(kUndoEdgeFlags); break;
-    case PRIM_TRIANGLE: AddUndoFlags(kUndoTriFlags); break;
-    case PRIM_ISLAND: AddUndoFlags(kUndoIslandFlags); break;
-    case PRIM_ISLANDGROUP: AddUndoFlags(kUndoGroups); break;
-    default: break;
+    case PRIM_VERTEX:
+        AddUndoFlags(kUndoVertFlags);
+        break;
+    case PRIM_EDGE:
+        AddUndoFlags(kUndoEdgeFlags);
+        break;
+    case PRIM_TRIANGLE:
+        AddUndoFlags(kUndoTriFlags);
+        break;
+    case PRIM_ISLAND:
+        AddUndoFlags(kUndoIslandFlags);
+        break;
+    case PRIM_ISLANDGROUP:
+        AddUndoFlags(kUndoGroups);
+        break;
+    default:
+        break;
     }
     if (sp.Enabled("AutoHideIslands"))
         AddUndoFlags(kUndoIslandFlags);
@@ -315,7 +340,8 @@ CTaskSelect* CTaskSelect::Clone() const {
     return std::make_unique<CTaskSelect>(*this).release();
 }
 
-void CTaskSelect::Select(COrmund& engine, CTaskSelectParams& p, CDataSelect& data) {
+void CTaskSelect::Select(COrmund& engine, CTaskSelectParams& p, CDataSelect& data,
+                         std::vector<std::string>* warnings) {
     switch (p.GetPrimType()) {
     case PRIM_VERTEX:
         if (p.Enabled("InterpretIDsUsingOriginalUVWPolys")) {
@@ -325,15 +351,24 @@ void CTaskSelect::Select(COrmund& engine, CTaskSelectParams& p, CDataSelect& dat
         }
         SelectVertices(engine, p);
         break;
-    case PRIM_EDGE: SelectEdges(engine, p, data); break;
-    case PRIM_TRIANGLE: SelectTriangles(engine, p); break;
-    case PRIM_ISLAND: SelectIslands(engine, p); break;
-    case PRIM_ISLANDGROUP: SelectIslandGroups(engine, p); break;
+    case PRIM_EDGE:
+        SelectEdges(engine, p, data, warnings);
+        break;
+    case PRIM_TRIANGLE:
+        SelectTriangles(engine, p);
+        break;
+    case PRIM_ISLAND:
+        SelectIslands(engine, p);
+        break;
+    case PRIM_ISLANDGROUP:
+        SelectIslandGroups(engine, p);
+        break;
     default:
-        throw CCodeEx("ormundlib/CTaskSelect", 179,
-                      "void __cdecl NOMD::CTaskSelect::Select(class NOMD::COrmund &,class NOMD::CTaskSelectParams "
-                      "&,class NOMD::CDataSelect &)",
-                      "Unsupported primType for select method");
+        throw CCodeEx(
+            "ormundlib/CTaskSelect", 179,
+            "void __cdecl NOMD::CTaskSelect::Select(class NOMD::COrmund &,class NOMD::CTaskSelectParams "
+            "&,class NOMD::CDataSelect &)",
+            "Unsupported primType for select method");
     }
     if (p.Enabled("AutoHideIslands") && !p.Enabled("Highlight"))
         AutoHideIslands(engine);
@@ -345,7 +380,8 @@ void CTaskSelect::Do(COrmund& engine) {
     saved.LastSelectedEdgeID = data.LastSelectedEdgeID;
     saved.LastHighlightedEdgeID = data.LastHighlightedEdgeID;
     CTaskSelectParams& p = dynamic_cast<CTaskSelectParams&>(EditParams());
-    Select(engine, p, data);
+    std::vector<std::string> warnings;
+    Select(engine, p, data, &warnings);
     if (p.Enabled("ReturnEdgesSel")) {
         const CMultiMeshUV& mesh = engine.GetMesh();
         std::vector<int> list;
@@ -374,6 +410,14 @@ void CTaskSelect::Do(COrmund& engine) {
             list.push_back(position);
         }
         NewResultTable().Add("EdgeSelection", CRef(list, none));
+    }
+    if (!warnings.empty()) {
+        std::string text;
+        for (const std::string& w : warnings)
+            text += (text.empty() ? "" : " ") + w;
+        CVal& result = Result().IsValid() && Result()->GetType() == VT_TABLE ? *Result() : NewResultTable();
+        result.Add("Warning.Code", CRef(1, none));
+        result.Add("Warning.Msg", CRef(text, none));
     }
     SaveAfter(engine);
 }

@@ -6,6 +6,9 @@
 #include "ormundlib/engine/CTask.h"
 #include "ormundlib/islands/CDataSelect.h"
 
+#include <string>
+#include <vector>
+
 namespace NOMD {
 
 class CTaskSelectParams;
@@ -20,7 +23,9 @@ public:
     void Do(COrmund& engine) override;
     void Undo(COrmund& engine) override;
 
-    static void Select(COrmund& engine, CTaskSelectParams& params, CDataSelect& dataSelect);
+    // The finders' warnings are appended to warnings when given.
+    static void Select(COrmund& engine, CTaskSelectParams& params, CDataSelect& dataSelect,
+                       std::vector<std::string>* warnings = nullptr);
 
 private:
     CDataSelect saved;

@@ -1,21 +1,35 @@
 // The Organic, Baking and Manufactured finders: patch borders, handle cuts, skeleton segments and
-// extremity networks, joined into one cut per island.
+// extremity networks, joined into one cut per island (which the finder step completes to disks).
 
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/AnglePatches.h"
+#include "ormundlib/selection/ConeCuts.h"
+#include "ormundlib/selection/CutGroups.h"
 #include "ormundlib/selection/DiskCut.h"
 #include "ormundlib/selection/FinderSupport.h"
 #include "ormundlib/selection/Finders.h"
+#include "ormundlib/selection/HandleCuts.h"
+#include "ormundlib/selection/IslandProxy.h"
 #include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/selection/MeshContraction.h"
 #include "ormundlib/selection/MeshSkeleton.h"
 #include "ormundlib/selection/SeamNetwork.h"
-#include "ormundlib/selection/AnglePatches.h"
-#include "ormundlib/selection/CutGroups.h"
-#include "ormundlib/selection/HandleCuts.h"
+
+#include <numbers>
 
 namespace NOMD {
 
 namespace {
+
+// Islands with more vertices than this find their tips on a copy reduced to this many.
+constexpr unsigned kProxyVerts = 4000;
+
+// The cut is opened out to the points where the flattening's log scale factor passes this, in at
+// most so many rounds, and further to the most curved inner vertices until their angle defects come
+// to this much per triangle corner: what an angle-based flattening cannot avoid changing.
+constexpr double kConeLimit = 0.3;
+constexpr unsigned kConeRounds = 3;
+constexpr double kCurvatureBudget = 0.12 / 180 * std::numbers::pi;
 
 enum class EPatchRecipe { kPolyNum, kRatio };
 
@@ -44,11 +58,6 @@ void FindPatchSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress
         }
         CSubMesh::IDs P;
         ConnectCutGroups(*island, P, SSeamFactors(0.3, 0, 0.9, ToIDList(S), {}), "", false, true, false);
-        // A patch round a tube, or an island whose handles are left whole, is cut open too.
-        CSubMesh::IDs all = S;
-        all.insert(all.end(), P.begin(), P.end());
-        CompleteCutToDisks(*island, all);
-        P.insert(P.end(), all.begin() + std::ptrdiff_t(S.size() + P.size()), all.end());
         AppendEdgeIDs(*island, S, found);
         AppendEdgeIDs(*island, P, found);
         R.SetProgress(1);
@@ -92,11 +101,19 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         if (IslandStopAsked(island))
             return;
         CSubMesh::IDs L1, L2;
-        CutHandles(island, L1, SSeamFactors(0.3, 0, 0, {}, {}));
+        CutHandles(island, L1, SSeamFactors(0.3, 0, 0, {}, {}), &R.SubProgress(0.2));
         R.SetProgress(0.2);
+        // The tips come from the contraction of a coarse copy of a large island: its vertices are the
+        // island's, and the contraction's solves grow much faster than the island.
+        CProgress& shrink = R.SubProgress(0.2);
+        SIslandProxy proxy;
+        const bool coarse =
+            amount <= 0 && BuildIslandProxy(island, kProxyVerts, proxy, &shrink.SubProgress(0.4));
+        const CSubMesh& shape = coarse ? *proxy.mesh->GetUpdatedIsland(0) : island;
+        shrink.SetProgress(coarse ? 0.4 : 0);
         SMeshContraction contraction;
         contraction.Epsilon = 1e-6;
-        if (!contraction.Contract(island, R.SubProgress(0.2), -1))
+        if (!contraction.Contract(shape, shrink.SubProgress(coarse ? 0.6 : 1), -1))
             continue;
         R.SetProgress(0.4);
         if (amount > 0) {
@@ -108,7 +125,10 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         }
         R.SetProgress(0.6);
         CSubMesh::IDs tips, network;
-        contraction.FindExtremityVerts(island, 0.5, 1.0, tips, true);
+        contraction.FindExtremityVerts(shape, 0.5, 1.0, tips, true);
+        if (coarse)
+            for (unsigned& tip : tips)
+                tip = proxy.islandVert[shape.GetVert(tip).GetID()];
         if (tips.size() >= 2) {
             JoinSeedsBySeams(island, R.SubProgress(0.2), tips, network,
                              SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect);
@@ -118,17 +138,20 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         CSubMesh::IDs P;
         // With the pipes cutter the network edges are favoured as the closing paths are found.
         if (usePipes)
-            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L2), ToIDList(network)), protect, true,
-                             true, true);
+            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L2), ToIDList(network)), protect,
+                             true, true, true);
         else
-            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect, true,
-                             false, false);
-        // A handle cut opens a handle into a tube; what still keeps a piece from being a disk is cut.
+            ConnectCutGroups(island, P, SSeamFactors(0.3, 0.9, 0.9, ToIDList(L1), ToIDList(L2)), protect,
+                             true, false, false);
+        // The cut made whole, then opened out to the points its flattening would stretch most.
         CSubMesh::IDs all = P;
         all.insert(all.end(), L1.begin(), L1.end());
         all.insert(all.end(), L2.begin(), L2.end());
+        const std::size_t found0 = all.size();
         CompleteCutToDisks(island, all);
-        P.insert(P.end(), all.begin() + std::ptrdiff_t(P.size() + L1.size() + L2.size()), all.end());
+        CutToCones(island, R.SubProgress(0.1), all, kConeLimit, kConeRounds);
+        CutThroughCurvature(island, all, kCurvatureBudget);
+        P.insert(P.end(), all.begin() + std::ptrdiff_t(found0), all.end());
         AppendEdgeIDs(island, P, found);
         AppendEdgeIDs(island, L1, found);
         AppendEdgeIDs(island, L2, found);

@@ -3,7 +3,9 @@
 #include "ormundlib/engine/COrmund.h"
 #include "ormundlib/islands/CDataSym.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/islands/EdgeGroups.h"
 #include "ormundlib/islands/NDataSym.h"
+#include "ormundlib/progress/CProgress.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,6 +41,29 @@ CFrontCutter::CFrontCutter(const CSubMesh& island_) : island(island_) {
         for (unsigned t = 0; t < edge.GetTriNB() && t < 2; ++t)
             edgePolys[e][t] = island.GetPolySubID(edge.GetTri(t).polyID);
     }
+    // The fans as SubIDs, for the grouping of the fronts' edges, which runs often.
+    edgeEnds.assign(island.GetEdgeNB(), {kNoID, kNoID});
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e)
+        edgeEnds[e] = {island.GetVertSubID(island.GetEdge(e).origin),
+                       island.GetVertSubID(island.GetEdge(e).dest)};
+    vertEdges.resize(island.GetVertNB());
+    for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+        const CVertexUV& vert = island.GetVert(v);
+        for (unsigned k = 0; k < vert.GetEdgeNB(); ++k)
+            if (const unsigned sub = island.GetEdgeSubID(vert.edges[k]); sub != kNoID)
+                vertEdges[v].push_back(sub);
+    }
+    groupMarks.assign(island.GetEdgeNB(), 0);
+}
+
+void CFrontCutter::GroupFrontLoops(const IDs& front, std::vector<IDs>& groups) {
+    const auto around = [&](unsigned v, const auto& visit) {
+        if (v != kNoID)
+            for (const unsigned sub : vertEdges[v])
+                visit(sub);
+    };
+    GroupEdgesBySharedVerts(
+        front, island.GetEdgeNB(), groupMarks, [&](unsigned e) { return edgeEnds[e]; }, around, groups);
 }
 
 void CFrontCutter::InitFronts(const SSeamFactors& factors) {
@@ -50,10 +75,11 @@ void CFrontCutter::InitFronts(const SSeamFactors& factors) {
     visits.assign(1, 0);
     pinched.assign(1, 0);
     polys.assign(island.GetPolyNB(), SFrontPoly());
+    absorbedNB = 0;
 
     std::vector<double> weights;
-    island.ComputeSeamWeights(weights, factors.LoopFactor, factors.SharpFactor, factors.SymPlaneFactor, "", true, {},
-                              true, true, {}, 0.9);
+    island.ComputeSeamWeights(weights, factors.LoopFactor, factors.SharpFactor, factors.SymPlaneFactor, "",
+                              true, {}, true, true, {}, 0.9);
     const unsigned ne = island.GetEdgeNB();
     edges.assign(ne, SFrontEdge());
     for (unsigned e = 0; e < ne; ++e) {
@@ -76,6 +102,7 @@ void CFrontCutter::StartFront(unsigned poly) {
     fronts.push({perimeter, 0});
     edgeSets.emplace_back();
     frontWeights.push_back(0);
+    absorbedNB += !polys[poly].absorbed;
     polys[poly].absorbed = true;
     candidates.emplace_back();
     Push(0, 100, poly);
@@ -148,6 +175,7 @@ bool CFrontCutter::AbsorbPoly(unsigned poly, unsigned r, bool force) {
     }
     if (!candidates[r].empty() && candidates[r].top().second == poly)
         Pop(r);
+    absorbedNB += !polys[poly].absorbed;
     polys[poly].absorbed = true;
 
     for (const unsigned e : pe) {
@@ -228,9 +256,13 @@ CFrontCutter::IDs CFrontCutter::GetFrontEdges(int r) const {
     return out;
 }
 
-void CFrontCutter::Propagate() {
+void CFrontCutter::Propagate(CProgress* progress) {
     const COrmund* engine = OwningEngine(island);
+    const double polyNB = double(std::max(1u, island.GetPolyNB()));
+    unsigned step = 0;
     while (!fronts.empty() && pending > 0 && !(engine && engine->ShouldStop())) {
+        if (progress && ++step % 4096 == 0)
+            progress->SetProgress(double(absorbedNB) / polyNB);
         const unsigned g = unsigned(fronts.top().second);
         if (visits.size() <= g)
             visits.resize(g + 1, 0);
@@ -241,13 +273,14 @@ void CFrontCutter::Propagate() {
         if (visits[g] % 6 == 0 && pinched[g]) {
             pinched[g] = 0;
             std::vector<IDs> loops;
-            island.GroupConnectedEdges(GetFrontEdges(int(g)), loops);
+            GroupFrontLoops(GetFrontEdges(int(g)), loops);
             if (loops.size() >= 2) {
                 SplitFront(g, loops);
                 pinched.resize(GetFrontNB(), 0);
             } else if (queue.empty()) {
                 Sink(g);
-            } else if (const unsigned t = queue.top().second; !polys[t].absorbed && polys[t].front == int(g)) {
+            } else if (const unsigned t = queue.top().second;
+                       !polys[t].absorbed && polys[t].front == int(g)) {
                 AbsorbPoly(t, g, false);
             } else {
                 Pop(g);
@@ -288,10 +321,11 @@ void CFrontCutter::CollectFrontEdges(IDs& out, bool skipFrontier) const {
     }
 }
 
-void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors) {
+void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors,
+                CProgress* progress) {
     CFrontCutter cutter(island);
     cutter.InitFronts(factors);
-    cutter.Propagate();
+    cutter.Propagate(progress);
     cutter.CollectFrontEdges(out, true);
 }
 

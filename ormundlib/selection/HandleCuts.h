@@ -16,6 +16,8 @@
 
 namespace NOMD {
 
+class CProgress;
+
 struct SFrontPoly {
     bool absorbed = false;
     int front = -1; // the front that last queued it as a candidate
@@ -48,8 +50,9 @@ public:
     // The edges of front r's boundary, or of every front in front order for -1; ascending per front.
     IDs GetFrontEdges(int r) const;
     bool FrontHasEdge(unsigned r, unsigned e) const { return edgeSets[r].count(e) != 0; }
-    // Grows the fronts until nothing is left to absorb or the engine asks to stop.
-    void Propagate();
+    // Grows the fronts until nothing is left to absorb or the engine asks to stop; reports the share
+    // of polygons absorbed on the progress range when given.
+    void Propagate(CProgress* progress = nullptr);
     // The cut: every boundary edge once, frontier and hidden-side edges left out with skipFrontier.
     // With the mesh's symmetry plane, edges off the working side are replaced by their mirrors in
     // the island (dropped when the mirror is elsewhere or missing).
@@ -70,6 +73,8 @@ private:
     void Insert(unsigned r, unsigned e);
     void Erase(unsigned r, unsigned e);
     unsigned PolyAcross(unsigned e, unsigned poly) const;
+    // The front's edges in groups that share vertices, as CSubMesh::GroupConnectedEdges makes them.
+    void GroupFrontLoops(const IDs& front, std::vector<IDs>& groups);
     // Front r's boundary as loops, split where loops touch at a vertex.
     void SplitBoundaryLoops(unsigned r, std::vector<IDs>& loops) const;
     // The polygon between fan edges k and k + 1 of the vertex is absorbed.
@@ -79,6 +84,9 @@ private:
     std::vector<IDs> polyEdges; // per polygon its edge SubIDs in the polygon's order, -1 outside
     // per edge the polygons (SubIDs) of its first and second triangle, -1 where none
     std::vector<std::array<unsigned, 2>> edgePolys;
+    std::vector<std::array<unsigned, 2>> edgeEnds; // vertex SubIDs
+    std::vector<IDs> vertEdges;                    // per vertex its edge SubIDs in fan order
+    std::vector<char> groupMarks;
     std::vector<SFrontPoly> polys;
     std::vector<SFrontEdge> edges;
     std::priority_queue<std::pair<double, int>> fronts;
@@ -88,9 +96,11 @@ private:
     std::vector<unsigned> visits;
     std::vector<char> pinched;
     std::size_t pending = 0; // candidates in all queues
+    unsigned absorbedNB = 0;
 };
 
 // Replaces out by the island's handle cut.
-void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors);
+void CutHandles(const CSubMesh& island, CSubMesh::IDs& out, const SSeamFactors& factors,
+                CProgress* progress = nullptr);
 
 } // namespace NOMD

@@ -9,12 +9,16 @@
 
 namespace NOMD {
 
-inline bool IslandStopAsked(const CSubMesh& island) {
+inline bool MeshStopAsked(const CMultiMeshUV& mesh) {
     try {
-        return island.GetMesh().GetOwnerOrmund().ShouldStop();
+        return mesh.GetOwnerOrmund().ShouldStop();
     } catch (const CEx&) {
         return false;
     }
+}
+
+inline bool IslandStopAsked(const CSubMesh& island) {
+    return MeshStopAsked(island.GetMesh());
 }
 
 } // namespace NOMD

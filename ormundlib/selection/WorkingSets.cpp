@@ -4,9 +4,9 @@
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/params/CTaskSelectParams.h"
+#include "ormundlib/progress/CProgress.h"
 #include "ormundlib/selection/EdgeWalks.h"
 #include "ormundlib/selection/SeamFinders.h"
-#include "ormundlib/progress/CProgress.h"
 #include "ormundlib/util/CEx.h"
 
 #include <algorithm>
@@ -36,7 +36,9 @@ WorkingSet ListIDs(const CTaskSelectParams& request, unsigned count) {
     return ids;
 }
 
-void Append(WorkingSet& out, const std::vector<unsigned>& ids) { out.insert(out.end(), ids.begin(), ids.end()); }
+void Append(WorkingSet& out, const std::vector<unsigned>& ids) {
+    out.insert(out.end(), ids.begin(), ids.end());
+}
 
 // The start edges of "Loop" and "Parallel": the selected ones, or the valid ids of "IDs".
 std::vector<unsigned> StartEdges(const CMultiMeshUV& mesh, const CTaskSelectParams& request,
@@ -51,7 +53,8 @@ std::vector<unsigned> StartEdges(const CMultiMeshUV& mesh, const CTaskSelectPara
 }
 
 // Elements with the highlight bit, ascending, which they lose.
-template <typename Record> WorkingSet TakeHighlighted(unsigned count, const std::function<Record&(unsigned)>& at) {
+template <typename Record>
+WorkingSet TakeHighlighted(unsigned count, const std::function<Record&(unsigned)>& at) {
     WorkingSet ids;
     for (unsigned i = 0; i < count; ++i)
         if (at(i).flags & kHighlighted) {
@@ -116,7 +119,9 @@ bool AttributeValues(const CMultiMeshUV& mesh, const CTaskSelectParams& request,
     return true;
 }
 
-int PolyValue(const std::vector<int>& perPoly, unsigned poly) { return poly < perPoly.size() ? perPoly[poly] : -1; }
+int PolyValue(const std::vector<int>& perPoly, unsigned poly) {
+    return poly < perPoly.size() ? perPoly[poly] : -1;
+}
 
 enum class EAttr { None, PolyGroups, SmoothingGroups, Materials };
 
@@ -163,7 +168,8 @@ WorkingSet EdgesByAttribute(const CMultiMeshUV& mesh, const CTaskSelectParams& r
             for (const unsigned p : group)
                 in[p] = 1;
             for (unsigned e = 0; e < mesh.GetEdgeNB(); ++e)
-                if (UsableEdge(mesh, mesh.GetEdge(e), p0, p1) && p0 < in.size() && p1 < in.size() && in[p0] && in[p1])
+                if (UsableEdge(mesh, mesh.GetEdge(e), p0, p1) && p0 < in.size() && p1 < in.size() && in[p0] &&
+                    in[p1])
                     out.push_back(int(e));
         }
         return out;
@@ -226,7 +232,8 @@ WorkingSet IslandsByAttribute(const CMultiMeshUV& mesh, const CTaskSelectParams&
 SPyramidalFrustum Frustum(const CTaskSelectParams& request) {
     const std::vector<double> section = request.GetDoubles("PyramidalFrustum.Section");
     if (section.size() % 3 != 0 || section.size() < 9)
-        throw CEx("The selection volume needs a section of at least three (x, y, z) points: 'PyramidalFrustum.Section' has " +
+        throw CEx("The selection volume needs a section of at least three (x, y, z) points: "
+                  "'PyramidalFrustum.Section' has " +
                   std::to_string(section.size()) + " numbers");
     std::vector<CVector3> points;
     for (std::size_t i = 0; i < section.size(); i += 3)
@@ -236,7 +243,8 @@ SPyramidalFrustum Frustum(const CTaskSelectParams& request) {
     };
     const double height =
         request.Exists("PyramidalFrustum.Height") ? request.GetDouble("PyramidalFrustum.Height") : 0.0;
-    return SPyramidalFrustum(points, vec("PyramidalFrustum.SectionNormal"), vec("PyramidalFrustum.Apex"), height);
+    return SPyramidalFrustum(points, vec("PyramidalFrustum.SectionNormal"), vec("PyramidalFrustum.Apex"),
+                             height);
 }
 
 // Visibility through the mesh's ray caster, recomputed first.
@@ -264,7 +272,8 @@ private:
 
 // Runs test(i) for every i below count, in parallel from the threshold on; the ids that pass come
 // out ascending. An error inside the loop is raised after it.
-template <typename Test> WorkingSet Filter(unsigned count, unsigned parallelFrom, const Test& test) {
+template <typename Test>
+WorkingSet Filter(unsigned count, unsigned parallelFrom, const Test& test) {
     std::vector<char> taken(count, 0);
     std::exception_ptr error;
     std::mutex lock;
@@ -291,8 +300,8 @@ constexpr unsigned kParallelFrom = 4096;
 
 // An edge meets the volume when two of its points (ends inside, then crossings) do, the first or
 // the second one visible.
-bool EdgeInVolume(const CMultiMeshUV& mesh, unsigned e, const SPyramidalFrustum& f, const CVisibility& vis, bool xyz,
-                  bool crossing) {
+bool EdgeInVolume(const CMultiMeshUV& mesh, unsigned e, const SPyramidalFrustum& f, const CVisibility& vis,
+                  bool xyz, bool crossing) {
     const CEdgeUV& edge = mesh.GetEdge(e);
     const CVector3& a = mesh.GetVert(edge.origin).GetPos(xyz);
     const CVector3& b = mesh.GetVert(edge.dest).GetPos(xyz);
@@ -309,10 +318,11 @@ bool EdgeInVolume(const CMultiMeshUV& mesh, unsigned e, const SPyramidalFrustum&
 
 // The finder step's result as the working set; false when no finder is enabled.
 bool FinderWorkingSet(const std::vector<SFinderStep>& steps, WorkingSet& out, CProgress* progress,
-                      CMultiMeshUV& mesh, const CTaskSelectParams& request) {
+                      CMultiMeshUV& mesh, const CTaskSelectParams& request,
+                      std::vector<std::string>* warnings = nullptr) {
     CProgress detached;
     std::vector<unsigned> found;
-    if (!RunFinderStep(steps, found, progress ? *progress : detached, mesh, request))
+    if (!RunFinderStep(steps, found, progress ? *progress : detached, mesh, request, warnings))
         return false;
     Append(out, found);
     return true;
@@ -339,7 +349,8 @@ WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
         const CVisibility vis(mesh, request, f);
         return Filter(n, kParallelFrom, [&](unsigned v) {
             const CVertexUV& vert = mesh.GetVert(v);
-            return (vert.flags & kVisible) && f.Contains(vert.GetPos(xyz), true) && vis.Visible(vert.GetPos(xyz));
+            return (vert.flags & kVisible) && f.Contains(vert.GetPos(xyz), true) &&
+                   vis.Visible(vert.GetPos(xyz));
         });
     }
     if (request.Enabled("Grow") || request.Enabled("UnGrow")) {
@@ -376,7 +387,7 @@ WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
 
 WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request,
                              const std::vector<unsigned>& selected, const std::vector<unsigned>& highlighted,
-                             CProgress* progress) {
+                             CProgress* progress, std::vector<std::string>* warnings) {
     const unsigned n = mesh.GetEdgeNB();
     if (request.Enabled("All"))
         return AllIDs(n);
@@ -453,7 +464,7 @@ WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& reques
         }
         return out;
     }
-    FinderWorkingSet(EdgeFinderSteps(), out, progress, mesh, request);
+    FinderWorkingSet(EdgeFinderSteps(), out, progress, mesh, request, warnings);
     return out;
 }
 
@@ -480,8 +491,9 @@ WorkingSet GetTriWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request
         const SPyramidalFrustum f = Frustum(request);
         const CVisibility vis(mesh, request, f);
         const bool xyz = request.Enabled("XYZSpace"), crossing = request.Enabled("Crossing");
-        const WorkingSet edges =
-            Filter(mesh.GetEdgeNB(), kParallelFrom, [&](unsigned e) { return EdgeInVolume(mesh, e, f, vis, xyz, crossing); });
+        const WorkingSet edges = Filter(mesh.GetEdgeNB(), kParallelFrom, [&](unsigned e) {
+            return EdgeInVolume(mesh, e, f, vis, xyz, crossing);
+        });
         std::vector<char> taken(n, 0);
         for (const int e : edges) {
             const CEdgeUV& edge = mesh.GetEdge(unsigned(e));

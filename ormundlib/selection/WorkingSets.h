@@ -6,6 +6,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 
+#include <string>
 #include <vector>
 
 namespace NOMD {
@@ -16,11 +17,13 @@ class CTaskSelectParams;
 using WorkingSet = std::vector<int>;
 
 // Highlighted vertices and triangles lose their highlight as they are taken.
-WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request, CProgress* progress = nullptr);
-// selected and highlighted: the edges selected and highlighted when the request started.
+WorkingSet GetVertWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request,
+                             CProgress* progress = nullptr);
+// selected and highlighted: the edges selected and highlighted when the request started. The
+// finders' warnings are appended to warnings.
 WorkingSet GetEdgeWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request,
                              const std::vector<unsigned>& selected, const std::vector<unsigned>& highlighted,
-                             CProgress* progress = nullptr);
+                             CProgress* progress = nullptr, std::vector<std::string>* warnings = nullptr);
 WorkingSet GetTriWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request);
 WorkingSet GetIslandWorkingSet(CMultiMeshUV& mesh, const CTaskSelectParams& request);
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,14 @@ inline CRef RunTask(COrmund& engine, int flags, const std::string& name, CTestTa
 
 inline CRef ImportInto(COrmundAPI& api, const SArrays& arrays) {
     return api.Do("Import", arrays.Params());
+}
+
+// Task parameters whose named members are all true.
+inline CRef FlagTable(std::initializer_list<const char*> keys) {
+    CRef p(VT_TABLE, none);
+    for (const char* key : keys)
+        p->Add(key, CRef(true, none));
+    return p;
 }
 
 // Everything the undo records can touch, in a form compared bit for bit.

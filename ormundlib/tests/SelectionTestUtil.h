@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the selection tests: OFF files read as soups, and soups as the Import task's arrays
-// (texture corners at the positions).
+// Helpers of the selection tests: OFF files read as soups, soups as the Import task's arrays
+// (texture corners at the positions) and as OBJ files without texture coordinates.
 
 #include "ImportFixtures.h"
 #include "MeshGenerators.h"
@@ -46,6 +46,19 @@ inline SArrays SoupArrays(const SSoup& s) {
     }
     a.uvwIDs = a.xyzIDs;
     return a;
+}
+
+inline void WriteObjSoup(const SSoup& s, const std::string& path) {
+    std::ofstream out(path);
+    out.precision(17);
+    for (const CVector3& p : s.positions)
+        out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    for (const auto& poly : s.polygons) {
+        out << 'f';
+        for (unsigned k = 0; k < poly.size(); ++k)
+            out << ' ' << poly[k] + 1;
+        out << '\n';
+    }
 }
 
 } // namespace NOMD::test

@@ -4,6 +4,7 @@
 #include "SelectionTestUtil.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/mesh/PolygonMeasures.h"
 #include "ormundlib/selection/AnglePatches.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,83 @@ TEST(AnglePatches, MergesByCountAndByRatio) {
         p = p < 3 ? 0 : 1; // make two patches of equal area
     MergeSmallPatchesByRatio(island, progress, 0.5, two);
     EXPECT_EQ(std::set<std::int32_t>(two.begin(), two.end()).size(), 2u) << "equal areas, ratio 1 is not below 0.5";
+}
+
+namespace {
+
+// The merges as their rules read, walking every patch and every edge at each step.
+PatchMap ReferenceMerge(const CSubMesh& island, PatchMap map, bool ratio, double minimum) {
+    const unsigned n = unsigned(*std::max_element(map.begin(), map.end()) + 1);
+    const auto sides = [&](unsigned e, std::int32_t& a, std::int32_t& b) {
+        const CEdgeUV& edge = island.GetEdge(e);
+        if (edge.GetTriNB() != 2)
+            return false;
+        a = map[island.GetPolySubID(edge.GetTri(0).polyID)];
+        b = map[island.GetPolySubID(edge.GetTri(1).polyID)];
+        return a != b;
+    };
+    std::vector<double> size(n, 0);
+    for (unsigned p = 0; p < map.size(); ++p)
+        size[unsigned(map[p])] += ratio ? GetPolygonArea(island.GetPoly(p), true) : 1;
+    for (;;) {
+        unsigned small = kNoID;
+        double largest = 0;
+        for (unsigned p = 0; p < n; ++p)
+            if (size[p] > 0) {
+                if (small == kNoID || size[p] < size[small])
+                    small = p;
+                largest = std::max(largest, size[p]);
+            }
+        if (small == kNoID || (ratio ? !(minimum > size[small] / largest) : size[small] >= minimum))
+            break;
+        std::vector<double> shared(n, 0);
+        for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
+            std::int32_t a, b;
+            if (sides(e, a, b) && (a == std::int32_t(small) || b == std::int32_t(small)))
+                shared[unsigned(a == std::int32_t(small) ? b : a)] += island.GetEdge(e).GetLength3D();
+        }
+        unsigned into = kNoID;
+        for (unsigned p = 0; p < n; ++p)
+            if (shared[p] > 0 && (into == kNoID || shared[p] > shared[into] * (1 + 1e-12)))
+                into = p;
+        if (into == kNoID)
+            break;
+        for (std::int32_t& p : map)
+            if (p == std::int32_t(small))
+                p = std::int32_t(into);
+        size[into] += size[small];
+        size[small] = 0;
+    }
+    return map;
+}
+
+} // namespace
+
+TEST(AnglePatches, MergesMatchTheirRulesOnManySmallPatches) {
+    // A rough sphere: the angle patches are many and small, as on a scan.
+    SSoup rough = QuadSphere(12);
+    unsigned seed = 7;
+    for (CVector3& p : rough.positions) {
+        seed = seed * 1103515245u + 12345u;
+        p = p * (1 + 0.03 * (double((seed >> 8) % 1000) / 1000 - 0.5));
+    }
+    CMultiMeshUV m;
+    Build(m, rough);
+    const CSubMesh& island = *m.GetUpdatedIsland(0);
+    for (const bool ratio : {false, true}) {
+        SCOPED_TRACE(ratio ? "by ratio" : "by count");
+        PatchList patches;
+        GrowAnglePatches(island, 8.0 / 180 * std::numbers::pi, patches, !ratio);
+        ASSERT_GT(patches.size(), 100u);
+        const PatchMap start = BuildPatchMap(island, patches);
+        for (const double minimum : ratio ? std::vector<double>{0.01, 0.1, 0.5} : std::vector<double>{2, 8, 40}) {
+            PatchMap map = start;
+            CProgress progress;
+            if (ratio)
+                MergeSmallPatchesByRatio(island, progress, minimum, map);
+            else
+                MergeSmallPatchesByPolyNum(island, progress, unsigned(minimum), map);
+            EXPECT_EQ(map, ReferenceMerge(island, start, ratio, minimum)) << minimum;
+        }
+    }
 }

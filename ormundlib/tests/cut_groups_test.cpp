@@ -138,3 +138,39 @@ TEST(CutGroups, SymmetryPlaneEdgesAreAlwaysCut) {
     EXPECT_EQ(std::set<unsigned>(out.begin(), out.end()),
               (std::set<unsigned>{g.E({1, 1}, {2, 1}), g.E({2, 1}, {3, 1})}));
 }
+
+TEST(CutGroups, ManyGroupsAreJoinedByASpanningTreeAsShortAsThePairwiseOne) {
+    // 64 short cuts scattered over a grid, more groups than the paths between every pair are worth:
+    // the joins connect them all, with the length of the spanning tree over the pairwise paths.
+    SHoledGrid g(40, 40, {});
+    const CSubMesh& island = g.island();
+    std::vector<std::int32_t> given;
+    for (unsigned k = 0; k < 64; ++k) {
+        const unsigned i = 3 + 4 * (k % 8) + k % 2, j = 3 + 4 * (k / 8) + k % 3;
+        given.push_back(std::int32_t(g.E({i, j}, {i + 1, j})));
+    }
+    const SSeamFactors factors(0, 0, 0, given, {});
+    CSubMesh::IDs joins;
+    ConnectCutGroups(island, joins, factors, "", false, false, false);
+    // All given cuts and the joins form one connected set.
+    CSubMesh::IDs all(given.begin(), given.end());
+    all.insert(all.end(), joins.begin(), joins.end());
+    std::vector<CSubMesh::IDs> groups;
+    island.GroupConnectedEdges(all, groups);
+    EXPECT_EQ(groups.size(), 1u);
+    // The pairwise paths' spanning tree weighs the same.
+    std::vector<CSubMesh::IDs> cuts;
+    island.GroupConnectedEdges(CSubMesh::IDs(given.begin(), given.end()), cuts);
+    ASSERT_EQ(cuts.size(), 64u);
+    std::vector<std::vector<CSubMesh::IDs>> paths;
+    island.FindPathsBetweenGroups(cuts, paths, factors, "");
+    CSubMesh::IDs pairwise;
+    island.SelectSpanningPaths(paths, pairwise);
+    const auto length = [&](const CSubMesh::IDs& edges) {
+        double sum = 0;
+        for (const unsigned e : edges)
+            sum += island.GetEdge(e).GetLength3D();
+        return sum;
+    };
+    EXPECT_NEAR(length(joins), length(pairwise), 1e-9);
+}

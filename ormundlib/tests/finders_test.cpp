@@ -1,9 +1,11 @@
 // The seam finders of the Select task on boxes, grids and spheres, through the finder steps of the
 // working sets.
 
+#include "EngineTestUtil.h"
 #include "SeamTestUtil.h"
 #include "ormundlib/params/CTaskSelectParams.h"
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/DiskCut.h"
 #include "ormundlib/selection/SeamFinders.h"
 #include "ormundlib/util/CEx.h"
 
@@ -34,6 +36,20 @@ SSoup ElongatedBlob() {
     return blob;
 }
 
+// The edges (mesh ids) cut every island into disks.
+bool CutsIntoDisks(CMultiMeshUV& m, const std::vector<unsigned>& edges) {
+    for (unsigned i = 0; i < m.GetIslandNB(); ++i) {
+        const CSubMesh& island = *m.GetUpdatedIsland(i);
+        CSubMesh::IDs cuts;
+        for (const unsigned e : edges)
+            if (const unsigned sub = island.GetEdgeSubID(e); sub != kNoID)
+                cuts.push_back(sub);
+        if (CountNonDiskPieces(island, cuts) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool OnBoxEdge(const CMultiMeshUV& m, unsigned e) {
     const auto onEdge = [](const CVector3& p) {
         return (std::fabs(std::fabs(p.x) - 1) < 1e-9) + (std::fabs(std::fabs(p.y) - 1) < 1e-9) +
@@ -57,7 +73,7 @@ CTaskSelectParams Request(const std::string& finder, const std::vector<std::pair
 }
 
 std::vector<unsigned> Find(CMultiMeshUV& m, const CTaskSelectParams& request, bool vertices = false,
-                          IProgressSink* sink = nullptr) {
+                           IProgressSink* sink = nullptr) {
     CProgress progress(sink);
     std::vector<unsigned> out;
     EXPECT_TRUE(RunFinderStep(vertices ? VertexFinderSteps() : EdgeFinderSteps(), out, progress, m, request));
@@ -78,16 +94,22 @@ TEST(SeamFinders, BakingOnABoxGivesItsBoxEdges) {
     EXPECT_EQ(sink.reports.front(), 0);
     EXPECT_EQ(sink.reports.back(), 1);
     // Manufactured and the hard-surface cutter agree on a box; an angle beyond opposite faces sees one patch.
-    EXPECT_EQ(std::set<unsigned>(edges.begin(), edges.end()),
-              [&] {
-                  const auto v = Find(m, Request("Manufactured", {}));
-                  return std::set<unsigned>(v.begin(), v.end());
-              }());
+    EXPECT_EQ(std::set<unsigned>(edges.begin(), edges.end()), [&] {
+        const auto v = Find(m, Request("Manufactured", {}));
+        return std::set<unsigned>(v.begin(), v.end());
+    }());
     EXPECT_EQ(Find(m, Request("HardSurfCutter", {})).size(), 24u);
-    EXPECT_TRUE(Find(m, Request("Baking", {{"Baking.Angle", CRef(181.0, none)}})).empty());
-    // The sharpest edges: the default 0.5 radians finds the folds, 100 degrees none.
+    // An angle beyond opposite faces sees one patch, 100 degrees no sharp fold: nothing found, so the box
+    // is opened by the disk completion alone, and never left closed.
+    for (const auto& request : {Request("Baking", {{"Baking.Angle", CRef(181.0, none)}}),
+                                Request("SharpestEdges", {{"SharpestEdges.Sharpness", CRef(100.0, none)}})}) {
+        const std::vector<unsigned> opened = Find(m, request);
+        EXPECT_FALSE(opened.empty());
+        EXPECT_LT(opened.size(), 24u);
+        EXPECT_TRUE(CutsIntoDisks(m, opened));
+    }
+    // The sharpest edges: the default 0.5 radians finds the folds.
     EXPECT_EQ(Find(m, Request("SharpestEdges", {})).size(), 24u);
-    EXPECT_TRUE(Find(m, Request("SharpestEdges", {{"SharpestEdges.Sharpness", CRef(100.0, none)}})).empty());
 }
 
 TEST(SeamFinders, NoShownIslandGivesNothing) {
@@ -125,11 +147,15 @@ TEST(SeamFinders, NetworkSeedsOfTheIslandOnly) {
 TEST(SeamFinders, NonFiniteParametersAreRefused) {
     CMultiMeshUV m;
     Build(m, SplitBox());
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Network", "Network.LoopFactor"},           {"Baking", "Baking.Angle"},
-        {"Manufactured", "Manufactured.MinPatchRatio"}, {"SharpestEdges", "SharpestEdges.Sharpness"},
-        {"ExtremitiesFinder", "ExtremitiesFinder.T0"},  {"Segmentation", "Segmentation.GaussWeight"},
+        {"Network", "Network.LoopFactor"},
+        {"Baking", "Baking.Angle"},
+        {"Manufactured", "Manufactured.MinPatchRatio"},
+        {"SharpestEdges", "SharpestEdges.Sharpness"},
+        {"ExtremitiesFinder", "ExtremitiesFinder.T0"},
+        {"Segmentation", "Segmentation.GaussWeight"},
     };
     for (const auto& [finder, key] : cases)
         for (const double bad : {nan, inf}) {
@@ -167,8 +193,9 @@ TEST(SeamFinders, ExtremitiesOfAnElongatedBlob) {
     CMultiMeshUV flat;
     Build(flat, QuadGrid(3, 3));
     const CVector3 uv = flat.GetVert(5).GetUVW();
-    EXPECT_TRUE(Find(flat, Request("ExtremitiesFinder", {{"ExtremitiesFinder.ApplyUV", CRef(true, none)}}), true)
-                    .empty());
+    EXPECT_TRUE(
+        Find(flat, Request("ExtremitiesFinder", {{"ExtremitiesFinder.ApplyUV", CRef(true, none)}}), true)
+            .empty());
     EXPECT_EQ(flat.GetVert(5).GetUVW(), uv);
 }
 
@@ -179,8 +206,73 @@ TEST(SeamFinders, SegmentationAndTreeCutAnElongatedBlob) {
     // From the ends, one level, outline: the borders of the two end regions.
     const std::vector<unsigned> ends =
         Find(m, Request("TreeSegmentation", {{"TreeSegmentation.SelDepth", CRef(1, none)},
-                                            {"TreeSegmentation.LoD", CRef(2, none)}}));
+                                             {"TreeSegmentation.LoD", CRef(2, none)}}));
     EXPECT_FALSE(ends.empty());
     for (const unsigned e : ends)
         EXPECT_EQ(m.GetEdge(e).GetTriNB(), 2u);
+}
+
+TEST(SeamFinders, ClosedSurfacesEndInDisks) {
+    // A finder that finds nothing on a closed surface warns and leaves the cut of the disk completion:
+    // Manufactured sees one smooth patch on a sphere and no handle, the tree finder selects no segment
+    // at its defaults, the network has no seeds. On a torus, Manufactured cuts the handle itself.
+    struct SCase {
+        const char* name;
+        SSoup soup;
+        std::string finder;
+        bool warns;
+    };
+    const std::vector<SCase> cases = {
+        {"sphere", QuadSphere(6), "Manufactured", true},
+        {"sphere", QuadSphere(6), "TreeSegmentation", true},
+        {"sphere", QuadSphere(6), "Network", true},
+        {"torus", Torus(24, 12), "Manufactured", false},
+        {"torus", Torus(24, 12), "TreeSegmentation", true},
+        {"torus", Torus(24, 12), "Network", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.finder);
+        COrmundAPI api;
+        ImportInto(api, SoupArrays(c.soup));
+        CRef select(VT_TABLE, none);
+        select->Add("PrimType", CRef(std::string("Edge"), none));
+        select->Add(c.finder, CRef(VT_TABLE, none));
+        select->Add("Select", CRef(true, none));
+        const CRef result = api.Do("Select", select);
+        ASSERT_FALSE(COrmundAPI::HasError(result)) << COrmundAPI::GetErrorString(result);
+        EXPECT_EQ(COrmundAPI::HasWarning(result), c.warns);
+        if (c.warns) {
+            EXPECT_NE(COrmundAPI::GetWarningString(result).find("found no seam on island(s) 0"),
+                      std::string::npos)
+                << COrmundAPI::GetWarningString(result);
+        }
+        CMultiMeshUV& m = EngineOf(api).GetUpdatedMesh();
+        std::vector<unsigned> edges;
+        for (unsigned e = 0; e < m.GetEdgeNB(); ++e)
+            if (m.GetEdge(e).flags & MeshFlags::kSelected)
+                edges.push_back(e);
+        EXPECT_FALSE(edges.empty());
+        EXPECT_TRUE(CutsIntoDisks(m, edges));
+        // Cut along them, the mesh falls into islands that are all disks.
+        CProgress progress;
+        m.CutOrWeldEdges(progress, edges, true);
+        for (unsigned i = 0; i < m.GetIslandNB(); ++i)
+            EXPECT_EQ(CountNonDiskPieces(*m.GetUpdatedIsland(i), {}), 0u) << "island " << i;
+    }
+    // Thirty closed parts: the warning names the first twenty.
+    SSoup parts = QuadSphere(2);
+    for (unsigned k = 1; k < 30; ++k)
+        parts = Join(parts, QuadSphere(2), CVector3(3.0 * k, 0, 0));
+    COrmundAPI api;
+    ImportInto(api, SoupArrays(parts));
+    CRef select(VT_TABLE, none);
+    select->Add("PrimType", CRef(std::string("Edge"), none));
+    select->Add("Network", CRef(VT_TABLE, none));
+    select->Add("Select", CRef(true, none));
+    const std::string warning = COrmundAPI::GetWarningString(api.Do("Select", select));
+    EXPECT_NE(
+        warning.find(
+            "island(s) 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 and 10 more"),
+        std::string::npos)
+        << warning;
 }

@@ -21,19 +21,6 @@ using namespace NOMD::test;
 
 namespace {
 
-void WriteObj(const SSoup& s, const std::string& path) {
-    std::ofstream out(path);
-    out.precision(17);
-    for (const CVector3& p : s.positions)
-        out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    for (const auto& poly : s.polygons) {
-        out << 'f';
-        for (unsigned k = 0; k < poly.size(); ++k)
-            out << ' ' << poly[k] + 1;
-        out << '\n';
-    }
-}
-
 struct SLayout {
     std::vector<CgalKernel::Point_2> uv;
     std::vector<std::array<int, 3>> tris; // texture vertex ids
@@ -124,17 +111,23 @@ void CheckLayout(const SLayout& l, const std::string& name) {
 
 TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
     CTempFolder dir("seamsrun");
+    // The elephant is closed with three handles: the tree and network finders find nothing on it at
+    // their defaults, and Manufactured sees one patch but cuts the handles; all end in disks.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"elephant.off", "organic"}, {"mannequin-devil.off", "organic"}, {"fandisk.off", "manufactured"}};
+        {"elephant.off", "organic"},      {"mannequin-devil.off", "organic"}, {"fandisk.off", "manufactured"},
+        {"elephant.off", "manufactured"}, {"elephant.off", "tree"},           {"elephant.off", "network"}};
     for (const auto& [mesh, kind] : cases) {
         SCOPED_TRACE(mesh + " " + kind);
         const SSoup soup = ReadOffSoup(DemoMesh(mesh));
         ASSERT_FALSE(soup.polygons.empty());
         const std::string in = dir / (mesh + ".obj"), out = dir / (mesh + "." + kind + ".obj");
-        WriteObj(soup, in);
+        WriteObjSoup(soup, in);
         std::string output;
-        ASSERT_EQ(RunProgram({UVSOLVE_RUN, in, "-o", out, "--seams", kind}, output, dir / "run.log"), 0) << output;
+        ASSERT_EQ(RunProgram({UVSOLVE_RUN, in, "-o", out, "--seams", kind}, output, dir / "run.log"), 0)
+            << output;
         EXPECT_NE(output.find("Pack: done"), std::string::npos) << output;
+        EXPECT_EQ(output.find("found no seam") != std::string::npos, kind == "tree" || kind == "network")
+            << output;
         const SLayout layout = ReadLayout(out);
         EXPECT_EQ(layout.tris.size(), soup.polygons.size());
         for (const int chi : EulerCharacteristics(layout))
@@ -143,7 +136,7 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
     }
     // The devil cut through a Select task of its own: disks only.
     const SSoup devil = ReadOffSoup(DemoMesh("mannequin-devil.off"));
-    WriteObj(devil, dir / "devil.obj");
+    WriteObjSoup(devil, dir / "devil.obj");
     std::string cut;
     ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "devil.obj", "-o", dir / "devil.cut.obj", "--cut", "--task",
                           "Select={PrimType string \"Edge\" Organic table {} Select bool true "
@@ -158,6 +151,37 @@ TEST(SeamsRun, UnwrapsMeshesWithoutUVsIntoDisks) {
 
     // An unknown kind is refused.
     std::string output;
-    EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "elephant.off.obj", "--seams", "blobby"}, output, dir / "run.log"), 1);
+    EXPECT_EQ(
+        RunProgram({UVSOLVE_RUN, dir / "elephant.off.obj", "--seams", "blobby"}, output, dir / "run.log"), 1);
     EXPECT_NE(output.find("unknown seam finder blobby"), std::string::npos) << output;
+}
+
+TEST(SeamsRun, AnIslandThatIsNoDiskIsLeftAsItIs) {
+    // A closed cube whose file UVs make each face an island of its own: the finder sees six disks and
+    // cuts nothing, and the cut, on the positions, joins them into one closed island again. It is
+    // named, and neither unfolded nor packed: its texture corners keep the positions they started at.
+    CTempFolder dir("seamsrun-closed");
+    {
+        std::ofstream cube(dir / "cube.obj");
+        cube << "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                "f 4/1 3/2 2/3 1/4\nf 5/1 6/2 7/3 8/4\nf 1/1 2/2 6/3 5/4\nf 2/1 3/2 7/3 6/4\n"
+                "f 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n";
+    }
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "cube.obj", "-o", dir / "out.obj", "--seams", "manufactured"},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("1 island(s) the seams leave are not disks (0)"), std::string::npos) << output;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
+    const auto& xyz = reader.GetAttrib().vertices;
+    const auto& uv = reader.GetAttrib().texcoords;
+    for (const auto& shape : reader.GetShapes())
+        for (const auto& corner : shape.mesh.indices) {
+            EXPECT_EQ(uv[2 * std::size_t(corner.texcoord_index)], xyz[3 * std::size_t(corner.vertex_index)]);
+            EXPECT_EQ(uv[2 * std::size_t(corner.texcoord_index) + 1],
+                      xyz[3 * std::size_t(corner.vertex_index) + 1]);
+        }
 }

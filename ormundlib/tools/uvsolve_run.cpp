@@ -5,7 +5,8 @@
 //
 // --seams KIND (OBJ input) unwraps a mesh in one go: a Select task with that seam finder (organic,
 // baking, manufactured, network, handles, pipes, segmentation, sharpest, tree or hardsurf) runs
-// first, its seams are cut as --cut does, then Unfold, Optimize and Pack.
+// first, its seams are cut as --cut does, then Unfold, Optimize and Pack. An island the seams leave
+// that is not a disk is named in a warning and left as it is, neither unfolded nor packed.
 //
 // --cut (OBJ input): after each Select task, its returned edges ("ReturnEdgesSel") are cut as seams
 // in the program's own texture corners, the cut mesh is imported again as arrays, and --unfold,
@@ -75,7 +76,7 @@ struct STask {
 
 struct SOptions {
     std::string input, output, layout;
-    bool props = false, unfold = false, optimize = false, pack = false, cut = false;
+    bool props = false, unfold = false, optimize = false, pack = false, cut = false, seams = false;
     std::vector<STask> tasks;
 };
 
@@ -123,7 +124,7 @@ SOptions ParseArguments(int argc, char** argv) {
             const auto finder = kSeamFinders.find(kind);
             if (finder == kSeamFinders.end())
                 Fail("uvsolve-run", "unknown seam finder " + kind + "; " + kUsage);
-            o.cut = o.unfold = o.optimize = o.pack = true;
+            o.cut = o.unfold = o.optimize = o.pack = o.seams = true;
             o.tasks.insert(o.tasks.begin(),
                            {"Select", "{PrimType string \"Edge\" " + finder->second +
                                           " table {} Select bool true ReturnEdgesSel bool true }"});
@@ -341,9 +342,51 @@ std::vector<int> CutTextureIDs(const SPolyMesh& m, const std::set<std::pair<int,
     return out;
 }
 
-// Imports the file's polygons again with texture corners cut along the sides.
-void ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
-               const std::set<std::pair<int, int>>& cutSides) {
+// The polygons of the texture islands (polygons joined through shared texture sides) that are not
+// disks: V - E + F of the island is not 1.
+std::vector<int> NonDiskPolygons(const SPolyMesh& m, const std::vector<int>& uvwIDs, int count) {
+    std::vector<int> parent(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        parent[std::size_t(i)] = i;
+    const auto find = [&](int x) {
+        while (parent[std::size_t(x)] != x)
+            x = parent[std::size_t(x)] = parent[std::size_t(parent[std::size_t(x)])];
+        return x;
+    };
+    std::set<std::pair<int, int>> sides;
+    std::size_t at = 0;
+    for (const auto& poly : m.polys) {
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const int a = uvwIDs[at + k], b = uvwIDs[at + (k + 1) % poly.size()];
+            sides.insert({std::min(a, b), std::max(a, b)});
+            parent[std::size_t(find(a))] = find(b);
+        }
+        at += poly.size();
+    }
+    std::map<int, long> chi;
+    for (int i = 0; i < count; ++i)
+        ++chi[find(i)];
+    for (const auto& side : sides)
+        --chi[find(side.first)];
+    at = 0;
+    for (const auto& poly : m.polys) {
+        ++chi[find(uvwIDs[at])];
+        at += poly.size();
+    }
+    std::vector<int> out;
+    at = 0;
+    for (std::size_t p = 0; p < m.polys.size(); ++p) {
+        if (chi[find(uvwIDs[at])] != 1)
+            out.push_back(int(p));
+        at += m.polys[p].size();
+    }
+    return out;
+}
+
+// Imports the file's polygons again with texture corners cut along the sides; the polygons of the
+// islands that are not disks.
+std::vector<int> ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
+                           const std::set<std::pair<int, int>>& cutSides) {
     int count = 0;
     const std::vector<int> uvwIDs = CutTextureIDs(m, cutSides, count);
     std::vector<int> sizes, xyzIDs;
@@ -364,6 +407,39 @@ void ImportCut(COrmundAPI& api, const std::string& file, const SPolyMesh& m,
     p->Add("Data.PolyUVWIDs", CRef(uvwIDs, none));
     p->Add("Data.CoordsUVW", CRef(uvw, none));
     Run(api, file, "Import", p);
+    return NonDiskPolygons(m, uvwIDs, count);
+}
+
+// Selects the islands that are disks (those without any of the polygons given) so that the solve
+// keeps to them; warns of the others.
+void KeepToDisks(COrmundAPI& api, const std::string& file, const std::vector<int>& nonDiskPolygons) {
+    CRef query(VT_TABLE, none);
+    query->Add("IndexTable.PolygonIDsToIslandIDs", CRef(true, none));
+    const std::vector<int> islandOf = api.Do("Export", query)->GetInts("IndexTable.PolygonIDsToIslandIDs");
+    std::set<int> bad;
+    for (const int p : nonDiskPolygons)
+        if (std::size_t(p) < islandOf.size())
+            bad.insert(islandOf[std::size_t(p)]);
+    std::set<int> disks(islandOf.begin(), islandOf.end());
+    std::string names;
+    for (const int i : bad) {
+        disks.erase(i);
+        if (names.size() < 80) // the first few
+            names += (names.empty() ? "" : ", ") + std::to_string(i);
+        else if (names.back() != '.')
+            names += ", ...";
+    }
+    std::fprintf(stderr,
+                 "%s: warning: %zu island(s) the seams leave are not disks (%s): left as they are, "
+                 "neither unfolded nor packed\n",
+                 file.c_str(), bad.size(), names.c_str());
+    CRef select(VT_TABLE, none);
+    select->Add("PrimType", CRef(std::string("Island"), none));
+    select->Add("List", CRef(true, none));
+    select->Add("IDs", CRef(std::vector<int>(disks.begin(), disks.end()), none));
+    select->Add("ResetBefore", CRef(true, none));
+    select->Add("Select", CRef(true, none));
+    Run(api, file, "Select", select);
 }
 
 constexpr double kPackSpacing = 0.01;
@@ -415,9 +491,17 @@ int Main(int argc, char** argv) {
     import->Add("File.UVWProps", CRef(true, none));
     import->Add("File.ImportGroups", CRef(true, none));
     Run(api, o.input, "Import", import);
+    bool disksOnly = false; // the islands that are not disks stay as they are
     const auto solve = [&] {
+        const auto onlySelected = [&](CRef& p) {
+            if (disksOnly) {
+                p->Add("PrimType", CRef(std::string("Island"), none));
+                p->Add("ProcessSelection", CRef(true, none));
+            }
+        };
         if (o.unfold) {
             CRef p(VT_TABLE, none);
+            onlySelected(p);
             for (const char* key :
                  {"ProcessNonFlats", "ProcessJustCut", "TriangleFlips", "BorderIntersections"})
                 p->Add(key, CRef(true, none));
@@ -426,6 +510,7 @@ int Main(int argc, char** argv) {
         }
         if (o.optimize) {
             CRef p(VT_TABLE, none);
+            onlySelected(p);
             p->Add("TriangleFlips", CRef(true, none));
             p->Add("BorderIntersection", CRef(true, none));
             Run(api, o.input, "Optimize", p);
@@ -435,6 +520,8 @@ int Main(int argc, char** argv) {
             CRef p(VT_TABLE, none);
             p->Add("LayoutScalingMode", CRef(2, none));
             p->Add("SpacingSize", CRef(kPackSpacing, none));
+            if (disksOnly)
+                p->Add("ProcessIslandSelection", CRef(true, none));
             Run(api, o.input, "Pack", p);
             PrintUtilisation(api);
         }
@@ -455,7 +542,11 @@ int Main(int argc, char** argv) {
         }
     }
     if (o.cut) {
-        ImportCut(api, o.input, polygons, cutSides);
+        const std::vector<int> nonDisks = ImportCut(api, o.input, polygons, cutSides);
+        if (o.seams && !nonDisks.empty()) {
+            KeepToDisks(api, o.input, nonDisks);
+            disksOnly = true;
+        }
         solve();
     }
     if (!o.output.empty()) {

@@ -1,0 +1,29 @@
+#pragma once
+// A coarse copy of a large island for the kernels that need its shape but not its detail (the
+// contraction behind the extremities): the island's triangles reduced by half-edge collapses, each
+// folding a vertex into a neighbour, the cheapest by the quadric error of the planes around it
+// first. A collapse that would change the surface's topology, fold a triangle over or move a border
+// vertex is not made. The coarse triangles are built as a mesh of their own whose vertices are
+// island vertices at their own positions.
+
+#include "ormundlib/islands/CMultiMeshUV.h"
+
+#include <memory>
+#include <vector>
+
+namespace NOMD {
+
+class CProgress;
+class CSubMesh;
+
+struct SIslandProxy {
+    std::unique_ptr<CMultiMeshUV> mesh;
+    std::vector<unsigned> islandVert; // per vertex of the coarse mesh, the island vertex (SubID)
+};
+
+// False when the island has no more vertices than asked for (nothing to gain) or the coarse mesh
+// does not come out as one island. Reports the share of the collapses made on the range when given.
+bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy,
+                      CProgress* progress = nullptr);
+
+} // namespace NOMD

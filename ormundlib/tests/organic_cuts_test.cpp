@@ -1,0 +1,125 @@
+// What the Organic finder adds to its cut: the coarse copy its tips come from, and the cuts out to the
+// points a flattening would stretch most and to the most curved vertices.
+
+#include "IslandTestUtil.h"
+#include "SelectionTestUtil.h"
+#include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/ConeCuts.h"
+#include "ormundlib/selection/DiskCut.h"
+#include "ormundlib/selection/IslandProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+using namespace NOMD;
+using namespace NOMD::test;
+
+namespace {
+
+// V - E + F of the mesh's triangles.
+int EulerCharacteristic(const CMultiMeshUV& m) {
+    unsigned edges = 0;
+    for (unsigned e = 0; e < m.GetEdgeNB(); ++e)
+        edges += m.GetEdge(e).GetTriNB() > 0;
+    return int(m.GetVertNB()) - int(edges) + int(m.GetTriNB());
+}
+
+// A sphere with bumps of every size: curvature everywhere, as on a scan.
+SSoup Bumpy(unsigned n) {
+    SSoup s = QuadSphere(n);
+    unsigned seed = 11;
+    for (CVector3& p : s.positions) {
+        seed = seed * 1103515245u + 12345u;
+        p = p * (1 + 0.04 * (double((seed >> 8) % 1000) / 1000 - 0.5) +
+                 0.2 * std::sin(3 * p.x) * std::cos(2 * p.y));
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(IslandProxy, KeepsTheShapeAndTopologyOfTheIsland) {
+    struct SCase {
+        const char* name;
+        SSoup soup;
+        int chi;
+    };
+    for (const SCase& c : {SCase{"sphere", QuadSphere(20), 2}, SCase{"torus", Torus(60, 30), 0}}) {
+        SCOPED_TRACE(c.name);
+        CMultiMeshUV m;
+        Build(m, c.soup);
+        const CSubMesh& island = *m.GetUpdatedIsland(0);
+        SIslandProxy proxy;
+        ASSERT_TRUE(BuildIslandProxy(island, 300, proxy));
+        const CMultiMeshUV& coarse = *proxy.mesh;
+        EXPECT_LE(coarse.GetVertNB(), 300u);
+        EXPECT_GT(coarse.GetVertNB(), 250u);
+        EXPECT_EQ(coarse.GetIslandNB(), 1u);
+        EXPECT_EQ(EulerCharacteristic(coarse), c.chi);
+        // Its vertices are the island's, where they were.
+        for (unsigned v = 0; v < coarse.GetVertNB(); ++v) {
+            ASSERT_LT(proxy.islandVert[v], island.GetVertNB());
+            EXPECT_LT((coarse.GetVert(v).GetXYZ() - island.GetVert(proxy.islandVert[v]).GetXYZ()).Norm(),
+                      1e-6);
+        }
+        // An island no larger than asked for is left as it is.
+        EXPECT_FALSE(BuildIslandProxy(island, island.GetVertNB(), proxy));
+    }
+}
+
+TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
+    struct SCase {
+        const char* name;
+        SSoup soup;
+        bool cones, curvature;
+    };
+    // A long blob stretches most at its ends; a rough sphere bends at every vertex; a flat grid
+    // neither stretches nor bends.
+    SSoup blob = QuadSphere(24);
+    for (CVector3& p : blob.positions)
+        p.x *= 4;
+    const std::vector<SCase> cases = {{"long blob", blob, true, false},
+                                      {"bumpy sphere", Bumpy(12), true, true},
+                                      {"flat grid", QuadGrid(8, 8), false, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMultiMeshUV m;
+        Build(m, c.soup);
+        const CSubMesh& island = *m.GetUpdatedIsland(0);
+        CSubMesh::IDs cuts;
+        CompleteCutToDisks(island, cuts);
+        std::size_t before = cuts.size();
+        CProgress progress;
+        CutToCones(island, progress, cuts, 0.3, 8);
+        EXPECT_EQ(cuts.size() > before, c.cones);
+        EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
+        before = cuts.size();
+        const double budget = 0.12 / 180 * std::numbers::pi;
+        CutThroughCurvature(island, cuts, budget);
+        EXPECT_EQ(cuts.size() > before, c.curvature);
+        EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
+        // The cones left inside bend no more than the budget allows, and no cut ends at a saddle
+        // (a full turn or more round the tip: its two sides would overlap when flattened).
+        std::vector<unsigned> onCut(island.GetVertNB(), 0);
+        for (const unsigned e : std::set<unsigned>(cuts.begin(), cuts.end()))
+            for (unsigned k = 0; k < 2; ++k)
+                ++onCut[island.GetVertSubID(island.GetEdge(e).GetVert(k).GetID())];
+        std::vector<double> defect(island.GetVertNB(), 2 * std::numbers::pi);
+        for (unsigned t = 0; t < island.GetTriNB(); ++t)
+            for (unsigned k = 0; k < 3; ++k)
+                defect[island.GetVertSubID(island.GetTri(t).GetVertID(k))] -=
+                    island.GetTri(t).GetAngle(k, true);
+        double inside = 0;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v)
+            if (!onCut[v] && island.IsVertInterior(v))
+                inside += std::max(defect[v], 0.0);
+        EXPECT_LE(inside, budget * 3 * island.GetTriNB() + 1e-9);
+        unsigned saddleTips = 0;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v)
+            saddleTips += onCut[v] == 1 && island.IsVertInterior(v) && defect[v] < -1e-9;
+        EXPECT_EQ(saddleTips, 0u);
+    }
+}
