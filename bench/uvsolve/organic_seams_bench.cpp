@@ -85,11 +85,13 @@ void OrganicStages(benchmark::State& state) {
             state.SkipWithError("the contraction failed");
         seconds["contraction_s"] = clock.Lap();
         SSkeleton skeleton;
-        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 0, false);
+        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 0,
+                            false);
         seconds["skeleton_s"] = clock.Lap();
         contraction.FindExtremityVerts(island, 0.5, 1.0, seeds, true);
         seconds["extremities_s"] = clock.Lap();
-        JoinSeedsBySeams(island, progress, seeds, network, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), {}), "");
+        JoinSeedsBySeams(island, progress, seeds, network, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), {}),
+                         "");
         seconds["network_s"] = clock.Lap();
         ConnectCutGroups(island, joins, SSeamFactors(0.3, 0.9, 0.9, ToIDList(handles), ToIDList(network)), "",
                          true, false, false);
@@ -186,8 +188,8 @@ struct SIterationSystem {
 };
 
 // Sorted columns, a row's coefficients summed; with upper, the rows up to the diagonal only.
-void Compress(CSMatrix& M, bool upper, std::vector<SuiteSparse_long>& starts, std::vector<SuiteSparse_long>& rows,
-              std::vector<double>& values) {
+void Compress(CSMatrix& M, bool upper, std::vector<SuiteSparse_long>& starts,
+              std::vector<SuiteSparse_long>& rows, std::vector<double>& values) {
     double* v = nullptr;
     int *p = nullptr, *r = nullptr;
     M.ToCompressedArrays(v, p, r, 0, false);
@@ -294,11 +296,11 @@ double UmfpackFloor(const std::vector<SIterationSystem>& systems) {
             if (symbolic && !SamePattern(sys, systems[i - 1]))
                 umfpack_dl_free_symbolic(&symbolic);
             if (!symbolic)
-                umfpack_dl_symbolic(n, n, sys.starts.data(), sys.rows.data(), sys.values.data(), &symbolic, nullptr,
-                                    nullptr);
+                umfpack_dl_symbolic(n, n, sys.starts.data(), sys.rows.data(), sys.values.data(), &symbolic,
+                                    nullptr, nullptr);
             void* numeric = nullptr;
-            umfpack_dl_numeric(sys.starts.data(), sys.rows.data(), sys.values.data(), symbolic, &numeric, nullptr,
-                               nullptr);
+            umfpack_dl_numeric(sys.starts.data(), sys.rows.data(), sys.values.data(), symbolic, &numeric,
+                               nullptr, nullptr);
             for (const std::vector<double>& b : sys.rhs)
                 umfpack_dl_solve(UMFPACK_A, sys.starts.data(), sys.rows.data(), sys.values.data(), x.data(),
                                  b.data(), numeric, nullptr, nullptr);
@@ -351,7 +353,8 @@ void Skeleton(benchmark::State& state) {
         contraction.Contract(island, progress, -1);
         CStopwatch clock;
         SSkeleton skeleton;
-        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 3, false);
+        ComputeMeshSkeleton(island, progress, contraction.Positions, skeleton.mesh, skeleton.nodeEdges, 3,
+                            false);
         collapse = clock.Lap();
         ends = EndNodes(skeleton.mesh);
     }
@@ -385,6 +388,6 @@ BENCHMARK(CgalSkeleton)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"Contraction best_s", "Contraction floor_s"},
-                                 {"Contraction best_s", "Contraction floor_umfpack_s"},
-                                 {"Skeleton", "CgalSkeleton"}});
+                                 {"Contraction best_s", "Contraction floor_umfpack_s", bench::AtMost(1.3)},
+                                 {"Skeleton", "CgalSkeleton", bench::AtMost(2)}});
 }
