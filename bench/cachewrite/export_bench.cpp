@@ -15,6 +15,7 @@
 #include "platform/zkernel/pathconfig.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,8 +88,11 @@ void BM_Export(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         cachewrite::ZarnAlembicExport exporter;
-        if (exporter.DoExport(WStr::FromUTF8(file.string()).data(), nullptr, GetCOREInterface(), TRUE) != 1)
+        // A failed export (a full disk) leaves no file to measure.
+        if (exporter.DoExport(WStr::FromUTF8(file.string()).data(), nullptr, GetCOREInterface(), TRUE) != 1) {
             state.SkipWithError("the export failed");
+            break;
+        }
         state.SetIterationTime(Since(start));
         state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
         std::filesystem::remove(file);
@@ -234,7 +238,8 @@ void BM_Direct(benchmark::State& state) {
     const auto file = BenchDir() / "direct.abc";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        {
+        // The archive throws on a write that fails (a full disk): no file to measure then.
+        try {
             OArchive archive =
                 CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), file.string(), 0.0,
                                       "Zarn 2025 version 27.0.0.0", "", ErrorHandler::kThrowPolicy);
@@ -251,6 +256,9 @@ void BM_Direct(benchmark::State& state) {
                 for (LiveProperty& p : live)
                     if (i < p.source->samples.size())
                         WriteSample(p, i);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
         }
         state.SetIterationTime(Since(start));
         state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;

@@ -15,6 +15,7 @@
 #include "platform/zpolymath/polyobject.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,8 +124,19 @@ void Measure(benchmark::State& state, const char* file, RUN run) {
     for (auto _ : state) {
         ResetPeak();
         const auto start = std::chrono::steady_clock::now();
-        if (!run(path))
+        // A write that fails (a full disk) leaves no file to measure: the archive throws, the export
+        // answers 0.
+        bool written = false;
+        try {
+            written = run(path);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        if (!written) {
             state.SkipWithError("the export failed");
+            break;
+        }
         state.SetIterationTime(Since(start));
         state.counters["peak_MB"] = PeakMB();
         state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;

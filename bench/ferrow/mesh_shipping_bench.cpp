@@ -127,10 +127,11 @@ BENCHMARK(BM_MemcpyIntoNewMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each against a memcpy of the block's bytes.
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_ShipMeshThroughNewChannel", "BM_MemcpySameBytes"},
-                                 {"BM_ShipMeshThroughChannel", "BM_MemcpySameBytes"},
-                                 {"BM_MemcpyIntoNewMemory", "BM_MemcpySameBytes"},
-                                 {"BM_ShipMeshThroughNewChannel", "BM_MemcpyIntoNewMemory"},
-                                 {"BM_ShipMeshThroughChannel", "BM_MemcpyIntoNewMemory"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ShipMeshThroughNewChannel", "BM_MemcpySameBytes"},
+         {"BM_ShipMeshThroughChannel", "BM_MemcpySameBytes"},
+         {"BM_MemcpyIntoNewMemory", "BM_MemcpySameBytes"},
+         {"BM_ShipMeshThroughNewChannel", "BM_MemcpyIntoNewMemory", bench::AtMost(1.5)},
+         {"BM_ShipMeshThroughChannel", "BM_MemcpyIntoNewMemory"}});
 }

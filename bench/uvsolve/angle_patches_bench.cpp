@@ -113,5 +113,6 @@ BENCHMARK(CgalRegionGrowing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"AnglePatchGrowth", "CgalRegionGrowing"}, {"AnglePatchSegmentation", "CgalRegionGrowing"}});
+                                {{"AnglePatchGrowth", "CgalRegionGrowing", bench::AtMost(1.5)},
+                                 {"AnglePatchSegmentation", "CgalRegionGrowing", bench::AtMost(1.5)}});
 }

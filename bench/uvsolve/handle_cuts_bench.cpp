@@ -46,5 +46,5 @@ void HandleCuts(benchmark::State& state) {
 BENCHMARK(HandleCuts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"HandleCuts/1000000", "HandleCuts/100000"}});
+    return bench::RunWithRatios(argc, argv, {{"HandleCuts/1000000", "HandleCuts/100000", bench::AtMost(12)}});
 }

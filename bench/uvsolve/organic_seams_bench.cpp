@@ -400,6 +400,6 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"OrganicFinder", "", bench::AtMost(2)},
                                  {"Contraction best_s", "Contraction floor_s"},
-                                 {"Contraction best_s", "Contraction floor_umfpack_s"},
-                                 {"Skeleton", "CgalSkeleton"}});
+                                 {"Contraction best_s", "Contraction floor_umfpack_s", bench::AtMost(1.3)},
+                                 {"Skeleton", "CgalSkeleton", bench::AtMost(2)}});
 }

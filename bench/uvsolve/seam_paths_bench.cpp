@@ -45,7 +45,8 @@ struct SIsland {
         for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
             const CEdgeUV& edge = island.GetEdge(e);
             if (!(edge.flags & MeshFlags::kEdgeDiagonal))
-                boost::add_edge(island.GetVertSubID(edge.origin), island.GetVertSubID(edge.dest), weights[e], graph);
+                boost::add_edge(island.GetVertSubID(edge.origin), island.GetVertSubID(edge.dest), weights[e],
+                                graph);
         }
         start = island.GetVertSubID(0);
         target = island.GetVertSubID((n + 1) * (n + 1) - 1);
@@ -54,7 +55,9 @@ struct SIsland {
 };
 
 // Sides of about 100k and 1M edges.
-unsigned Side(long edges) { return unsigned(std::sqrt(double(edges) / 3)); }
+unsigned Side(long edges) {
+    return unsigned(std::sqrt(double(edges) / 3));
+}
 
 const SIsland& IslandOf(long edges) {
     static std::map<long, std::unique_ptr<SIsland>> islands;
@@ -81,7 +84,8 @@ void BoostDijkstra(benchmark::State& state) {
     std::vector<double> dist(boost::num_vertices(s.graph));
     std::vector<Graph::vertex_descriptor> pred(dist.size());
     for (auto _ : state) {
-        boost::dijkstra_shortest_paths(s.graph, s.start, boost::distance_map(dist.data()).predecessor_map(pred.data()));
+        boost::dijkstra_shortest_paths(s.graph, s.start,
+                                       boost::distance_map(dist.data()).predecessor_map(pred.data()));
         benchmark::DoNotOptimize(dist[s.target]);
     }
 }
@@ -92,5 +96,5 @@ BENCHMARK(SeamPath)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoostDijkstra)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"SeamPath/*", "BoostDijkstra/*"}});
+    return bench::RunWithRatios(argc, argv, {{"SeamPath/*", "BoostDijkstra/*", bench::AtMost(1.5)}});
 }

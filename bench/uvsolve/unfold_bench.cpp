@@ -206,8 +206,8 @@ BENCHMARK(DirectUmfpack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"Unfold/*", "Lscm/*"},
-                                 {"Unfold/* angle_distortion", "Lscm/* angle_distortion"},
-                                 {"Optimize/*", "Arap/*"},
-                                 {"SparseSolve", "DirectUmfpack"}});
+                                {{"Unfold/*", "Lscm/*", bench::AtMost(3)},
+                                 {"Unfold/* angle_distortion", "Lscm/* angle_distortion", bench::AtMost(1)},
+                                 {"Optimize/*", "Arap/*", bench::AtMost(2)},
+                                 {"SparseSolve", "DirectUmfpack", bench::AtMost(1.1)}});
 }
