@@ -5,8 +5,8 @@
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/islands/CSymPlane.h"
 #include "ormundlib/islands/NDataSym.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/transform/CTransform2.h"
@@ -62,13 +62,15 @@ void SUVConstraints::Add(const SUVConstraint& c) {
 
 int SUVConstraints::Find(int kind, int variable) const {
     for (std::size_t i = 0; i < constraints.size(); ++i)
-        if (constraints[i].kind == kind && (constraints[i].first == variable || constraints[i].second == variable))
+        if (constraints[i].kind == kind &&
+            (constraints[i].first == variable || constraints[i].second == variable))
             return int(i);
     return -1;
 }
 
 bool SUVConstraints::IsFixed(int variable, double threshold) const {
-    return (variable >= 0 && std::size_t(variable) < weights.size() && weights[std::size_t(variable)] >= threshold) ||
+    return (variable >= 0 && std::size_t(variable) < weights.size() &&
+            weights[std::size_t(variable)] >= threshold) ||
            byVariable.count(variable);
 }
 
@@ -178,11 +180,14 @@ void SUVConstraints::AddAnchors(double x, bool relaxed) {
     const int perAxis = relaxed ? 1 : 2, total = relaxed ? 2 : 4;
     if (relaxed)
         edgeTied = false;
-    auto determined = [&] { return int(edgeTied) + std::min(perAxis, uPins) + std::min(perAxis, vPins) >= total; };
+    auto determined = [&] {
+        return int(edgeTied) + std::min(perAxis, uPins) + std::min(perAxis, vPins) >= total;
+    };
     const unsigned n = unsigned(targets.size() / 2);
     auto pin = [&](unsigned i, bool u) {
         const int var = int(2 * i) + (u ? 0 : 1);
-        Add({u ? SUVConstraint::kUPin : SUVConstraint::kVPin, var, -1, Jitter(i, targets[std::size_t(var)], x)});
+        Add({u ? SUVConstraint::kUPin : SUVConstraint::kVPin, var, -1,
+             Jitter(i, targets[std::size_t(var)], x)});
         ++(u ? uPins : vPins);
     };
     auto names = [&](const SUVConstraint& c, unsigned i) {
@@ -246,9 +251,9 @@ void SUVConstraints::AddAnchors(double x, bool relaxed) {
                 for (unsigned i = 0; i < n; ++i) {
                     bool fixed = weights[2 * i + (u ? 0 : 1)] > 0.99;
                     for (const SUVConstraint& c : constraints)
-                        if (names(c, i) &&
-                            (c.kind == (u ? SUVConstraint::kUPin : SUVConstraint::kVPin) ||
-                             (equalitiesFix && c.kind == (u ? SUVConstraint::kUEqual : SUVConstraint::kVEqual))))
+                        if (names(c, i) && (c.kind == (u ? SUVConstraint::kUPin : SUVConstraint::kVPin) ||
+                                            (equalitiesFix && c.kind == (u ? SUVConstraint::kUEqual
+                                                                           : SUVConstraint::kVEqual))))
                             fixed = true;
                     if (!fixed)
                         return int(i);

@@ -51,8 +51,8 @@ struct SUVConstraints {
     void AppendRhs(CFVector& b) const;
     void BlendMatrix(CSMatrix& M) const;
     void BlendRhs(CFVector& b) const;
-    void AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current, CSMatrix& M,
-                              CFVector& b) const;
+    void AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current,
+                              CSMatrix& M, CFVector& b) const;
     void SavePlacement(const CSubMesh& island);
     void RestorePlacement(CSubMesh& island, bool scale, bool rotate, bool move) const;
 };

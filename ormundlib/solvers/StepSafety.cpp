@@ -128,25 +128,28 @@ void GetBorderSegments(const CSubMesh& island, BorderSegments& out) {
 }
 
 unsigned FindBorderIntersections(const CSubMesh& island, const CFVector& uv, SegmentPairs& pairs,
-                                 double tolerance) {
+                                 double margin) {
     BorderSegments segments;
     GetBorderSegments(island, segments);
-    return FindBorderIntersections(segments, uv, pairs, tolerance);
+    return FindBorderIntersections(segments, uv, pairs, margin);
 }
 
 unsigned FindBorderIntersections(const BorderSegments& segments, const CFVector& uv, SegmentPairs& pairs,
-                                 double tolerance) {
+                                 double margin) {
     pairs.clear();
     const unsigned n = unsigned(segments.size());
     auto at = [&](unsigned v) { return CVector2(uv[2 * v], uv[2 * v + 1]); };
     std::vector<CBox2D> boxes(n);
+    std::vector<double> lengths(n);
     double length = 0;
     for (unsigned s = 0; s < n; ++s) {
         const CVector2 a = at(segments[s].first), b = at(segments[s].second);
-        boxes[s] = SegmentBox(a, b, tolerance / 2);
-        length += (b - a).Norm();
+        lengths[s] = (b - a).Norm();
+        boxes[s] = SegmentBox(a, b, margin * lengths[s] / 2);
+        length += lengths[s];
     }
-    ForEachNearPair(boxes, n ? length / n : 0, tolerance, [&](unsigned b, unsigned i) {
+    const double mean = n ? length / n : 0;
+    ForEachNearPair(boxes, mean, margin * mean, [&](unsigned b, unsigned i) {
         const auto [p, q] = segments[b];
         const auto [r, s] = segments[i];
         const bool sharesP = p == r || p == s, sharesQ = q == r || q == s;
@@ -157,6 +160,7 @@ unsigned FindBorderIntersections(const BorderSegments& segments, const CFVector&
             const unsigned common = sharesP ? p : q, mine = sharesP ? q : p, theirs = r == common ? s : r;
             meet = SegmentsFoldBack(at(common), at(mine), at(theirs));
         } else {
+            const double tolerance = margin * std::min(lengths[b], lengths[i]);
             meet = SegmentsMeet(at(p), at(q), at(r), at(s)) ||
                    (tolerance > 0 && SegmentDistance(at(p), at(q), at(r), at(s)) < tolerance);
         }
@@ -164,13 +168,6 @@ unsigned FindBorderIntersections(const BorderSegments& segments, const CFVector&
             pairs.insert({b, i});
     });
     return unsigned(pairs.size());
-}
-
-double GuardLength(const CSubMesh& island, double uvArea) {
-    unsigned real = 0;
-    for (unsigned t = 0; t < island.GetTriNB(); ++t)
-        real += !island.GetTri(t).HasFlags(MeshFlags::kTriFillIn);
-    return real && uvArea > 0 && std::isfinite(uvArea) ? std::sqrt(uvArea / real) : 0.0;
 }
 
 bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentPairs& pairs,
@@ -201,7 +198,7 @@ bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentP
 
 double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& target, const CFVector& start,
                       std::vector<DefectCluster>& clusters, const SegmentPairs& knownPairs,
-                      const FlipSet& knownFlips, double tolerance, int flags) {
+                      const FlipSet& knownFlips, double margin, int flags) {
     out.Resize(start.Size());
     double s = 1, lo = 0, hi = 1;
     int iteration = 0;
@@ -219,7 +216,7 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
         bool isNew = false;
         if (flags & kCheckBorder) {
             SegmentPairs pairs;
-            FindBorderIntersections(border, out, pairs, tolerance);
+            FindBorderIntersections(border, out, pairs, margin);
             for (const auto& p : pairs) {
                 if (!knownPairs.count(p))
                     isNew = true;

@@ -36,25 +36,23 @@ unsigned FindFlippedTriangles(const CSubMesh& island, const CFVector& uv, FlipSe
 // edges with exactly one triangle that is not a fill-in, as pairs of island vertices in edge order.
 using BorderSegments = std::vector<std::pair<unsigned, unsigned>>;
 void GetBorderSegments(const CSubMesh& island, BorderSegments& out);
-// Pairs (b, i), b < i, of those segments at uv that meet (decided exactly) or come closer than the
-// tolerance; segments with a common end only when they run back along each other. Returns the
-// number of pairs.
+// Pairs (b, i), b < i, of those segments at uv that meet (decided exactly) or come closer to each
+// other than margin times the shorter of the two: a margin relative to the island's own segments,
+// whatever the unit. Segments with a common end count only when they run back along each other.
+// Returns the number of pairs.
 unsigned FindBorderIntersections(const CSubMesh& island, const CFVector& uv, SegmentPairs& pairs,
-                                 double tolerance);
+                                 double margin);
 unsigned FindBorderIntersections(const BorderSegments& segments, const CFVector& uv, SegmentPairs& pairs,
-                                 double tolerance);
-// The length the guards' margins are relative to: the side of the island's mean triangle at that UV
-// area (the square root of the area over the count of triangles that are not fill-ins).
-double GuardLength(const CSubMesh& island, double uvArea);
+                                 double margin);
 // Pairs (b, i), b < i, of segments of the closed polyline that meet or whose distance is below the
 // tolerance; segments that follow each other round the loop are not tested. True when any pair.
 bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentPairs& pairs,
                                    double tolerance);
 // The accepted step s in [0, 1]; out := s target + (1 - s) start. Border pairs are those of
-// FindBorderIntersections at the tolerance.
+// FindBorderIntersections at the margin.
 double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& target, const CFVector& start,
                       std::vector<DefectCluster>& clusters, const SegmentPairs& knownPairs,
-                      const FlipSet& knownFlips, double tolerance, int flags);
+                      const FlipSet& knownFlips, double margin, int flags);
 void MergeDefectClusters(const DefectGroups& groups, std::vector<DefectCluster>& clusters);
 // The edge ids split into chains of edges sharing a vertex; edgeIds ends empty.
 void GroupConnectedEdges(const CMeshUV& mesh, std::unordered_set<unsigned>& edgeIds,

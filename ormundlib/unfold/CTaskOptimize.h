@@ -34,7 +34,8 @@ public:
     };
     // Optimises one island or property set with the given parameters (not validated: the unfold
     // adds "WantedUVSurfaceTol").
-    static SIslandReport OptimizeIsland(CProgress& progress, COrmund& engine, CSubMesh& island, const CVal& params);
+    static SIslandReport OptimizeIsland(CProgress& progress, COrmund& engine, CSubMesh& island,
+                                        const CVal& params);
 
 private:
     std::vector<int> densityRefused, pinMapRefused;

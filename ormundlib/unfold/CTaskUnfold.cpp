@@ -7,8 +7,8 @@
 #include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/math/CBox2D.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/params/CBrush.h"
@@ -16,11 +16,12 @@
 #include "ormundlib/params/CTaskUnfoldParams.h"
 #include "ormundlib/solvers/CABF.h"
 #include "ormundlib/solvers/CIsomap.h"
-#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/solvers/SUVConstraints.h"
+#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/unfold/CTaskOptimize.h"
 #include "ormundlib/unfold/SWorkSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -79,7 +80,8 @@ void CTaskUnfold::Do(COrmund& engine) {
 
 void CTaskUnfold::Update(COrmund& engine, const CRef& strokes) {
     const CVal empty(VT_TABLE, none);
-    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
     SaveAfter(engine);
 }
 
@@ -94,7 +96,8 @@ void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
     const bool display = params.Enabled("DisplayLevel");
     auto report = [&](const CSubMesh& island) {
         if (display)
-            engine.CallDebugCallback("SubMesh", mesh.GetRef("Islands." + std::to_string(island.GetIslandIndex())));
+            engine.CallDebugCallback("SubMesh",
+                                     mesh.GetRef("Islands." + std::to_string(island.GetIslandIndex())));
     };
     if ((params.Enabled("ProcessUsingBrushes") || params.Enabled("ProcessSelection")) && !work.tris.empty()) {
         std::vector<CSubMeshPropSet> sets;
@@ -129,7 +132,8 @@ void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
     double uvSum = 0, xyzSum = 0;
     for (const unsigned i : islands) {
         const CSubMesh& island = *mesh.GetUpdatedIsland(i);
-        if (island.GetDouble("SurfUV") > kFloatEpsilon) {
+        // A collapsed layout has no scale to go by: collapsed against the island's own 3D area.
+        if (island.GetDouble("SurfUV") > kFloatEpsilon * island.GetDouble("Surf3D")) {
             uvSum += island.GetDouble("SurfUV");
             xyzSum += island.GetDouble("Surf3D");
         }
@@ -165,7 +169,7 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
     const bool flat = island.IsWNull();
     double surface = island.GetDouble("SurfUV");
     bool replaced = false;
-    if (surface < kFloatEpsilon && surface < island.GetDouble("Surf3D") * ratio) {
+    if (surface < kFloatEpsilon * island.GetDouble("Surf3D") * ratio) {
         surface = island.GetDouble("Surf3D") * ratio;
         PlanarProject(island);
         replaced = true;
@@ -247,7 +251,8 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
         double area = CIsomap::ComputeSurf(island, x);
         if (!(area > kTinyFloat))
             area = 1;
-        const double k = std::sqrt(island.GetDouble("SurfUV") / area);
+        const double surface = island.GetDouble("SurfUV");
+        const double k = std::sqrt(surface / area);
         CBox2D box;
         for (unsigned i = 0; i < V; ++i)
             box.Grow(x[2 * i], x[2 * i + 1]);
@@ -266,9 +271,9 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
             start.Set(2 * i, c * u - s * v);
             start.Set(2 * i + 1, s * u + c * v);
         }
-        std::vector<DefectCluster> clusters;
-        t = SearchSafeStep(island, y, x, start, clusters, {}, {}, params.GetDouble("RoomSpace"),
-                           (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0));
+        const int flags = (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0);
+        const double tolerance = params.GetDouble("RoomSpace");
+        t = GuardedMove(island, C, params.GetDouble("MinAngle"), x, start, tolerance, flags, y);
     } else {
         y = x;
     }
@@ -287,6 +292,125 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
     if (C.fullyPinned < 2)
         C.RestorePlacement(island, true, symType != NDataSym::kSelfSymmetric && !C.HasEdgeConstraints(),
                            C.fullyPinned == 0);
+    return t;
+}
+
+namespace {
+
+// The island vertices next to each other through the island's edges.
+std::vector<std::vector<unsigned>> Neighbours(const CSubMesh& island) {
+    std::vector<std::vector<unsigned>> n(island.GetVertNB());
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
+        const CEdgeUV& edge = island.GetEdge(e);
+        const unsigned a = island.GetVertSubID(edge.origin), b = island.GetVertSubID(edge.dest);
+        if (a != kNoID && b != kNoID && a != b)
+            n[a].push_back(b), n[b].push_back(a);
+    }
+    return n;
+}
+
+// Each triangle as the target lays it out, in its own frame.
+std::vector<CIsomap::CGeoTri2> Shapes(const CSubMesh& island, const CFVector& uv) {
+    std::vector<CIsomap::CGeoTri2> shapes(island.GetTriNB());
+    for (unsigned k = 0; k < island.GetTriNB(); ++k) {
+        const CTriUV& tri = island.GetTri(k);
+        CVector2 p[3];
+        for (unsigned c = 0; c < 3; ++c) {
+            const unsigned v = island.GetVertSubID(tri.GetVertID(c));
+            p[c] = CVector2(uv[2 * v], uv[2 * v + 1]);
+        }
+        const CVector2 a = p[1] - p[0], b = p[2] - p[0];
+        const double L = a.Norm();
+        const CVector2 e = L > 0 ? a * (1 / L) : CVector2(1, 0);
+        shapes[k] = {
+            {CVector2(0, 0), CVector2(L, 0), CVector2(b.x * e.x + b.y * e.y, e.x * b.y - e.y * b.x)}};
+    }
+    return shapes;
+}
+
+} // namespace
+
+double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C, double minAngle,
+                                const CFVector& target, const CFVector& start, double margin, int flags,
+                                CFVector& out) {
+    // A start that is not sound itself (a border that touches itself at a vertex cannot run round a
+    // circle) keeps its defects: only new ones stop a step.
+    FlipSet knownFlips;
+    SegmentPairs knownPairs;
+    if (flags & kCheckFlips)
+        FindFlippedTriangles(island, start, knownFlips);
+    if (flags & kCheckBorder)
+        FindBorderIntersections(island, start, knownPairs, margin * 1.01);
+    std::vector<DefectCluster> clusters;
+    double t = SearchSafeStep(island, out, target, start, clusters, knownPairs, knownFlips, margin, flags);
+    const bool pinsOnly = std::all_of(C.weights.begin(), C.weights.end(), [](double w) { return w == 0; });
+    if (t >= 0.99 || !pinsOnly) // pin weights hold vertices where they are, not where the target has them
+        return t;
+    // The straight way is blocked: the target meets itself (a ring closing on itself) or folds. From
+    // where the move stopped the island relaxes toward the target's triangles (each toward its shape
+    // in the target, turned as it lies now), every step guarded and the defects met held together,
+    // grown by a ring of vertices while a step stays blocked, so that only their surroundings stay
+    // behind.
+    const unsigned V = island.GetVertNB();
+    const std::vector<CIsomap::CGeoTri2> shapes = Shapes(island, target);
+    const std::vector<std::vector<unsigned>> next = Neighbours(island);
+    double edges = 0;
+    unsigned edgeCount = 0;
+    for (unsigned v = 0; v < V; ++v)
+        for (const unsigned w : next[v])
+            edges += std::hypot(target[2 * v] - target[2 * w], target[2 * v + 1] - target[2 * w + 1]),
+                ++edgeCount;
+    const double settled = kRelaxSettled * (edgeCount ? edges / edgeCount : 0);
+    SUVConstraints free;
+    free.weights = C.weights;
+    free.targets = C.targets;
+    for (const SUVConstraint& c : C.constraints)
+        if (c.kind == SUVConstraint::kUEqual || c.kind == SUVConstraint::kVEqual)
+            free.Add(c);
+    const int a = std::max(0, C.anchor);
+    free.Add({SUVConstraint::kUPin, 2 * a, -1, out[unsigned(2 * a)]});
+    free.Add({SUVConstraint::kVPin, 2 * a + 1, -1, out[unsigned(2 * a + 1)]});
+    CSMatrix L;
+    CIsomap::BuildLaplacian(island, L, minAngle);
+    std::vector<CMatrix2> maps;
+    CFVector d = out, rhs;
+    for (int step = 0, full = 0; step < kRelaxSteps; ++step) {
+        CIsomap::ComputeLs(island, d, maps, shapes, 1.0, 1.0);
+        CIsomap::ComputeRhs(island, maps, shapes, rhs, minAngle, 1.0);
+        CSMatrix M = L;
+        CFVector b = rhs;
+        free.AppendRows(M);
+        free.AppendRhs(b);
+        free.AddDefectClusterRows(clusters, d, M, b);
+        CFVector x;
+        if (M.Solve(x, b, false) != CSMatrix::kSolved || x.HasNaN())
+            break;
+        t = SearchSafeStep(island, out, x, d, clusters, knownPairs, knownFlips, margin,
+                           flags | kGatherClusters);
+        double moved = 0;
+        for (unsigned j = 0; j < 2 * V; ++j)
+            moved = std::max(moved, std::fabs(out[j] - d[j]));
+        d = out;
+        if (t >= 0.99) {
+            // Held defects are let go once the island moves freely round them.
+            if (++full >= 2)
+                clusters.clear();
+            if (moved < settled)
+                break;
+            continue;
+        }
+        full = 0;
+        if (t < 0.1) {
+            for (DefectCluster& cluster : clusters) {
+                const std::vector<int> members(cluster.begin(), cluster.end());
+                for (const int v : members)
+                    for (const unsigned w : next[unsigned(v)])
+                        cluster.insert(int(w));
+            }
+            MergeDefectClusters({}, clusters); // grown into one another: one cluster each
+        }
+    }
+    out = d;
     return t;
 }
 
@@ -323,7 +447,8 @@ void CTaskUnfold::ConvexLayout(COrmund&, const CSubMesh& island, CFVector& out) 
     std::vector<double> along(opening.size(), 0);
     for (std::size_t k = 0; k < opening.size(); ++k) {
         along[k] = P;
-        const CVector3 a = island.GetVert(opening[k]).GetUVW(), b = island.GetVert(opening[(k + 1) % opening.size()]).GetUVW();
+        const CVector3 a = island.GetVert(opening[k]).GetUVW(),
+                       b = island.GetVert(opening[(k + 1) % opening.size()]).GetUVW();
         P += std::hypot(b.x - a.x, b.y - a.y);
     }
     P = std::max(P, kTinyFloat);

@@ -1,8 +1,8 @@
 #include "ormundlib/unfold/SWorkSet.h"
 
 #include "ormundlib/engine/COrmund.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CPolyUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
@@ -42,10 +42,12 @@ void ImportedIDs(const COrmund& engine, const CMultiMeshUV& mesh, unsigned v, st
         if (poly.HasFlags(MeshFlags::kPolyFillIn))
             continue;
         const unsigned corner = poly.GetVertCtdID(v);
-        if (corner == kNoID || poly.GetID() >= io.PolyUVWIDs.size() || corner >= io.PolyUVWIDs[poly.GetID()].size())
-            throw CCodeEx(site.unit, site.line, site.method,
-                          "API Implementation problem when converting vertex ids from internal mesh into internal "
-                          "IOmesh.");
+        if (corner == kNoID || poly.GetID() >= io.PolyUVWIDs.size() ||
+            corner >= io.PolyUVWIDs[poly.GetID()].size())
+            throw CCodeEx(
+                site.unit, site.line, site.method,
+                "API Implementation problem when converting vertex ids from internal mesh into internal "
+                "IOmesh.");
         ids.insert(int(io.PolyUVWIDs[poly.GetID()][corner]));
     }
 }
@@ -81,8 +83,8 @@ void SWorkSet::Unpin() {
     tempPins.clear();
 }
 
-void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result, const SThrowSite& site,
-                  SWorkSet& out) {
+void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result,
+                  const SThrowSite& site, SWorkSet& out) {
     CMultiMeshUV& mesh = engine.GetUpdatedMesh();
     out.mesh = &mesh;
     const bool selection = params.Enabled("ProcessSelection");
@@ -106,7 +108,8 @@ void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal
                 const CVertexUV& vert = mesh.GetVert(v);
                 double distance = 0;
                 if ((!restrict || vert.HasFlags(MeshFlags::kSelected)) &&
-                    brush.IsInside(vert.GetUVW(), center, radius, distance, pyramidal) && insideSet.insert(v).second)
+                    brush.IsInside(vert.GetUVW(), center, radius, distance, pyramidal) &&
+                    insideSet.insert(v).second)
                     inside.push_back(v);
             }
         if (params.Enabled("ExportVertIDs"))
@@ -158,7 +161,8 @@ void CheckSolverParams(const CVal& params) {
     };
     finite("Mix");
     finite("RoomSpace");
-    if (params.Exists("MinAngle") && !(params.GetDouble("MinAngle") > 0 && std::isfinite(params.GetDouble("MinAngle"))))
+    if (params.Exists("MinAngle") &&
+        !(params.GetDouble("MinAngle") > 0 && std::isfinite(params.GetDouble("MinAngle"))))
         throw CEx("\"MinAngle\" must be a finite number above 0.");
     if (params.Exists("Iterations") && params.GetInt("Iterations") > kMaxIterations)
         throw CEx("\"Iterations\" must not exceed " + std::to_string(kMaxIterations) + ".");

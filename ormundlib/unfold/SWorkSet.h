@@ -35,8 +35,8 @@ struct SThrowSite {
 
 // The work set of the brush path, the vertex, edge or triangle selection (steps shared by both
 // tasks), with the processed vertex ids exported into the result when asked.
-void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result, const SThrowSite& site,
-                  SWorkSet& out);
+void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result,
+                  const SThrowSite& site, SWorkSet& out);
 
 // The task parameters both tasks refuse before anything changes: non-finite "Mix" and "RoomSpace",
 // a "MinAngle" not above 0, "Iterations" beyond kMaxIterations, and brushes of non-finite "Radius"
