@@ -5,6 +5,7 @@
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/mesh/MeshIDs.h"
+#include "ormundlib/progress/CProgress.h"
 #include "ormundlib/util/ParallelFor.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ bool CABF::SolvePass(const CSubMesh& island, double minAngle, const CFVector& we
     return Pass(island, minAngle, weights, current, current, result, sys, nullptr, 0);
 }
 
-void CABF::ComputeAngles(const CSubMesh& island, double minAngle, CFVector& angles) {
+void CABF::ComputeAngles(const CSubMesh& island, double minAngle, CFVector& angles, CProgress* progress) {
     CFVector w, alpha;
     InitAngles(island, minAngle, w);
     ComputeOptimalAngles(island, minAngle, w, alpha);
@@ -206,6 +207,8 @@ void CABF::ComputeAngles(const CSubMesh& island, double minAngle, CFVector& angl
         if (pass && residual < kResidual)
             break;
         alpha = angles;
+        if (progress)
+            progress->SetProgress(double(pass + 1) / kMaxPasses);
     }
 }
 

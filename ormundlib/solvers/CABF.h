@@ -13,6 +13,7 @@
 
 namespace NOMD {
 
+class CProgress;
 class CSubMesh;
 
 class CABF {
@@ -24,7 +25,9 @@ public:
     static constexpr double kResidual = 1e-10;
     static constexpr int kMaxPasses = 10;
 
-    static void ComputeAngles(const CSubMesh& island, double minAngle, CFVector& angles);
+    // With a progress range, each pass reports its share of kMaxPasses.
+    static void ComputeAngles(const CSubMesh& island, double minAngle, CFVector& angles,
+                              CProgress* progress = nullptr);
     // The 3D angles, a triangle's angles below minAngle raised at the expense of its others.
     static void InitAngles(const CSubMesh& island, double minAngle, CFVector& angles);
     // Targets rescaled towards 2 pi at interior vertices, clamped to [minAngle, pi - minAngle].

@@ -145,7 +145,8 @@ void CIsomap::ComputeLs(const CSubMesh& island, const CFVector& uv, std::vector<
         const unsigned t = unsigned(tl);
         const CGeoTri2& g = geo[t];
         const double c = scale * g.P[1].x, d = scale * g.P[2].y;
-        if (std::fabs(c) < kTiny || std::fabs(d) < kTiny || std::fabs(c * d) < kTiny) {
+        // A triangle without a height against its base (whatever the unit) has no map to aim at.
+        if (!(std::fabs(c) > 0) || !(std::fabs(d) > 1e-12 * std::fabs(c))) {
             Ls[t].Identity();
             return;
         }
@@ -184,6 +185,47 @@ void CIsomap::ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls
                 A += w * q.y;
             });
         });
+        rhs.AddAt(2 * i, scale * B);
+        rhs.AddAt(2 * i + 1, scale * A);
+    });
+}
+
+CIsomap::SFanWeights CIsomap::BuildFanWeights(const CSubMesh& island, double minAngle) {
+    SFanWeights f;
+    const unsigned V = island.GetVertNB();
+    f.starts.reserve(V + 1);
+    for (unsigned i = 0; i < V; ++i) {
+        f.starts.push_back(unsigned(f.entries.size()));
+        const unsigned vid = island.GetVertIDs()[i];
+        ForFan(island, i, [&](const CEdgeUV& e) {
+            const unsigned jid = e.GetOtherVertID(vid);
+            const unsigned j = island.GetVertSubID(jid);
+            if (j == kNoID)
+                return;
+            ForEdgeWeights(island, e, minAngle, [&](unsigned t, double w) {
+                const CTriUV& tri = island.GetTri(t);
+                f.entries.push_back({j, t, tri.GetVertCtdID(vid), tri.GetVertCtdID(jid), w});
+            });
+        });
+    }
+    f.starts.push_back(unsigned(f.entries.size()));
+    return f;
+}
+
+void CIsomap::ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls,
+                         const std::vector<CGeoTri2>& geo, CFVector& rhs, const SFanWeights& weights,
+                         double scale) {
+    const unsigned V = island.GetVertNB();
+    rhs.Reset(2 * V);
+    ParallelFor(V, island.GetTriNB() >= kParallelFrom ? 0 : V + 1, [&](long long il) {
+        const unsigned i = unsigned(il);
+        double A = 0, B = 0;
+        for (unsigned k = weights.starts[i]; k < weights.starts[i + 1]; ++k) {
+            const SFanWeights::SEntry& e = weights.entries[k];
+            const CVector2 q = Ls[e.tri] * (geo[e.tri].P[e.cornerI] - geo[e.tri].P[e.cornerJ]);
+            B += e.w * q.x;
+            A += e.w * q.y;
+        }
         rhs.AddAt(2 * i, scale * B);
         rhs.AddAt(2 * i + 1, scale * A);
     });

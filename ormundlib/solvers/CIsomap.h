@@ -33,6 +33,20 @@ public:
                           const std::vector<CGeoTri2>& geo, double mix, double scale);
     static void ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls,
                            const std::vector<CGeoTri2>& geo, CFVector& rhs, double minAngle, double scale);
+    // The weighted sides ComputeRhs visits, per island vertex, made once for the iterations of a solve
+    // (the weights depend on the 3D angles only).
+    struct SFanWeights {
+        struct SEntry {
+            unsigned other, tri, cornerI, cornerJ;
+            double w;
+        };
+        std::vector<unsigned> starts; // entries of vertex i: [starts[i], starts[i + 1])
+        std::vector<SEntry> entries;
+    };
+    static SFanWeights BuildFanWeights(const CSubMesh& island, double minAngle);
+    static void ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls,
+                           const std::vector<CGeoTri2>& geo, CFVector& rhs, const SFanWeights& weights,
+                           double scale);
     static double ComputeSurf(const CSubMesh& island, const CFVector& uv);
     static CFVector ComputeSurfGrad(const CSubMesh& island, const CFVector& uv);
 

@@ -19,6 +19,15 @@ namespace NOMD {
 
 namespace {
 
+// No 3D area to speak of against the triangle's own size: a scale-free test.
+bool IsDegenerate3D(const CTriUV& tri) {
+    double longest = 0;
+    for (unsigned k = 0; k < 3; ++k)
+        longest =
+            std::max(longest, (tri.GetVert((k + 1) % 3).GetXYZ() - tri.GetVert(k).GetXYZ()).NormSquared());
+    return !(tri.GetArea(true) > 1e-24 * longest);
+}
+
 constexpr double kTinyFloat = 1.1754943508222875e-38;
 
 std::vector<int> MirrorMapOf(const CSubMesh& island) {
@@ -107,7 +116,7 @@ void SUVConstraints::Init(const CSubMesh& island, int symType_, const std::strin
     }
     for (unsigned i = 0; i < V; ++i) {
         const CVertexUV& v = island.GetVert(i);
-        if (v.GetTriNB() == 1 && v.GetTri(0).GetArea(true) < kTinyFloat) {
+        if (v.GetTriNB() == 1 && IsDegenerate3D(v.GetTri(0))) {
             weights[2 * i] = weights[2 * i + 1] = 1;
             ++degenerateCorners;
         }
@@ -398,8 +407,15 @@ void SUVConstraints::RestorePlacement(CSubMesh& island, bool scale, bool rotate,
     if (rotate && !HasEdgeConstraints() && symType != NDataSym::kSelfSymmetric)
         island.Transform(CRot2(mean, pivot.x, pivot.y));
     if (move) {
-        const CVector2 d = savedCentre - CentreOf(island);
-        island.Transform(CTransl2(d.x, d.y));
+        // Not so far that the coordinates there could no longer tell the island's vertices apart: an
+        // island whose old place is that far (a unit triangle 1e30 away) stays where the solve put it.
+        const CBox3D box = island.CompBBoxUV();
+        const double size = std::max(box.GetXDim(), box.GetYDim());
+        const double far = std::max(std::fabs(savedCentre.x), std::fabs(savedCentre.y));
+        if (far <= kFarestMove * size) {
+            const CVector2 d = savedCentre - CentreOf(island);
+            island.Transform(CTransl2(d.x, d.y));
+        }
     }
 }
 

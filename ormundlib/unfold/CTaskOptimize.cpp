@@ -91,11 +91,14 @@ CTaskOptimize* CTaskOptimize::Clone() const {
 void CTaskOptimize::Do(COrmund& engine) {
     CTask::Do(engine);
     NewResultTable();
-    densityRefused.clear(), pinMapRefused.clear();
+    densityRefused.clear(), pinMapRefused.clear(), failedIslands.clear();
     const CVal& params = GetParams();
     const CVal empty(VT_TABLE, none);
     ForEachStroke(params, params.Exists("BrushStroke") ? params.Get("BrushStroke") : empty,
                   [&](const CBrush& brush) { Task(engine, brush); });
+    if (!failedIslands.empty())
+        AddWarning(*Result(), "The optimisation failed on island(s) " + IslandList(failedIslands) +
+                                  ": left as they were.");
     ReportMapWarnings(*Result(), densityRefused, pinMapRefused);
     SaveAfter(engine);
 }
@@ -117,6 +120,8 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
     if (mesh.Exists("DataSym"))
         mesh.Get("DataSym").UpdateIfNeeded();
     auto note = [&](const CSubMesh& island, const SIslandReport& r) {
+        if (r.failed)
+            failedIslands.push_back(island.GetIslandIndex());
         if (r.densityRefused)
             densityRefused.push_back(island.GetIslandIndex());
         if (r.pinMapRefused)
@@ -132,7 +137,7 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
         const double n = double(sets.size());
         for (std::size_t k = 0; k < sets.size(); ++k) {
             CSubMeshPropSet& set = sets[k];
-            if (!set.IsWNull())
+            if (!IsFlatLayout(set))
                 continue;
             if (density.IsValid())
                 NDataMap::CopyDataToIsland(set, density, "Density");
@@ -155,7 +160,7 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
         const double n = double(islands.size());
         for (std::size_t k = 0; k < islands.size(); ++k) {
             CSubMesh& island = *mesh.GetUpdatedIsland(islands[k]);
-            if (!island.IsWNull())
+            if (!IsFlatLayout(island))
                 continue;
             CRef copy(params.Clone());
             note(island, OptimizeIsland(root.SubProgress(1 / n), engine, island, *copy));
@@ -184,6 +189,8 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
     }
     if (!(wanted > 0))
         return report;
+    const SSavedUVW saved(island);
+    BringFarIslandHome(island);
     // A mirrored layout is optimised as its mirror image and mirrored back: it keeps its handedness.
     const bool mirrored = IsMirrored(island);
     if (mirrored)
@@ -205,6 +212,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
 
     CSMatrix L;
     CIsomap::BuildLaplacian(island, L, minAngle);
+    const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
     bool areaOn = false;
     if (!keepMetric)
         for (const unsigned k : island.GetVertsOnOpening())
@@ -230,7 +238,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
     CFVector c;
     for (long long j = 0; (w < iterations || err > tol) && j < cap;) {
         CIsomap::ComputeLs(island, d, maps, G, mix, scale);
-        CIsomap::ComputeRhs(island, maps, G, c, minAngle, scale);
+        CIsomap::ComputeRhs(island, maps, G, c, fan, scale);
         CSMatrix M = L;
         CFVector b = c;
         C.AppendRows(M);
@@ -314,6 +322,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
         MirrorU(island);
     if (symType == NDataSym::kSelfSymmetric || symType == NDataSym::kMirrored)
         NDataSym::MirrorIslandUVs(island.GetRealSubMesh());
+    report.failed = saved.RestoreIfNotFinite(island);
     return report;
 }
 

@@ -30,6 +30,7 @@ public:
     struct SIslandReport {
         bool densityRefused = false;
         bool pinMapRefused = false;
+        bool failed = false; // the solve left a coordinate that is not finite: the island was put back
         unsigned iterations = 0;
     };
     // Optimises one island or property set with the given parameters (not validated: the unfold
@@ -38,7 +39,7 @@ public:
                                         const CVal& params);
 
 private:
-    std::vector<int> densityRefused, pinMapRefused;
+    std::vector<int> densityRefused, pinMapRefused, failedIslands;
 };
 
 // "Density" or pin-map warnings naming the islands.

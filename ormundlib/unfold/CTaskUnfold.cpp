@@ -33,18 +33,6 @@ constexpr SThrowSite kSite{"ormundlib/CTaskUnfold", 131, "CTaskUnfold::Task(COrm
 constexpr double kTinyFloat = 1.1754943508222875e-38;
 constexpr double kFloatEpsilon = 1.1920928955078125e-6;
 
-struct SSavedUVW {
-    std::vector<CVector3> uvw;
-    explicit SSavedUVW(const CSubMesh& island) {
-        for (unsigned i = 0; i < island.GetVertNB(); ++i)
-            uvw.push_back(island.GetVert(i).GetUVW());
-    }
-    void Restore(CSubMesh& island) const {
-        for (unsigned i = 0; i < island.GetVertNB(); ++i)
-            island.GetVert(i).SetUVW(uvw[i]);
-    }
-};
-
 } // namespace
 
 CTaskUnfold::CTaskUnfold(const CRef& params) : CTask(kUndoUVW | kUndoFlags, "Unfold", true) {
@@ -139,12 +127,12 @@ void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
         }
     }
     // Without any UV area to go by (the UVs all collapsed) the islands keep their 3D scale.
-    const double ratio = uvSum > 0 ? uvSum / (xyzSum + 2.220446049250313e-16) : 1.0;
+    const double ratio = uvSum > 0 && xyzSum > 0 ? uvSum / xyzSum : 1.0;
     root.SetProgress(0);
     const double n = double(islands.size());
     for (std::size_t k = 0; k < islands.size(); ++k) {
         CSubMesh& island = *mesh.GetUpdatedIsland(islands[k]);
-        const bool processed = processAll || (params.Enabled("ProcessNonFlats") && !island.IsWNull()) ||
+        const bool processed = processAll || (params.Enabled("ProcessNonFlats") && !IsFlatLayout(island)) ||
                                (params.Enabled("ProcessJustCut") && island.HasFlags(CSubMesh::kTopoChanged));
         if (!processed)
             continue;
@@ -162,11 +150,13 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
     if (island.GetVertsOnOpening().empty())
         return false;
     const SSavedUVW saved(island);
+    BringFarIslandHome(island);
     progress.SetProgress(1.0 / 30);
     CFVector angles;
-    CABF::ComputeAngles(island, params.GetDouble("MinAngle"), angles);
+    CABF::ComputeAngles(island, params.GetDouble("MinAngle"), angles,
+                        &progress.SubProgress(1.0 / 3 - 1.0 / 30));
     progress.SetProgress(1.0 / 3);
-    const bool flat = island.IsWNull();
+    const bool flat = IsFlatLayout(island);
     double surface = island.GetDouble("SurfUV");
     bool replaced = false;
     if (surface < kFloatEpsilon * island.GetDouble("Surf3D") * ratio) {
@@ -175,7 +165,8 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
         replaced = true;
     }
     bool failed = false;
-    const double t = SolveIsland(engine, island, angles, params, brush, failed);
+    const double t =
+        SolveIsland(engine, island, angles, params, brush, failed, &progress.SubProgress(1.0 / 3));
     if (failed) {
         saved.Restore(island);
         failedIslands.push_back(island.GetRealSubMesh().GetIslandIndex());
@@ -212,17 +203,22 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
         if (r.densityRefused)
             densityRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
     }
+    if (saved.RestoreIfNotFinite(island)) {
+        failedIslands.push_back(island.GetRealSubMesh().GetIslandIndex());
+        progress.SetProgress(1);
+        return false;
+    }
     progress.SetProgress(1);
     return true;
 }
 
 double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVector& angles, const CVal& params,
-                                const CBrush& brush, bool& failed) {
+                                const CBrush& brush, bool& failed, CProgress* progress) {
     failed = false;
     const int symType = NDataSym::GetIslandSymType(island.GetRealSubMesh());
     SUVConstraints C;
     const std::string pin =
-        params.Exists("PinMapName") && island.IsWNull() ? params.GetString("PinMapName") : std::string();
+        params.Exists("PinMapName") && IsFlatLayout(island) ? params.GetString("PinMapName") : std::string();
     C.Init(island, symType, pin);
     if (C.pinMapRefused)
         pinMapRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
@@ -244,12 +240,14 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
         failed = true;
         return 1;
     }
+    if (progress)
+        progress->SetProgress(0.5);
     const unsigned V = island.GetVertNB();
     CFVector y;
     double t = 1;
     if (guarded) {
         double area = CIsomap::ComputeSurf(island, x);
-        if (!(area > kTinyFloat))
+        if (!(area > 0) || !std::isfinite(area))
             area = 1;
         const double surface = island.GetDouble("SurfUV");
         const double k = std::sqrt(surface / area);
@@ -273,7 +271,8 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
         }
         const int flags = (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0);
         const double tolerance = params.GetDouble("RoomSpace");
-        t = GuardedMove(island, C, params.GetDouble("MinAngle"), x, start, tolerance, flags, y);
+        t = GuardedMove(island, C, params.GetDouble("MinAngle"), x, start, tolerance, flags, y,
+                        progress ? &progress->SubProgress(0.5) : nullptr);
     } else {
         y = x;
     }
@@ -332,7 +331,7 @@ std::vector<CIsomap::CGeoTri2> Shapes(const CSubMesh& island, const CFVector& uv
 
 double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C, double minAngle,
                                 const CFVector& target, const CFVector& start, double margin, int flags,
-                                CFVector& out) {
+                                CFVector& out, CProgress* progress) {
     // A start that is not sound itself (a border that touches itself at a vertex cannot run round a
     // circle) keeps its defects: only new ones stop a step.
     FlipSet knownFlips;
@@ -372,11 +371,12 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
     free.Add({SUVConstraint::kVPin, 2 * a + 1, -1, out[unsigned(2 * a + 1)]});
     CSMatrix L;
     CIsomap::BuildLaplacian(island, L, minAngle);
+    const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
     std::vector<CMatrix2> maps;
     CFVector d = out, rhs;
     for (int step = 0, full = 0; step < kRelaxSteps; ++step) {
         CIsomap::ComputeLs(island, d, maps, shapes, 1.0, 1.0);
-        CIsomap::ComputeRhs(island, maps, shapes, rhs, minAngle, 1.0);
+        CIsomap::ComputeRhs(island, maps, shapes, rhs, fan, 1.0);
         CSMatrix M = L;
         CFVector b = rhs;
         free.AppendRows(M);
@@ -391,6 +391,8 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
         for (unsigned j = 0; j < 2 * V; ++j)
             moved = std::max(moved, std::fabs(out[j] - d[j]));
         d = out;
+        if (progress)
+            progress->SetProgress(double(step + 1) / kRelaxSteps);
         if (t >= 0.99) {
             // Held defects are let go once the island moves freely round them.
             if (++full >= 2)
@@ -495,11 +497,14 @@ void CTaskUnfold::PlanarProject(CSubMesh& island) {
     CVector3 u = e - n * e.Dot(n);
     u.NormalizeInPlace(true);
     const CVector3 v = n.Cross(u);
+    // The mean of the offsets from the first vertex: a sum of the positions themselves would round
+    // away an island far from the origin.
     CVector3 c;
+    const CVector3 first = island.GetVertNB() ? island.GetVert(0).GetXYZ() : CVector3();
     for (unsigned i = 0; i < island.GetVertNB(); ++i)
-        c += island.GetVert(i).GetXYZ();
+        c += island.GetVert(i).GetXYZ() - first;
     if (island.GetVertNB())
-        c = c * (1.0 / island.GetVertNB());
+        c = first + c * (1.0 / island.GetVertNB());
     for (unsigned i = 0; i < island.GetVertNB(); ++i) {
         const CVector3 d = island.GetVert(i).GetXYZ() - c;
         island.GetVert(i).SetUVW(d.Dot(u), d.Dot(v), 0);
