@@ -42,26 +42,6 @@ CRef With(CRef p, const std::string& key, const CRef& value) {
     return p;
 }
 
-// Sum over the triangles of 3D area times the squared deviation of the map's singular values from 1.
-double IsometricEnergy(CMultiMeshUV& mesh) {
-    double e = 0;
-    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
-        const CTriUV& tri = mesh.GetTri(t);
-        if (tri.HasFlags(MeshFlags::kTriFillIn))
-            continue;
-        double x1 = 0, x2 = 0, y2 = 0;
-        tri.GetLocalCoords(x1, x2, y2, true);
-        const CVector3 a = tri.GetVert(0).GetUVW(), b = tri.GetVert(1).GetUVW(), c = tri.GetVert(2).GetUVW();
-        CMatrix2 G(CVector2(x1, 0), CVector2(x2, y2)),
-            U(CVector2(b.x - a.x, b.y - a.y), CVector2(c.x - a.x, c.y - a.y));
-        CMatrix2 L, R;
-        double s1 = 0, s2 = 0;
-        (U * G.Invert()).SVD(L, R, s1, s2);
-        e += tri.GetArea(true) * ((s1 - 1) * (s1 - 1) + (s2 - 1) * (s2 - 1));
-    }
-    return e;
-}
-
 TEST(UnfoldTask, CutCylinderUnrollsIsometrically) {
     SEngine s(CutCylinder(24, 8));
     s.Run("Unfold", UnfoldParams(-1));
@@ -252,7 +232,7 @@ TEST(OptimizeTask, EnergyFallsAndMetricIsKept) {
             EXPECT_NEAR(island.GetDouble("SurfUV") / island.GetDouble("Surf3D"), 1.0, 0.15);
             EXPECT_EQ(Measure(s.mesh()).flips, 0u);
         }
-        energies.push_back(IsometricEnergy(s.mesh()));
+        energies.push_back(IsometricEnergyOf(s.mesh()));
     }
     EXPECT_LT(energies[1], energies[0]);
     EXPECT_LT(energies[2], energies[1]);
