@@ -358,7 +358,10 @@ void SUVConstraints::BlendRhs(CFVector& b) const {
 void SUVConstraints::AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current,
                                           CSMatrix& M, CFVector& b) const {
     for (const DefectCluster& cluster : clusters) {
-        const std::vector<int> members(cluster.begin(), cluster.end());
+        // In vertex order rather than the hash set's: members that follow each other are then mostly
+        // near each other, and the rows tie few distant unknowns (less fill in the factors).
+        std::vector<int> members(cluster.begin(), cluster.end());
+        std::sort(members.begin(), members.end());
         for (std::size_t k = 1; k < members.size(); ++k) {
             const int a = members[k - 1], c = members[k];
             for (const int axis : {0, 1}) {

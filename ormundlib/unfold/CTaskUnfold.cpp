@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace NOMD {
 
@@ -308,6 +309,25 @@ std::vector<std::vector<unsigned>> Neighbours(const CSubMesh& island) {
     return n;
 }
 
+// The members of a cluster walked through the mesh, neighbour after neighbour where they are next to
+// each other: springs between members that follow each other then stay short, and the system keeps
+// the sparsity of the mesh.
+std::vector<int> MeshOrder(const DefectCluster& cluster, const std::vector<std::vector<unsigned>>& next) {
+    std::vector<int> order, sorted(cluster.begin(), cluster.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_set<int> seen;
+    for (const int first : sorted) {
+        if (!seen.insert(first).second)
+            continue;
+        order.push_back(first);
+        for (std::size_t at = order.size() - 1; at < order.size(); ++at)
+            for (const unsigned w : next[unsigned(order[at])])
+                if (cluster.count(int(w)) && seen.insert(int(w)).second)
+                    order.push_back(int(w));
+    }
+    return order;
+}
+
 // Each triangle as the target lays it out, in its own frame.
 std::vector<CIsomap::CGeoTri2> Shapes(const CSubMesh& island, const CFVector& uv) {
     std::vector<CIsomap::CGeoTri2> shapes(island.GetTriNB());
@@ -360,17 +380,23 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
             edges += std::hypot(target[2 * v] - target[2 * w], target[2 * v + 1] - target[2 * w + 1]),
                 ++edgeCount;
     const double settled = kRelaxSettled * (edgeCount ? edges / edgeCount : 0);
-    SUVConstraints free;
-    free.weights = C.weights;
-    free.targets = C.targets;
-    for (const SUVConstraint& c : C.constraints)
-        if (c.kind == SUVConstraint::kUEqual || c.kind == SUVConstraint::kVEqual)
-            free.Add(c);
-    const int a = std::max(0, C.anchor);
-    free.Add({SUVConstraint::kUPin, 2 * a, -1, out[unsigned(2 * a)]});
-    free.Add({SUVConstraint::kVPin, 2 * a + 1, -1, out[unsigned(2 * a + 1)]});
+    // The relaxation's system stays symmetric and positive: the anchor, the edge equalities and the
+    // held defects are stiff springs rather than multipliers, so that each step is one Cholesky solve.
     CSMatrix L;
     CIsomap::BuildLaplacian(island, L, minAngle);
+    double stiff = 0;
+    for (unsigned j = 0; j < L.GetColumnCount(); ++j)
+        for (const CSMatrix::SCoeff& c : L.GetColumn(j))
+            if (c.row == int(j))
+                stiff = std::max(stiff, std::fabs(c.value));
+    stiff = kStiffness * std::max(stiff, 1.0);
+    const auto spring = [&](CSMatrix& M, CFVector& b, int i, int j, double gap) { // x_i - x_j = gap
+        M.AddCoeff(unsigned(i), unsigned(i), stiff), M.AddCoeff(unsigned(j), unsigned(j), stiff);
+        M.AddCoeff(unsigned(i), unsigned(j), -stiff), M.AddCoeff(unsigned(j), unsigned(i), -stiff);
+        b[unsigned(i)] += stiff * gap, b[unsigned(j)] -= stiff * gap;
+    };
+    const unsigned anchor = unsigned(std::max(0, C.anchor));
+    const double anchorU = out[2 * anchor], anchorV = out[2 * anchor + 1];
     const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
     std::vector<CMatrix2> maps;
     CFVector d = out, rhs;
@@ -379,11 +405,21 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
         CIsomap::ComputeRhs(island, maps, shapes, rhs, fan, 1.0);
         CSMatrix M = L;
         CFVector b = rhs;
-        free.AppendRows(M);
-        free.AppendRhs(b);
-        free.AddDefectClusterRows(clusters, d, M, b);
+        M.AddCoeff(2 * anchor, 2 * anchor, stiff), M.AddCoeff(2 * anchor + 1, 2 * anchor + 1, stiff);
+        b[2 * anchor] += stiff * anchorU, b[2 * anchor + 1] += stiff * anchorV;
+        for (const SUVConstraint& c : C.constraints)
+            if (c.kind == SUVConstraint::kUEqual || c.kind == SUVConstraint::kVEqual)
+                spring(M, b, c.first, c.second, c.value);
+        for (const DefectCluster& cluster : clusters) {
+            const std::vector<int> members = MeshOrder(cluster, next);
+            for (std::size_t k = 1; k < members.size(); ++k)
+                for (const int axis : {0, 1}) {
+                    const int i = 2 * members[k - 1] + axis, j = 2 * members[k] + axis;
+                    spring(M, b, i, j, d[unsigned(i)] - d[unsigned(j)]);
+                }
+        }
         CFVector x;
-        if (M.Solve(x, b, false) != CSMatrix::kSolved || x.HasNaN())
+        if (M.Solve(x, b, true) != CSMatrix::kSolved || x.HasNaN())
             break;
         t = SearchSafeStep(island, out, x, d, clusters, knownPairs, knownFlips, margin,
                            flags | kGatherClusters);

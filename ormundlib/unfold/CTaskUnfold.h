@@ -45,6 +45,9 @@ public:
     // fraction.
     static constexpr int kRelaxSteps = 20;
     static constexpr double kRelaxSettled = 0.002;
+    // The springs that hold the anchor, the edge equalities and the defects, against the stiffest
+    // vertex of the relaxation's Laplacian.
+    static constexpr double kStiffness = 1e4;
     static double GuardedMove(const CSubMesh& island, const SUVConstraints& C, double minAngle,
                               const CFVector& target, const CFVector& start, double margin, int flags,
                               CFVector& out, CProgress* progress = nullptr);
