@@ -360,22 +360,13 @@ int main(int argc, char** argv) {
         if (!only.empty() && std::find(only.begin(), only.end(), s.name) == only.end())
             continue;
         // The engine, then the anchors, mesh by mesh.
-        benchmark::RegisterBenchmark((std::string("Ours/") + s.name).c_str(), Ours, s)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("Blender/") + s.name).c_str(), Blender, s)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("Lscm/") + s.name).c_str(), Lscm, s)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("UnfoldPerIsland/") + s.name).c_str(), UnfoldPerIsland, s)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        for (const auto& [method, run] :
+             {std::pair{"Ours/", &Ours}, std::pair{"Blender/", &Blender}, std::pair{"Lscm/", &Lscm},
+              std::pair{"UnfoldPerIsland/", &UnfoldPerIsland}})
+            benchmark::RegisterBenchmark((method + std::string(s.name)).c_str(), run, s)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     }
     benchmark::RegisterBenchmark("Scales/monkey2", Scales, SSource{"monkey2", "monkey:2"})
         ->UseManualTime()

@@ -1,8 +1,7 @@
 // What the guarded solves promise, through the entry object: the same layout at any unit, no flip and
 // no crossing on a ring whose flattening runs over itself, no new defect from existing UVs (a
 // mirrored island stays mirrored), and hostile coordinates refused by name or unfolded soundly.
-#include "EngineTestUtil.h"
-#include "UnfoldTestUtil.h"
+#include "UnfoldEngineUtil.h"
 #include "ormundlib/quality/ExactPredicates.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +12,6 @@
 
 namespace NOMD::test {
 namespace {
-
-struct SEngine {
-    COrmundAPI api;
-    CRef imported;
-    explicit SEngine(const SCutMesh& m) { imported = api.Do("Import", m.Arrays().Params()); }
-    CMultiMeshUV& mesh() { return EngineOf(api).GetUpdatedMesh(); }
-    CRef Run(const std::string& task, const CRef& params) {
-        const CRef r = api.Do(task, params);
-        EXPECT_FALSE(COrmundAPI::HasError(r)) << COrmundAPI::GetErrorString(r);
-        return r;
-    }
-    std::vector<CVector2> UV() {
-        std::vector<CVector2> out;
-        for (unsigned v = 0; v < mesh().GetVertNB(); ++v)
-            out.emplace_back(mesh().GetVert(v).GetU(), mesh().GetVert(v).GetV());
-        return out;
-    }
-};
 
 CRef OptimizeParams(int iterations) {
     CRef p(VT_TABLE, none);
@@ -65,9 +46,9 @@ TEST(UnfoldGuards, SameLayoutUpToScaleAtAnyUnit) {
             s.Run("Unfold", UnfoldParams(1));
             const SLayoutMeasures q = Measure(s.mesh());
             EXPECT_EQ(q.flips + q.crossings, 0u);
-            std::vector<CVector2> uv = s.UV();
-            for (CVector2& p : uv)
-                p = p * (1 / scale);
+            std::vector<CVector2> uv;
+            for (const CVector3& p : s.UVW())
+                uv.push_back(CVector2(p.x, p.y) * (1 / scale));
             if (reference.empty()) {
                 reference = uv;
                 continue;

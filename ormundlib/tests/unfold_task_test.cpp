@@ -1,6 +1,5 @@
 // The Unfold and Optimize tasks through the entry object, on cut meshes.
-#include "EngineTestUtil.h"
-#include "UnfoldTestUtil.h"
+#include "UnfoldEngineUtil.h"
 #include "ormundlib/math/CMatrix2.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
 #include "ormundlib/unfold/CTaskOptimize.h"
@@ -12,30 +11,6 @@
 namespace NOMD::test {
 namespace {
 
-struct SEngine {
-    COrmundAPI api;
-    explicit SEngine(const SCutMesh& m) {
-        CRef init(VT_TABLE, none);
-        init->Add("UndoHistorySize", CRef(10, none));
-        api.Do("Init", init);
-        const CRef r = api.Do("Import", m.Arrays().Params());
-        EXPECT_FALSE(COrmundAPI::HasError(r));
-    }
-    COrmund& engine() { return EngineOf(api); }
-    CMultiMeshUV& mesh() { return engine().GetUpdatedMesh(); }
-    CRef Run(const std::string& task, const CRef& params) {
-        const CRef r = api.Do(task, params);
-        EXPECT_FALSE(COrmundAPI::HasError(r)) << COrmundAPI::GetErrorString(r);
-        return r;
-    }
-    std::vector<CVector3> UVW() {
-        std::vector<CVector3> out;
-        for (unsigned v = 0; v < mesh().GetVertNB(); ++v)
-            out.push_back(mesh().GetVert(v).GetUVW());
-        return out;
-    }
-};
-
 CRef With(CRef p, const std::string& key, const CRef& value) {
     p->Remove(key, false);
     p->Add(key, value);
@@ -44,6 +19,7 @@ CRef With(CRef p, const std::string& key, const CRef& value) {
 
 TEST(UnfoldTask, CutCylinderUnrollsIsometrically) {
     SEngine s(CutCylinder(24, 8));
+    ASSERT_FALSE(COrmundAPI::HasError(s.imported));
     s.Run("Unfold", UnfoldParams(-1));
     const SLayoutMeasures m = Measure(s.mesh());
     EXPECT_EQ(m.flips, 0u);
