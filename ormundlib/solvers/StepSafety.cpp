@@ -204,8 +204,19 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
     int iteration = 0;
     DefectGroups defects;
     BorderSegments border;
-    if (flags & kCheckBorder)
+    // Pairs near each other in the target itself without meeting there are the island's own shape (a
+    // sliver along the border, a narrow neck): they stop a step only where they meet.
+    SegmentPairs nearInTarget;
+    if (flags & kCheckBorder) {
         GetBorderSegments(island, border);
+        if (margin > 0) {
+            SegmentPairs meeting;
+            FindBorderIntersections(border, target, nearInTarget, margin);
+            FindBorderIntersections(border, target, meeting, 0);
+            for (const auto& p : meeting)
+                nearInTarget.erase(p);
+        }
+    }
     auto blend = [&](double step) {
         for (unsigned j = 0; j < start.Size(); ++j)
             out.Set(j, target[j] * step + start[j] * (1 - step));
@@ -215,8 +226,20 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
         DefectGroups groups;
         bool isNew = false;
         if (flags & kCheckBorder) {
-            SegmentPairs pairs;
+            SegmentPairs pairs, meeting;
             FindBorderIntersections(border, out, pairs, margin);
+            bool meetingFound = false;
+            for (auto p = pairs.begin(); p != pairs.end();) {
+                if (nearInTarget.count(*p)) {
+                    if (!meetingFound)
+                        FindBorderIntersections(border, out, meeting, 0), meetingFound = true;
+                    if (!meeting.count(*p)) {
+                        p = pairs.erase(p);
+                        continue;
+                    }
+                }
+                ++p;
+            }
             for (const auto& p : pairs) {
                 if (!knownPairs.count(p))
                     isNew = true;

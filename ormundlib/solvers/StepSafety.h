@@ -49,7 +49,8 @@ unsigned FindBorderIntersections(const BorderSegments& segments, const CFVector&
 bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentPairs& pairs,
                                    double tolerance);
 // The accepted step s in [0, 1]; out := s target + (1 - s) start. Border pairs are those of
-// FindBorderIntersections at the margin.
+// FindBorderIntersections at the margin; a pair already nearer than the margin in the target (and not
+// meeting there) counts only where it meets.
 double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& target, const CFVector& start,
                       std::vector<DefectCluster>& clusters, const SegmentPairs& knownPairs,
                       const FlipSet& knownFlips, double margin, int flags);

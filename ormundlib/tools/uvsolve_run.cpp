@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -196,14 +197,18 @@ std::string ErrorText(const CRef& result) {
     return text;
 }
 
-// Runs the task, ending the run on an error; returns its result.
-CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, const CRef& params) {
+// Runs the task and then what belongs to it (before its summary line), ending the run on an error;
+// returns its result.
+CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, const CRef& params,
+         const std::function<void()>& then = {}) {
     currentTask = name.c_str();
     shownPercent = -1;
     const auto start = std::chrono::steady_clock::now();
     CRef result;
     try {
         result = api.Do(name, params);
+        if (then && !stopRequested && !COrmundAPI::HasError(result))
+            then();
     } catch (const CEx& e) {
         if (shownPercent >= 0)
             std::fputc('\n', stderr);
@@ -306,7 +311,9 @@ void MarkNotUnfolded(COrmundAPI& api, const std::string& file) {
     MarkNotUnfolded(uvw);
     CRef p(VT_TABLE, none);
     p->Add("Data.CoordsUVW", CRef(uvw, none));
-    Run(api, file, "Import", p);
+    const CRef result = api.Do("Import", p);
+    if (COrmundAPI::HasError(result) && !stopRequested)
+        Fail(file, ErrorText(result));
 }
 
 // The polygons of an OBJ file by position ids (from 0) and its positions.
@@ -472,9 +479,10 @@ int Main(int argc, char** argv) {
     import->Add("File.XYZUVW", CRef(true, none));
     import->Add("File.UVWProps", CRef(true, none));
     import->Add("File.ImportGroups", CRef(true, none));
-    Run(api, o.input, "Import", import);
-    if (!inputHasLayout && !o.cut)
-        MarkNotUnfolded(api, o.input);
+    Run(api, o.input, "Import", import, [&] {
+        if (!inputHasLayout && !o.cut)
+            MarkNotUnfolded(api, o.input);
+    });
     const auto solve = [&] {
         if (o.unfold) {
             CRef p(VT_TABLE, none);
