@@ -7,31 +7,14 @@
 # SOURCE is an OFF file, or "monkey:L", Blender's monkey head subdivided L times. The mesh is
 # triangulated first, so that every unwrap sees the same triangles.
 import math
+import os
 import sys
 
 import bmesh
 import bpy
 
-
-def read_off(path):
-    words = []
-    with open(path) as f:
-        for line in f:
-            words += line.split('#')[0].split()
-    if not words or not words[0].endswith('OFF'):
-        raise SystemExit(path + ': not an OFF file')
-    nv, nf = int(words[1]), int(words[2])
-    at = 4
-    verts = []
-    for _ in range(nv):
-        verts.append(tuple(float(w) for w in words[at:at + 3]))
-        at += 3
-    faces = []
-    for _ in range(nf):
-        n = int(words[at])
-        faces.append(tuple(int(w) for w in words[at + 1:at + 1 + n]))
-        at += 1 + n
-    return verts, faces
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from off_file import read_off  # noqa: E402
 
 
 def main():
