@@ -381,7 +381,14 @@ int main(int argc, char** argv) {
                               {"Ours/*", "Blender/*", bench::AtMost(1)},
                               {"UnfoldPerIsland/* worst_ratio", "", bench::AtMost(3)},
                               {"Ours/* progress_gap_s", "", bench::AtMost(1)},
-                              {"Scales/* spread", "", bench::AtMost(1e-6)}});
+                              {"Scales/* spread", "", bench::AtMost(1e-6)},
+                              // The figures themselves and CGAL's LSCM beside them, without a goal.
+                              {"Ours/* angle_mean_deg", ""},
+                              {"Blender/* angle_mean_deg", ""},
+                              {"Lscm/* angle_mean_deg", ""},
+                              {"Blender/* crossings", ""},
+                              {"Ours/* angle_mean_deg", "Lscm/* angle_mean_deg"},
+                              {"Ours/*", "Lscm/*"}});
     PrintTable();
     return status;
 }

@@ -205,8 +205,9 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
     DefectGroups defects;
     BorderSegments border;
     // Pairs near each other in the target itself without meeting there are the island's own shape (a
-    // sliver along the border, a narrow neck): they stop a step only where they meet.
-    SegmentPairs nearInTarget;
+    // sliver along the border, a narrow neck): they stop a step only where they meet. A known pair that
+    // does not meet at the start is only near there: it too stops a step where it comes to meet.
+    SegmentPairs nearInTarget, meetingAtStart;
     if (flags & kCheckBorder) {
         GetBorderSegments(island, border);
         if (margin > 0) {
@@ -216,6 +217,8 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
             for (const auto& p : meeting)
                 nearInTarget.erase(p);
         }
+        if (!knownPairs.empty())
+            FindBorderIntersections(border, start, meetingAtStart, 0);
     }
     auto blend = [&](double step) {
         for (unsigned j = 0; j < start.Size(); ++j)
@@ -228,20 +231,15 @@ double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& tar
         if (flags & kCheckBorder) {
             SegmentPairs pairs, meeting;
             FindBorderIntersections(border, out, pairs, margin);
-            bool meetingFound = false;
-            for (auto p = pairs.begin(); p != pairs.end();) {
-                if (nearInTarget.count(*p)) {
-                    if (!meetingFound)
-                        FindBorderIntersections(border, out, meeting, 0), meetingFound = true;
-                    if (!meeting.count(*p)) {
-                        p = pairs.erase(p);
-                        continue;
-                    }
-                }
-                ++p;
-            }
+            if (!pairs.empty() && margin > 0)
+                FindBorderIntersections(border, out, meeting, 0);
+            else
+                meeting = pairs;
             for (const auto& p : pairs) {
-                if (!knownPairs.count(p))
+                const bool meets = meeting.count(p) != 0;
+                if (!meets && nearInTarget.count(p))
+                    continue;
+                if (!knownPairs.count(p) || (meets && !meetingAtStart.count(p)))
                     isNew = true;
                 groups.push_back({int(border[p.first].first), int(border[p.first].second),
                                   int(border[p.second].first), int(border[p.second].second)});

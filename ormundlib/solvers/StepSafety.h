@@ -50,7 +50,8 @@ bool FindPolylineSelfIntersections(const std::vector<CVector2>& points, SegmentP
                                    double tolerance);
 // The accepted step s in [0, 1]; out := s target + (1 - s) start. Border pairs are those of
 // FindBorderIntersections at the margin; a pair already nearer than the margin in the target (and not
-// meeting there) counts only where it meets.
+// meeting there) counts only where it meets, and a known pair is new where it meets but did not at the
+// start.
 double SearchSafeStep(const CSubMesh& island, CFVector& out, const CFVector& target, const CFVector& start,
                       std::vector<DefectCluster>& clusters, const SegmentPairs& knownPairs,
                       const FlipSet& knownFlips, double margin, int flags);

@@ -134,6 +134,15 @@ TEST(StepSafety, ANarrowTargetStopsAStepOnlyWhereItMeets) {
     EXPECT_LT(SearchSafeStep(island, out, bowTie, start, clusters, none, {}, 0.1, kCheckBorder), 1.0);
     SegmentPairs meeting;
     EXPECT_EQ(FindBorderIntersections(island, out, meeting, 0), 0u);
+    // From the strip, its long sides a pair known at the start: a target that makes them cross (one
+    // end let down through the other side) is stopped all the same.
+    SegmentPairs known;
+    FindBorderIntersections(island, strip, known, 0.1 * 1.01);
+    ASSERT_FALSE(known.empty());
+    CFVector tilted = strip;
+    tilted[2 * a + 1] = -0.05;
+    EXPECT_LT(SearchSafeStep(island, out, tilted, strip, clusters, known, {}, 0.1, kCheckBorder), 1.0);
+    EXPECT_EQ(FindBorderIntersections(island, out, meeting, 0), 0u);
 }
 
 TEST(StepSafety, MergeDefectClustersAndChains) {
