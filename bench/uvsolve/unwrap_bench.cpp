@@ -332,6 +332,8 @@ void Scales(benchmark::State& state, SSource s) {
 }
 
 void PrintTable() {
+    if (table.empty()) // nothing ran (figures judged from rounds)
+        return;
     std::printf(
         "\n| mesh | triangles | islands | unwrap | mean angle (deg) | max angle (deg) | area | flips | "
         "crossings | time (s) |\n|---|---|---|---|---|---|---|---|---|---|\n");
