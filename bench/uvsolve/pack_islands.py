@@ -18,25 +18,8 @@ import time
 import bpy
 import bmesh
 
-
-def read_off(path):
-    words = []
-    with open(path) as f:
-        for line in f:
-            words += line.split('#')[0].split()
-    if not words or not words[0].endswith('OFF'):
-        raise ValueError(path + ': not an OFF file')
-    at = 1
-    nv, nf = int(words[at]), int(words[at + 1])
-    at += 3
-    verts = [tuple(map(float, words[at + 3 * k:at + 3 * k + 3])) for k in range(nv)]
-    at += 3 * nv
-    faces = []
-    for _ in range(nf):
-        n = int(words[at])
-        faces.append(tuple(int(w) for w in words[at + 1:at + 1 + n]))
-        at += 1 + n
-    return verts, faces
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from off_file import read_off  # noqa: E402
 
 
 def read_obj(path):

@@ -1,5 +1,8 @@
 #include "ormundlib/meshio/CMeshIO.h"
 
+#include "ormundlib/meshio/MeshFileText.h"
+
+#include <cmath>
 #include <utility>
 
 namespace NOMD {
@@ -15,6 +18,7 @@ void AssignArrays(CMeshIO& to, From&& from) {
     to.PolyXYZIDs = std::forward<From>(from).PolyXYZIDs;
     to.PolyUVWIDs = std::forward<From>(from).PolyUVWIDs;
     to.PolyNormalIDs = std::forward<From>(from).PolyNormalIDs;
+    to.ReadProblem = std::forward<From>(from).ReadProblem;
     to.UVWVertPolys = std::forward<From>(from).UVWVertPolys;
     to.MaterialLib = std::forward<From>(from).MaterialLib;
     to.Objects = std::forward<From>(from).Objects;
@@ -51,7 +55,21 @@ CMeshIO& CMeshIO::operator=(CMeshIO&& other) {
 
 CMeshIO::~CMeshIO() = default;
 
+std::string CMeshIO::CoordinateProblem(const char* what, std::size_t index, const CVector3& c) {
+    for (int k = 0; k < 3; ++k) {
+        const double v = c[k];
+        if (std::isfinite(v) && std::fabs(v) <= kCoordinateLimit)
+            continue;
+        std::string value;
+        MeshFile::AppendNumber(value, v); // the shortest text that reads back to it
+        return std::string(what) + " " + std::to_string(index) + " has the coordinate " + value +
+               (std::isfinite(v) ? ", beyond the 1e70 the engine computes with" : ", not a finite number");
+    }
+    return {};
+}
+
 void CMeshIO::Clear() {
+    ReadProblem.clear();
     XYZCoords.clear();
     UVWCoords.clear();
     NormalCoords.clear();

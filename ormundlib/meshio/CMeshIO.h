@@ -64,6 +64,16 @@ public:
     std::unordered_set<int> ErrorVerts;
     // The property value of a file; VALTYPES none until the first Clear.
     CVal Props;
+    // What the last reader or SetFromArrays refused, in words (the line or the entry, and the value);
+    // empty when it refused nothing or has no more to say than its code.
+    std::string ReadProblem;
+
+    // Coordinates beyond this size are refused: the solvers square lengths and areas, and a square
+    // of a square of a larger length leaves the double range.
+    static constexpr double kCoordinateLimit = 1e70;
+    // The words ReadProblem gets for a coordinate that is not finite or beyond the limit; empty for
+    // one that can be used.
+    static std::string CoordinateProblem(const char* what, std::size_t index, const CVector3& c);
 
     CMeshIO();
     CMeshIO(const CMeshIO& other);

@@ -3,27 +3,36 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace NOMD {
 
 namespace {
 
-// Whole triples of finite numbers.
-bool UsableCoords(const std::vector<double>& coords) {
-    if (coords.size() % 3 != 0)
+// Whole triples of finite numbers within the limit; else the words for the first that is not.
+bool UsableCoords(const std::vector<double>& coords, const char* name, std::string& problem) {
+    if (coords.size() % 3 != 0) {
+        problem =
+            std::string(name) + " holds " + std::to_string(coords.size()) + " numbers, not whole triples";
         return false;
-    for (const double c : coords)
-        if (!std::isfinite(c))
+    }
+    for (std::size_t i = 0; i < coords.size(); i += 3) {
+        problem = CMeshIO::CoordinateProblem(name, i / 3, CVector3(coords[i], coords[i + 1], coords[i + 2]));
+        if (!problem.empty())
             return false;
+    }
     return true;
 }
 
-// Every id at least 0 and below n.
-bool IDsBelow(const std::vector<int>& ids, std::size_t n) {
-    for (const int id : ids)
-        if (id < 0 || std::size_t(id) >= n)
+// Every id at least 0 and below n; else the words for the first that is not.
+bool IDsBelow(const std::vector<int>& ids, std::size_t n, const char* name, std::string& problem) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] < 0 || std::size_t(ids[i]) >= n) {
+            problem = std::string(name) + "[" + std::to_string(i) + "] is " + std::to_string(ids[i]) +
+                      ", not an id below " + std::to_string(n);
             return false;
+        }
     return true;
 }
 
@@ -48,16 +57,33 @@ int CMeshIO::SetFromArrays(const std::vector<int>& sizes, const std::vector<int>
                            const std::vector<double>& uvw, const std::vector<int>& unmapped) {
     // All of it is checked before anything changes.
     const std::size_t polyNB = sizes.size();
+    std::string problem;
+    const auto refuse = [&](int code) {
+        ReadProblem = problem;
+        return code;
+    };
     std::uint64_t corners = 0;
-    for (const int n : sizes) {
-        if (n < 0)
-            return kPolygonListError;
-        corners += std::uint64_t(n);
+    for (std::size_t p = 0; p < polyNB; ++p) {
+        if (sizes[p] < 0) {
+            problem = "PolySizes[" + std::to_string(p) + "] is " + std::to_string(sizes[p]);
+            return refuse(kPolygonListError);
+        }
+        corners += std::uint64_t(sizes[p]);
     }
-    if (polyNB == 0 || corners != xyzIDs.size() || !UsableCoords(xyz) || !IDsBelow(xyzIDs, xyz.size() / 3))
-        return kPolygonListError;
-    if (!IDsBelow(unmapped, polyNB))
-        return kTextureListError;
+    if (polyNB == 0) {
+        problem = "there is no polygon";
+        return refuse(kPolygonListError);
+    }
+    if (corners != xyzIDs.size()) {
+        problem = "the polygons have " + std::to_string(corners) + " corners, PolyXYZIDs " +
+                  std::to_string(xyzIDs.size()) + " ids";
+        return refuse(kPolygonListError);
+    }
+    if (!UsableCoords(xyz, "CoordsXYZ position", problem) ||
+        !IDsBelow(xyzIDs, xyz.size() / 3, "PolyXYZIDs", problem))
+        return refuse(kPolygonListError);
+    if (!IDsBelow(unmapped, polyNB, "UnmappedPolyIDs", problem))
+        return refuse(kTextureListError);
     std::vector<char> isUnmapped(polyNB, 0);
     for (const int p : unmapped)
         isUnmapped[std::size_t(p)] = 1;
@@ -65,8 +91,14 @@ int CMeshIO::SetFromArrays(const std::vector<int>& sizes, const std::vector<int>
     for (std::size_t p = 0; p < polyNB; ++p)
         if (!isUnmapped[p])
             mappedCorners += std::uint64_t(sizes[p]);
-    if (mappedCorners != uvwIDs.size() || !UsableCoords(uvw) || !IDsBelow(uvwIDs, uvw.size() / 3))
-        return kTextureListError;
+    if (mappedCorners != uvwIDs.size()) {
+        problem = "the mapped polygons have " + std::to_string(mappedCorners) + " corners, PolyUVWIDs " +
+                  std::to_string(uvwIDs.size()) + " ids";
+        return refuse(kTextureListError);
+    }
+    if (!UsableCoords(uvw, "CoordsUVW texture coordinate", problem) ||
+        !IDsBelow(uvwIDs, uvw.size() / 3, "PolyUVWIDs", problem))
+        return refuse(kTextureListError);
 
     Clear();
     PolyXYZIDs.resize(polyNB);

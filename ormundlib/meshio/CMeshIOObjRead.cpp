@@ -123,12 +123,12 @@ public:
     int Line(std::string_view line) {
         if (line.size() >= 2 && line[0] == 'v') {
             if (IsBlank(line[1]))
-                return Vertex(line.substr(2), io.XYZCoords, CMeshIO::kPolygonListError);
+                return Vertex(line.substr(2), io.XYZCoords, CMeshIO::kPolygonListError, "position");
             if (line[1] == 't')
                 return Texture(line.substr(2));
             if (line[1] == 'n') {
                 normalsSeen = true;
-                return Vertex(line.substr(2), io.NormalCoords, CMeshIO::kNormalListError);
+                return Vertex(line.substr(2), io.NormalCoords, CMeshIO::kNormalListError, "normal");
             }
         }
         if (line.size() >= 2 && line[0] == 'f' && IsBlank(line[1]))
@@ -163,13 +163,18 @@ public:
     }
 
 private:
-    int Vertex(std::string_view rest, std::vector<CVector3>& to, int badCode) {
+    int Vertex(std::string_view rest, std::vector<CVector3>& to, int badCode, const char* what) {
         double c[3] = {0, 0, 0};
         bool finite = true;
         ScanNumbers(rest, c, 3, finite);
-        if (!finite)
+        const CVector3 v(c[0], c[1], c[2]);
+        // Normals are directions: only their finiteness matters.
+        problem = badCode == CMeshIO::kNormalListError && finite
+                      ? std::string()
+                      : CMeshIO::CoordinateProblem(what, to.size() + 1, v);
+        if (!problem.empty())
             return badCode;
-        to.emplace_back(c[0], c[1], c[2]);
+        to.push_back(v);
         return 0;
     }
 
@@ -177,10 +182,12 @@ private:
         double c[3] = {0, 0, 0};
         bool finite = true;
         const int n = ScanNumbers(rest, c, 3, finite);
-        if (!finite)
-            return CMeshIO::kTextureListError;
         if (n < 2)
             c[0] = c[1] = c[2] = 0;
+        problem = CMeshIO::CoordinateProblem("texture coordinate", io.UVWCoords.size() + 1,
+                                             CVector3(c[0], c[1], c[2]));
+        if (!problem.empty())
+            return CMeshIO::kTextureListError;
         io.UVWCoords.emplace_back(c[0], c[1], c[2]);
         return 0;
     }
@@ -201,18 +208,24 @@ private:
             unsigned id;
             // A corner needs a position; its texture and normal may be absent.
             if (!v.present || !ResolveIndex(v, io.XYZCoords.size(), id))
-                return CMeshIO::kPolygonListError;
+                return Refuse(CMeshIO::kPolygonListError, "position", token, io.XYZCoords.size());
             xyz.push_back(id);
             if (!ResolveIndex(t, io.UVWCoords.size(), id))
-                return CMeshIO::kTextureListError;
+                return Refuse(CMeshIO::kTextureListError, "texture coordinate", token, io.UVWCoords.size());
             uvw.push_back(id);
             if (normals) {
                 if (!ResolveIndex(n, io.NormalCoords.size(), id))
-                    return CMeshIO::kNormalListError;
+                    return Refuse(CMeshIO::kNormalListError, "normal", token, io.NormalCoords.size());
                 normals->push_back(id);
             }
         }
         return 0;
+    }
+
+    int Refuse(int code, const char* what, std::string_view corner, std::size_t count) {
+        problem = "the face corner " + std::string(corner) + " names a " + what +
+                  " the file does not hold (" + std::to_string(count) + " so far)";
+        return code;
     }
 
     int Properties(std::string_view text) {
@@ -246,6 +259,10 @@ private:
             io.Groups[n] = after(2);
     }
 
+public:
+    std::string problem; // the words for the line that failed
+
+private:
     CMeshIO& io;
     bool normalsSeen = false;
 };
@@ -264,16 +281,22 @@ int CMeshIO::ReadObjText(const std::string& text) {
     Clear();
     CObjParser parser(*this);
     std::string joined;
+    std::size_t lineNumber = 0;
     for (std::size_t at = 0; at < text.size();) {
+        const std::size_t thisLine = ++lineNumber;
         std::string_view line = NextLine(text, at);
         // A backslash ending a line joins the next one to it, once.
         if (!line.empty() && line.back() == '\\' && at < text.size()) {
             joined.assign(line.substr(0, line.size() - 1));
             joined.append(NextLine(text, at));
             line = joined;
+            ++lineNumber;
         }
-        if (const int code = parser.Line(line))
+        if (const int code = parser.Line(line)) {
+            if (!parser.problem.empty())
+                ReadProblem = "line " + std::to_string(thisLine) + ": " + parser.problem;
             return code;
+        }
     }
     parser.FillMissingUVW();
     return 0;

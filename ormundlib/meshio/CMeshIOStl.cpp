@@ -36,9 +36,11 @@ bool Greater(const CVector3& a, const CVector3& b) {
     return a.z > b.z;
 }
 
-void CheckFinite(const CVector3& p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-        throw CEx("A vertex has a coordinate that is not a finite number.");
+// The corner's position is finite and within the engine's limit (corner counted from 1).
+void CheckFinite(const CVector3& p, std::size_t corner) {
+    const std::string problem = CMeshIO::CoordinateProblem("STL vertex", corner, p);
+    if (!problem.empty())
+        throw CEx("A vertex has a coordinate the engine cannot use: " + problem + ".");
 }
 
 std::int32_t AnnouncedCount(const std::string& bytes) {
@@ -75,7 +77,7 @@ void ReadBinary(const std::string& bytes, std::vector<SCorner>& corners) {
         const char* p = bytes.data() + kHeaderBytes + kTriangleBytes * t + 12;
         for (unsigned c = 0; c < 3; ++c, p += 12) {
             const CVector3 v(LittleFloat(p), LittleFloat(p + 4), LittleFloat(p + 8));
-            CheckFinite(v);
+            CheckFinite(v, corners.size() + 1);
             corners.push_back({v, t, c});
         }
     }
@@ -135,7 +137,7 @@ void ReadAscii(const std::string& text, std::vector<SCorner>& corners, unsigned&
             if (pieces.size() != 4)
                 throw CEx("A vertex should have 3 coordinates.");
             const CVector3 v(Coordinate(pieces[1]), Coordinate(pieces[2]), Coordinate(pieces[3]));
-            CheckFinite(v);
+            CheckFinite(v, corners.size() + 1);
             if (cornerNB == 3)
                 throw CEx("A triangle should have 3 vertices.");
             corners.push_back({v, triangles, cornerNB++});

@@ -1,10 +1,11 @@
 #include "ormundlib/solvers/CIsomap.h"
 
 #include "ormundlib/islands/CSubMesh.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/util/CEx.h"
 #include "ormundlib/util/ParallelFor.h"
 
@@ -47,7 +48,8 @@ void CIsomap::ForFan(const CSubMesh& island, unsigned vertSubID, Visit visit) {
         visit(v.GetEdge(i));
 }
 
-bool CIsomap::CotWeight(const CSubMesh& island, unsigned triSubID, unsigned side, double minAngle, double& w) {
+bool CIsomap::CotWeight(const CSubMesh& island, unsigned triSubID, unsigned side, double minAngle,
+                        double& w) {
     const double theta = island.GetTri(triSubID).GetAngle((side + 2) % 3, true);
     if (!(theta > kTiny && kPi - theta > kTiny))
         return false;
@@ -59,13 +61,14 @@ bool CIsomap::CotWeight(const CSubMesh& island, unsigned triSubID, unsigned side
 namespace {
 
 // Calls visit(triangle SubID, weight) for the edge's first two triangles in the island that have a
-// weight.
+// weight. Fill-ins, which close holes and no texture shows, have none: a hole is free to take the
+// shape its border gives it.
 template <class Visit>
 void ForEdgeWeights(const CSubMesh& island, const CEdgeUV& edge, double minAngle, Visit visit) {
     const unsigned n = std::min(2u, edge.GetTriNB());
     for (unsigned i = 0; i < n; ++i) {
         const unsigned t = island.GetTriSubID(edge.GetTriID(i));
-        if (t == kNoID)
+        if (t == kNoID || island.GetTri(t).HasFlags(MeshFlags::kTriFillIn))
             continue;
         double w = 0;
         if (CIsomap::CotWeight(island, t, island.GetTri(t).GetEdgeCtdID(edge.GetID()), minAngle, w))
@@ -75,7 +78,8 @@ void ForEdgeWeights(const CSubMesh& island, const CEdgeUV& edge, double minAngle
 
 } // namespace
 
-bool CIsomap::BuildGeoTris(const CSubMesh& island, std::vector<CGeoTri2>& geo, bool fromXYZ, bool useDensity) {
+bool CIsomap::BuildGeoTris(const CSubMesh& island, std::vector<CGeoTri2>& geo, bool fromXYZ,
+                           bool useDensity) {
     std::vector<double> density;
     bool covered = true;
     if (useDensity && island.Enabled("Density")) {
@@ -141,7 +145,8 @@ void CIsomap::ComputeLs(const CSubMesh& island, const CFVector& uv, std::vector<
         const unsigned t = unsigned(tl);
         const CGeoTri2& g = geo[t];
         const double c = scale * g.P[1].x, d = scale * g.P[2].y;
-        if (std::fabs(c) < kTiny || std::fabs(d) < kTiny || std::fabs(c * d) < kTiny) {
+        // A triangle without a height against its base (whatever the unit) has no map to aim at.
+        if (!(std::fabs(c) > 0) || !(std::fabs(d) > 1e-12 * std::fabs(c))) {
             Ls[t].Identity();
             return;
         }
@@ -174,11 +179,53 @@ void CIsomap::ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls
                 return;
             ForEdgeWeights(island, e, minAngle, [&](unsigned t, double w) {
                 const CTriUV& tri = island.GetTri(t);
-                const CVector2 q = Ls[t] * (geo[t].P[tri.GetVertCtdID(vid)] - geo[t].P[tri.GetVertCtdID(jid)]);
+                const CVector2 q =
+                    Ls[t] * (geo[t].P[tri.GetVertCtdID(vid)] - geo[t].P[tri.GetVertCtdID(jid)]);
                 B += w * q.x;
                 A += w * q.y;
             });
         });
+        rhs.AddAt(2 * i, scale * B);
+        rhs.AddAt(2 * i + 1, scale * A);
+    });
+}
+
+CIsomap::SFanWeights CIsomap::BuildFanWeights(const CSubMesh& island, double minAngle) {
+    SFanWeights f;
+    const unsigned V = island.GetVertNB();
+    f.starts.reserve(V + 1);
+    for (unsigned i = 0; i < V; ++i) {
+        f.starts.push_back(unsigned(f.entries.size()));
+        const unsigned vid = island.GetVertIDs()[i];
+        ForFan(island, i, [&](const CEdgeUV& e) {
+            const unsigned jid = e.GetOtherVertID(vid);
+            const unsigned j = island.GetVertSubID(jid);
+            if (j == kNoID)
+                return;
+            ForEdgeWeights(island, e, minAngle, [&](unsigned t, double w) {
+                const CTriUV& tri = island.GetTri(t);
+                f.entries.push_back({j, t, tri.GetVertCtdID(vid), tri.GetVertCtdID(jid), w});
+            });
+        });
+    }
+    f.starts.push_back(unsigned(f.entries.size()));
+    return f;
+}
+
+void CIsomap::ComputeRhs(const CSubMesh& island, const std::vector<CMatrix2>& Ls,
+                         const std::vector<CGeoTri2>& geo, CFVector& rhs, const SFanWeights& weights,
+                         double scale) {
+    const unsigned V = island.GetVertNB();
+    rhs.Reset(2 * V);
+    ParallelFor(V, island.GetTriNB() >= kParallelFrom ? 0 : V + 1, [&](long long il) {
+        const unsigned i = unsigned(il);
+        double A = 0, B = 0;
+        for (unsigned k = weights.starts[i]; k < weights.starts[i + 1]; ++k) {
+            const SFanWeights::SEntry& e = weights.entries[k];
+            const CVector2 q = Ls[e.tri] * (geo[e.tri].P[e.cornerI] - geo[e.tri].P[e.cornerJ]);
+            B += e.w * q.x;
+            A += e.w * q.y;
+        }
         rhs.AddAt(2 * i, scale * B);
         rhs.AddAt(2 * i + 1, scale * A);
     });
@@ -217,7 +264,8 @@ CFVector CIsomap::ComputeSurfGrad(const CSubMesh& island, const CFVector& uv) {
             const CVector2 p0 = UV(uv, Owned(island, tri.GetVertID(0), 388, function));
             const CVector2 p1 = UV(uv, Owned(island, tri.GetVertID(1), 388, function));
             const CVector2 p2 = UV(uv, Owned(island, tri.GetVertID(2), 388, function));
-            const double sigma = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) > 0 ? -1.0 : 1.0;
+            const double sigma =
+                (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) > 0 ? -1.0 : 1.0;
             const unsigned c = tri.GetVertCtdID(v.GetID());
             if (c == 0)
                 gu += sigma * (p2.y - p1.y) / 2, gv += sigma * (p1.x - p2.x) / 2;

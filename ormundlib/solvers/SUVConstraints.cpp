@@ -5,8 +5,8 @@
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/islands/CSymPlane.h"
 #include "ormundlib/islands/NDataSym.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/transform/CTransform2.h"
@@ -18,6 +18,15 @@
 namespace NOMD {
 
 namespace {
+
+// No 3D area to speak of against the triangle's own size: a scale-free test.
+bool IsDegenerate3D(const CTriUV& tri) {
+    double longest = 0;
+    for (unsigned k = 0; k < 3; ++k)
+        longest =
+            std::max(longest, (tri.GetVert((k + 1) % 3).GetXYZ() - tri.GetVert(k).GetXYZ()).NormSquared());
+    return !(tri.GetArea(true) > 1e-24 * longest);
+}
 
 constexpr double kTinyFloat = 1.1754943508222875e-38;
 
@@ -62,13 +71,15 @@ void SUVConstraints::Add(const SUVConstraint& c) {
 
 int SUVConstraints::Find(int kind, int variable) const {
     for (std::size_t i = 0; i < constraints.size(); ++i)
-        if (constraints[i].kind == kind && (constraints[i].first == variable || constraints[i].second == variable))
+        if (constraints[i].kind == kind &&
+            (constraints[i].first == variable || constraints[i].second == variable))
             return int(i);
     return -1;
 }
 
 bool SUVConstraints::IsFixed(int variable, double threshold) const {
-    return (variable >= 0 && std::size_t(variable) < weights.size() && weights[std::size_t(variable)] >= threshold) ||
+    return (variable >= 0 && std::size_t(variable) < weights.size() &&
+            weights[std::size_t(variable)] >= threshold) ||
            byVariable.count(variable);
 }
 
@@ -105,7 +116,7 @@ void SUVConstraints::Init(const CSubMesh& island, int symType_, const std::strin
     }
     for (unsigned i = 0; i < V; ++i) {
         const CVertexUV& v = island.GetVert(i);
-        if (v.GetTriNB() == 1 && v.GetTri(0).GetArea(true) < kTinyFloat) {
+        if (v.GetTriNB() == 1 && IsDegenerate3D(v.GetTri(0))) {
             weights[2 * i] = weights[2 * i + 1] = 1;
             ++degenerateCorners;
         }
@@ -178,11 +189,14 @@ void SUVConstraints::AddAnchors(double x, bool relaxed) {
     const int perAxis = relaxed ? 1 : 2, total = relaxed ? 2 : 4;
     if (relaxed)
         edgeTied = false;
-    auto determined = [&] { return int(edgeTied) + std::min(perAxis, uPins) + std::min(perAxis, vPins) >= total; };
+    auto determined = [&] {
+        return int(edgeTied) + std::min(perAxis, uPins) + std::min(perAxis, vPins) >= total;
+    };
     const unsigned n = unsigned(targets.size() / 2);
     auto pin = [&](unsigned i, bool u) {
         const int var = int(2 * i) + (u ? 0 : 1);
-        Add({u ? SUVConstraint::kUPin : SUVConstraint::kVPin, var, -1, Jitter(i, targets[std::size_t(var)], x)});
+        Add({u ? SUVConstraint::kUPin : SUVConstraint::kVPin, var, -1,
+             Jitter(i, targets[std::size_t(var)], x)});
         ++(u ? uPins : vPins);
     };
     auto names = [&](const SUVConstraint& c, unsigned i) {
@@ -246,9 +260,9 @@ void SUVConstraints::AddAnchors(double x, bool relaxed) {
                 for (unsigned i = 0; i < n; ++i) {
                     bool fixed = weights[2 * i + (u ? 0 : 1)] > 0.99;
                     for (const SUVConstraint& c : constraints)
-                        if (names(c, i) &&
-                            (c.kind == (u ? SUVConstraint::kUPin : SUVConstraint::kVPin) ||
-                             (equalitiesFix && c.kind == (u ? SUVConstraint::kUEqual : SUVConstraint::kVEqual))))
+                        if (names(c, i) && (c.kind == (u ? SUVConstraint::kUPin : SUVConstraint::kVPin) ||
+                                            (equalitiesFix && c.kind == (u ? SUVConstraint::kUEqual
+                                                                           : SUVConstraint::kVEqual))))
                             fixed = true;
                     if (!fixed)
                         return int(i);
@@ -344,7 +358,10 @@ void SUVConstraints::BlendRhs(CFVector& b) const {
 void SUVConstraints::AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current,
                                           CSMatrix& M, CFVector& b) const {
     for (const DefectCluster& cluster : clusters) {
-        const std::vector<int> members(cluster.begin(), cluster.end());
+        // In vertex order rather than the hash set's: members that follow each other are then mostly
+        // near each other, and the rows tie few distant unknowns (less fill in the factors).
+        std::vector<int> members(cluster.begin(), cluster.end());
+        std::sort(members.begin(), members.end());
         for (std::size_t k = 1; k < members.size(); ++k) {
             const int a = members[k - 1], c = members[k];
             for (const int axis : {0, 1}) {
@@ -393,8 +410,15 @@ void SUVConstraints::RestorePlacement(CSubMesh& island, bool scale, bool rotate,
     if (rotate && !HasEdgeConstraints() && symType != NDataSym::kSelfSymmetric)
         island.Transform(CRot2(mean, pivot.x, pivot.y));
     if (move) {
-        const CVector2 d = savedCentre - CentreOf(island);
-        island.Transform(CTransl2(d.x, d.y));
+        // Not so far that the coordinates there could no longer tell the island's vertices apart: an
+        // island whose old place is that far (a unit triangle 1e30 away) stays where the solve put it.
+        const CBox3D box = island.CompBBoxUV();
+        const double size = std::max(box.GetXDim(), box.GetYDim());
+        const double far = std::max(std::fabs(savedCentre.x), std::fabs(savedCentre.y));
+        if (far <= kFarestMove * size) {
+            const CVector2 d = savedCentre - CentreOf(island);
+            island.Transform(CTransl2(d.x, d.y));
+        }
     }
 }
 

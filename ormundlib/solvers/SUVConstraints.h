@@ -51,9 +51,12 @@ struct SUVConstraints {
     void AppendRhs(CFVector& b) const;
     void BlendMatrix(CSMatrix& M) const;
     void BlendRhs(CFVector& b) const;
-    void AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current, CSMatrix& M,
-                              CFVector& b) const;
+    void AddDefectClusterRows(const std::vector<DefectCluster>& clusters, const CFVector& current,
+                              CSMatrix& M, CFVector& b) const;
     void SavePlacement(const CSubMesh& island);
+    // The move back is left out when the old centre lies more than kFarestMove island sizes from the
+    // origin: the island would lose its shape in the rounding of coordinates that large.
+    static constexpr double kFarestMove = 1e8;
     void RestorePlacement(CSubMesh& island, bool scale, bool rotate, bool move) const;
 };
 

@@ -1,6 +1,8 @@
 // The sparse direct solve: the compressed columns of the system with duplicates summed, factorised
 // by CHOLMOD on the symmetric path (when the matrix turns out positive definite) or by UMFPACK, both
-// with 64-bit indices (the 32-bit ones run out of room at about a million unknowns).
+// with 64-bit indices (the 32-bit ones run out of room at about a million unknowns). The analysis of
+// a pattern is kept for the next system of that pattern, and the factors for the next system of the
+// same values too: an iteration that changes only the right-hand side solves without factorising.
 #include "ormundlib/sparse/CSMatrix.h"
 
 #include <suitesparse/cholmod.h>
@@ -18,9 +20,11 @@ struct CSMatrix::SSolverCache {
     std::mutex mutex;
     using Index = SuiteSparse_long;
     std::vector<Index> starts, rows;
-    void* lu = nullptr;              // UMFPACK symbolic object
-    cholmod_factor* chol = nullptr;  // CHOLMOD analysis
-    bool notPositiveDefinite = false; // CHOLMOD refused this pattern's last values
+    void* lu = nullptr;                           // UMFPACK symbolic object
+    void* numeric = nullptr;                      // UMFPACK factors of the values below
+    cholmod_factor* chol = nullptr;               // CHOLMOD analysis, and its factors of the values below
+    std::vector<double> factoredLU, factoredChol; // the values the factors are of; empty for none
+    bool notPositiveDefinite = false;             // CHOLMOD refused this pattern's last values
     cholmod_common common{};
     bool commonStarted = false;
 
@@ -33,6 +37,7 @@ struct CSMatrix::SSolverCache {
             cholmod_l_finish(&common);
     }
     void Forget() {
+        ForgetFactors();
         if (lu)
             umfpack_dl_free_symbolic(&lu);
         if (chol)
@@ -40,6 +45,13 @@ struct CSMatrix::SSolverCache {
         lu = nullptr;
         chol = nullptr;
         notPositiveDefinite = false;
+    }
+    void ForgetFactors() {
+        if (numeric)
+            umfpack_dl_free_numeric(&numeric);
+        numeric = nullptr;
+        factoredLU.clear();
+        factoredChol.clear();
     }
     cholmod_common& Common() {
         if (!commonStarted) {
@@ -63,8 +75,8 @@ struct CSMatrix::SSolverCache {
 namespace {
 
 // Compressed columns (base 0), each sorted by row with the coefficients of one row summed.
-void Compress(const CSMatrix& m, unsigned n, std::vector<SuiteSparse_long>& starts, std::vector<SuiteSparse_long>& rows,
-              std::vector<double>& values) {
+void Compress(const CSMatrix& m, unsigned n, std::vector<SuiteSparse_long>& starts,
+              std::vector<SuiteSparse_long>& rows, std::vector<double>& values) {
     starts.assign(n + 1, 0);
     std::size_t nnz = 0;
     for (unsigned j = 0; j < n; ++j)
@@ -119,10 +131,14 @@ int SolveCholesky(CSMatrix::SSolverCache& cache, unsigned n, std::vector<double>
         if (!cache.chol)
             return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
     }
-    if (!cholmod_l_factorize(&A, cache.chol, &cc))
-        return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
-    if (cc.status == CHOLMOD_NOT_POSDEF || cache.chol->minor < std::size_t(n))
-        return -1;
+    if (cache.factoredChol != values) {
+        cache.factoredChol.clear();
+        if (!cholmod_l_factorize(&A, cache.chol, &cc))
+            return cc.status == CHOLMOD_OUT_OF_MEMORY ? CSMatrix::kOutOfMemory : CSMatrix::kFailed;
+        if (cc.status == CHOLMOD_NOT_POSDEF || cache.chol->minor < std::size_t(n))
+            return -1;
+        cache.factoredChol = values;
+    }
     outs.resize(bs.size());
     for (std::size_t i = 0; i < bs.size(); ++i) {
         cholmod_dense B{};
@@ -149,27 +165,34 @@ int SolveLU(CSMatrix::SSolverCache& cache, unsigned n, const std::vector<double>
     umfpack_dl_defaults(control);
     if (!cache.lu) {
         const SuiteSparse_long status = umfpack_dl_symbolic(n, n, cache.starts.data(), cache.rows.data(),
-                                               values.data(), &cache.lu, control, info);
+                                                            values.data(), &cache.lu, control, info);
         if (status != UMFPACK_OK) {
             cache.lu = nullptr;
             return FromUmfpack(int(status));
         }
     }
-    void* numeric = nullptr;
-    SuiteSparse_long status = umfpack_dl_numeric(cache.starts.data(), cache.rows.data(), values.data(), cache.lu, &numeric,
-                                    control, info);
-    if (status != UMFPACK_OK) { // a singular matrix is a warning of UMFPACK's, a failure here
-        if (numeric)
-            umfpack_dl_free_numeric(&numeric);
-        return FromUmfpack(int(status));
+    SuiteSparse_long status = UMFPACK_OK;
+    if (!cache.numeric || cache.factoredLU != values) {
+        if (cache.numeric)
+            umfpack_dl_free_numeric(&cache.numeric);
+        cache.numeric = nullptr;
+        cache.factoredLU.clear();
+        status = umfpack_dl_numeric(cache.starts.data(), cache.rows.data(), values.data(), cache.lu,
+                                    &cache.numeric, control, info);
+        if (status != UMFPACK_OK) { // a singular matrix is a warning of UMFPACK's, a failure here
+            if (cache.numeric)
+                umfpack_dl_free_numeric(&cache.numeric);
+            cache.numeric = nullptr;
+            return FromUmfpack(int(status));
+        }
+        cache.factoredLU = values;
     }
     outs.resize(bs.size());
     for (std::size_t i = 0; i < bs.size() && status == UMFPACK_OK; ++i) {
         outs[i].assign(n, 0.0);
-        status = umfpack_dl_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(), outs[i].data(),
-                                  bs[i].Data(), numeric, control, info);
+        status = umfpack_dl_solve(UMFPACK_A, cache.starts.data(), cache.rows.data(), values.data(),
+                                  outs[i].data(), bs[i].Data(), cache.numeric, control, info);
     }
-    umfpack_dl_free_numeric(&numeric);
     return FromUmfpack(int(status));
 }
 

@@ -19,8 +19,8 @@ const char* const kAdvice =
     "Try to re-export your mesh file from your 3d software with different options (remove "
     "normals, materials, uv textures coordinates etc...)\n";
 
-// The read failure of code h (1 to 5) in the result.
-void ReadError(CVal& result, int h, const CVal& params) {
+// The read failure of code h (1 to 5) in the result, with the reader's words for what it refused.
+void ReadError(CVal& result, int h, const CVal& params, const std::string& problem) {
     std::string msg;
     switch (h) {
     case 1:
@@ -42,6 +42,8 @@ void ReadError(CVal& result, int h, const CVal& params) {
         msg = "Something is wrong with the polygon list \n";
         break;
     }
+    if (!problem.empty() && h >= 2)
+        msg += problem + "\n";
     if (h >= 2 && h <= 5 && params.Enabled("File.Path"))
         msg += kAdvice;
     result.Add("Error.Msg", CRef(msg, none));
@@ -87,7 +89,7 @@ void CTaskImport::Do(COrmund& engine) {
         read = std::make_unique<CMeshIO>();
         const int h = NImport::ReadMeshFile(params.GetString("File.Path"), *read);
         if (h != 0) {
-            ReadError(result, h, params);
+            ReadError(result, h, params, read->ReadProblem);
             SetFlush(false);
             return;
         }
@@ -100,7 +102,7 @@ void CTaskImport::Do(COrmund& engine) {
                                 Doubles(params, "Data.CoordsXYZ"), Ints(params, "Data.PolyUVWIDs"),
                                 Doubles(params, "Data.CoordsUVW"), NImport::UnmappedPolygons(params));
         if (h != 0) {
-            ReadError(result, h, params);
+            ReadError(result, h, params, read->ReadProblem);
             SetFlush(false);
             return;
         }

@@ -39,8 +39,10 @@ int ReadMeshFile(const std::string& path, CMeshIO& io) {
         return kFormatNotSupported;
     const int h =
         EndsWith(path, ".stl") || EndsWith(path, ".STL") ? io.ReadStlFile(path) : io.ReadObjFile(path);
-    if (h == 0 && io.PolyXYZIDs.empty())
+    if (h == 0 && io.PolyXYZIDs.empty()) {
+        io.ReadProblem = "the file holds no polygon";
         return CMeshIO::kPolygonListError;
+    }
     return h;
 }
 

@@ -5,8 +5,10 @@
 #include "ImportFixtures.h"
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
+#include "ormundlib/math/CMatrix2.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/quality/LayoutMeasures.h"
 
 #include <cmath>
@@ -196,21 +198,71 @@ inline bool LoadCutOff(const std::string& off, const std::string& selection, SCu
     return true;
 }
 
+// Sum over the triangles of 3D area times the squared deviation of the map's singular values from 1.
+inline double IsometricEnergyOf(CMultiMeshUV& mesh) {
+    double e = 0;
+    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
+        const CTriUV& tri = mesh.GetTri(t);
+        if (tri.HasFlags(MeshFlags::kTriFillIn))
+            continue;
+        double x1 = 0, x2 = 0, y2 = 0;
+        tri.GetLocalCoords(x1, x2, y2, true);
+        const CVector3 a = tri.GetVert(0).GetUVW(), b = tri.GetVert(1).GetUVW(), c = tri.GetVert(2).GetUVW();
+        CMatrix2 G(CVector2(x1, 0), CVector2(x2, y2)),
+            U(CVector2(b.x - a.x, b.y - a.y), CVector2(c.x - a.x, c.y - a.y));
+        CMatrix2 L, R;
+        double s1 = 0, s2 = 0;
+        (U * G.Invert()).SVD(L, R, s1, s2);
+        e += tri.GetArea(true) * ((s1 - 1) * (s1 - 1) + (s2 - 1) * (s2 - 1));
+    }
+    return e;
+}
+
 // The measures of the mesh's layout (fill-ins left out).
 inline SLayoutMeasures Measure(const CMeshUV& mesh) {
     return MeasureLayout(LayoutOf(mesh));
 }
 
-// "ProcessNonFlats" with the guards on, and the given settings.
+// "ProcessNonFlats" with the guards on (their margin by default), and the given settings.
 inline CRef UnfoldParams(int iterations, bool guards = true) {
     CRef p(VT_TABLE, none);
     p->Add("ProcessNonFlats", CRef(true, none));
     p->Add("TriangleFlips", CRef(guards, none));
     p->Add("BorderIntersections", CRef(guards, none));
     p->Add("Iterations", CRef(iterations, none));
-    // The overlap guard's margin is in UV units: small against the test meshes.
-    p->Add("RoomSpace", CRef(1e-4, none));
     return p;
+}
+
+// A ring r in [0.5, 1] round the saddle of z = a (x^2 - y^2), cut open along the +x ray: its layout
+// turns by more than a full circle, so that flattened as it is it runs over itself.
+inline SCutMesh SaddleRing(unsigned nr = 6, unsigned na = 48, double a = 1.2) {
+    SCutMesh m;
+    for (unsigned i = 0; i <= nr; ++i)
+        for (unsigned j = 0; j < na; ++j) {
+            const double r = 0.5 + 0.5 * i / nr, t = 2 * M_PI * j / na;
+            const double x = r * std::cos(t), y = r * std::sin(t);
+            m.xyz.insert(m.xyz.end(), {x, y, a * (x * x - y * y)});
+        }
+    auto pos = [&](unsigned i, unsigned j) { return int(i * na + j % na); };
+    auto tex = [&](unsigned i, unsigned j) { return int(i * (na + 1) + j); };
+    for (unsigned i = 0; i < nr; ++i)
+        for (unsigned j = 0; j < na; ++j) {
+            m.tris.insert(m.tris.end(), {pos(i, j), pos(i, j + 1), pos(i + 1, j + 1), pos(i, j),
+                                         pos(i + 1, j + 1), pos(i + 1, j)});
+            m.texIDs.insert(m.texIDs.end(), {tex(i, j), tex(i, j + 1), tex(i + 1, j + 1), tex(i, j),
+                                             tex(i + 1, j + 1), tex(i + 1, j)});
+        }
+    m.UVWFromPositions();
+    return m;
+}
+
+// The mesh with every position and texture coordinate scaled by s.
+inline SCutMesh Scaled(SCutMesh m, double s) {
+    for (double& c : m.xyz)
+        c *= s;
+    for (double& c : m.uvw)
+        c *= s;
+    return m;
 }
 
 } // namespace NOMD::test

@@ -1,6 +1,7 @@
 // Angle-based flattening and the isometric energy on small islands and a hemisphere.
 #include "IslandTestUtil.h"
 #include "UnfoldTestUtil.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/solvers/CABF.h"
 #include "ormundlib/solvers/CIsomap.h"
 
@@ -52,6 +53,52 @@ TEST(ABF, HemisphereAnglesMeetTheFlatConditions) {
     EXPECT_GT(change, 0.1); // the sphere's angles had to change
 }
 
+TEST(ABF, PassesRunUntilTheWheelHoldsAndAHoleIsBorder) {
+    // The hemisphere without the fan round its pole: the engine closes the hole with fill-ins, whose
+    // corners are no angles of the layout.
+    SCutMesh m = PolarDisk(10, 32, true);
+    m.tris.erase(m.tris.begin(), m.tris.begin() + 3 * 32);
+    CMultiMeshUV mesh;
+    Build(mesh, SoupOf(m));
+    const CSubMesh& island = Island(mesh, 0);
+    unsigned fillIns = 0;
+    for (unsigned t = 0; t < island.GetTriNB(); ++t)
+        fillIns += island.GetTri(t).HasFlags(MeshFlags::kTriFillIn);
+    ASSERT_GT(fillIns, 0u);
+    CFVector angles(3 * island.GetTriNB()), a3D;
+    CABF::ComputeAngles(island, 1e-5, angles);
+    CABF::InitAngles(island, 1e-5, a3D);
+    unsigned conditioned = 0, holeVerts = 0;
+    for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+        const CVertexUV& vert = island.GetVert(v);
+        double sum = 0, sum3D = 0, logSines = 0;
+        bool onHole = false;
+        for (unsigned i = 0; i < vert.GetTriNB(); ++i) {
+            const CTriUV& tri = vert.GetTri(i);
+            const unsigned t = island.GetTriSubID(tri.GetID()), c = tri.GetVertCtdID(vert.GetID());
+            if (tri.HasFlags(MeshFlags::kTriFillIn)) {
+                onHole = true;
+                continue;
+            }
+            sum += angles[3 * t + c], sum3D += a3D[3 * t + c];
+            logSines +=
+                std::log(std::sin(angles[3 * t + (c + 2) % 3]) / std::sin(angles[3 * t + (c + 1) % 3]));
+        }
+        if (onHole) {
+            // A border vertex: its real corners keep about their 3D sum, far from a full turn.
+            ++holeVerts;
+            EXPECT_NEAR(sum, sum3D, 0.05);
+            EXPECT_LT(sum, 1.5 * M_PI);
+        } else if (island.IsVertInterior(v)) {
+            ++conditioned;
+            EXPECT_NEAR(sum, 2 * M_PI, 1e-9);
+            EXPECT_NEAR(logSines, 0, 1e-9); // the wheel: the sine products round the vertex agree
+        }
+    }
+    EXPECT_EQ(holeVerts, 32u);
+    EXPECT_GT(conditioned, 200u);
+}
+
 TEST(ABF, InitAnglesRaisesSmallAnglesKeepingTheSum) {
     // A sliver: angles 0.5 minAngle, about 1 and about pi - 1.
     const double minAngle = 0.01;
@@ -67,7 +114,9 @@ TEST(ABF, InitAnglesRaisesSmallAnglesKeepingTheSum) {
     // The island may start its corners anywhere: compare by the 3D angle of each corner.
     for (unsigned k = 0; k < 3; ++k) {
         const double original = tri.GetAngle(k, true);
-        const double expected = original < 2 * a ? minAngle : original < 1.5 ? original + 0.5 * minAngle : original - minAngle;
+        const double expected = original < 2 * a ? minAngle
+                                : original < 1.5 ? original + 0.5 * minAngle
+                                                 : original - minAngle;
         EXPECT_NEAR(angles[k], expected, 1e-9);
     }
 }

@@ -41,27 +41,41 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 } // namespace
 
 TEST(ImportArrays, BadInputIsAnErrorEntryAndChangesNothing) {
+    // The message's first line is the list's, the second names the entry and its value.
     struct SCase {
         const char* name;
         std::function<void(SArrays&)> spoil;
         int code;
+        const char* detail;
     } cases[] = {
-        {"negative size", [](SArrays& a) { a.sizes[1] = -4; }, 2},
-        {"sizes past the position ids", [](SArrays& a) { a.sizes[5] = 5; }, 2},
-        {"position ids left over", [](SArrays& a) { a.xyzIDs.push_back(0); }, 2},
-        {"negative position id", [](SArrays& a) { a.xyzIDs[3] = -1; }, 2},
-        {"position id past the positions", [](SArrays& a) { a.xyzIDs[3] = 8; }, 2},
-        {"positions not in triples", [](SArrays& a) { a.xyz.pop_back(); }, 2},
-        {"NaN position", [](SArrays& a) { a.xyz[4] = kNaN; }, 2},
-        {"infinite position", [](SArrays& a) { a.xyz[4] = -kInf; }, 2},
-        {"no polygon", [](SArrays& a) { a.sizes.clear(), a.xyzIDs.clear(), a.uvwIDs.clear(); }, 2},
-        {"texture id past the coordinates", [](SArrays& a) { a.uvwIDs[7] = 14; }, 3},
-        {"negative texture id", [](SArrays& a) { a.uvwIDs[7] = -2; }, 3},
-        {"texture ids short", [](SArrays& a) { a.uvwIDs.pop_back(); }, 3},
-        {"texture coordinates not in triples", [](SArrays& a) { a.uvw.push_back(0); }, 3},
-        {"infinite texture coordinate", [](SArrays& a) { a.uvw[2] = kInf; }, 3},
-        {"unmapped id past the polygons", [](SArrays& a) { a.unmapped = {6}; }, 3},
-        {"unmapped polygon keeping its texture ids", [](SArrays& a) { a.unmapped = {2}; }, 3},
+        {"negative size", [](SArrays& a) { a.sizes[1] = -4; }, 2, "PolySizes[1] is -4"},
+        {"sizes past the position ids", [](SArrays& a) { a.sizes[5] = 5; }, 2,
+         "the polygons have 25 corners, PolyXYZIDs 24 ids"},
+        {"position ids left over", [](SArrays& a) { a.xyzIDs.push_back(0); }, 2,
+         "the polygons have 24 corners, PolyXYZIDs 25 ids"},
+        {"negative position id", [](SArrays& a) { a.xyzIDs[3] = -1; }, 2,
+         "PolyXYZIDs[3] is -1, not an id below 8"},
+        {"position id past the positions", [](SArrays& a) { a.xyzIDs[3] = 8; }, 2,
+         "PolyXYZIDs[3] is 8, not an id below 8"},
+        {"positions not in triples", [](SArrays& a) { a.xyz.pop_back(); }, 2,
+         "holds 23 numbers, not whole triples"},
+        {"NaN position", [](SArrays& a) { a.xyz[4] = kNaN; }, 2,
+         "position 1 has the coordinate nan, not a finite number"},
+        {"infinite position", [](SArrays& a) { a.xyz[4] = -kInf; }, 2, "position 1 has the coordinate -inf"},
+        {"huge position", [](SArrays& a) { a.xyz[7] = 1e80; }, 2,
+         "position 2 has the coordinate 1e+80, beyond the 1e70 the engine computes with"},
+        {"no polygon", [](SArrays& a) { a.sizes.clear(), a.xyzIDs.clear(), a.uvwIDs.clear(); }, 2,
+         "there is no polygon"},
+        {"texture id past the coordinates", [](SArrays& a) { a.uvwIDs[7] = 14; }, 3, "PolyUVWIDs[7] is 14"},
+        {"negative texture id", [](SArrays& a) { a.uvwIDs[7] = -2; }, 3, "PolyUVWIDs[7] is -2"},
+        {"texture ids short", [](SArrays& a) { a.uvwIDs.pop_back(); }, 3, "PolyUVWIDs 23 ids"},
+        {"texture coordinates not in triples", [](SArrays& a) { a.uvw.push_back(0); }, 3,
+         "not whole triples"},
+        {"infinite texture coordinate", [](SArrays& a) { a.uvw[2] = kInf; }, 3,
+         "texture coordinate 0 has the coordinate inf"},
+        {"unmapped id past the polygons", [](SArrays& a) { a.unmapped = {6}; }, 3, "UnmappedPolyIDs[0] is 6"},
+        {"unmapped polygon keeping its texture ids", [](SArrays& a) { a.unmapped = {2}; }, 3,
+         "the mapped polygons have 20 corners, PolyUVWIDs 24 ids"},
     };
     COrmundAPI api;
     ASSERT_FALSE(COrmundAPI::HasError(api.Do("Import", Cube24().Params())));
@@ -72,9 +86,12 @@ TEST(ImportArrays, BadInputIsAnErrorEntryAndChangesNothing) {
         c.spoil(a);
         const CRef r = api.Do("Import", a.Params());
         EXPECT_EQ(COrmundAPI::GetErrorCode(r), c.code);
-        EXPECT_EQ(COrmundAPI::GetErrorString(r), c.code == 2
-                                                     ? "Something is wrong with the polygon list \n"
-                                                     : "Something is wrong with the polygon texture list \n");
+        const std::string msg = COrmundAPI::GetErrorString(r);
+        EXPECT_EQ(msg.substr(0, msg.find('\n') + 1),
+                  c.code == 2 ? "Something is wrong with the polygon list \n"
+                              : "Something is wrong with the polygon texture list \n");
+        EXPECT_NE(msg.find(c.detail), std::string::npos) << msg;
+        EXPECT_EQ(msg.back(), '\n');
         EXPECT_EQ(r->GetTable().Size(), 1u); // "Error" alone
         ExpectSameDoubles(ExportArrays(api, false)->GetDoubles("Data.CoordsUVW"), before);
     }

@@ -117,10 +117,15 @@ TEST(ImportFile, ReadFailuresKeepTheOldMeshAndData) {
     const std::string advice = "Try to re-export your mesh file";
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
         {dir / "missing.obj", 1, "File not found: " + (dir / "missing.obj")},
-        {dir / "beyond.obj", 2, "Something is wrong with the polygon list \n" + advice},
+        {dir / "beyond.obj", 2,
+         "Something is wrong with the polygon list \nline 3: the face corner 3 names a position the file "
+         "does not "
+         "hold (2 so far)\n" +
+             advice},
         {dir / "props.obj", 7, "Something is wrong with the property line \n"},
         {dir / "a.kvx", 8, "File format not supported: " + (dir / "a.kvx")},
-        {dir / "binary.Stl", 2, "Something is wrong with the polygon list \n" + advice},
+        {dir / "binary.Stl", 2,
+         "Something is wrong with the polygon list \nthe file holds no polygon\n" + advice},
         {dir / "bad.stl", 0, "A vertex should have 3 coordinates."},
     };
     COrmundAPI api;

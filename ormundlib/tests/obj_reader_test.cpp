@@ -86,6 +86,26 @@ TEST(ObjReader, CasesAndMendedFaults) {
         {"v 1e400 0 0\n", {"a position past the double range", 2, {}}},
         {"vt inf 0\n", {"an infinite texture coordinate", 3, {}}},
         {"vn 0 -inf 0\n", {"an infinite normal", 4, {}}},
+        // The refusal names the line, the entry and the value.
+        {"v 0 0 0\nv 1 -1e80 0\n",
+         {"a position past the engine's limit", 2,
+          [](const CMeshIO& io) {
+              EXPECT_EQ(
+                  io.ReadProblem,
+                  "line 2: position 2 has the coordinate -1e+80, beyond the 1e70 the engine computes with");
+          }}},
+        {"v 0 0 0\nvt 0 0\nvt nan 1\n",
+         {"the NaN texture coordinate named", 3,
+          [](const CMeshIO& io) {
+              EXPECT_EQ(io.ReadProblem,
+                        "line 3: texture coordinate 2 has the coordinate nan, not a finite number");
+          }}},
+        {tri + "f 1 2 9\n",
+         {"the face corner past the positions named", 2,
+          [](const CMeshIO& io) {
+              EXPECT_EQ(io.ReadProblem,
+                        "line 4: the face corner 9 names a position the file does not hold (3 so far)");
+          }}},
         {"v 1e-400 +2 -3\n",
          {"below the range reads as 0; signs", 0,
           [](const CMeshIO& io) { EXPECT_EQ(io.XYZCoords[0], CVector3(0, 2, -3)); }}},

@@ -4,8 +4,8 @@
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
 #include "ormundlib/params/CTaskUnfoldParams.h"
-#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/solvers/SUVConstraints.h"
+#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,10 @@ TEST(StepSafety, PolylineSelfIntersections) {
         // Only the closing segment (4 -> 0) crosses another one, segment 1.
         {"closing segment", Points({{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0.25}}), 0, {{1, 4}}},
         // Segments 0 and 2 are 0.0005 apart: a pair within the tolerance, none without.
-        {"near within tolerance", Points({{0, 0}, {1, 0}, {1, 0.2}, {0.5, 0.0005}, {0, 0.5}}), 0.001, {{0, 2}, {0, 3}}},
+        {"near within tolerance",
+         Points({{0, 0}, {1, 0}, {1, 0.2}, {0.5, 0.0005}, {0, 0.5}}),
+         0.001,
+         {{0, 2}, {0, 3}}},
         {"near without tolerance", Points({{0, 0}, {1, 0}, {1, 0.2}, {0.5, 0.0005}, {0, 0.5}}), 0, {}},
     };
     for (const SCase& c : cases) {
@@ -58,7 +61,8 @@ TEST(StepSafety, GridFindsWhatThePairTestFinds) {
             if (b == 0 && i == n - 1)
                 continue;
             CVector2 at;
-            const CVector2 &p0 = points[b], &p1 = points[(b + 1) % n], &q0 = points[i], &q1 = points[(i + 1) % n];
+            const CVector2 &p0 = points[b], &p1 = points[(b + 1) % n], &q0 = points[i],
+                           &q1 = points[(i + 1) % n];
             if (IntersectSegments2D(p0, p1, q0, q1, at) >= 0 || SegmentsDistance2D(p0, p1, q0, q1) < 0.01)
                 brute.insert({b, i});
         }
@@ -94,7 +98,8 @@ TEST(StepSafety, SearchSafeStepTrials) {
     // 0.5, 0.75 and the last good one stands.
     CFVector far = start;
     far[2 * s.Sub(2)] = -3, far[2 * s.Sub(2) + 1] = -3;
-    const double t = SearchSafeStep(s.island(), out, far, start, clusters, {}, {}, 0, kCheckFlips | kGatherClusters);
+    const double t =
+        SearchSafeStep(s.island(), out, far, start, clusters, {}, {}, 0, kCheckFlips | kGatherClusters);
     EXPECT_GT(t, 0.0);
     EXPECT_LT(t, 0.5);
     FlipSet flips;
@@ -104,6 +109,40 @@ TEST(StepSafety, SearchSafeStepTrials) {
     FlipSet known;
     FindFlippedTriangles(s.island(), far, known);
     EXPECT_EQ(SearchSafeStep(s.island(), out, far, far, clusters, {}, known, 0, kCheckFlips), 1.0);
+}
+
+TEST(StepSafety, ANarrowTargetStopsAStepOnlyWhereItMeets) {
+    // A strip 1 long and 0.05 wide: its long sides lie nearer than the margin (0.1 of a side) in the
+    // target itself, the island's own shape rather than a defect a step makes.
+    CMultiMeshUV mesh;
+    Build(mesh, {{{0, 0, 0}, {1, 0, 0}, {1, 0.05, 0}, {0, 0.05, 0}}, Loops({{0, 1, 2}, {0, 2, 3}})});
+    CSubMesh& island = Island(mesh, 0);
+    CFVector start(8), strip(8), bowTie(8);
+    for (unsigned k = 0; k < 4; ++k) {
+        const CVertexUV& v = island.GetVert(k);
+        start[2 * k] = 2 * v.GetU(), start[2 * k + 1] = 10 * v.GetV(); // 2 by 0.5: no pair
+        strip[2 * k] = v.GetU(), strip[2 * k + 1] = v.GetV();
+    }
+    // The same strip with one short side's ends swapped: the other sides cross.
+    bowTie = strip;
+    const unsigned a = island.GetVertSubID(2), b = island.GetVertSubID(3);
+    std::swap(bowTie[2 * a], bowTie[2 * b]);
+    const SegmentPairs none;
+    CFVector out;
+    std::vector<DefectCluster> clusters;
+    EXPECT_EQ(SearchSafeStep(island, out, strip, start, clusters, none, {}, 0.1, kCheckBorder), 1.0);
+    EXPECT_LT(SearchSafeStep(island, out, bowTie, start, clusters, none, {}, 0.1, kCheckBorder), 1.0);
+    SegmentPairs meeting;
+    EXPECT_EQ(FindBorderIntersections(island, out, meeting, 0), 0u);
+    // From the strip, its long sides a pair known at the start: a target that makes them cross (one
+    // end let down through the other side) is stopped all the same.
+    SegmentPairs known;
+    FindBorderIntersections(island, strip, known, 0.1 * 1.01);
+    ASSERT_FALSE(known.empty());
+    CFVector tilted = strip;
+    tilted[2 * a + 1] = -0.05;
+    EXPECT_LT(SearchSafeStep(island, out, tilted, strip, clusters, known, {}, 0.1, kCheckBorder), 1.0);
+    EXPECT_EQ(FindBorderIntersections(island, out, meeting, 0), 0u);
 }
 
 TEST(StepSafety, MergeDefectClustersAndChains) {
@@ -215,10 +254,11 @@ TEST(Brush, FallOffInsideAndStrokes) {
         int type;
         double expected;
     };
-    const SCase cases[] = {{0.5, 1, CBrush::Linear, 0.5},   {1, 1, CBrush::Constant, 1},
-                           {1.5, 1, CBrush::Spherical, 0}, {0, 1, CBrush::Gaussian, 1},
-                           {1, 1, CBrush::Gaussian, 0},   {2, 1, CBrush::Gaussian, std::exp(-16.0) - 2 * std::exp(-4.0)},
-                           {std::nan(""), 1, CBrush::Constant, 0}};
+    const SCase cases[] = {
+        {0.5, 1, CBrush::Linear, 0.5},         {1, 1, CBrush::Constant, 1},
+        {1.5, 1, CBrush::Spherical, 0},        {0, 1, CBrush::Gaussian, 1},
+        {1, 1, CBrush::Gaussian, 0},           {2, 1, CBrush::Gaussian, std::exp(-16.0) - 2 * std::exp(-4.0)},
+        {std::nan(""), 1, CBrush::Constant, 0}};
     for (const SCase& c : cases)
         EXPECT_NEAR(CBrush::FallOff(c.d, c.r, c.type), c.expected, 1e-15) << c.type << " " << c.d;
     for (const int bad : {6, -1})
@@ -273,7 +313,7 @@ TEST(SelectionGeometry, SegmentsAxisAndFrustum) {
     EXPECT_EQ(perp, CVector3(0, 1, 0));
 
     const SPyramidalFrustum f({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {0, 0, 1}, {0, 0, 4}, 2);
-    EXPECT_TRUE(f.Contains({0.2, 0.2, 0}, true));   // on the section plane
+    EXPECT_TRUE(f.Contains({0.2, 0.2, 0}, true));     // on the section plane
     EXPECT_FALSE(f.Contains({0.2, 0.2, -0.1}, true)); // behind it
     EXPECT_TRUE(f.Contains({0.5, 0, 1}, true));
     EXPECT_FALSE(f.Contains({0.9, 0, 1.5}, true)); // outside the narrowing sides

@@ -61,6 +61,8 @@ TEST(UnfoldOracle, NoFlipsNoCrossingsAndLessDistortionThanLSCM) {
 } // namespace NOMD::test
 
 #include "MeshFileTestUtil.h"
+#include "ormundlib/quality/ExactPredicates.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <tiny_obj_loader.h>
@@ -226,6 +228,71 @@ TEST(UvsolveRun, PacksCutRealMeshesIntoTheUnitBoxWithoutOverlap) {
         ASSERT_TRUE(q.x() >= -1e-9 && q.x() <= 1 + 1e-9 && q.y() >= -1e-9 && q.y() <= 1 + 1e-9) << q;
     }
     EXPECT_FALSE(CGAL::Polygon_mesh_processing::does_self_intersect(layout));
+}
+
+// The positions alone, no texture coordinates: one position per texture id, so that the cut stays a
+// cut.
+void WritePositionsObj(const SCutMesh& m, const std::string& path) {
+    std::vector<int> positionOf(m.uvw.size() / 3, 0);
+    for (std::size_t c = 0; c < m.texIDs.size(); ++c)
+        positionOf[std::size_t(m.texIDs[c])] = m.tris[c];
+    std::ofstream out(path);
+    out.precision(17);
+    for (const int p : positionOf)
+        out << "v " << m.xyz[3 * std::size_t(p)] << " " << m.xyz[3 * std::size_t(p) + 1] << " "
+            << m.xyz[3 * std::size_t(p) + 2] << "\n";
+    for (std::size_t t = 0; t < m.texIDs.size(); t += 3)
+        out << "f " << m.texIDs[t] + 1 << " " << m.texIDs[t + 1] + 1 << " " << m.texIDs[t + 2] + 1 << "\n";
+}
+
+TEST(UvsolveRun, AFlatIslandWithoutTextureCoordinatesIsUnfoldedNotMirrored) {
+    // A disk in the plane z = 0 facing down: its positions taken as UVs run clockwise.
+    SCutMesh disk = PolarDisk(5, 16, false);
+    for (std::size_t t = 0; t < disk.tris.size(); t += 3)
+        std::swap(disk.tris[t + 1], disk.tris[t + 2]), std::swap(disk.texIDs[t + 1], disk.texIDs[t + 2]);
+    CTempFolder dir("flatrun");
+    WritePositionsObj(disk, dir / "disk.obj");
+    std::string output;
+    ASSERT_EQ(RunProgram({UVSOLVE_RUN, dir / "disk.obj", "-o", dir / "out.obj", "--unfold", "--optimize"},
+                         output, dir / "run.log"),
+              0)
+        << output;
+    EXPECT_NE(output.find("Unfold: done"), std::string::npos) << output;
+    SLayoutMesh layout;
+    std::string error;
+    ASSERT_TRUE(ReadObjLayout(dir / "out.obj", layout, error)) << error;
+    ASSERT_EQ(layout.uvIDs.size(), disk.tris.size());
+    for (std::size_t t = 0; t < layout.uvIDs.size(); t += 3) {
+        CVector2 p[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t id = std::size_t(layout.uvIDs[t + k]);
+            p[k] = CVector2(layout.uv[2 * id], layout.uv[2 * id + 1]);
+        }
+        ASSERT_EQ(Orient2D(p[0], p[1], p[2]), 1) << t / 3;
+    }
+}
+
+TEST(UvsolveRun, ALayoutWithNewDefectsEndsWithItsOwnStatus) {
+    // The saddle ring's flattening runs over itself: unguarded its border crosses, guarded it does not.
+    CTempFolder dir("defectrun");
+    WritePositionsObj(SaddleRing(), dir / "ring.obj");
+    std::string output;
+    EXPECT_EQ(RunProgram({UVSOLVE_RUN, dir / "ring.obj", "-o", dir / "free.obj", "--task",
+                          "Unfold={ProcessNonFlats bool true Iterations int -1 }"},
+                         output, dir / "free.log"),
+              2)
+        << output;
+    std::smatch crossings;
+    ASSERT_TRUE(std::regex_search(
+        output, crossings,
+        std::regex(R"(0 flipped triangles, ([0-9]+) crossing border pairs and 0 overlapping )"
+                   R"(island pairs more than its input)")))
+        << output;
+    EXPECT_GT(std::stoi(crossings[1]), 0);
+    ASSERT_EQ(
+        RunProgram({UVSOLVE_RUN, dir / "ring.obj", "--unfold", "--optimize"}, output, dir / "guarded.log"), 0)
+        << output;
+    EXPECT_NE(output.find("0 flipped, 0 degenerate, 0 crossing border pairs"), std::string::npos) << output;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // The Unfold and Optimize tasks through the entry object, on cut meshes.
-#include "EngineTestUtil.h"
-#include "UnfoldTestUtil.h"
+#include "UnfoldEngineUtil.h"
 #include "ormundlib/math/CMatrix2.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
 #include "ormundlib/unfold/CTaskOptimize.h"
@@ -12,58 +11,15 @@
 namespace NOMD::test {
 namespace {
 
-struct SEngine {
-    COrmundAPI api;
-    explicit SEngine(const SCutMesh& m) {
-        CRef init(VT_TABLE, none);
-        init->Add("UndoHistorySize", CRef(10, none));
-        api.Do("Init", init);
-        const CRef r = api.Do("Import", m.Arrays().Params());
-        EXPECT_FALSE(COrmundAPI::HasError(r));
-    }
-    COrmund& engine() { return EngineOf(api); }
-    CMultiMeshUV& mesh() { return engine().GetUpdatedMesh(); }
-    CRef Run(const std::string& task, const CRef& params) {
-        const CRef r = api.Do(task, params);
-        EXPECT_FALSE(COrmundAPI::HasError(r)) << COrmundAPI::GetErrorString(r);
-        return r;
-    }
-    std::vector<CVector3> UVW() {
-        std::vector<CVector3> out;
-        for (unsigned v = 0; v < mesh().GetVertNB(); ++v)
-            out.push_back(mesh().GetVert(v).GetUVW());
-        return out;
-    }
-};
-
 CRef With(CRef p, const std::string& key, const CRef& value) {
     p->Remove(key, false);
     p->Add(key, value);
     return p;
 }
 
-// Sum over the triangles of 3D area times the squared deviation of the map's singular values from 1.
-double IsometricEnergy(CMultiMeshUV& mesh) {
-    double e = 0;
-    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
-        const CTriUV& tri = mesh.GetTri(t);
-        if (tri.HasFlags(MeshFlags::kTriFillIn))
-            continue;
-        double x1 = 0, x2 = 0, y2 = 0;
-        tri.GetLocalCoords(x1, x2, y2, true);
-        const CVector3 a = tri.GetVert(0).GetUVW(), b = tri.GetVert(1).GetUVW(), c = tri.GetVert(2).GetUVW();
-        CMatrix2 G(CVector2(x1, 0), CVector2(x2, y2)),
-            U(CVector2(b.x - a.x, b.y - a.y), CVector2(c.x - a.x, c.y - a.y));
-        CMatrix2 L, R;
-        double s1 = 0, s2 = 0;
-        (U * G.Invert()).SVD(L, R, s1, s2);
-        e += tri.GetArea(true) * ((s1 - 1) * (s1 - 1) + (s2 - 1) * (s2 - 1));
-    }
-    return e;
-}
-
 TEST(UnfoldTask, CutCylinderUnrollsIsometrically) {
     SEngine s(CutCylinder(24, 8));
+    ASSERT_FALSE(COrmundAPI::HasError(s.imported));
     s.Run("Unfold", UnfoldParams(-1));
     const SLayoutMeasures m = Measure(s.mesh());
     EXPECT_EQ(m.flips, 0u);
@@ -252,7 +208,7 @@ TEST(OptimizeTask, EnergyFallsAndMetricIsKept) {
             EXPECT_NEAR(island.GetDouble("SurfUV") / island.GetDouble("Surf3D"), 1.0, 0.15);
             EXPECT_EQ(Measure(s.mesh()).flips, 0u);
         }
-        energies.push_back(IsometricEnergy(s.mesh()));
+        energies.push_back(IsometricEnergyOf(s.mesh()));
     }
     EXPECT_LT(energies[1], energies[0]);
     EXPECT_LT(energies[2], energies[1]);

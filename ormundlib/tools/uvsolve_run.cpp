@@ -32,6 +32,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -39,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 using namespace NOMD;
@@ -196,14 +198,18 @@ std::string ErrorText(const CRef& result) {
     return text;
 }
 
-// Runs the task, ending the run on an error; returns its result.
-CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, const CRef& params) {
+// Runs the task and then what belongs to it (before its summary line), ending the run on an error;
+// returns its result.
+CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, const CRef& params,
+         const std::function<void()>& then = {}) {
     currentTask = name.c_str();
     shownPercent = -1;
     const auto start = std::chrono::steady_clock::now();
     CRef result;
     try {
         result = api.Do(name, params);
+        if (then && !stopRequested && !COrmundAPI::HasError(result))
+            then();
     } catch (const CEx& e) {
         if (shownPercent >= 0)
             std::fputc('\n', stderr);
@@ -237,13 +243,17 @@ CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, cons
     return result;
 }
 
-// The written layout's defects and distortion, read back from the file.
-void PrintLayoutMeasures(const std::string& path) {
+// The layout of an OBJ file; empty for a file without one (no texture coordinates, or another
+// format).
+SLayoutMeasures MeasureObj(const std::string& path, bool& hasLayout) {
     SLayoutMesh layout;
     std::string error;
-    if (!ReadObjLayout(path, layout, error))
-        Fail(path, "the written layout does not read back: " + error);
-    const SLayoutMeasures m = MeasureLayout(layout);
+    hasLayout = path.size() >= 4 && path.compare(path.size() - 4, 4, ".obj") == 0 &&
+                ReadObjLayout(path, layout, error) && !layout.uv.empty();
+    return hasLayout ? MeasureLayout(layout) : SLayoutMeasures();
+}
+
+void PrintLayoutMeasures(const SLayoutMeasures& m) {
     constexpr double kDegrees = 180 / 3.14159265358979323846;
     std::fprintf(
         stderr,
@@ -251,6 +261,60 @@ void PrintLayoutMeasures(const std::string& path) {
         "island pairs, %zu %s; angle distortion %.3f deg (largest %.3f deg), area distortion %.4f\n",
         m.triangles, m.flips, m.degenerate, m.crossings, m.overlaps, m.islands,
         m.islands == 1 ? "island" : "islands", m.angleMean * kDegrees, m.angleMax * kDegrees, m.areaMean);
+}
+
+// The written layout as it reads back: from OUT.obj, or without -o from a file in a temporary folder.
+SLayoutMeasures MeasureWritten(COrmundAPI& api, const std::string& output, const std::string& input) {
+    if (!output.empty()) {
+        SLayoutMesh layout;
+        std::string error;
+        if (!ReadObjLayout(output, layout, error))
+            Fail(output, "the written layout does not read back: " + error);
+        return MeasureLayout(layout);
+    }
+    char folder[] = "/tmp/uvsolve-run-XXXXXX";
+    if (!::mkdtemp(folder))
+        Fail(input, "no temporary folder to measure the layout in");
+    const std::string path = std::string(folder) + "/layout.obj";
+    CRef p(VT_TABLE, none);
+    p->Add("File.Path", CRef(path, none));
+    SLayoutMesh layout;
+    std::string error;
+    const CRef r = api.Do("Export", p);
+    const bool read = !COrmundAPI::HasError(r) && ReadObjLayout(path, layout, error);
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+    if (!read)
+        Fail(input,
+             "the layout could not be measured: " + (error.empty() ? COrmundAPI::GetErrorString(r) : error));
+    return MeasureLayout(layout);
+}
+
+// Exit status of a run whose layout has flipped triangles or crossing border pairs (or, after a pack,
+// overlapping islands) beyond those of its input.
+constexpr int kNewDefects = 2;
+
+// Positions taken as UVs are no layout yet, even an island lying flat in a plane of constant z: every
+// W is raised above the mesh's size, so that Unfold takes every island.
+void MarkNotUnfolded(std::vector<double>& uvw) {
+    double extent = 1;
+    for (const double c : uvw)
+        extent = std::max(extent, std::fabs(c));
+    for (std::size_t i = 2; i < uvw.size(); i += 3)
+        uvw[i] += 2 * extent;
+}
+
+void MarkNotUnfolded(COrmundAPI& api, const std::string& file) {
+    CRef query(VT_TABLE, none);
+    query->Add("Data", CRef(VT_TABLE, none));
+    const CRef data = api.Do("Export", query);
+    std::vector<double> uvw = data->GetDoubles("Data.CoordsUVW");
+    MarkNotUnfolded(uvw);
+    CRef p(VT_TABLE, none);
+    p->Add("Data.CoordsUVW", CRef(uvw, none));
+    const CRef result = api.Do("Import", p);
+    if (COrmundAPI::HasError(result) && !stopRequested)
+        Fail(file, ErrorText(result));
 }
 
 // The polygons of an OBJ file by position ids (from 0) and its positions.
@@ -394,12 +458,13 @@ std::vector<int> ImportCut(COrmundAPI& api, const std::string& file, const SPoly
         sizes.push_back(int(poly.size()));
         xyzIDs.insert(xyzIDs.end(), poly.begin(), poly.end());
     }
-    // Each texture corner starts at its position; the unfold flattens it.
+    // Each texture corner starts at its position, not unfolded yet; the unfold flattens it.
     std::vector<double> uvw(3 * std::size_t(count));
     for (std::size_t i = 0; i < uvwIDs.size(); ++i)
         for (int c = 0; c < 3; ++c)
             uvw[3 * std::size_t(uvwIDs[i]) + std::size_t(c)] =
                 m.xyz[3 * std::size_t(xyzIDs[i]) + std::size_t(c)];
+    MarkNotUnfolded(uvw);
     CRef p(VT_TABLE, none);
     p->Add("Data.PolySizes", CRef(sizes, none));
     p->Add("Data.PolyXYZIDs", CRef(xyzIDs, none));
@@ -485,12 +550,17 @@ int Main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     Run(api, o.input, "Init", CRef(VT_TABLE, none));
+    bool inputHasLayout = false;
+    const SLayoutMeasures before = MeasureObj(o.input, inputHasLayout);
     CRef import(VT_TABLE, none);
     import->Add("File.Path", CRef(o.input, none));
     import->Add("File.XYZUVW", CRef(true, none));
     import->Add("File.UVWProps", CRef(true, none));
     import->Add("File.ImportGroups", CRef(true, none));
-    Run(api, o.input, "Import", import);
+    Run(api, o.input, "Import", import, [&] {
+        if (!inputHasLayout && !o.cut)
+            MarkNotUnfolded(api, o.input);
+    });
     bool disksOnly = false; // the islands that are not disks stay as they are
     const auto solve = [&] {
         const auto onlySelected = [&](CRef& p) {
@@ -555,14 +625,28 @@ int Main(int argc, char** argv) {
         if (o.props)
             p->Add("File.UVWProps", CRef(true, none));
         Run(api, o.output, "Export", p);
-        if (o.unfold || o.optimize)
-            PrintLayoutMeasures(o.output);
     }
     if (!o.layout.empty()) {
         CRef p(VT_TABLE, none);
         p->Add("File.Path", CRef(o.layout, none));
         p->Add("File.UVWInXYZ", CRef(VT_TABLE, none));
         Run(api, o.layout, "Export", p);
+    }
+    // What the run left: its defects against the input's own (a pack lays islands apart: only then
+    // do islands that meet count).
+    const SLayoutMeasures after = MeasureWritten(api, o.output, o.input);
+    PrintLayoutMeasures(after);
+    const std::size_t flips = after.flips > before.flips ? after.flips - before.flips : 0;
+    const std::size_t crossings = after.crossings > before.crossings ? after.crossings - before.crossings : 0;
+    const std::size_t overlaps =
+        o.pack && after.overlaps > before.overlaps ? after.overlaps - before.overlaps : 0;
+    if (flips || crossings || overlaps) {
+        std::fprintf(
+            stderr,
+            "%s: the layout has %zu flipped triangles, %zu crossing border pairs and %zu overlapping island "
+            "pairs more than its input\n",
+            (o.output.empty() ? o.input : o.output).c_str(), flips, crossings, overlaps);
+        return kNewDefects;
     }
     return 0;
 }

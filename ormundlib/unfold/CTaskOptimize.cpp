@@ -7,12 +7,15 @@
 #include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/mesh/CMeshUV.h"
+#include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
+#include "ormundlib/quality/ExactPredicates.h"
 #include "ormundlib/solvers/CIsomap.h"
-#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/solvers/SUVConstraints.h"
+#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/unfold/SWorkSet.h"
 
 #include <algorithm>
@@ -33,6 +36,28 @@ CFVector CurrentUV(const CSubMesh& island) {
         d.Set(2 * i + 1, island.GetVert(i).GetV());
     }
     return d;
+}
+
+// Most of the island's triangles turn clockwise: its layout is a mirror image, which the solve (whose
+// targets are rotations) would turn back triangle by triangle. Fill-ins do not count.
+bool IsMirrored(const CSubMesh& island) {
+    long balance = 0;
+    for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+        const CTriUV& tri = island.GetTri(t);
+        if (tri.HasFlags(MeshFlags::kTriFillIn))
+            continue;
+        const CVector3 &a = tri.GetVert(0).GetUVW(), &b = tri.GetVert(1).GetUVW(),
+                       &c = tri.GetVert(2).GetUVW();
+        balance += Orient2D(CVector2(a.x, a.y), CVector2(b.x, b.y), CVector2(c.x, c.y));
+    }
+    return balance < 0;
+}
+
+void MirrorU(CSubMesh& island) {
+    for (unsigned i = 0; i < island.GetVertNB(); ++i) {
+        const CVector3 p = island.GetVert(i).GetUVW();
+        island.GetVert(i).SetUVW(-p.x, p.y, p.z);
+    }
 }
 
 } // namespace
@@ -66,18 +91,22 @@ CTaskOptimize* CTaskOptimize::Clone() const {
 void CTaskOptimize::Do(COrmund& engine) {
     CTask::Do(engine);
     NewResultTable();
-    densityRefused.clear(), pinMapRefused.clear();
+    densityRefused.clear(), pinMapRefused.clear(), failedIslands.clear();
     const CVal& params = GetParams();
     const CVal empty(VT_TABLE, none);
     ForEachStroke(params, params.Exists("BrushStroke") ? params.Get("BrushStroke") : empty,
                   [&](const CBrush& brush) { Task(engine, brush); });
+    if (!failedIslands.empty())
+        AddWarning(*Result(), "The optimisation failed on island(s) " + IslandList(failedIslands) +
+                                  ": left as they were.");
     ReportMapWarnings(*Result(), densityRefused, pinMapRefused);
     SaveAfter(engine);
 }
 
 void CTaskOptimize::Update(COrmund& engine, const CRef& strokes) {
     const CVal empty(VT_TABLE, none);
-    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
     SaveAfter(engine);
 }
 
@@ -91,6 +120,8 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
     if (mesh.Exists("DataSym"))
         mesh.Get("DataSym").UpdateIfNeeded();
     auto note = [&](const CSubMesh& island, const SIslandReport& r) {
+        if (r.failed)
+            failedIslands.push_back(island.GetIslandIndex());
         if (r.densityRefused)
             densityRefused.push_back(island.GetIslandIndex());
         if (r.pinMapRefused)
@@ -106,7 +137,7 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
         const double n = double(sets.size());
         for (std::size_t k = 0; k < sets.size(); ++k) {
             CSubMeshPropSet& set = sets[k];
-            if (!set.IsWNull())
+            if (!IsFlatLayout(set))
                 continue;
             if (density.IsValid())
                 NDataMap::CopyDataToIsland(set, density, "Density");
@@ -124,12 +155,12 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
     } else {
         std::vector<unsigned> islands;
         mesh.GetIslandIndices(islands,
-                              params.Enabled("ProcessSelection") && params.GetString("PrimType") == "Island", true,
-                              params.Enabled("ProcessAllIfNoneSelected"));
+                              params.Enabled("ProcessSelection") && params.GetString("PrimType") == "Island",
+                              true, params.Enabled("ProcessAllIfNoneSelected"));
         const double n = double(islands.size());
         for (std::size_t k = 0; k < islands.size(); ++k) {
             CSubMesh& island = *mesh.GetUpdatedIsland(islands[k]);
-            if (!island.IsWNull())
+            if (!IsFlatLayout(island))
                 continue;
             CRef copy(params.Clone());
             note(island, OptimizeIsland(root.SubProgress(1 / n), engine, island, *copy));
@@ -141,8 +172,8 @@ void CTaskOptimize::Task(COrmund& engine, const CBrush& brush) {
     }
 }
 
-CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, COrmund& engine, CSubMesh& island,
-                                                           const CVal& params) {
+CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, COrmund& engine,
+                                                           CSubMesh& island, const CVal& params) {
     SIslandReport report;
     double area3D = island.GetDouble("Surf3D");
     if (area3D == 0)
@@ -158,6 +189,12 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
     }
     if (!(wanted > 0))
         return report;
+    const SSavedUVW saved(island);
+    BringFarIslandHome(island);
+    // A mirrored layout is optimised as its mirror image and mirrored back: it keeps its handedness.
+    const bool mirrored = IsMirrored(island);
+    if (mirrored)
+        MirrorU(island);
     const bool keepMetric = params.Enabled("KeepMetric");
     const double scale = keepMetric ? 1.0 : std::sqrt(wanted / area3D);
     const double minAngle = params.GetDouble("MinAngle");
@@ -175,6 +212,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
 
     CSMatrix L;
     CIsomap::BuildLaplacian(island, L, minAngle);
+    const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
     bool areaOn = false;
     if (!keepMetric)
         for (const unsigned k : island.GetVertsOnOpening())
@@ -184,10 +222,12 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
     CFVector d = CurrentUV(island);
     FlipSet F0;
     SegmentPairs Q;
+    // The border guard's margin is relative to the segments it keeps apart.
+    const double tolerance = roomSpace;
     if (flipsOn)
         FindFlippedTriangles(island, d, F0);
     if (borderOn)
-        FindBorderIntersections(island, d, Q, roomSpace * 1.01);
+        FindBorderIntersections(island, d, Q, tolerance * 1.01);
     std::vector<CIsomap::CGeoTri2> G;
     report.densityRefused = !CIsomap::BuildGeoTris(island, G, true, true);
     double w = start, area = CIsomap::ComputeSurf(island, d), err = 1, shown = 0, lambda = 0;
@@ -198,7 +238,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
     CFVector c;
     for (long long j = 0; (w < iterations || err > tol) && j < cap;) {
         CIsomap::ComputeLs(island, d, maps, G, mix, scale);
-        CIsomap::ComputeRhs(island, maps, G, c, minAngle, scale);
+        CIsomap::ComputeRhs(island, maps, G, c, fan, scale);
         CSMatrix M = L;
         CFVector b = c;
         C.AppendRows(M);
@@ -252,7 +292,7 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
                 break;
         }
         const CFVector prev = d;
-        const double t = SearchSafeStep(island, d, x, prev, clusters, Q, F0, roomSpace, flags);
+        const double t = SearchSafeStep(island, d, x, prev, clusters, Q, F0, tolerance, flags);
         lambda += t * step;
         if (t >= 0.99)
             clusters.clear();
@@ -276,9 +316,13 @@ CTaskOptimize::SIslandReport CTaskOptimize::OptimizeIsland(CProgress& progress, 
         island.GetVert(i).LerpUVW(d[2 * i], d[2 * i + 1], 0, blend);
     if (C.fullyPinned < 2)
         C.RestorePlacement(island, !hasWanted && !keepMetric,
-                           symType != NDataSym::kSelfSymmetric && !C.HasEdgeConstraints(), C.fullyPinned == 1);
+                           symType != NDataSym::kSelfSymmetric && !C.HasEdgeConstraints(),
+                           C.fullyPinned == 1);
+    if (mirrored)
+        MirrorU(island);
     if (symType == NDataSym::kSelfSymmetric || symType == NDataSym::kMirrored)
         NDataSym::MirrorIslandUVs(island.GetRealSubMesh());
+    report.failed = saved.RestoreIfNotFinite(island);
     return report;
 }
 

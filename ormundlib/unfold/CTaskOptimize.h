@@ -30,14 +30,16 @@ public:
     struct SIslandReport {
         bool densityRefused = false;
         bool pinMapRefused = false;
+        bool failed = false; // the solve left a coordinate that is not finite: the island was put back
         unsigned iterations = 0;
     };
     // Optimises one island or property set with the given parameters (not validated: the unfold
     // adds "WantedUVSurfaceTol").
-    static SIslandReport OptimizeIsland(CProgress& progress, COrmund& engine, CSubMesh& island, const CVal& params);
+    static SIslandReport OptimizeIsland(CProgress& progress, COrmund& engine, CSubMesh& island,
+                                        const CVal& params);
 
 private:
-    std::vector<int> densityRefused, pinMapRefused;
+    std::vector<int> densityRefused, pinMapRefused, failedIslands;
 };
 
 // "Density" or pin-map warnings naming the islands.

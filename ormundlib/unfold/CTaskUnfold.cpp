@@ -7,8 +7,8 @@
 #include "ormundlib/islands/CSubMeshPropSet.h"
 #include "ormundlib/islands/NDataSym.h"
 #include "ormundlib/math/CBox2D.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/params/CBrush.h"
@@ -16,13 +16,15 @@
 #include "ormundlib/params/CTaskUnfoldParams.h"
 #include "ormundlib/solvers/CABF.h"
 #include "ormundlib/solvers/CIsomap.h"
-#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/solvers/SUVConstraints.h"
+#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/unfold/CTaskOptimize.h"
 #include "ormundlib/unfold/SWorkSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace NOMD {
 
@@ -31,18 +33,6 @@ namespace {
 constexpr SThrowSite kSite{"ormundlib/CTaskUnfold", 131, "CTaskUnfold::Task(COrmund&, const CBrush&)"};
 constexpr double kTinyFloat = 1.1754943508222875e-38;
 constexpr double kFloatEpsilon = 1.1920928955078125e-6;
-
-struct SSavedUVW {
-    std::vector<CVector3> uvw;
-    explicit SSavedUVW(const CSubMesh& island) {
-        for (unsigned i = 0; i < island.GetVertNB(); ++i)
-            uvw.push_back(island.GetVert(i).GetUVW());
-    }
-    void Restore(CSubMesh& island) const {
-        for (unsigned i = 0; i < island.GetVertNB(); ++i)
-            island.GetVert(i).SetUVW(uvw[i]);
-    }
-};
 
 } // namespace
 
@@ -79,7 +69,8 @@ void CTaskUnfold::Do(COrmund& engine) {
 
 void CTaskUnfold::Update(COrmund& engine, const CRef& strokes) {
     const CVal empty(VT_TABLE, none);
-    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty, [&](const CBrush& brush) { Task(engine, brush); });
+    ForEachStroke(GetParams(), strokes.IsValid() ? *strokes : empty,
+                  [&](const CBrush& brush) { Task(engine, brush); });
     SaveAfter(engine);
 }
 
@@ -94,7 +85,8 @@ void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
     const bool display = params.Enabled("DisplayLevel");
     auto report = [&](const CSubMesh& island) {
         if (display)
-            engine.CallDebugCallback("SubMesh", mesh.GetRef("Islands." + std::to_string(island.GetIslandIndex())));
+            engine.CallDebugCallback("SubMesh",
+                                     mesh.GetRef("Islands." + std::to_string(island.GetIslandIndex())));
     };
     if ((params.Enabled("ProcessUsingBrushes") || params.Enabled("ProcessSelection")) && !work.tris.empty()) {
         std::vector<CSubMeshPropSet> sets;
@@ -129,18 +121,19 @@ void CTaskUnfold::Task(COrmund& engine, const CBrush& brush) {
     double uvSum = 0, xyzSum = 0;
     for (const unsigned i : islands) {
         const CSubMesh& island = *mesh.GetUpdatedIsland(i);
-        if (island.GetDouble("SurfUV") > kFloatEpsilon) {
+        // A collapsed layout has no scale to go by: collapsed against the island's own 3D area.
+        if (island.GetDouble("SurfUV") > kFloatEpsilon * island.GetDouble("Surf3D")) {
             uvSum += island.GetDouble("SurfUV");
             xyzSum += island.GetDouble("Surf3D");
         }
     }
     // Without any UV area to go by (the UVs all collapsed) the islands keep their 3D scale.
-    const double ratio = uvSum > 0 ? uvSum / (xyzSum + 2.220446049250313e-16) : 1.0;
+    const double ratio = uvSum > 0 && xyzSum > 0 ? uvSum / xyzSum : 1.0;
     root.SetProgress(0);
     const double n = double(islands.size());
     for (std::size_t k = 0; k < islands.size(); ++k) {
         CSubMesh& island = *mesh.GetUpdatedIsland(islands[k]);
-        const bool processed = processAll || (params.Enabled("ProcessNonFlats") && !island.IsWNull()) ||
+        const bool processed = processAll || (params.Enabled("ProcessNonFlats") && !IsFlatLayout(island)) ||
                                (params.Enabled("ProcessJustCut") && island.HasFlags(CSubMesh::kTopoChanged));
         if (!processed)
             continue;
@@ -158,20 +151,23 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
     if (island.GetVertsOnOpening().empty())
         return false;
     const SSavedUVW saved(island);
+    BringFarIslandHome(island);
     progress.SetProgress(1.0 / 30);
     CFVector angles;
-    CABF::ComputeAngles(island, params.GetDouble("MinAngle"), angles);
+    CABF::ComputeAngles(island, params.GetDouble("MinAngle"), angles,
+                        &progress.SubProgress(1.0 / 3 - 1.0 / 30));
     progress.SetProgress(1.0 / 3);
-    const bool flat = island.IsWNull();
+    const bool flat = IsFlatLayout(island);
     double surface = island.GetDouble("SurfUV");
     bool replaced = false;
-    if (surface < kFloatEpsilon && surface < island.GetDouble("Surf3D") * ratio) {
+    if (surface < kFloatEpsilon * island.GetDouble("Surf3D") * ratio) {
         surface = island.GetDouble("Surf3D") * ratio;
         PlanarProject(island);
         replaced = true;
     }
     bool failed = false;
-    const double t = SolveIsland(engine, island, angles, params, brush, failed);
+    const double t =
+        SolveIsland(engine, island, angles, params, brush, failed, &progress.SubProgress(1.0 / 3));
     if (failed) {
         saved.Restore(island);
         failedIslands.push_back(island.GetRealSubMesh().GetIslandIndex());
@@ -208,17 +204,22 @@ bool CTaskUnfold::UnfoldIsland(CProgress& progress, COrmund& engine, CSubMesh& i
         if (r.densityRefused)
             densityRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
     }
+    if (saved.RestoreIfNotFinite(island)) {
+        failedIslands.push_back(island.GetRealSubMesh().GetIslandIndex());
+        progress.SetProgress(1);
+        return false;
+    }
     progress.SetProgress(1);
     return true;
 }
 
 double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVector& angles, const CVal& params,
-                                const CBrush& brush, bool& failed) {
+                                const CBrush& brush, bool& failed, CProgress* progress) {
     failed = false;
     const int symType = NDataSym::GetIslandSymType(island.GetRealSubMesh());
     SUVConstraints C;
     const std::string pin =
-        params.Exists("PinMapName") && island.IsWNull() ? params.GetString("PinMapName") : std::string();
+        params.Exists("PinMapName") && IsFlatLayout(island) ? params.GetString("PinMapName") : std::string();
     C.Init(island, symType, pin);
     if (C.pinMapRefused)
         pinMapRefused.push_back(island.GetRealSubMesh().GetIslandIndex());
@@ -240,14 +241,17 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
         failed = true;
         return 1;
     }
+    if (progress)
+        progress->SetProgress(0.5);
     const unsigned V = island.GetVertNB();
     CFVector y;
     double t = 1;
     if (guarded) {
         double area = CIsomap::ComputeSurf(island, x);
-        if (!(area > kTinyFloat))
+        if (!(area > 0) || !std::isfinite(area))
             area = 1;
-        const double k = std::sqrt(island.GetDouble("SurfUV") / area);
+        const double surface = island.GetDouble("SurfUV");
+        const double k = std::sqrt(surface / area);
         CBox2D box;
         for (unsigned i = 0; i < V; ++i)
             box.Grow(x[2 * i], x[2 * i + 1]);
@@ -266,9 +270,10 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
             start.Set(2 * i, c * u - s * v);
             start.Set(2 * i + 1, s * u + c * v);
         }
-        std::vector<DefectCluster> clusters;
-        t = SearchSafeStep(island, y, x, start, clusters, {}, {}, params.GetDouble("RoomSpace"),
-                           (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0));
+        const int flags = (flips ? kCheckFlips : 0) | (border ? kCheckBorder : 0);
+        const double tolerance = params.GetDouble("RoomSpace");
+        t = GuardedMove(island, C, params.GetDouble("MinAngle"), x, start, tolerance, flags, y,
+                        progress ? &progress->SubProgress(0.5) : nullptr);
     } else {
         y = x;
     }
@@ -287,6 +292,163 @@ double CTaskUnfold::SolveIsland(COrmund& engine, CSubMesh& island, const CFVecto
     if (C.fullyPinned < 2)
         C.RestorePlacement(island, true, symType != NDataSym::kSelfSymmetric && !C.HasEdgeConstraints(),
                            C.fullyPinned == 0);
+    return t;
+}
+
+namespace {
+
+// The island vertices next to each other through the island's edges.
+std::vector<std::vector<unsigned>> Neighbours(const CSubMesh& island) {
+    std::vector<std::vector<unsigned>> n(island.GetVertNB());
+    for (unsigned e = 0; e < island.GetEdgeNB(); ++e) {
+        const CEdgeUV& edge = island.GetEdge(e);
+        const unsigned a = island.GetVertSubID(edge.origin), b = island.GetVertSubID(edge.dest);
+        if (a != kNoID && b != kNoID && a != b)
+            n[a].push_back(b), n[b].push_back(a);
+    }
+    return n;
+}
+
+// The members of a cluster walked through the mesh, neighbour after neighbour where they are next to
+// each other: springs between members that follow each other then stay short, and the system keeps
+// the sparsity of the mesh.
+std::vector<int> MeshOrder(const DefectCluster& cluster, const std::vector<std::vector<unsigned>>& next) {
+    std::vector<int> order, sorted(cluster.begin(), cluster.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_set<int> seen;
+    for (const int first : sorted) {
+        if (!seen.insert(first).second)
+            continue;
+        order.push_back(first);
+        for (std::size_t at = order.size() - 1; at < order.size(); ++at)
+            for (const unsigned w : next[unsigned(order[at])])
+                if (cluster.count(int(w)) && seen.insert(int(w)).second)
+                    order.push_back(int(w));
+    }
+    return order;
+}
+
+// Each triangle as the target lays it out, in its own frame.
+std::vector<CIsomap::CGeoTri2> Shapes(const CSubMesh& island, const CFVector& uv) {
+    std::vector<CIsomap::CGeoTri2> shapes(island.GetTriNB());
+    for (unsigned k = 0; k < island.GetTriNB(); ++k) {
+        const CTriUV& tri = island.GetTri(k);
+        CVector2 p[3];
+        for (unsigned c = 0; c < 3; ++c) {
+            const unsigned v = island.GetVertSubID(tri.GetVertID(c));
+            p[c] = CVector2(uv[2 * v], uv[2 * v + 1]);
+        }
+        const CVector2 a = p[1] - p[0], b = p[2] - p[0];
+        const double L = a.Norm();
+        const CVector2 e = L > 0 ? a * (1 / L) : CVector2(1, 0);
+        shapes[k] = {
+            {CVector2(0, 0), CVector2(L, 0), CVector2(b.x * e.x + b.y * e.y, e.x * b.y - e.y * b.x)}};
+    }
+    return shapes;
+}
+
+} // namespace
+
+double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C, double minAngle,
+                                const CFVector& target, const CFVector& start, double margin, int flags,
+                                CFVector& out, CProgress* progress) {
+    // A start that is not sound itself (a border that touches itself at a vertex cannot run round a
+    // circle) keeps its defects: only new ones stop a step.
+    FlipSet knownFlips;
+    SegmentPairs knownPairs;
+    if (flags & kCheckFlips)
+        FindFlippedTriangles(island, start, knownFlips);
+    if (flags & kCheckBorder)
+        FindBorderIntersections(island, start, knownPairs, margin * 1.01);
+    std::vector<DefectCluster> clusters;
+    double t = SearchSafeStep(island, out, target, start, clusters, knownPairs, knownFlips, margin, flags);
+    const bool pinsOnly = std::all_of(C.weights.begin(), C.weights.end(), [](double w) { return w == 0; });
+    if (t >= 0.99 || !pinsOnly) // pin weights hold vertices where they are, not where the target has them
+        return t;
+    // The straight way is blocked: the target meets itself (a ring closing on itself) or folds. From
+    // where the move stopped the island relaxes toward the target's triangles (each toward its shape
+    // in the target, turned as it lies now), every step guarded and the defects met held together,
+    // grown by a ring of vertices while a step stays blocked, so that only their surroundings stay
+    // behind.
+    const unsigned V = island.GetVertNB();
+    const std::vector<CIsomap::CGeoTri2> shapes = Shapes(island, target);
+    const std::vector<std::vector<unsigned>> next = Neighbours(island);
+    double edges = 0;
+    unsigned edgeCount = 0;
+    for (unsigned v = 0; v < V; ++v)
+        for (const unsigned w : next[v])
+            edges += std::hypot(target[2 * v] - target[2 * w], target[2 * v + 1] - target[2 * w + 1]),
+                ++edgeCount;
+    const double settled = kRelaxSettled * (edgeCount ? edges / edgeCount : 0);
+    // The relaxation's system stays symmetric and positive: the anchor, the edge equalities and the
+    // held defects are stiff springs rather than multipliers, so that each step is one Cholesky solve.
+    CSMatrix L;
+    CIsomap::BuildLaplacian(island, L, minAngle);
+    double stiff = 0;
+    for (unsigned j = 0; j < L.GetColumnCount(); ++j)
+        for (const CSMatrix::SCoeff& c : L.GetColumn(j))
+            if (c.row == int(j))
+                stiff = std::max(stiff, std::fabs(c.value));
+    stiff = kStiffness * std::max(stiff, 1.0);
+    const auto spring = [&](CSMatrix& M, CFVector& b, int i, int j, double gap) { // x_i - x_j = gap
+        M.AddCoeff(unsigned(i), unsigned(i), stiff), M.AddCoeff(unsigned(j), unsigned(j), stiff);
+        M.AddCoeff(unsigned(i), unsigned(j), -stiff), M.AddCoeff(unsigned(j), unsigned(i), -stiff);
+        b[unsigned(i)] += stiff * gap, b[unsigned(j)] -= stiff * gap;
+    };
+    const unsigned anchor = unsigned(std::max(0, C.anchor));
+    const double anchorU = out[2 * anchor], anchorV = out[2 * anchor + 1];
+    const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
+    std::vector<CMatrix2> maps;
+    CFVector d = out, rhs;
+    for (int step = 0, full = 0; step < kRelaxSteps; ++step) {
+        CIsomap::ComputeLs(island, d, maps, shapes, 1.0, 1.0);
+        CIsomap::ComputeRhs(island, maps, shapes, rhs, fan, 1.0);
+        CSMatrix M = L;
+        CFVector b = rhs;
+        M.AddCoeff(2 * anchor, 2 * anchor, stiff), M.AddCoeff(2 * anchor + 1, 2 * anchor + 1, stiff);
+        b[2 * anchor] += stiff * anchorU, b[2 * anchor + 1] += stiff * anchorV;
+        for (const SUVConstraint& c : C.constraints)
+            if (c.kind == SUVConstraint::kUEqual || c.kind == SUVConstraint::kVEqual)
+                spring(M, b, c.first, c.second, c.value);
+        for (const DefectCluster& cluster : clusters) {
+            const std::vector<int> members = MeshOrder(cluster, next);
+            for (std::size_t k = 1; k < members.size(); ++k)
+                for (const int axis : {0, 1}) {
+                    const int i = 2 * members[k - 1] + axis, j = 2 * members[k] + axis;
+                    spring(M, b, i, j, d[unsigned(i)] - d[unsigned(j)]);
+                }
+        }
+        CFVector x;
+        if (M.Solve(x, b, true) != CSMatrix::kSolved || x.HasNaN())
+            break;
+        t = SearchSafeStep(island, out, x, d, clusters, knownPairs, knownFlips, margin,
+                           flags | kGatherClusters);
+        double moved = 0;
+        for (unsigned j = 0; j < 2 * V; ++j)
+            moved = std::max(moved, std::fabs(out[j] - d[j]));
+        d = out;
+        if (progress)
+            progress->SetProgress(double(step + 1) / kRelaxSteps);
+        if (t >= 0.99) {
+            // Held defects are let go once the island moves freely round them.
+            if (++full >= 2)
+                clusters.clear();
+            if (moved < settled)
+                break;
+            continue;
+        }
+        full = 0;
+        if (t < 0.1) {
+            for (DefectCluster& cluster : clusters) {
+                const std::vector<int> members(cluster.begin(), cluster.end());
+                for (const int v : members)
+                    for (const unsigned w : next[unsigned(v)])
+                        cluster.insert(int(w));
+            }
+            MergeDefectClusters({}, clusters); // grown into one another: one cluster each
+        }
+    }
+    out = d;
     return t;
 }
 
@@ -323,7 +485,8 @@ void CTaskUnfold::ConvexLayout(COrmund&, const CSubMesh& island, CFVector& out) 
     std::vector<double> along(opening.size(), 0);
     for (std::size_t k = 0; k < opening.size(); ++k) {
         along[k] = P;
-        const CVector3 a = island.GetVert(opening[k]).GetUVW(), b = island.GetVert(opening[(k + 1) % opening.size()]).GetUVW();
+        const CVector3 a = island.GetVert(opening[k]).GetUVW(),
+                       b = island.GetVert(opening[(k + 1) % opening.size()]).GetUVW();
         P += std::hypot(b.x - a.x, b.y - a.y);
     }
     P = std::max(P, kTinyFloat);
@@ -370,11 +533,14 @@ void CTaskUnfold::PlanarProject(CSubMesh& island) {
     CVector3 u = e - n * e.Dot(n);
     u.NormalizeInPlace(true);
     const CVector3 v = n.Cross(u);
+    // The mean of the offsets from the first vertex: a sum of the positions themselves would round
+    // away an island far from the origin.
     CVector3 c;
+    const CVector3 first = island.GetVertNB() ? island.GetVert(0).GetXYZ() : CVector3();
     for (unsigned i = 0; i < island.GetVertNB(); ++i)
-        c += island.GetVert(i).GetXYZ();
+        c += island.GetVert(i).GetXYZ() - first;
     if (island.GetVertNB())
-        c = c * (1.0 / island.GetVertNB());
+        c = first + c * (1.0 / island.GetVertNB());
     for (unsigned i = 0; i < island.GetVertNB(); ++i) {
         const CVector3 d = island.GetVert(i).GetXYZ() - c;
         island.GetVert(i).SetUVW(d.Dot(u), d.Dot(v), 0);

@@ -1,14 +1,16 @@
 #include "ormundlib/unfold/SWorkSet.h"
 
 #include "ormundlib/engine/COrmund.h"
-#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CPolyUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/ParamClass.h"
+#include "ormundlib/solvers/SUVConstraints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -42,10 +44,12 @@ void ImportedIDs(const COrmund& engine, const CMultiMeshUV& mesh, unsigned v, st
         if (poly.HasFlags(MeshFlags::kPolyFillIn))
             continue;
         const unsigned corner = poly.GetVertCtdID(v);
-        if (corner == kNoID || poly.GetID() >= io.PolyUVWIDs.size() || corner >= io.PolyUVWIDs[poly.GetID()].size())
-            throw CCodeEx(site.unit, site.line, site.method,
-                          "API Implementation problem when converting vertex ids from internal mesh into internal "
-                          "IOmesh.");
+        if (corner == kNoID || poly.GetID() >= io.PolyUVWIDs.size() ||
+            corner >= io.PolyUVWIDs[poly.GetID()].size())
+            throw CCodeEx(
+                site.unit, site.line, site.method,
+                "API Implementation problem when converting vertex ids from internal mesh into internal "
+                "IOmesh.");
         ids.insert(int(io.PolyUVWIDs[poly.GetID()][corner]));
     }
 }
@@ -81,8 +85,8 @@ void SWorkSet::Unpin() {
     tempPins.clear();
 }
 
-void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result, const SThrowSite& site,
-                  SWorkSet& out) {
+void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal& result,
+                  const SThrowSite& site, SWorkSet& out) {
     CMultiMeshUV& mesh = engine.GetUpdatedMesh();
     out.mesh = &mesh;
     const bool selection = params.Enabled("ProcessSelection");
@@ -106,7 +110,8 @@ void BuildWorkSet(COrmund& engine, const CVal& params, const CBrush& brush, CVal
                 const CVertexUV& vert = mesh.GetVert(v);
                 double distance = 0;
                 if ((!restrict || vert.HasFlags(MeshFlags::kSelected)) &&
-                    brush.IsInside(vert.GetUVW(), center, radius, distance, pyramidal) && insideSet.insert(v).second)
+                    brush.IsInside(vert.GetUVW(), center, radius, distance, pyramidal) &&
+                    insideSet.insert(v).second)
                     inside.push_back(v);
             }
         if (params.Enabled("ExportVertIDs"))
@@ -158,7 +163,8 @@ void CheckSolverParams(const CVal& params) {
     };
     finite("Mix");
     finite("RoomSpace");
-    if (params.Exists("MinAngle") && !(params.GetDouble("MinAngle") > 0 && std::isfinite(params.GetDouble("MinAngle"))))
+    if (params.Exists("MinAngle") &&
+        !(params.GetDouble("MinAngle") > 0 && std::isfinite(params.GetDouble("MinAngle"))))
         throw CEx("\"MinAngle\" must be a finite number above 0.");
     if (params.Exists("Iterations") && params.GetInt("Iterations") > kMaxIterations)
         throw CEx("\"Iterations\" must not exceed " + std::to_string(kMaxIterations) + ".");
@@ -196,6 +202,66 @@ void AddWarning(CVal& result, const std::string& msg) {
     }
     result.Add("Warning.Code", CRef(kSolverWarningCode, none));
     result.Add("Warning.Msg", CRef(msg, none));
+}
+
+SSavedUVW::SSavedUVW(const CSubMesh& island) {
+    uvw.reserve(island.GetVertNB());
+    for (unsigned i = 0; i < island.GetVertNB(); ++i)
+        uvw.push_back(island.GetVert(i).GetUVW());
+}
+
+void SSavedUVW::Restore(CSubMesh& island) const {
+    for (unsigned i = 0; i < island.GetVertNB() && i < uvw.size(); ++i)
+        island.GetVert(i).SetUVW(uvw[i]);
+}
+
+bool SSavedUVW::RestoreIfNotFinite(CSubMesh& island) const {
+    for (unsigned i = 0; i < island.GetVertNB(); ++i) {
+        const CVector3& p = island.GetVert(i).GetUVW();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            Restore(island);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BringFarIslandHome(CSubMesh& island) {
+    const unsigned V = island.GetVertNB();
+    if (!V || !island.IsWholeIsland()) // part of an island moves with the rest or not at all
+        return;
+    const CVector3 first = island.GetVert(0).GetUVW();
+    CVector3 sum, lo = first, hi = first;
+    for (unsigned i = 0; i < V; ++i) {
+        const CVector3& p = island.GetVert(i).GetUVW();
+        sum += p - first;
+        for (int k = 0; k < 2; ++k)
+            lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+    const CVector3 centre = first + sum * (1.0 / V);
+    const double size = std::max({hi.x - lo.x, hi.y - lo.y, 0.0});
+    if (!(std::max(std::fabs(centre.x), std::fabs(centre.y)) > SUVConstraints::kFarestMove * size))
+        return;
+    for (unsigned i = 0; i < V; ++i) {
+        const CVector3& p = island.GetVert(i).GetUVW();
+        island.GetVert(i).SetUVW(p.x - centre.x, p.y - centre.y, p.z);
+    }
+}
+
+bool IsFlatLayout(const CSubMesh& island) {
+    double extent = 0, w = 0;
+    CVector3 lo, hi, lo3, hi3;
+    for (unsigned i = 0; i < island.GetVertNB(); ++i) {
+        const CVector3 &uvw = island.GetVert(i).GetUVW(), &xyz = island.GetVert(i).GetXYZ();
+        w = std::max(w, std::fabs(uvw.z));
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = i ? std::min(lo[k], uvw[k]) : uvw[k], hi[k] = i ? std::max(hi[k], uvw[k]) : uvw[k];
+            lo3[k] = i ? std::min(lo3[k], xyz[k]) : xyz[k], hi3[k] = i ? std::max(hi3[k], xyz[k]) : xyz[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        extent = std::max({extent, k < 2 ? hi[k] - lo[k] : 0.0, hi3[k] - lo3[k]});
+    return !(w > 1e-7 * extent);
 }
 
 } // namespace NOMD
