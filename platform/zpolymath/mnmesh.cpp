@@ -3,6 +3,7 @@
 #include "geometry/triangulation.h"
 
 #include <algorithm>
+#include <type_traits>
 
 void MNFace::SetDeg(int d) {
     deg = d > 0 ? d : 0;
@@ -178,29 +179,6 @@ MNNormalSpec* MNMesh::SpecifyNormals() {
     return normalSpec_.get();
 }
 
-Point3 MNMesh::ComputeNormal(int face) const {
-    if (face < 0 || face >= FNum())
-        return Point3();
-    const MNFace& fc = f[static_cast<size_t>(face)];
-    if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
-        return Point3();
-    const int* corner = fc.vtx.data();
-    const int verts = VNum();
-    for (int i = 0; i < fc.deg; ++i) {
-        if (corner[i] < 0 || corner[i] >= verts)
-            return Point3();
-    }
-    Point3 n;
-    for (int i = 0; i < fc.deg; ++i) {
-        const Point3& p = v[static_cast<size_t>(corner[i])].p;
-        const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
-        n.x += (p.y - q.y) * (p.z + q.z);
-        n.y += (p.z - q.z) * (p.x + q.x);
-        n.z += (p.x - q.x) * (p.y + q.y);
-    }
-    return n.Normalize();
-}
-
 void MNMesh::EliminateNullEdges() {
     for (size_t i = 0; i < f.size(); ++i) {
         MNFace& face = f[i];
@@ -214,8 +192,8 @@ void MNMesh::EliminateNullEdges() {
         }
         if (keep.size() == static_cast<size_t>(face.deg))
             continue;
-        const auto pick = [&](std::vector<int>& corners) {
-            std::vector<int> kept;
+        const auto pick = [&](auto& corners) {
+            std::remove_reference_t<decltype(corners)> kept;
             for (size_t k : keep)
                 kept.push_back(k < corners.size() ? corners[k] : 0);
             corners = std::move(kept);

@@ -7,6 +7,7 @@
 #include "geometry/ray.h"
 #include "platform/win/wintypes.h"
 #include "platform/zpolymath/edge_table.h"
+#include "platform/zpolymath/index_list.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -50,8 +51,8 @@ using SubObjHitList = std::vector<MeshSubHitRec>;
 class ZPOLYMATH_EXPORT MNFace {
 public:
     int deg = 0;
-    std::vector<int> vtx;
-    std::vector<int> edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
+    MNIndexList vtx;
+    MNIndexList edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
     DWORD smGroup = 0;
     MtlID material = 0;
     DWORD flags = 0;
@@ -64,7 +65,7 @@ public:
 class ZPOLYMATH_EXPORT MNMapFace {
 public:
     int deg = 0;
-    std::vector<int> tv;
+    MNIndexList tv;
     void SetSize(int d) {
         deg = d > 0 ? d : 0;
         tv.resize(static_cast<size_t>(deg));
@@ -147,8 +148,30 @@ public:
     MNNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
     MNNormalSpec* SpecifyNormals();
     void ClearSpecifiedNormals() { normalSpec_.reset(); }
-    // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
-    Point3 ComputeNormal(int face) const;
+    // The unit normal of a face (Newell's method); zero for a dead or degenerate face. Inline: writers
+    // ask it of every face at every sample.
+    Point3 ComputeNormal(int face) const {
+        if (face < 0 || face >= FNum())
+            return Point3();
+        const MNFace& fc = f[static_cast<size_t>(face)];
+        if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
+            return Point3();
+        const int* corner = fc.vtx.data();
+        const int verts = VNum();
+        for (int i = 0; i < fc.deg; ++i) {
+            if (corner[i] < 0 || corner[i] >= verts)
+                return Point3();
+        }
+        Point3 n;
+        for (int i = 0; i < fc.deg; ++i) {
+            const Point3& p = v[static_cast<size_t>(corner[i])].p;
+            const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+        }
+        return n.Normalize();
+    }
     // Where the ray first meets a live face (both sides count): its parameter, the face's normal and the
     // face. False when it meets none.
     bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;

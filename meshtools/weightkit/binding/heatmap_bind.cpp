@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <set>
 
 namespace ZarnSDK::shapecoreBind::Algorithm {
 
@@ -33,8 +32,11 @@ public:
             return;
         }
         for (const C::IOctreeElement* e : octant.elements()) {
-            if (!tested_.insert(e).second)
+            // A triangle in several leaves is tested once.
+            const auto at = std::lower_bound(tested_.begin(), tested_.end(), e);
+            if (at != tested_.end() && *at == e)
                 continue;
+            tested_.insert(at, e);
             if (C::crosses(segment_, static_cast<const C::OctreeElement<C::Triangle>*>(e)->value)) {
                 hit_ = true;
                 return;
@@ -45,7 +47,7 @@ public:
 
 private:
     const C::Segment& segment_;
-    std::set<const C::IOctreeElement*> tested_;
+    std::vector<const C::IOctreeElement*> tested_; // sorted
     bool hit_ = false;
 };
 

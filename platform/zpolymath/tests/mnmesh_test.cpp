@@ -232,3 +232,39 @@ TEST(EdgeTable, IsTheSameBuiltOnSeveralCores) {
     EXPECT_EQ(oneFaces, manyFaces);
     EXPECT_EQ(std::count_if(many.begin(), many.end(), [](const MNEdge& e) { return e.GetFlag(MN_SEL); }), 1);
 }
+
+// A face's numbers behave as the list they replace, whether they sit in the face (up to four) or grew
+// onto the heap: copies and moves are their own, growing and shrinking keep what stays.
+TEST(MNIndexList, InTheFaceAndOnTheHeapAlike) {
+    for (const std::vector<int>& values :
+         {std::vector<int>{}, {3, 1, 2}, {5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7}}) {
+        MNIndexList list = values;
+        EXPECT_EQ(list, values);
+        EXPECT_EQ(std::vector<int>(list), values);
+        MNIndexList copy = list;
+        if (!copy.empty())
+            copy[0] = -1;
+        EXPECT_EQ(list, values) << "a copy shares nothing";
+        MNIndexList moved = std::move(copy);
+        EXPECT_TRUE(copy.empty());
+        moved = list;
+        EXPECT_EQ(moved, values);
+        const MNIndexList& same = moved;
+        moved = same;
+        EXPECT_EQ(moved, values);
+        moved.push_back(9);
+        moved.resize(moved.size() + 2);
+        std::vector<int> grown = values;
+        grown.insert(grown.end(), {9, 0, 0});
+        EXPECT_EQ(moved, grown);
+        moved.resize(1);
+        EXPECT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0], grown[0]);
+    }
+    MNMesh mm;
+    for (int i = 0; i < 6; ++i)
+        mm.NewVert(Point3(float(i), float(i * i), 0));
+    mm.NewFace({0, 1, 2, 3, 4, 5});
+    mm.f[0].SetDeg(3);
+    EXPECT_EQ(mm.f[0].vtx, (std::vector<int>{0, 1, 2}));
+}
