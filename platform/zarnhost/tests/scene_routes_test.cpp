@@ -2,7 +2,7 @@
 // guards scripts, tried through zarnhost: with the default settings and with system commands allowed
 // each is blocked and counted, nothing runs and nothing protected is written. With safe scene script
 // execution switched off the same route does reach its target, so that no row passes for want of
-// doing anything.
+// doing anything. The published functions that write files also write where the guard lets them.
 
 #include "export/sceneship/tests/host_process.h"
 
