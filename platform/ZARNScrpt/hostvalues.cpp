@@ -342,14 +342,17 @@ Value* InterfaceValue::set_property(Value** arg_list, int count) {
 InterfaceFunctionValue::InterfaceFunctionValue(InterfaceValue* owner, const WStr& name)
     : PublishedFunctionValue(&InterfaceFunction_class), owner_(owner), name_(name) {}
 
-const FPFunctionDef* InterfaceFunctionValue::function_def() {
-    FPInterface* fpi = FindPublishedInterface(owner_->name().data());
+const FPFunctionDef* published_function(FPInterface* fpi, const WStr& name) {
     const FPFunctionDef* fn = nullptr;
     if (fpi)
         for (const auto& f : fpi->GetDesc()->functions)
-            if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
+            if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name.str()))
                 fn = &f;
     return fn;
+}
+
+const FPFunctionDef* InterfaceFunctionValue::function_def() {
+    return published_function(FindPublishedInterface(owner_->name().data()), name_);
 }
 
 Value* InterfaceFunctionValue::apply(Value** arg_list, int count, void*) {

@@ -136,6 +136,10 @@ public:
     virtual WStr call_name() = 0;
 };
 
+// The function of an interface's descriptor by name without regard to case (the last of a name); null
+// without the interface or the function.
+ZARNSCRPT_EXPORT const FPFunctionDef* published_function(FPInterface* fpi, const WStr& name);
+
 // One function of a published interface: Iface.fn 1 2.
 class ZARNSCRPT_EXPORT InterfaceFunctionValue : public PublishedFunctionValue {
 public:

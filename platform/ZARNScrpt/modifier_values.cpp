@@ -39,16 +39,8 @@ class MixinFunctionValue : public PublishedFunctionValue {
 public:
     MixinFunctionValue(ReferenceTarget* mod, Interface_ID id, const WStr& name)
         : PublishedFunctionValue(&MixinFunction_class), mod_(mod), id_(id), name_(name) {}
-    const FPFunctionDef* function_def() override {
-        FPInterface* fpi = TargetInterface();
-        // Found in the descriptor's own list: the call refers to it.
-        const FPFunctionDef* fn = nullptr;
-        if (fpi)
-            for (const auto& f : fpi->GetDesc()->functions)
-                if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
-                    fn = &f;
-        return fn;
-    }
+    // Found in the descriptor's own list: the call refers to it.
+    const FPFunctionDef* function_def() override { return published_function(TargetInterface(), name_); }
     WStr call_name() override { return name_; }
     Value* apply(Value** arg_list, int count, void*) override {
         if (!mod_.get())
