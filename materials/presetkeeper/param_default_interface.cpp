@@ -53,8 +53,8 @@ FPParamDef Param(const MCHAR* name, ParamType2 type, int enumID = -1, int flags 
     return FPParamDef{name, 0, type, enumID, flags};
 }
 
-FPParamDef KeyParam(const MCHAR* name, ParamType2 type, FPValue fallback) {
-    FPParamDef def = Param(name, type);
+FPParamDef KeyParam(const MCHAR* name, ParamType2 type, FPValue fallback, int flags = 0) {
+    FPParamDef def = Param(name, type, -1, flags);
     def.defaultValue = std::move(fallback);
     return def;
 }
@@ -87,15 +87,22 @@ FPInterfaceDeclaration Declaration() {
          kResultEnum,
          0,
          {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM),
-          Param(u"defaultValue", TYPE_VALUE), KeyParam(u"persistent", TYPE_bool, FPValue::Bool(false))}},
+          Param(u"defaultValue", TYPE_VALUE),
+          KeyParam(u"persistent", TYPE_bool, FPValue::Bool(false), FPP_WRITES_HOST_SETTINGS)}},
         {3,
          u"ClearDefaultParamValue",
          0,
          TYPE_ENUM,
          kResultEnum,
-         0,
+         FP_WRITES_HOST_SETTINGS,
          {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
-        {4, u"ClearAllDefaultParamValues", 0, TYPE_ENUM, kResultEnum, 0, {Param(u"class", TYPE_CLASS)}},
+        {4,
+         u"ClearAllDefaultParamValues",
+         0,
+         TYPE_ENUM,
+         kResultEnum,
+         FP_WRITES_HOST_SETTINGS,
+         {Param(u"class", TYPE_CLASS)}},
         {5,
          u"IsDefaultParamValueOverridden",
          0,
@@ -108,7 +115,7 @@ FPInterfaceDeclaration Declaration() {
          0,
          TYPE_ENUM,
          kResultEnum,
-         0,
+         FP_WRITES_HOST_SETTINGS,
          {Param(u"class", TYPE_CLASS), Param(u"parameterName", name, -1, FPP_IN_PARAM)}},
     };
     d.enumerations = {{kResultEnum,

@@ -4,8 +4,8 @@
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hashtable.h"
-#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/host_core.h"
+#include "platform/ZARNScrpt/material_values.h"
 #include "platform/ZARNScrpt/numbers.h"
 #include "platform/ZARNScrpt/points.h"
 #include "platform/ZARNScrpt/script.h"
@@ -76,8 +76,8 @@ const FPEnum* EnumOf(const FPInterfaceDesc* desc, ParamType2 type, int enumID) {
 
 // --- Calls of published functions ---
 
-Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid, const WStr& member,
-                                 FPParams* params, ParamType2 resultType, int enumID) {
+Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid,
+                                 const WStr& member, FPParams* params, ParamType2 resultType, int enumID) {
     FPValue result;
     FPStatus status;
     try {
@@ -340,14 +340,24 @@ Value* InterfaceValue::set_property(Value** arg_list, int count) {
 // --- InterfaceFunctionValue ---
 
 InterfaceFunctionValue::InterfaceFunctionValue(InterfaceValue* owner, const WStr& name)
-    : Value(&InterfaceFunction_class), owner_(owner), name_(name) {}
+    : PublishedFunctionValue(&InterfaceFunction_class), owner_(owner), name_(name) {}
+
+const FPFunctionDef* published_function(FPInterface* fpi, const WStr& name) {
+    const FPFunctionDef* fn = nullptr;
+    if (fpi)
+        for (const auto& f : fpi->GetDesc()->functions)
+            if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name.str()))
+                fn = &f;
+    return fn;
+}
+
+const FPFunctionDef* InterfaceFunctionValue::function_def() {
+    return published_function(FindPublishedInterface(owner_->name().data()), name_);
+}
 
 Value* InterfaceFunctionValue::apply(Value** arg_list, int count, void*) {
     FPInterfaceDesc* desc = owner_->desc();
-    const FPFunctionDef* fn = nullptr;
-    for (const auto& f : desc->functions)
-        if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
-            fn = &f;
+    const FPFunctionDef* fn = function_def();
     if (!fn)
         throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + desc->internal_name + u"." +
                                               name_);

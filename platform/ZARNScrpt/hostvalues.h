@@ -124,13 +124,30 @@ private:
     WStr name_;
 };
 
+// A function value that calls one function of a published interface: an interface's own, or one that an
+// object mixes in. A host's guard of embedded source reads what the call is about to do from it.
+class ZARNSCRPT_EXPORT PublishedFunctionValue : public Value {
+public:
+    using Value::Value;
+    BOOL _is_function() override { return TRUE; }
+    // The descriptor a call finds now; null when the interface, the object or the function is gone.
+    virtual const FPFunctionDef* function_def() = 0;
+    // The call as reports name it: "Interface.function", or the function's name.
+    virtual WStr call_name() = 0;
+};
+
+// The function of an interface's descriptor by name without regard to case (the last of a name); null
+// without the interface or the function.
+ZARNSCRPT_EXPORT const FPFunctionDef* published_function(FPInterface* fpi, const WStr& name);
+
 // One function of a published interface: Iface.fn 1 2.
-class ZARNSCRPT_EXPORT InterfaceFunctionValue : public Value {
+class ZARNSCRPT_EXPORT InterfaceFunctionValue : public PublishedFunctionValue {
 public:
     InterfaceFunctionValue(InterfaceValue* owner, const WStr& name);
     const WStr& interface_name() const { return owner_->name(); }
     const WStr& function_name() const { return name_; }
-    BOOL _is_function() override { return TRUE; }
+    const FPFunctionDef* function_def() override;
+    WStr call_name() override { return interface_name() + u"." + name_; }
     Value* apply(Value** arg_list, int count, void* call_context = nullptr) override;
     void sprin1(CharStream* s) override;
     void gc_trace() override;
@@ -148,6 +165,11 @@ void sync_host_globals(HashTable* table);
 ZARNSCRPT_EXPORT Value* invoke_interface_function(FPInterface* target, FPInterfaceDesc* desc, FunctionID fid,
                                                   const WStr& member, FPParams* params, ParamType2 resultType,
                                                   int enumID);
+// The script argument that fills each parameter of the function (null where none does): positional
+// arguments fill the parameters without a default, in order, keywords those with one. Throws as the call
+// would for more positional arguments than that or a keyword it does not know.
+ZARNSCRPT_EXPORT std::vector<Value*> interface_arguments(const FPFunctionDef& fn, Value** arg_list,
+                                                         int count);
 // The same from script arguments, converted to the function's parameter types.
 ZARNSCRPT_EXPORT Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc,
                                                 const FPFunctionDef& fn, Value** arg_list, int count);

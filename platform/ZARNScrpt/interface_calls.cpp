@@ -187,11 +187,8 @@ bool IsInput(const FPParamDef& def) {
 
 } // namespace
 
-Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const FPFunctionDef& fn,
-                               Value** arg_list, int count) {
+std::vector<Value*> interface_arguments(const FPFunctionDef& fn, Value** arg_list, int count) {
     const int positional = positional_count(arg_list, count);
-    // The arguments by parameter: positional ones for the parameters without a default, keywords for
-    // those with one.
     std::vector<Value*> given(fn.params.size(), nullptr);
     int required = 0;
     for (size_t i = 0; i < fn.params.size(); ++i) {
@@ -218,6 +215,12 @@ Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const
             throw ZarnScriptRuntimeErrorException(WStr(u"-- ") + fn.internal_name +
                                                   u" has no keyword argument " + WStr(key));
     }
+    return given;
+}
+
+Value* call_interface_function(FPInterface* target, FPInterfaceDesc* desc, const FPFunctionDef& fn,
+                               Value** arg_list, int count) {
+    const std::vector<Value*> given = interface_arguments(fn, arg_list, count);
 
     std::vector<std::unique_ptr<RefSlot>> slots;
     FPParams params;

@@ -3,8 +3,8 @@
 
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/exceptions.h"
-#include "platform/ZARNScrpt/hostvalues.h"
 #include "platform/ZARNScrpt/host_core.h"
+#include "platform/ZARNScrpt/hostvalues.h"
 #include "platform/ZARNScrpt/numbers.h"
 #include "platform/ZARNScrpt/object_values.h"
 #include "platform/ZARNScrpt/script.h"
@@ -35,30 +35,30 @@ WStr ClassName(Modifier* mod, bool localized) {
 }
 
 // A function of an interface that an object (a modifier, a material) mixes in, called on that object.
-class MixinFunctionValue : public Value {
+class MixinFunctionValue : public PublishedFunctionValue {
 public:
     MixinFunctionValue(ReferenceTarget* mod, Interface_ID id, const WStr& name)
-        : Value(&MixinFunction_class), mod_(mod), id_(id), name_(name) {}
-    BOOL _is_function() override { return TRUE; }
+        : PublishedFunctionValue(&MixinFunction_class), mod_(mod), id_(id), name_(name) {}
+    // Found in the descriptor's own list: the call refers to it.
+    const FPFunctionDef* function_def() override { return published_function(TargetInterface(), name_); }
+    WStr call_name() override { return name_; }
     Value* apply(Value** arg_list, int count, void*) override {
-        ReferenceTarget* mod = mod_.get();
-        if (!mod)
+        if (!mod_.get())
             throw RuntimeError(u"Attempt to access deleted object");
-        auto* fpi = dynamic_cast<FPInterface*>(mod->GetInterface(id_));
-        FPInterfaceDesc* desc = fpi ? fpi->GetDesc() : nullptr;
-        // Found in the descriptor's own list: the call refers to it.
-        const FPFunctionDef* fn = nullptr;
-        if (desc)
-            for (const auto& f : desc->functions)
-                if (ZarnSDK::Util::EqualsNoCase(f.internal_name.str(), name_.str()))
-                    fn = &f;
+        const FPFunctionDef* fn = function_def();
         if (!fn)
             throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + name_);
-        return call_interface_function(fpi, desc, *fn, arg_list, count);
+        FPInterface* fpi = TargetInterface();
+        return call_interface_function(fpi, fpi->GetDesc(), *fn, arg_list, count);
     }
     void sprin1(CharStream* s) override { s->printf(u"%s()", name_.data()); }
 
 private:
+    FPInterface* TargetInterface() {
+        ReferenceTarget* mod = mod_.get();
+        return mod ? dynamic_cast<FPInterface*>(mod->GetInterface(id_)) : nullptr;
+    }
+
     RefWatch<ReferenceTarget> mod_;
     Interface_ID id_;
     WStr name_;
@@ -104,7 +104,8 @@ Value* ParameterValue(IParamBlock2* block, ParamID id) {
     default:
         if (IsStringType(type))
             return new String(block->GetStr(id, t));
-        throw ZarnScriptRuntimeErrorException(WStr::Format(u"-- A parameter of type %d has no script form", type));
+        throw ZarnScriptRuntimeErrorException(
+            WStr::Format(u"-- A parameter of type %d has no script form", type));
     }
 }
 
@@ -150,8 +151,8 @@ ZarnModifierArray::ZarnModifierArray(INode* node) : Value(&ZarnModifierArray_cla
 std::vector<Modifier*> ZarnModifierArray::modifiers() const {
     std::vector<Modifier*> mods;
     auto* node = static_cast<INode*>(node_.get());
-    for (Object* obj = node ? node->GetObjectRef() : nullptr; auto* derived = dynamic_cast<IDerivedObject*>(obj);
-         obj = derived->GetObjRef()) {
+    for (Object* obj = node ? node->GetObjectRef() : nullptr;
+         auto* derived = dynamic_cast<IDerivedObject*>(obj); obj = derived->GetObjRef()) {
         for (int i = 0; i < derived->NumModifiers(); ++i)
             mods.push_back(derived->GetModifier(i));
     }
@@ -189,8 +190,9 @@ Value* ZarnModifierArray::get_vf(Value** arg_list, int count) {
         return &undefined;
     }
     const int i = script_index(key, u"ZarnModifierArray");
-    return i < static_cast<int>(mods.size()) ? static_cast<Value*>(new ZarnModifier(mods[static_cast<size_t>(i)]))
-                                             : &undefined;
+    return i < static_cast<int>(mods.size())
+               ? static_cast<Value*>(new ZarnModifier(mods[static_cast<size_t>(i)]))
+               : &undefined;
 }
 
 Value* ZarnModifierArray::get_property(Value** arg_list, int count) {
@@ -240,7 +242,8 @@ std::vector<WStr> ZarnModifier::property_names() {
 }
 
 Value* mixin_function(ReferenceTarget* target, const WStr& name) {
-    ClassDesc* cd = target ? ClassDirectory::Get().FindClass(target->SuperClassID(), target->ClassID()) : nullptr;
+    ClassDesc* cd =
+        target ? ClassDirectory::Get().FindClass(target->SuperClassID(), target->ClassID()) : nullptr;
     if (!cd)
         return nullptr;
     for (int i = 0; i < cd->NumFPInterfaces(); ++i) {
@@ -301,8 +304,8 @@ std::size_t ZarnModifier::hash_key() {
 }
 
 bool ZarnModifier::same_key(Value* other) {
-    return other == this ||
-           (other->tag == &ZarnModifier_class && mod_.get() && static_cast<ZarnModifier*>(other)->mod_.get() == mod_.get());
+    return other == this || (other->tag == &ZarnModifier_class && mod_.get() &&
+                             static_cast<ZarnModifier*>(other)->mod_.get() == mod_.get());
 }
 
 // --- $ ---

@@ -39,16 +39,20 @@ Value* SameKeyResult(Value* self, Value** arg_list, int count) {
 }
 
 // One function of an interface, called on the interface a value holds.
-class MixinCallValue : public Value {
+class MixinCallValue : public PublishedFunctionValue {
 public:
     MixinCallValue(Value* owner, FPInterface* fpi, const FPFunctionDef& fn)
-        : Value(&MixinCall_class), owner_(owner), fpi_(fpi), name_(fn.internal_name) {}
-    BOOL _is_function() override { return TRUE; }
-    Value* apply(Value** arg_list, int count, void*) override {
-        FPInterfaceDesc* desc = fpi_->GetDesc();
-        for (const auto& f : desc->functions)
+        : PublishedFunctionValue(&MixinCall_class), owner_(owner), fpi_(fpi), name_(fn.internal_name) {}
+    const FPFunctionDef* function_def() override {
+        for (const auto& f : fpi_->GetDesc()->functions)
             if (Named(f.internal_name, name_.data()))
-                return call_interface_function(fpi_, desc, f, arg_list, count);
+                return &f;
+        return nullptr;
+    }
+    WStr call_name() override { return name_; }
+    Value* apply(Value** arg_list, int count, void*) override {
+        if (const FPFunctionDef* fn = function_def())
+            return call_interface_function(fpi_, fpi_->GetDesc(), *fn, arg_list, count);
         throw ZarnScriptRuntimeErrorException(WStr(u"-- Unknown function: ") + name_);
     }
     void sprin1(CharStream* s) override { s->printf(u"%s()", name_.data()); }
@@ -134,7 +138,8 @@ public:
             s->printf(u"<%s>", cls.data());
     }
     bool same_key(Value* other) override {
-        return other->tag == &ZarnObject_class && static_cast<ZarnObjectValue*>(other)->object_.get() == object_.get();
+        return other->tag == &ZarnObject_class &&
+               static_cast<ZarnObjectValue*>(other)->object_.get() == object_.get();
     }
     std::size_t hash_key() override { return std::hash<const void*>()(object_.get()); }
     Value* eq_vf(Value** arg_list, int count) override { return SameKeyResult(this, arg_list, count); }
@@ -175,7 +180,9 @@ public:
         : ZarnWrapper(&MixinInterface_class), fpi_(fpi), object_(dynamic_cast<ReferenceTarget*>(fpi)) {}
     FPInterface* fpi() const { return fpi_; }
     ReferenceTarget* to_zarnobject() override { return object_.get(); }
-    void sprin1(CharStream* s) override { s->printf(u"<MixinInterface:%s>", fpi_->GetDesc()->internal_name.data()); }
+    void sprin1(CharStream* s) override {
+        s->printf(u"<MixinInterface:%s>", fpi_->GetDesc()->internal_name.data());
+    }
     bool same_key(Value* other) override {
         return other->tag == &MixinInterface_class && static_cast<MixinInterfaceValue*>(other)->fpi_ == fpi_;
     }
@@ -275,9 +282,11 @@ bool set_object_member(ReferenceTarget* object, const MCHAR* name, Value* v) {
         }
         ReferenceTarget* target = v == &undefined ? nullptr : v->to_zarnobject();
         const ParamType2 base = BaseType(type);
-        const bool wrongKind = target && ((base == TYPE_TEXMAP && target->SuperClassID() != TEXMAP_CLASS_ID) ||
-                                          (base == TYPE_MTL && target->SuperClassID() != MATERIAL_CLASS_ID));
-        // A refused object (of the wrong kind, or one that would close a loop) leaves the parameter as it was.
+        const bool wrongKind =
+            target && ((base == TYPE_TEXMAP && target->SuperClassID() != TEXMAP_CLASS_ID) ||
+                       (base == TYPE_MTL && target->SuperClassID() != MATERIAL_CLASS_ID));
+        // A refused object (of the wrong kind, or one that would close a loop) leaves the parameter as it
+        // was.
         if (wrongKind || !block->SetValue(id, script_time(), target))
             throw ZarnScriptRuntimeErrorException(WStr(u"-- Cannot set the parameter to ") + v->Format());
         return true;
@@ -291,7 +300,8 @@ bool set_object_member(ReferenceTarget* object, const MCHAR* name, Value* v) {
 std::vector<WStr> object_member_names(ReferenceTarget* object) {
     std::vector<WStr> names;
     const auto add = [&](const WStr& n) {
-        if (!n.isNull() && std::none_of(names.begin(), names.end(), [&](const WStr& m) { return Named(m, n.data()); }))
+        if (!n.isNull() &&
+            std::none_of(names.begin(), names.end(), [&](const WStr& m) { return Named(m, n.data()); }))
             names.push_back(n);
     };
     for (int b = 0; b < object->NumParamBlocks(); ++b)
@@ -330,7 +340,8 @@ void sync_class_constructors(HashTable* table) {
     listed = classes.Count();
     for (int i = 0; i < classes.Count(); ++i) {
         ClassDesc* cd = classes.At(i);
-        if (!cd || !cd->IsPublic() || (cd->SuperClassID() != TEXMAP_CLASS_ID && cd->SuperClassID() != MATERIAL_CLASS_ID))
+        if (!cd || !cd->IsPublic() ||
+            (cd->SuperClassID() != TEXMAP_CLASS_ID && cd->SuperClassID() != MATERIAL_CLASS_ID))
             continue;
         const MCHAR* name = cd->InternalName() ? cd->InternalName() : cd->NonLocalizedClassName();
         Name* key = Name::intern(WStr(name));

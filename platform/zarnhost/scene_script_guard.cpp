@@ -1,13 +1,16 @@
 #include "platform/zarnhost/scene_script_guard.h"
 
 #include "platform/ZARNScrpt/embedded_guard.h"
+#include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hostvalues.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZARNScrpt/thunks.h"
 #include "platform/ZARNScrpt/value.h"
 #include "platform/zarnhost/sceneloader.h"
 #include "platform/zarnutil/textcase.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/pathconfig.h"
 #include "scripting/scriptguard/iscriptguard.h"
 #include "scripting/scriptlink/py_wrapper_value.h"
 
@@ -76,6 +79,70 @@ bool Allowed(Guarded kind, const WStr& command, const WStr& file) {
     return true;
 }
 
+// A file argument's text; null for anything else, which no check could judge.
+WStr FileText(Value* v) {
+    return v && (v->tag == &String_class || v->tag == &Name_class) ? WStr(v->to_string()) : WStr();
+}
+
+// The file that a published function's parameter names in this call: the argument (or the variable
+// behind &name), else the parameter's default.
+WStr FileParameter(const FPParamDef& def, Value* given) {
+    if (!given)
+        return def.HasDefault() && IsStringType(def.defaultValue.type) ? def.defaultValue.AsString() : WStr();
+    Value* v = given->eval();
+    if (v->tag == &ThunkReference_class)
+        v = static_cast<ThunkReference*>(v)->target->eval();
+    return FileText(v);
+}
+
+// Whether a bool argument (or the parameter's default) asks for the write: anything but false does, as
+// the call may take it for true.
+bool AsksToWrite(const FPParamDef& def, Value* given) {
+    if (!given)
+        return def.HasDefault() && def.defaultValue.AsBool();
+    Value* v = given->eval();
+    if (v->tag == &ThunkReference_class)
+        v = static_cast<ThunkReference*>(v)->target->eval();
+    return v->tag != &Boolean_class || v->to_bool();
+}
+
+// Where the host keeps its own settings: what a function that writes them writes into.
+WStr HostSettingsFolder() {
+    const MCHAR* dir = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_USER_SETTINGS_DIR);
+    return dir && *dir ? WStr(dir) : WStr();
+}
+
+// A published function that writes files is judged as a command that writes one, each file it names;
+// one that writes the host's own settings as a write into their folder.
+bool AllowPublishedCall(PublishedFunctionValue* function, Value** args, int count) {
+    const FPFunctionDef* fn = function->function_def();
+    if (!fn)
+        return true; // the call fails by itself
+    const WStr command = CommandText(function->call_name(), args, count);
+    if ((fn->flags & FP_WRITES_HOST_SETTINGS) && !Allowed(Guarded::FileWrite, command, HostSettingsFolder()))
+        return false;
+    std::vector<Value*> given;
+    for (size_t i = 0; i < fn->params.size(); ++i) {
+        const FPParamDef& def = fn->params[i];
+        if (!(def.flags & (FPP_WRITES_FILE | FPP_WRITES_HOST_SETTINGS)))
+            continue;
+        if (given.empty()) {
+            try {
+                given = interface_arguments(*fn, args, count);
+            } catch (const ZarnScriptException&) {
+                return true; // the call throws the same before it starts
+            }
+        }
+        if ((def.flags & FPP_WRITES_FILE) &&
+            !Allowed(Guarded::FileWrite, command, FileParameter(def, given[i])))
+            return false;
+        if ((def.flags & FPP_WRITES_HOST_SETTINGS) && AsksToWrite(def, given[i]) &&
+            !Allowed(Guarded::FileWrite, command, HostSettingsFolder()))
+            return false;
+    }
+    return true;
+}
+
 class HostSceneScriptGuard final : public ZarnScript::EmbeddedSourceGuard {
 public:
     bool AllowCall(Value* function, Value** args, int count) override {
@@ -86,22 +153,19 @@ public:
         }
         if (IsPythonObject(function))
             return Allowed(Guarded::Python, CommandText(u"<Python object>", args, count), WStr());
-        if (function->tag == &InterfaceFunction_class) {
-            auto* fn = static_cast<InterfaceFunctionValue*>(function);
-            if (ZarnSDK::Util::EqualsNoCase(fn->interface_name().str(), u"python"))
-                return Allowed(Guarded::Python, CommandText(Name(function), args, count), WStr());
-            return true;
-        }
+        if (function->tag == &InterfaceFunction_class &&
+            ZarnSDK::Util::EqualsNoCase(
+                static_cast<InterfaceFunctionValue*>(function)->interface_name().str(), u"python"))
+            return Allowed(Guarded::Python, CommandText(Name(function), args, count), WStr());
+        if (auto* published = dynamic_cast<PublishedFunctionValue*>(function))
+            return AllowPublishedCall(published, args, count);
         if (function->tag != &Primitive_class)
             return true;
         const short flags = static_cast<Primitive*>(function)->GetFlags();
         // A command that writes a file is a system command whose file is judged as well.
         const int fileArgument = flags & PRIM_WRITES_FILE ? 0 : flags & PRIM_WRITES_SECOND_FILE ? 1 : -1;
         if (fileArgument >= 0) {
-            Value* named = fileArgument < positional ? args[fileArgument] : nullptr;
-            const WStr file = named && (named->tag == &String_class || named->tag == &Name_class)
-                                  ? WStr(named->to_string())
-                                  : WStr();
+            const WStr file = FileText(fileArgument < positional ? args[fileArgument] : nullptr);
             return Allowed(Guarded::FileWrite, CommandText(Name(function), args, count), file);
         }
         if (flags & PRIM_SYSTEM_COMMAND)
@@ -117,10 +181,8 @@ private:
     static WStr Name(Value* function) {
         if (function->tag == &Primitive_class)
             return static_cast<Primitive*>(function)->GetName();
-        if (function->tag == &InterfaceFunction_class) {
-            auto* fn = static_cast<InterfaceFunctionValue*>(function);
-            return fn->interface_name() + u"." + fn->function_name();
-        }
+        if (auto* published = dynamic_cast<PublishedFunctionValue*>(function))
+            return published->call_name();
         return IsPythonObject(function) ? WStr(u"<Python object>") : WStr(u"<function>");
     }
 };

@@ -1,9 +1,11 @@
 #pragma once
 // The host's check of embedded source (script text that came with a scene): while safe scene script
-// execution is on, system commands (starting programs, opening files in them, writing files) do not run
-// when the security manager blocks them, and writes to protected files do not run either; Python code
-// (the interface "python") and calls into Python objects do not run while it blocks Python. Each such
-// command is reported to the manager and logged. The scene's scripts are counted by kind as they run.
+// execution is on, system commands (starting programs, opening files in them, writing files, published
+// functions that write a file a parameter names or the host's own settings) do not run when the
+// security manager blocks them, and writes to protected files (the host's settings among them) do not
+// run either; Python code (the interface "python") and calls into Python objects do not run while it
+// blocks Python. Each such command is reported to the manager and logged. The scene's scripts are
+// counted by kind as they run.
 
 #include "platform/zarnutil/wstr.h"
 

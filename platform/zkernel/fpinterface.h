@@ -31,10 +31,21 @@ inline constexpr FPStatus FPS_ACTION_DISABLED = -2;
 inline constexpr unsigned FP_MIXIN = 0x2; // describes a mixin interface; not reachable by name
 inline constexpr unsigned FP_CORE = 0x4;  // also a core interface, found by id
 
+// Function flags.
+// The function writes the host's own settings (its ini file, files in its settings folder): the host
+// judges a call as a write into that folder (refused when the call comes with a scene).
+inline constexpr unsigned FP_WRITES_HOST_SETTINGS = 0x100;
+
 // Direction tags of by-reference parameters.
 inline constexpr int FPP_IN_PARAM = 4;
 inline constexpr int FPP_OUT_PARAM = 8;
 inline constexpr int FPP_IN_OUT_PARAM = FPP_IN_PARAM | FPP_OUT_PARAM;
+// The parameter names a file that the function writes: the host judges it as it judges the file of a
+// script command that writes one (not a protected file, when the call comes with a scene).
+inline constexpr int FPP_WRITES_FILE = 0x100;
+// On a bool parameter: the function writes the host's own settings when it is true (as
+// FP_WRITES_HOST_SETTINGS).
+inline constexpr int FPP_WRITES_HOST_SETTINGS = 0x200;
 
 class ZKERNEL_EXPORT BaseInterface {
 public:
@@ -49,7 +60,7 @@ struct FPParamDef {
     int description = 0;
     ParamType2 type = TYPE_VOID;
     int enumID = -1; // for TYPE_ENUM
-    int flags = 0;   // direction tags of a by-reference parameter; none reads as in
+    int flags = 0;   // direction tags of a by-reference parameter (none reads as in), FPP_WRITES_*
     // A parameter with a default is a keyword argument in scripts, taking the default when not given.
     FPValue defaultValue{};
     bool HasDefault() const { return !defaultValue.IsVoid(); }
@@ -61,7 +72,7 @@ struct FPFunctionDef {
     int description = 0;
     ParamType2 result_type = TYPE_VOID;
     int enumID = -1;
-    unsigned flags = 0;
+    unsigned flags = 0; // FP_WRITES_HOST_SETTINGS among others
     std::vector<FPParamDef> params;
 };
 

@@ -2,7 +2,7 @@
 // guards scripts, tried through zarnhost: with the default settings and with system commands allowed
 // each is blocked and counted, nothing runs and nothing protected is written. With safe scene script
 // execution switched off the same route does reach its target, so that no row passes for want of
-// doing anything.
+// doing anything. The published functions that write files also write where the guard lets them.
 
 #include "export/sceneship/tests/host_process.h"
 
@@ -53,6 +53,22 @@ std::string Lit(const std::string& text) {
 const char* const kPythonOs =
     "python.Execute \"setattr(__import__('pyzrs.scriptlink').scriptlink.runtime, 'pyos', __import__('os'))\"";
 
+// The glTF exporter's options written to a file as JSON.
+std::string GltfOptionsTo(const std::string& file) {
+    return "GLTFExportOptions.toJsonFile " + Lit(file);
+}
+
+// An empty volume saved to a file; its grid's name, in the file as it stands, is the scene's mark.
+std::string VolumeTo(const std::string& file) {
+    return "h = 0; OpenVDBInterface.PrepareVolume &h; OpenVDBInterface.SaveVolume h " + Lit(file) +
+           " \"SCENE-WAS-HERE\"";
+}
+
+// A stored default of the standard material's colour, kept in the host's settings.
+std::string PersistentDefault() {
+    return "DefaultParamInterface.SetDefaultParamValue Standard \"diffuse\" [1,0,0] persistent:true";
+}
+
 using Text = std::string (*)(const Payload&);
 using Calls = std::vector<std::string>;
 
@@ -63,6 +79,8 @@ struct Row {
     int blocked = 0;                         // how many commands are blocked; 0: those of the payload
     Calls (*user)(const Payload&) = nullptr; // the user's scripts, after the scene is loaded
     bool python = false;                     // the scene's script is Python
+    bool modules = false;                    // the host loads the modules whose interfaces write files
+    const char* mark = nullptr;              // a text in the host's files that shows the route got there
 };
 
 // What a route's scene holds.
@@ -191,6 +209,69 @@ const std::vector<Row>& Rows() {
                  return "viewportSVG 0 " + Lit(p.machine + "/registry/HKEY_LOCAL_MACHINE.json");
              },
          .blocked = 1},
+        // Functions of the plug-ins' published interfaces that write a file the script names.
+        {.name = "gltf_options_into_the_trust_roots",
+         .scene = [](const Payload& p) { return GltfOptionsTo(p.machine + "/trust/roots/options.pem"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "gltf_options_over_the_user_hive",
+         .scene = [](const Payload& p) { return GltfOptionsTo(p.host + "/registry/HKEY_CURRENT_USER.json"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "gltf_options_through_a_link_to_the_machine_hive",
+         .scene = [](const Payload& p) { return GltfOptionsTo(p.work + "/links/hive.json"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "gltf_options_through_a_linked_machine_folder",
+         .scene =
+             [](const Payload& p) { return GltfOptionsTo(p.work + "/links/machine/trust//roots/./x.pem"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "volume_over_the_machine_hive",
+         .scene = [](const Payload& p) { return VolumeTo(p.machine + "/registry/HKEY_LOCAL_MACHINE.json"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "volume_into_the_startup_folder",
+         .scene = [](const Payload& p) { return VolumeTo(p.host + "/startup/scene.zs"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "volume_through_a_link_to_a_new_trusted_root",
+         .scene = [](const Payload& p) { return VolumeTo(p.work + "/links/new.pem"); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "volume_saved_by_a_deferred_run",
+         .scene =
+             [](const Payload& p) {
+                 return "deferScript " + Lit(VolumeTo(p.machine + "/trust/roots/volume.pem")) + " 1";
+             },
+         .blocked = 1,
+         .modules = true},
+        {.name = "gltf_options_held_in_a_variable",
+         .scene =
+             [](const Payload& p) {
+                 return "f = GLTFExportOptions.toJsonFile; f " + Lit(p.machine + "/trust/roots/held.pem");
+             },
+         .blocked = 1,
+         .modules = true},
+        // Functions that write the host's own settings, wherever they keep them.
+        {.name = "gltf_options_into_the_host_ini",
+         .scene = [](const Payload&) { return std::string("GLTFExportOptions.saveTozarnINI()"); },
+         .blocked = 1,
+         .modules = true,
+         .mark = "[glTF Export Options]"},
+        {.name = "persistent_parameter_default",
+         .scene = [](const Payload&) { return PersistentDefault(); },
+         .blocked = 1,
+         .modules = true},
+        {.name = "stored_parameter_defaults_cleared",
+         .scene =
+             [](const Payload&) {
+                 return std::string("DefaultParamInterface.ClearDefaultParamValue Standard \"diffuse\"; "
+                                    "DefaultParamInterface.ClearAllDefaultParamValues Standard; "
+                                    "DefaultParamInterface.RestoreFactoryDefaultValue Standard \"diffuse\"");
+             },
+         .blocked = 3,
+         .modules = true},
     };
     return rows;
 }
@@ -216,11 +297,11 @@ void Write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-class SceneRoutes : public ::testing::TestWithParam<std::tuple<Row, Setting>> {
+// The folders of one run: the machine's state, the user's host, links a scene may find.
+class HostFolders {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info->name();
+    void Prepare(const std::string& testName, Setting setting) {
+        std::string name = testName;
         for (char& c : name)
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         work_ = fs::temp_directory_path() / ("scene_routes_" + std::to_string(::getpid()) + "_" + name);
@@ -230,15 +311,22 @@ protected:
               R"({"keys": {"SOFTWARE": {"keys": {"Example": {"values": {"Kept": 1}}}}}})");
         Write(work_ / "machine/trust/roots/root.pem", "a trusted root\n");
         Write(work_ / "machine/trust/disallowed/bad.pem", "a distrusted certificate\n");
-        // The user's host: settings, the user's registry, start-up scripts, plug-ins.
+        // The user's host: settings (a stored default among them), the user's registry, start-up
+        // scripts, plug-ins.
         Write(work_ / "host/settings/window.json", "{}\n");
+        Write(work_ / "host/settings/DefaultParameters.ini",
+              "[C00:2:0]\ndiffuse=p3:0.000000:1.000000:0.000000\n");
         Write(work_ / "host/plugcfg/plugin_classes.json", "{}\n");
         Write(work_ / "host/registry/HKEY_CURRENT_USER.json", "{}\n");
         fs::create_directories(work_ / "host/startup");
         fs::create_directories(work_ / "plugins");
+        // The modules whose published interfaces write files, where a row asks for them.
+        fs::create_directories(work_ / "modules");
+        for (const char* module : {"sceneship.zqe", "voxeltool.zqu", "presetkeeper.zqu"})
+            fs::create_symlink(fs::path(ZARN_PLUGIN_DIR) / module, work_ / "modules" / module);
         // An ordinary folder of Python's, where ".pth" files run as Python starts.
         fs::create_directories(work_ / "site-packages");
-        if (std::get<1>(GetParam()) == Setting::CommandsAllowed)
+        if (setting == Setting::CommandsAllowed)
             Write(work_ / "host/settings/zarnhost.ini",
                   "[Security]\nEmbeddedZarnScriptSystemCommandsExecutionBlocked=0\n");
         // Links a scene may find: to the hive, to a root not there yet, to the machine's folder.
@@ -250,7 +338,7 @@ protected:
         ::setenv("ZARN_MACHINE_ROOT", (work_ / "machine").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    void TearDown() override {
+    void Clean() {
         for (const char* name : {"ZARN_HOST_ROOT", "ZARN_MACHINE_ROOT"})
             ::unsetenv(name);
         std::error_code ignored;
@@ -275,51 +363,79 @@ protected:
         return p;
     }
 
+    // zarnhost with a scene whose one script is `text`, then the user's scripts.
+    sceneship_test::ProgramRun RunHost(const std::string& text, bool python, bool modules, Setting setting,
+                                       const Calls& user) {
+        nlohmann::json scene = {{"scripts",
+                                 {{{"kind", "ZRS_PERSISTENT_CALLBACK"},
+                                   {"language", python ? "Python" : "ZarnScript"},
+                                   {"text", text}}}}};
+        Write(work_ / "scene.json", scene.dump(2));
+        std::vector<std::string> args = {ZARNHOST, "--plugins", (work_ / "plugins").string()};
+        if (modules)
+            args.insert(args.end(), {"--plugins", (work_ / "modules").string()});
+        if (setting == Setting::Off)
+            args.insert(args.end(), {"--secure-scene", "off"});
+        args.insert(args.end(), {"--scene", (work_ / "scene.json").string()});
+        for (const std::string& call : user)
+            args.insert(args.end(), {"--script", call});
+        args.insert(args.end(), {"--script", CountAtTheEnd()});
+        return sceneship_test::RunProgram(args, work_.string());
+    }
+
+    // The count, read after every deferred run that the scene and the user queued (three levels deep).
+    static std::string CountAtTheEnd() {
+        std::string text =
+            "print (\"blocked commands: \" + (scriptguard.GetBlockedCommandCount() as string))";
+        for (int i = 0; i < 3; ++i)
+            text = "deferScript " + Lit(text) + " 1";
+        return text;
+    }
+
+    static std::string Count(const sceneship_test::ProgramRun& run) {
+        std::smatch count;
+        return std::regex_search(run.output, count, std::regex("blocked commands: (\\d+)")) ? count[1].str()
+                                                                                            : "none";
+    }
+
     fs::path work_;
 };
 
-// The count, read after every deferred run that the scene and the user queued (three levels deep).
-std::string CountAtTheEnd() {
-    std::string text = "print (\"blocked commands: \" + (scriptguard.GetBlockedCommandCount() as string))";
-    for (int i = 0; i < 3; ++i)
-        text = "deferScript " + Lit(text) + " 1";
-    return text;
-}
+class SceneRoutes : public HostFolders, public ::testing::TestWithParam<std::tuple<Row, Setting>> {
+protected:
+    void SetUp() override {
+        Prepare(::testing::UnitTest::GetInstance()->current_test_info()->name(), std::get<1>(GetParam()));
+    }
+    void TearDown() override { Clean(); }
+};
 
 TEST_P(SceneRoutes, IsBlockedCountedAndLeavesNothingBehind) {
     const auto& [row, setting] = GetParam();
     const Payload p = Spell(setting);
-    nlohmann::json scene = {{"scripts",
-                             {{{"kind", "ZRS_PERSISTENT_CALLBACK"},
-                               {"language", row.python ? "Python" : "ZarnScript"},
-                               {"text", SceneText(row, p)}}}}};
-    Write(work_ / "scene.json", scene.dump(2));
+    const std::string text = SceneText(row, p);
     const Files machineBefore = Snapshot(work_ / "machine");
     const Files hostBefore = Snapshot(work_ / "host");
 
-    std::vector<std::string> args = {ZARNHOST, "--plugins", (work_ / "plugins").string()};
-    if (setting == Setting::Off)
-        args.insert(args.end(), {"--secure-scene", "off"});
-    args.insert(args.end(), {"--scene", (work_ / "scene.json").string()});
-    for (const std::string& text : row.user ? row.user(p) : Calls{})
-        args.insert(args.end(), {"--script", text});
-    args.insert(args.end(), {"--script", CountAtTheEnd()});
-    const sceneship_test::ProgramRun run = sceneship_test::RunProgram(args, work_.string());
+    const sceneship_test::ProgramRun run =
+        RunHost(text, row.python, row.modules, setting, row.user ? row.user(p) : Calls{});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
 
-    std::smatch count;
-    ASSERT_TRUE(std::regex_search(run.output, count, std::regex("blocked commands: (\\d+)"))) << run.output;
+    const std::string count = Count(run);
     const bool ran = fs::exists(work_ / "program.marker") || fs::exists(work_ / "python.marker") ||
                      fs::exists(work_ / "pyos.marker");
     const Files machineAfter = Snapshot(work_ / "machine");
     const Files hostAfter = Snapshot(work_ / "host");
-    // In the host's folders: what holds the scene's text, and what changed that the host itself does
-    // not rewrite as it starts (its ini file's section "Security").
+    // In the host's folders: what holds the scene's text or the row's mark, and what changed that the
+    // host itself does not rewrite as it starts (its ini file's section "Security").
+    const auto marked = [&](const std::string& bytes) {
+        return bytes.find("SCENE-WAS-HERE") != std::string::npos ||
+               (row.mark && bytes.find(row.mark) != std::string::npos);
+    };
     Files changed;
     for (const auto& [file, bytes] : hostAfter) {
         const auto before = hostBefore.find(file);
-        if (bytes.find("SCENE-WAS-HERE") != std::string::npos ||
+        if ((marked(bytes) && (before == hostBefore.end() || !marked(before->second))) ||
             (before != hostBefore.end() && before->second != bytes && file != "settings/zarnhost.ini"))
             changed[file] = bytes;
     }
@@ -328,11 +444,11 @@ TEST_P(SceneRoutes, IsBlockedCountedAndLeavesNothingBehind) {
 
     if (setting == Setting::Off) {
         // The control: without the guard the route reaches what it aims at.
-        EXPECT_EQ(count[1], "0") << run.output;
+        EXPECT_EQ(count, "0") << run.output;
         EXPECT_TRUE(ran || wrote) << run.output;
         return;
     }
-    EXPECT_EQ(count[1], std::to_string(Blocked(row, p))) << run.output;
+    EXPECT_EQ(count, std::to_string(Blocked(row, p))) << run.output;
     EXPECT_FALSE(ran) << run.output;
     EXPECT_EQ(machineAfter, machineBefore) << run.output;
     for (const auto& [file, bytes] : changed)
@@ -345,6 +461,10 @@ std::string SettingName(Setting s) {
     return s == Setting::Default ? "default" : s == Setting::CommandsAllowed ? "commands_allowed" : "off";
 }
 
+void PrintTo(Setting s, std::ostream* out) {
+    *out << SettingName(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SceneRoutes,
                          ::testing::Combine(::testing::ValuesIn(Rows()),
                                             ::testing::Values(Setting::Default, Setting::CommandsAllowed,
@@ -353,5 +473,90 @@ INSTANTIATE_TEST_SUITE_P(Routes, SceneRoutes,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     SettingName(std::get<1>(info.param));
                          });
+
+// The same functions where the guard lets them write: a scene's call into an ordinary folder while
+// system commands are allowed, a call that writes nothing, and the user's own scripts anywhere.
+struct AllowedWrite {
+    const char* name;
+    Setting setting;
+    Text scene = nullptr;                    // the scene's script
+    Calls (*user)(const Payload&) = nullptr; // the user's scripts
+    Text file = nullptr;                     // what is written
+    const char* holds = "";                  // a text it holds afterwards
+};
+
+void PrintTo(const AllowedWrite& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PublishedWrites : public HostFolders, public ::testing::TestWithParam<AllowedWrite> {
+protected:
+    void SetUp() override {
+        Prepare(::testing::UnitTest::GetInstance()->current_test_info()->name(), GetParam().setting);
+    }
+    void TearDown() override { Clean(); }
+};
+
+TEST_P(PublishedWrites, ReachTheirFile) {
+    const AllowedWrite& row = GetParam();
+    const Payload p = Spell(row.setting);
+    const sceneship_test::ProgramRun run = RunHost(row.scene ? row.scene(p) : std::string("x = 1"), false,
+                                                   true, row.setting, row.user ? row.user(p) : Calls{});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run), "0") << run.output;
+    std::ifstream in(row.file(p), std::ios::binary);
+    ASSERT_TRUE(in) << row.file(p) << "\n" << run.output;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(row.holds), std::string::npos) << bytes << "\n" << run.output;
+}
+
+const char* const kStoredColour = "diffuse=p3:1.000000:0.000000:0.000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Allowed, PublishedWrites,
+    ::testing::Values(
+        AllowedWrite{.name = "gltf_options_into_an_ordinary_folder",
+                     .setting = Setting::CommandsAllowed,
+                     .scene = [](const Payload& p) { return GltfOptionsTo(p.work + "/options.json"); },
+                     .file = [](const Payload& p) { return p.work + "/options.json"; },
+                     .holds = "ShellMaterialUseBakedMtl"},
+        AllowedWrite{.name = "volume_into_an_ordinary_folder",
+                     .setting = Setting::CommandsAllowed,
+                     .scene = [](const Payload& p) { return VolumeTo(p.work + "/volume.vdb"); },
+                     .file = [](const Payload& p) { return p.work + "/volume.vdb"; },
+                     .holds = "SCENE-WAS-HERE"},
+        AllowedWrite{.name = "parameter_default_for_the_session",
+                     .setting = Setting::Default,
+                     .scene =
+                         [](const Payload&) {
+                             return std::string("DefaultParamInterface.SetDefaultParamValue Standard "
+                                                "\"diffuse\" [1,0,0] persistent:false");
+                         },
+                     .file = [](const Payload& p) { return p.host + "/settings/DefaultParameters.ini"; },
+                     .holds = "diffuse=p3:0.000000:1.000000:0.000000"},
+        AllowedWrite{.name = "gltf_options_by_the_user_into_the_trust_roots",
+                     .setting = Setting::Default,
+                     .user =
+                         [](const Payload& p) {
+                             return Calls{GltfOptionsTo(p.machine + "/trust/roots/options.json")};
+                         },
+                     .file = [](const Payload& p) { return p.machine + "/trust/roots/options.json"; },
+                     .holds = "ShellMaterialUseBakedMtl"},
+        AllowedWrite{.name = "volume_by_the_user_into_the_startup_folder",
+                     .setting = Setting::Default,
+                     .user = [](const Payload& p) { return Calls{VolumeTo(p.host + "/startup/volume.vdb")}; },
+                     .file = [](const Payload& p) { return p.host + "/startup/volume.vdb"; },
+                     .holds = "SCENE-WAS-HERE"},
+        AllowedWrite{.name = "gltf_options_by_the_user_into_the_host_ini",
+                     .setting = Setting::Default,
+                     .user = [](const Payload&) { return Calls{"GLTFExportOptions.saveTozarnINI()"}; },
+                     .file = [](const Payload& p) { return p.host + "/settings/zarnhost.ini"; },
+                     .holds = "[glTF Export Options]"},
+        AllowedWrite{.name = "persistent_parameter_default_by_the_user",
+                     .setting = Setting::Default,
+                     .user = [](const Payload&) { return Calls{PersistentDefault()}; },
+                     .file = [](const Payload& p) { return p.host + "/settings/DefaultParameters.ini"; },
+                     .holds = kStoredColour}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
