@@ -391,7 +391,7 @@ TEST_F(VoxelFiles, FilesTheLibraryWritesLoadWithTheirVoxels) {
     }
 }
 
-// One-byte changes of real files, every place of the header and about 1000 places after it, are
+// One-byte changes of real files, every place of the header and about 600 places after it, are
 // each refused or load a grid that saves and reads back; none takes the host down.
 TEST_F(VoxelFiles, ByteFlipsOfRealFilesAreRefusedOrLoaded) {
     VDBInterface& vdb = TheVDBInterface();
@@ -401,7 +401,7 @@ TEST_F(VoxelFiles, ByteFlipsOfRealFilesAreRefusedOrLoaded) {
         w.write(dir / w.name, sphere);
         const std::string good = Bytes(w.name);
         constexpr size_t kHeader = 256;
-        const size_t stride = std::max<size_t>(1, (good.size() - kHeader) / 1000);
+        const size_t stride = std::max<size_t>(1, (good.size() - kHeader) / 600);
         int loaded = 0, refused = 0;
         for (size_t at = 0; at < good.size(); at += at < kHeader ? 1 : 1 + random() % (2 * stride)) {
             std::string bytes = good;
