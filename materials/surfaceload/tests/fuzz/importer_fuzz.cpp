@@ -82,13 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::string error;
+    std::error_code ec;
+    fs::remove(again, ec); // written anew: a rewrite keeps the keys a file already held
     const ImporterSettings settings = ReadImporterSettings(Q(ini), &error);
     ZARN_FUZZ_CHECK(WriteImporterSettings(Q(again), settings.lists, settings, &error),
                     "the settings write: " + error);
     const ImporterSettings read = ReadImporterSettings(Q(again), &error);
     ZARN_FUZZ_CHECK(SameSettings(settings, read), "written settings read back as they were");
 
-    std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder);
     int made = 0;

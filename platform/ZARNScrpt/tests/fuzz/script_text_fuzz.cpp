@@ -4,6 +4,7 @@
 
 #include "cmake/fuzz/fuzz_support.h"
 #include "platform/ZARNScrpt/ast.h"
+#include "platform/ZARNScrpt/collectable.h"
 #include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/numbers.h"
@@ -28,7 +29,10 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NoSystemCommands guard;
     ZarnScript::SetEmbeddedSourceGuard(&guard);
-    const WStr text = WStr::FromUTF8(std::string(zarn_fuzz::Text(data, size)));
+    // The engine takes text as a C string: it ends at the first NUL.
+    std::string_view bytes = zarn_fuzz::Text(data, size);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const WStr text = WStr::FromUTF8(std::string(bytes));
     bool parses = true;
     try {
         ZarnScript::Parse(text.str());
@@ -46,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ZarnScript::ClearExecutedScripts();
     ZarnScript::ClearShellLaunches();
+    gc(); // what the text made goes now, so that an input frees what it took
     GetCOREInterface()->Log()->Clear();
     return 0;
 }
