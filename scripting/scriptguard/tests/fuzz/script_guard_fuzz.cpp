@@ -7,6 +7,8 @@
 #include "cmake/fuzz/fuzz_support.h"
 #include "platform/win/services/winreg.h"
 #include "platform/zarnutil/ini.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/hostlog.h"
 #include "platform/zsettings/configmanager.h"
 #include "scripting/scriptguard/scriptguard.h"
 
@@ -72,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             again.AreSettingsLocked() == locked,
                         "what the manager wrote starts it as it was");
     }
+    GetCOREInterface()->Log()->Clear(); // the values it ignored, logged
     return 0;
 }
