@@ -293,7 +293,12 @@ TopoDS_Shape ReadApart(const std::string& name, BodyFormat format) {
                 if (!BRepTools::Read(shape, name.c_str(), builder))
                     ::_exit(2);
             }
-            code = shape.IsNull() ? 3 : BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4;
+            // The kernel's check trusts the shape too: a damaged one is checked here, and only a valid
+            // body goes back.
+            if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid())
+                code = 3;
+            else
+                code = BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4;
         } catch (...) {
             code = 2;
         }
@@ -336,7 +341,7 @@ TopoDS_Shape ReadApart(const std::string& name, BodyFormat format) {
         Refuse(std::string("cannot be read as a ") + kind);
     if (!read && WIFEXITED(status) && WEXITSTATUS(status) != 3)
         Refuse("cannot be read: the kernel reader's shape did not come back");
-    return shape; // null when the file holds no shape
+    return shape; // null when the file holds no valid shape
 }
 
 } // namespace
