@@ -1,10 +1,11 @@
 #pragma once
 // The one reporter of every benchmark program: the console output, then each measured figure beside
 // its anchor (the reference it is held against), their ratio, its goal and whether the goal holds, in
-// one form.
+// one form. The same pairs are judged over rounds of separate processes for scripts/bench.
 
 #include <benchmark/benchmark.h>
 
+#include <iosfwd>
 #include <map>
 #include <ostream>
 #include <string>
@@ -13,26 +14,36 @@
 
 namespace bench {
 
+// What a goal bounds: the ratio to an anchor, or a figure on its own (a time or a plain value).
+enum class Measure { Ratio, Time, Value };
+
 // A measured figure and its anchor, by name. A run's figure is its real time per iteration, named
 // by the benchmark and its arguments ("PathRead/12"); a counter of that run is named after it
 // ("Build/0 peak_MB"). One "*" in the measured name stands for any text without a space, and for
 // the same text in the anchor's name: {"TableAdd/*", "MapInsert/*"} pairs every size.
 //
 // The goal bounds the ratio; a figure held against no anchor (an empty anchor: a count of overlaps, a
-// utilisation) has its goal bound the figure itself.
+// utilisation, a time) has its goal bound the figure itself, times in seconds.
 struct Goal {
-    enum class Kind { None, AtMost, AtLeast };
+    enum class Kind { None, AtMost, AtLeast, Between };
     Kind kind = Kind::None;
-    double bound = 0;
+    double bound = 0; // the least value of Between
+    double upper = 0; // the greatest value of Between
 
     bool Holds(double value) const;
-    std::string Text(bool ratio) const; // "goal ≤ 2x", "goal ≥ 0.6", "no goal"
+    // "goal ≤ 2x", "goal ≤ 16 ms", "goal ≥ 0.6", "goal 0.8 to 1.2x", "no goal".
+    std::string Text(Measure measure) const;
+    // "holds", "FALLS SHORT", or nothing without a goal.
+    std::string Verdict(double value) const;
 };
 inline Goal AtMost(double bound) {
     return {Goal::Kind::AtMost, bound};
 }
 inline Goal AtLeast(double bound) {
     return {Goal::Kind::AtLeast, bound};
+}
+inline Goal Between(double least, double greatest) {
+    return {Goal::Kind::Between, least, greatest};
 }
 
 struct Ratio {
@@ -46,9 +57,21 @@ struct RatioResult {
     std::string measured;
     std::string anchor; // empty: the figure is judged on its own
     double value = 0;   // the ratio, or the figure itself without an anchor
+    Measure measure = Measure::Ratio;
     Goal goal;
     bool holds = true;
     std::string line;
+};
+
+// A pair judged over rounds: the least and the median of its values, the goal judged on the median.
+struct RatioSummary {
+    std::string measured;
+    std::string anchor;
+    std::string min, median; // as the measure reads: "2.00", "12.5 ms", "0.61"
+    Goal goal;
+    Measure measure = Measure::Ratio;
+    std::string verdict;
+    int rounds = 0; // how many rounds had both figures
 };
 
 // The figures of a program's runs, in the order they were reported.
@@ -61,6 +84,11 @@ public:
     // holds" (or "FALLS SHORT"); without an anchor "MEASURED FIGURE, goal ≤ G: holds".
     std::vector<RatioResult> Results(const std::vector<Ratio>& ratios) const;
     std::vector<std::string> RatioLines(const std::vector<Ratio>& ratios) const;
+
+    // The figures as lines "NAME\tVALUE\ts" (seconds) or "NAME\tVALUE\tv", every digit kept; Read adds
+    // such lines (from several processes of one round) and answers false on a line it cannot read.
+    void Write(std::ostream& out) const;
+    bool Read(std::istream& in);
 
 private:
     struct Figure {
@@ -75,6 +103,9 @@ private:
     std::map<std::string, Figure> figures_;
 };
 
+// Each pair over the rounds' figures, in the order first found.
+std::vector<RatioSummary> Summarise(const std::vector<FigureTable>& rounds, const std::vector<Ratio>& ratios);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
@@ -87,10 +118,14 @@ private:
     FigureTable table_;
 };
 
-// Runs the benchmarks the command line selects and reports them with these ratios. With the
-// environment variable ZARN_BENCH_RESULTS naming a file, each result is also appended to it as one
-// tab-separated line (measured, anchor, value, goal, verdict) for scripts/bench to gather over rounds.
-// The command line option --list_ratios prints the pairs and their goals and runs nothing.
+// Runs the benchmarks the command line selects and reports them with these ratios. Besides the
+// benchmark library's options:
+// - With the environment variable ZARN_BENCH_FIGURES naming a file, the run's figures are appended to
+//   it (FigureTable::Write), so that runs in separate processes make up one round.
+// - --list_ratios prints the pairs and their goals, tab-separated, and runs nothing.
+// - --ratios_from=ROUND[,ROUND...] reads one figures file per round and prints each pair judged over
+//   them as a tab-separated line (measured, anchor, min, median, goal, verdict, rounds); it runs
+//   nothing.
 int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios);
 
 } // namespace bench

@@ -413,11 +413,12 @@ WStr CustomAttributeHolder::GetString(int location, int index, TimeValue t) cons
 namespace {
 
 // The typed writer: a new property gets its first sample; an existing one a new sample only while
-// the attribute is animated, through the property this writer made for it.
+// the attribute is animated, through the property this writer made for it. Answers that property when
+// every later sample of the attribute goes to it, else an invalid one.
 template <class PROP>
-void WriteTyped(OCompoundProperty& target, const std::string& name, const std::string& key,
-                const MetaData& md, bool animated, const typename PROP::value_type& value,
-                CustomAttributeTable& table, INode* node) {
+OScalarProperty WriteTyped(OCompoundProperty& target, const std::string& name, const std::string& key,
+                           const MetaData& md, bool animated, const typename PROP::value_type& value,
+                           CustomAttributeTable& table, INode* node) {
     if (const PropertyHeader* existing = target.getPropertyHeader(name)) {
         if (!PROP::matches(*existing)) {
             // Two attributes of one name and different types: the first keeps the property.
@@ -425,26 +426,86 @@ void WriteTyped(OCompoundProperty& target, const std::string& name, const std::s
                 the_listener.printf(u"Cannot export custom attribute [%s] for object [%s]: a property of "
                                     u"that name holds another type\n",
                                     WStr::FromUTF8(name).data(), node->GetName());
-            return;
+            return {};
         }
         if (!animated)
-            return;
+            return {};
         const auto found = table.properties.find(key);
         if (found == table.properties.end())
-            return;
+            return {};
         PROP prop(found->second.getPtr(), kWrapExisting);
         prop.set(value);
-        return;
+        return found->second;
     }
     PROP prop(target, name, md, target.getErrorHandlerPolicy(), CurrentRun().timeSamplingIndex);
     prop.set(value);
     table.properties[key] = prop;
+    return animated ? OScalarProperty(prop) : OScalarProperty();
+}
+
+template <class T>
+struct As {
+    using type = T;
+};
+
+// Calls write(As<PROP>(), value) with the attribute's value at t and the property type it is written as;
+// ULong and Error attributes have none.
+template <class WRITE>
+void WithValue(const CustomAttributeHolder& holder, int location, int i, TimeValue t, WRITE write) {
+    const CustomAttributeEntry& e = holder.List(location)[static_cast<size_t>(i)];
+    switch (e.valueType) {
+    case kBoolType:
+        write(As<OBoolProperty>(), bool_t(holder.GetBool(location, i, t)));
+        break;
+    case kIntType:
+        write(As<OInt32Property>(), holder.GetInt(location, i, t));
+        break;
+    case kFloatType:
+        write(As<OFloatProperty>(), holder.GetFloat(location, i, t));
+        break;
+    case kPoint2Type: {
+        const Point2 p = holder.GetPoint2(location, i, t);
+        write(As<OP2fProperty>(), Imath::V2f(p.x, p.y));
+        break;
+    }
+    case kPoint3Type: {
+        const Point3 p = holder.GetPoint3(location, i, t);
+        if (e.paramType == TYPE_RGBA)
+            write(As<OC3fProperty>(), Imath::C3f(p.x, p.y, p.z));
+        else
+            write(As<OP3fProperty>(), Imath::V3f(p.x, p.y, p.z));
+        break;
+    }
+    case kPoint4Type: {
+        const Point4 p = holder.GetPoint4(location, i, t);
+        write(As<OC4fProperty>(), Imath::C4f(p.x, p.y, p.z, p.w));
+        break;
+    }
+    case kStringType:
+        write(As<OStringProperty>(), holder.GetString(location, i, t).ToUTF8());
+        break;
+    case kMatrix3Type:
+        write(As<OM44dProperty>(), ToDoubleMatrix(holder.GetMatrix3(location, i, t)));
+        break;
+    default:
+        break; // ULong and Error: nothing to write
+    }
 }
 
 } // namespace
 
 void WriteCustomAttributes(const CustomAttributeHolder& holder, int location, const std::string& prefix,
                            OCompoundProperty target, TimeValue t, CustomAttributeTable& table) {
+    if (location < 0 || location >= 3)
+        return;
+    if (table.decided[location]) {
+        for (const CustomAttributeTable::Resample& r : table.resampled[location])
+            WithValue(holder, location, r.index, t, [&](auto as, const auto& value) {
+                typename decltype(as)::type prop(r.property.getPtr(), kWrapExisting);
+                prop.set(value);
+            });
+        return;
+    }
     INode* node = holder.Node();
     for (int i = 0; i < holder.Count(location); ++i) {
         const CustomAttributeEntry& e = holder.List(location)[static_cast<size_t>(i)];
@@ -455,60 +516,33 @@ void WriteCustomAttributes(const CustomAttributeHolder& holder, int location, co
         if (location == kModifierLocation)
             md.set("zarn_modifier_attribute", "true");
         const bool animated = holder.IsAnimated(location, i);
-        switch (e.valueType) {
-        case kBoolType:
-            WriteTyped<OBoolProperty>(target, name, key, md, animated, bool_t(holder.GetBool(location, i, t)),
-                                      table, node);
-            break;
-        case kIntType:
-            WriteTyped<OInt32Property>(target, name, key, md, animated, holder.GetInt(location, i, t), table,
-                                       node);
-            break;
-        case kFloatType:
-            WriteTyped<OFloatProperty>(target, name, key, md, animated, holder.GetFloat(location, i, t),
-                                       table, node);
-            break;
-        case kPoint2Type: {
-            const Point2 p = holder.GetPoint2(location, i, t);
-            WriteTyped<OP2fProperty>(target, name, key, md, animated, Imath::V2f(p.x, p.y), table, node);
-            break;
-        }
-        case kPoint3Type: {
-            const Point3 p = holder.GetPoint3(location, i, t);
-            if (e.paramType == TYPE_RGBA)
-                WriteTyped<OC3fProperty>(target, name, key, md, animated, Imath::C3f(p.x, p.y, p.z), table,
-                                         node);
-            else
-                WriteTyped<OP3fProperty>(target, name, key, md, animated, Imath::V3f(p.x, p.y, p.z), table,
-                                         node);
-            break;
-        }
-        case kPoint4Type: {
-            const Point4 p = holder.GetPoint4(location, i, t);
-            WriteTyped<OC4fProperty>(target, name, key, md, animated, Imath::C4f(p.x, p.y, p.z, p.w), table,
-                                     node);
-            break;
-        }
-        case kStringType:
-            WriteTyped<OStringProperty>(target, name, key, md, animated,
-                                        holder.GetString(location, i, t).ToUTF8(), table, node);
-            break;
-        case kMatrix3Type:
-            WriteTyped<OM44dProperty>(target, name, key, md, animated,
-                                      ToDoubleMatrix(holder.GetMatrix3(location, i, t)), table, node);
-            break;
-        default:
-            break; // ULong and Error: nothing to write
-        }
+        WithValue(holder, location, i, t, [&](auto as, const auto& value) {
+            const OScalarProperty later =
+                WriteTyped<typename decltype(as)::type>(target, name, key, md, animated, value, table, node);
+            if (later.valid())
+                table.resampled[location].push_back({i, later});
+        });
     }
+    table.decided[location] = true;
 }
+
+namespace {
+
+const CustomAttributeHolder& HolderOf(CustomAttributeTable& table, INode* node) {
+    if (!table.holder) {
+        table.holder.emplace();
+        table.holder->SetNode(node);
+    }
+    return *table.holder;
+}
+
+} // namespace
 
 void WriteTransformCustomAttributes(OCompoundProperty target, INode* node, TimeValue t,
                                     CustomAttributeTable& table) {
     if (!GetExportOptions().ExportCustomAttributes || !target.valid())
         return;
-    CustomAttributeHolder holder;
-    holder.SetNode(node);
+    const CustomAttributeHolder& holder = HolderOf(table, node);
     WriteCustomAttributes(holder, kXformLocation, "XFORM:", target, t, table);
     WriteCustomAttributes(holder, kModifierLocation, "MODIF:", target, t, table);
 }
@@ -517,9 +551,7 @@ void WriteShapeCustomAttributes(OCompoundProperty target, INode* node, TimeValue
                                 CustomAttributeTable& table) {
     if (!GetExportOptions().ExportCustomAttributes || !target.valid())
         return;
-    CustomAttributeHolder holder;
-    holder.SetNode(node);
-    WriteCustomAttributes(holder, kGeomLocation, "GEOM:", target, t, table);
+    WriteCustomAttributes(HolderOf(table, node), kGeomLocation, "GEOM:", target, t, table);
 }
 
 } // namespace cachewrite

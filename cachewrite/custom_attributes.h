@@ -13,8 +13,10 @@
 #include "platform/zkernel/interval.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class Animatable;
 class Control;
@@ -81,10 +83,22 @@ private:
 };
 
 // The properties a writer made for its attributes, by location prefix and name ("XFORM:Speed"), and
-// the attributes it skipped because a property of their name holds another type.
+// the attributes it skipped because a property of their name holds another type. The node's attributes
+// are collected at the writer's first sample; each location's first write decides what the later ones
+// do: sample again the animated attributes whose properties the writer made, and nothing else.
 struct CustomAttributeTable {
     std::map<std::string, Alembic::Abc::OScalarProperty> properties;
     std::set<std::string> skipped;
+
+    std::optional<CustomAttributeHolder> holder;
+    struct Resample {
+        int index; // in the location's list
+        Alembic::Abc::OScalarProperty property;
+    };
+    bool decided[3] = {false, false, false};
+    std::vector<Resample> resampled[3];
+    // The node's object attributes were looked for, and written unless they were there.
+    bool objectAttributes = false;
 };
 
 // Exports one location's attributes into the container at time t.

@@ -121,6 +121,9 @@ void ZarnAlembicNode::AddNode(InstanceTable& instances) {
         }
     }
     AddChildEntries(node_, GetChildParentObject(), instances, children_);
+    for (const auto& child : children_)
+        if (child->transform_)
+            child->transform_->SetParentWriter(transform_.get());
 }
 
 void AddChildEntries(INode* parent, OObject parentObject, InstanceTable& instances,

@@ -220,12 +220,11 @@ const ObjectAttribute& ObjectAttributeList::GetAttribute(int index) const {
 }
 
 void WriteObjectAttributes(OCompoundProperty target, INode* node) {
-    if (!GetExportOptions().ExportObjectAttributes)
+    // Written once: later samples find the compound and read nothing of the node.
+    if (!GetExportOptions().ExportObjectAttributes || target.getPropertyHeader("Zarn_ObjectAttribute"))
         return;
     ObjectAttributeList list;
     list.SetNode(node);
-    if (target.getPropertyHeader("Zarn_ObjectAttribute"))
-        return;
     OCompoundProperty compound(target, "Zarn_ObjectAttribute");
     const uint32_t ts = CurrentRun().timeSamplingIndex;
     const ErrorHandler::Policy policy = compound.getErrorHandlerPolicy();
@@ -301,7 +300,8 @@ void WriteMaterialIdProperty(OPolyMeshSchema& mesh, const std::map<int, std::vec
                 faceSet.getSchema().set(OFaceSetSchema::Sample(EmptyArray<Int32ArraySample>()));
         }
         std::vector<int32_t> list(faces.begin(), faces.end());
-        faceSet.getSchema().set(OFaceSetSchema::Sample(list.empty() ? EmptyArray<Int32ArraySample>() : Int32ArraySample(list)));
+        faceSet.getSchema().set(
+            OFaceSetSchema::Sample(list.empty() ? EmptyArray<Int32ArraySample>() : Int32ArraySample(list)));
     }
     for (const std::string& name : absent)
         mesh.getFaceSet(name).getSchema().set(OFaceSetSchema::Sample(EmptyArray<Int32ArraySample>()));

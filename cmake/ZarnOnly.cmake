@@ -1,5 +1,7 @@
 # A subset build (ZARN_ONLY) takes the folders it names and every folder they depend on: a folder
-# depends on another when its CMake files name a target that the other one defines.
+# depends on another when its CMake files (its tests' included) name a target that the other one
+# defines, directly or through a function of its own that makes a target named after its first
+# argument (`quillset_variant(Quillset_without_launch ...)`, `zarnhost_test_module(good ...)`).
 
 # Every CMake file of a folder, without those of listed folders nested in it.
 function(_zarn_folder_cmake_files folder out)
@@ -27,10 +29,52 @@ function(_zarn_folder_words folder out)
   set(${out} ${words} PARENT_SCOPE)
 endfunction()
 
+# The functions defined in `text` that make a target from their first parameter, each as
+# "name|prefix|suffix" (the target is prefix, argument, suffix).
+function(_zarn_target_functions text defining out)
+  set(found "")
+  set(head_pattern "function[ \t\r\n]*\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]+([A-Za-z0-9_]+)")
+  while(TRUE)
+    string(REGEX MATCH "${head_pattern}" head "${text}")
+    if(NOT head)
+      break()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(param ${CMAKE_MATCH_2})
+    string(FIND "${text}" "${head}" start)
+    string(SUBSTRING "${text}" ${start} -1 text)
+    string(FIND "${text}" "endfunction" end)
+    if(end LESS 0)
+      break()
+    endif()
+    string(SUBSTRING "${text}" 0 ${end} body)
+    if(body MATCHES "${defining}[ \t\r\n]*\\([ \t\r\n]*([A-Za-z0-9_.+-]*)[$][{]${param}[}]([A-Za-z0-9_.+-]*)")
+      list(APPEND found "${name}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}")
+    endif()
+    string(SUBSTRING "${text}" ${end} -1 text)
+    string(SUBSTRING "${text}" 11 -1 text)
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # zarn_only_folders(<out> <folders...>): the folders asked for and all they depend on, in the
 # order of ZARN_FOLDERS.
 function(zarn_only_folders out)
-  set(defining "(add_library|add_executable|zarn_plugin|zarn_test|zarn_benchmark|add_custom_target)")
+  set(defining
+      "(add_library|add_executable|Python3_add_library|qt_add_executable|qt_add_library|zarn_plugin|zarn_test|zarn_benchmark|zarn_fuzz|add_custom_target)")
+  # The folders' own target-making functions first: a folder may call one that another defines.
+  set(makers "")
+  foreach(folder IN LISTS ZARN_FOLDERS)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      _zarn_folder_cmake_files(${folder} files)
+      foreach(file IN LISTS files)
+        file(READ ${file} text)
+        string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+        _zarn_target_functions("${text}" "${defining}" found)
+        list(APPEND makers ${found})
+      endforeach()
+    endif()
+  endforeach()
   foreach(folder IN LISTS ZARN_FOLDERS)
     if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
       continue()
@@ -45,6 +89,17 @@ function(zarn_only_folders out)
       foreach(definition IN LISTS definitions)
         string(REGEX REPLACE "^.*\\([ \t\r\n]*" "" target "${definition}")
         set(target_${target} ${folder})
+      endforeach()
+      foreach(maker IN LISTS makers)
+        string(REPLACE "|" ";" parts "${maker}")
+        list(GET parts 0 name)
+        list(GET parts 1 prefix)
+        list(GET parts 2 suffix)
+        string(REGEX MATCHALL "(^|[^A-Za-z0-9_])${name}[ \t\r\n]*\\([ \t\r\n]*[A-Za-z0-9_.+-]+" calls "${text}")
+        foreach(call IN LISTS calls)
+          string(REGEX REPLACE "^.*\\([ \t\r\n]*" "" argument "${call}")
+          set(target_${prefix}${argument}${suffix} ${folder})
+        endforeach()
       endforeach()
     endforeach()
   endforeach()

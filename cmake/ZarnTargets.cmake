@@ -52,10 +52,25 @@ function(zarn_test name)
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
   endif()
+  list(LENGTH T_LABELS labels)
+  list(LENGTH T_ENV variables)
+  if(labels GREATER 1 OR variables GREATER 1)
+    # The discovery passes each property one value: lists are set on the discovered cases afterwards.
+    set(props "")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props})
+  if(NOT props AND (T_LABELS OR T_ENV))
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    set(text "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==]")
+    if(T_ENV)
+      string(APPEND text " ENVIRONMENT [==[${T_ENV}]==]")
+    endif()
+    file(WRITE ${file} "${text})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
 endfunction()
 
 # zarn_benchmark(<name> SOURCES ... LIBS ...)

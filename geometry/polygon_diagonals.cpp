@@ -93,18 +93,24 @@ void ConvexDiagonals(const std::vector<P>& c, int* diag) {
         QuadRule(c, 0, 1, 2, 3, diag);
         return;
     }
-    std::vector<int> left(n);
-    for (int i = 0; i < n; ++i)
-        left[i] = i;
+    // The corners left, as a ring: each cut takes the corner two on from the one cut before.
+    std::vector<int> prev(n), next(n);
+    for (int i = 0; i < n; ++i) {
+        prev[i] = i == 0 ? n - 1 : i - 1;
+        next[i] = i + 1 < n ? i + 1 : 0;
+    }
     int written = 0;
     int p = 0;
-    while (left.size() > 4) {
-        const int m = static_cast<int>(left.size());
-        diag[written++] = left[(p + 1) % m];
-        diag[written++] = left[(p + m - 1) % m];
-        left.erase(left.begin() + p);
-        p = (p + 1) % (m - 1);
+    for (int m = n; m > 4; --m) {
+        diag[written++] = next[p];
+        diag[written++] = prev[p];
+        next[prev[p]] = next[p];
+        prev[next[p]] = prev[p];
+        p = next[next[p]];
     }
+    // The last four in corner order.
+    int left[4] = {p, next[p], next[next[p]], prev[p]};
+    std::sort(left, left + 4);
     QuadRule(c, left[0], left[1], left[2], left[3], diag + written);
     written += 2;
     if (written != 2 * n - 6)

@@ -21,11 +21,6 @@ inline constexpr float kParallelTol = 0.9999f;
 inline constexpr float kLengthTol = 0.00011920929f;
 // The searches' relative tolerance: of lengths, of ray and edge parameters.
 inline constexpr float kRelTol = 0.00011920929f;
-// How far beyond its ends, as a fraction of its length, a segment still meets another in the searches.
-inline constexpr float kSearchBand = kRelTol;
-// Beyond the contact distance, how far an edge within the parallel tolerance of a segment may stray
-// from it per unit of length and still meet it: the sine at that tolerance, rounded up.
-inline constexpr float kParallelStray = 0.0142f;
 
 // Loops shorter than this run on the calling thread in the parallel variant too: below it a task costs
 // more than the iterations it would share out.

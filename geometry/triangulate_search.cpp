@@ -1,5 +1,5 @@
-// The diagonal searches of the triangulation engine: sub-faces at reflex and flat corners, ray
-// searches for a far corner, and planar splits of non-planar subdomains.
+// The diagonal searches of the triangulation engine's planar splits of non-planar subdomains: the ray
+// search for a far corner and the test of a loop's closing diagonal.
 
 #include "geometry/triangulate_engine.h"
 
@@ -13,9 +13,6 @@ namespace {
 
 constexpr float kSectorTol = 0.9999988f;
 constexpr float kRayGrowth = 1.0001192f;
-// How much further along a ray than its nearest hit an edge may still meet it first, as a fraction of
-// the ray: an edge running nearly along the ray meets it a little before its own end.
-constexpr float kStopSlack = 0.001f;
 
 // Side class of a signed distance against a band of half-width tol: 0 above, 1 below, 2 inside.
 inline int SideClass(float g, float tol) {
@@ -25,28 +22,11 @@ inline int SideClass(float g, float tol) {
 } // namespace
 
 template <bool Parallel>
-int TriangulationRun<Parallel>::FindDiagonalAtCorner(Point3& direction, float& length, const Polygon& s,
-                                                     int j) {
-    const int l = s.GetNumberOfVertices();
-    const int before = s.m_edges[Wrap(j - 1, l)];
-    const int at = s.m_edges[j];
-    const Point3 search = (e_.m_edgeInwardNormals[before] + e_.m_edgeDirections[before] +
-                           e_.m_edgeInwardNormals[at] - e_.m_edgeDirections[at])
-                              .Normalize();
-    return FindDiagonalDistalVertexFromDirection(
-        direction, length, j, search, s.m_vertices, s.m_edges, e_.m_planarPoints.data(), e_.m_edgeDirections,
-        e_.m_edgeLengths, search, e_.m_planeNormals[s.m_planeIndex], e_.m_boxDiagonal,
-        e_.m_boxDiagonal * kRelTol, true, e_.m_useFirstValidClosestToNormalDiagonal,
-        geo::span<const LogicalType>(s.m_logicalTypes.data(), s.m_logicalTypes.size()), grid_.Ready());
-}
-
-template <bool Parallel>
 int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
     Point3& direction, float& length, int corner, const Point3& searchDir, const std::vector<int>& corners,
     const std::vector<int>& edges, const Point3* points, const std::vector<Point3>& edgeVectors,
     const std::vector<float>& edgeLengths, const Point3& referenceDir, const Point3& normal, float rayLength,
-    float contactDist, bool sectorTest, bool stopAtFirst, geo::span<const LogicalType> logicalTypes,
-    bool useGrid) {
+    float contactDist, bool sectorTest, bool stopAtFirst, geo::span<const LogicalType> logicalTypes) {
     const int n = static_cast<int>(corners.size());
     std::vector<LogicalType> zeros;
     if (logicalTypes.size() != corners.size()) {
@@ -195,50 +175,13 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
                     hitMetricValue = metricAt;
                 }
             };
-            // Only the edges near the ray can be hit; walk it out from the corner until no edge
-            // further on can be nearer than the hit found.
-            const bool walked =
-                useGrid &&
-                grid_.Walk(
-                    origin, ray.dir, -kSearchBand * reach, (1 + kSearchBand) * reach, contactDist,
-                    kParallelStray,
-                    [&](float x) { return hit >= 0 && x > (nearest + kStopSlack) * reach + contactDist; },
-                    [&](int edge) { return edgeHolder_[edge].sub >= liveFrom_; },
-                    [&](int edge) {
-                        // The subdomain's edges but the two at the corner; the place of an edge is
-                        // looked up only once the ray meets it.
-                        if (edgeHolder_[edge].sub != searchSub_ || edge == edges[corner] ||
-                            edge == edges[prevCorner])
-                            return;
-                        float t, s;
-                        const int answerKind = contact(edge, points[edgeStart_[edge]], t, s);
-                        if (answerKind == 2)
-                            return;
-                        const int pos = PositionOf(edge);
-                        if (pos < 0 || pos >= n || edges[pos] != edge)
-                            return;
-                        float rayAt, edgeAt, metricAt;
-                        hitAt(pos, answerKind, t, s, rayAt, edgeAt, metricAt);
-                        take(Wrap(pos - corner - 1, n), rayAt, edgeAt, metricAt);
-                    });
-            if (!walked) {
-                rayParam.resize(numEdges);
-                edgeParam.resize(numEdges);
-                hitMetric.resize(numEdges);
-                ForEachIndex<Parallel>(numEdges,
-                                       [&](int k) { test(k, rayParam[k], edgeParam[k], hitMetric[k]); });
-                for (int k = 0; k < numEdges; ++k)
-                    take(k, rayParam[k], edgeParam[k], hitMetric[k]);
-            }
-            if (rayLog_) {
-                // Only near an end did the hit read that end's edges; elsewhere it aims at both ends.
-                const int hitPos = hit >= 0 ? Wrap(corner + 1 + hit, n) : -1;
-                const int readPos = hit >= 0 && nearEnd(hitEdgeParam)
-                                        ? (hitEdgeParam < 0.5f ? hitPos : Wrap(hitPos + 1, n))
-                                        : -1;
-                LogRay(origin, ray.dir, reach, contactDist, hit >= 0 ? nearest : kHuge, hitPos, readPos,
-                       corners, edges);
-            }
+            rayParam.resize(numEdges);
+            edgeParam.resize(numEdges);
+            hitMetric.resize(numEdges);
+            ForEachIndex<Parallel>(numEdges,
+                                   [&](int k) { test(k, rayParam[k], edgeParam[k], hitMetric[k]); });
+            for (int k = 0; k < numEdges; ++k)
+                take(k, rayParam[k], edgeParam[k], hitMetric[k]);
             if (hit < 0)
                 continue;
             const int pos = Wrap(corner + 1 + hit, n);
@@ -283,38 +226,6 @@ int TriangulationRun<Parallel>::FindDiagonalDistalVertexFromDirection(
         generation.swap(next);
     }
     return answer;
-}
-
-template <bool Parallel>
-void TriangulationRun<Parallel>::LogRay(const Point3& origin, const Point3& dir, float reach,
-                                        float contactDist, float nearest, int hitPos, int readPos,
-                                        const std::vector<int>& corners, const std::vector<int>& edges) {
-    // An edge is hit at a ray parameter from -kRelTol on, either within the contact distance of the
-    // ray or, running within the parallel tolerance, with its line that close to the origin: then it
-    // strays from the ray by less than the sine at that tolerance per unit of length.
-    const float far = std::min(nearest, 1 + kRelTol) * reach;
-    const Point3 a = origin - dir * (kRelTol * reach), b = origin + dir * far;
-    // Beyond that, room for an edge's own band past its ends and for the rounding of the coordinates.
-    float magnitude = 0;
-    for (int k = 0; k < 3; ++k)
-        magnitude = std::max({magnitude, std::fabs(a[k]), std::fabs(b[k])});
-    const float band = contactDist + 1e-5f * magnitude;
-    const float pad = band + e_.m_boxDiagonal * kRelTol + 0.02f * (far + kRelTol * reach);
-    RayRecord r;
-    r.from = a;
-    r.to = b;
-    r.origin = origin;
-    r.dir = dir;
-    r.band = band;
-    for (int k = 0; k < 3; ++k) {
-        r.lo[k] = std::min(a[k], b[k]) - pad;
-        r.hi[k] = std::max(a[k], b[k]) + pad;
-    }
-    if (hitPos >= 0)
-        r.hitEdge = edges[hitPos];
-    if (readPos >= 0)
-        r.readEnd = corners[readPos];
-    rayLog_->push_back(r);
 }
 
 template <bool Parallel>
@@ -457,13 +368,10 @@ bool TriangulationRun<Parallel>::IsPlanarLoopClosureVectorValid(Point3& closing,
 
 // The class itself is instantiated with the run in the engine's file; these are the searches.
 #define SHAPECORE_INSTANTIATE_SEARCHES(P)                                                                    \
-    template int TriangulationRun<P>::FindDiagonalAtCorner(Point3&, float&, const Polygon&, int);            \
     template int TriangulationRun<P>::FindDiagonalDistalVertexFromDirection(                                 \
         Point3&, float&, int, const Point3&, const std::vector<int>&, const std::vector<int>&,               \
         const Point3*, const std::vector<Point3>&, const std::vector<float>&, const Point3&, const Point3&,  \
-        float, float, bool, bool, geo::span<const LogicalType>, bool);                                       \
-    template void TriangulationRun<P>::LogRay(const Point3&, const Point3&, float, float, float, int, int,   \
-                                              const std::vector<int>&, const std::vector<int>&);             \
+        float, float, bool, bool, geo::span<const LogicalType>);                                             \
     template bool TriangulationRun<P>::FindPlanarSplitAtCorner(                                              \
         int(&)[2], int(&)[2], Point3(&)[2], float(&)[2], int, const std::vector<int>&,                       \
         const std::vector<int>&, const std::vector<Point3>&, const std::vector<float>&, const Point3&);      \

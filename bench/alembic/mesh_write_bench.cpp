@@ -144,8 +144,11 @@ void BM_OgawaMeshOverFrames(benchmark::State& state) {
 
 BENCHMARK(BM_OgawaMeshOverFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The archive's throughput against the disk's for the same bytes.
+// The archive's throughput against the disk's for the same bytes: at least half of it; the topology
+// stored once.
 int main(int argc, char** argv) {
     return bench::RunWithRatios(
-        argc, argv, {{"BM_OgawaMeshOverFrames archive_MBps", "BM_OgawaMeshOverFrames disk_MBps"}});
+        argc, argv,
+        {{"BM_OgawaMeshOverFrames archive_MBps", "BM_OgawaMeshOverFrames disk_MBps", bench::AtLeast(0.5)},
+         {"BM_OgawaMeshOverFrames topology_copies", "", bench::AtMost(1.1)}});
 }

@@ -125,8 +125,11 @@ BENCHMARK(HoverHitTest)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     StartCOREInterface();
     return bench::RunWithRatios(argc, argv,
-                                {{"CacheNode", "FaceNormalsEigen"},
-                                 {"CacheNodeWithEdges", "FaceNormalsEigen"},
-                                 {"FirstHover", "FaceNormalsEigen"},
-                                 {"HoverHitTest", "FaceNormalsEigen"}});
+                                {{"CacheNode", "FaceNormalsEigen", bench::AtMost(3)},
+                                 {"CacheNodeWithEdges", "FaceNormalsEigen", bench::AtMost(3)},
+                                 {"FirstHover", "FaceNormalsEigen", bench::AtMost(3)},
+                                 {"HoverHitTest", "FaceNormalsEigen", bench::AtMost(3)},
+                                 // A hover answers within a frame.
+                                 {"FirstHover", "", bench::AtMost(0.016)},
+                                 {"HoverHitTest", "", bench::AtMost(0.016)}});
 }

@@ -88,5 +88,6 @@ BENCHMARK(BM_CmsVerifyFromMemory)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_VerifySignedScript", "BM_CmsVerifyFromMemory"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_VerifySignedScript", "BM_CmsVerifyFromMemory", bench::AtMost(1.3)}});
 }

@@ -135,7 +135,8 @@ void Measure(benchmark::State& state, const char* file, RUN run) {
 void BM_MeshExport(benchmark::State& state) {
     Measure(state, "export.abc", [](const std::filesystem::path& path) {
         cachewrite::ZarnAlembicExport exporter;
-        return exporter.DoExport(WStr::FromUTF8(path.string()).data(), nullptr, GetCOREInterface(), TRUE) == 1;
+        return exporter.DoExport(WStr::FromUTF8(path.string()).data(), nullptr, GetCOREInterface(), TRUE) ==
+               1;
     });
 }
 
@@ -191,7 +192,8 @@ void BM_DirectMesh(benchmark::State& state) {
         MetaData md;
         md.set("Zarn_Map_ChannelNumber", "0");
         md.set("quendraColorSet", "1");
-        OC3fGeomParam colours(schema.getArbGeomParams(), "Zarn_Vertex_Color_Map0", true, kFacevaryingScope, 1, md);
+        OC3fGeomParam colours(schema.getArbGeomParams(), "Zarn_Vertex_Color_Map0", true, kFacevaryingScope, 1,
+                              md);
         colours.setTimeSampling(ts);
         std::vector<Imath::V3f> positions(a.base.size());
         XformSample identity;
@@ -202,11 +204,10 @@ void BM_DirectMesh(benchmark::State& state) {
                 positions[v] = Imath::V3f(a.base[v].x, a.base[v].y, a.base[v].z + lift);
             colours.set(OC3fGeomParam::Sample(C3fArraySample(a.colours), UInt32ArraySample(a.corners),
                                               kFacevaryingScope));
-            OPolyMeshSchema::Sample sample(P3fArraySample(positions), Int32ArraySample(a.indices),
-                                           Int32ArraySample(a.counts),
-                                           OV2fGeomParam::Sample(V2fArraySample(a.uv), UInt32ArraySample(a.corners),
-                                                                 kFacevaryingScope),
-                                           ON3fGeomParam::Sample(N3fArraySample(a.normals), kVertexScope));
+            OPolyMeshSchema::Sample sample(
+                P3fArraySample(positions), Int32ArraySample(a.indices), Int32ArraySample(a.counts),
+                OV2fGeomParam::Sample(V2fArraySample(a.uv), UInt32ArraySample(a.corners), kFacevaryingScope),
+                ON3fGeomParam::Sample(N3fArraySample(a.normals), kVertexScope));
             schema.set(sample);
         }
         return true;
@@ -218,11 +219,14 @@ void BM_DirectMesh(benchmark::State& state) {
 BENCHMARK(BM_MeshExport)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectMesh)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Goal: the export within twice the time of writing its arrays straight; peak memory beside it.
 int main(int argc, char** argv) {
-    const int result = bench::RunWithRatios(
-        argc, argv, {{"BM_MeshExport", "BM_DirectMesh"}, {"BM_MeshExport peak_MB", "BM_DirectMesh peak_MB"}});
-    GetCOREInterface()->ResetScene();
+    const int result =
+        bench::RunWithRatios(argc, argv,
+                             {{"BM_MeshExport", "BM_DirectMesh", bench::AtMost(2)},
+                              {"BM_MeshExport peak_MB", "BM_DirectMesh peak_MB", bench::AtMost(1.3)}});
+    // The scene exists once a benchmark ran (not for --list_ratios).
+    if (Interface* core = GetCOREInterface())
+        core->ResetScene();
     std::filesystem::remove_all(BenchDir());
     return result;
 }

@@ -67,5 +67,5 @@ BENCHMARK(BM_MemberQueries);
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    return bench::RunWithRatios(argc, argv, {{"BM_CompoundQueries", "BM_MemberQueries"}});
+    return bench::RunWithRatios(argc, argv, {{"BM_CompoundQueries", "BM_MemberQueries", bench::AtMost(1.2)}});
 }

@@ -20,7 +20,8 @@ namespace {
 
 using K = CGAL::Simple_cartesian<double>;
 using Tri = K::Triangle_3;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
+using Tree =
+    CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, std::vector<Tri>::iterator>>>;
 
 constexpr int kTargetSide = 708; // 2 × 707² ≈ 1M triangles
 constexpr int kGridSide = 1000;  // 1M vertices
@@ -38,7 +39,8 @@ struct Fixture {
         m.setNumVerts(n * n);
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                const float x = 10.0f * (float(i) / float(n - 1) - 0.5f), y = 10.0f * (float(j) / float(n - 1) - 0.5f);
+                const float x = 10.0f * (float(i) / float(n - 1) - 0.5f),
+                            y = 10.0f * (float(j) / float(n - 1) - 0.5f);
                 m.verts[size_t(j * n + i)] = Point3(x, y, Height(x, y));
             }
         m.setNumFaces(2 * (n - 1) * (n - 1));
@@ -93,7 +95,8 @@ void BM_Intersect(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["rays_per_s"] = benchmark::Counter(double(f.origins.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rays_per_s"] =
+        benchmark::Counter(double(f.origins.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_RawIntersect(benchmark::State& state) {
@@ -111,7 +114,8 @@ void BM_RawIntersect(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["rays_per_s"] = benchmark::Counter(double(f.origins.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rays_per_s"] =
+        benchmark::Counter(double(f.origins.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Every 50th grid vertex, spread over the whole grid.
@@ -137,9 +141,8 @@ void BM_FindClosest(benchmark::State& state) {
 }
 
 void BM_CgalClosest(benchmark::State& state) {
-    Closest(state, [](Fixture& f, const Point3& p) {
-        return f.tree->closest_point(K::Point_3(p.x, p.y, p.z)).z();
-    });
+    Closest(state,
+            [](Fixture& f, const Point3& p) { return f.tree->closest_point(K::Point_3(p.x, p.y, p.z)).z(); });
 }
 
 BENCHMARK(BM_Intersect)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -151,6 +154,8 @@ BENCHMARK(BM_CgalClosest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_Intersect", "BM_RawIntersect"}, {"BM_FindClosest", "BM_CgalClosest"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_Intersect rays_per_s", "BM_RawIntersect rays_per_s", bench::AtLeast(0.8)},
+         {"BM_FindClosest", "BM_CgalClosest", bench::AtMost(2)}});
 }

@@ -82,5 +82,6 @@ BENCHMARK(BM_BruteForceQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_OctreeQuery", "BM_BruteForceQuery"}});
+    // A query reads the cells near it, not the cloud: a hundredth of the scan at most.
+    return bench::RunWithRatios(argc, argv, {{"BM_OctreeQuery", "BM_BruteForceQuery", bench::AtMost(0.01)}});
 }

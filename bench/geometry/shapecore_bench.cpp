@@ -115,10 +115,11 @@ BENCHMARK(BM_MemoryCopy)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
 BENCHMARK(BM_BitArrayNumberSet)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
 BENCHMARK(BM_StdPopcount)->Arg(64)->Arg(1 << 12)->Arg(1 << 20);
 
-// Every measured path against its reference at the same size.
+// Every measured path against its reference at the same size: the bulk transform and the count no
+// slower than the plain loops, and the transform within twice moving its bytes.
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_TransformPoints/*", "BM_PlainLoop/*"},
-                                 {"BM_TransformPoints/*", "BM_MemoryCopy/*"},
-                                 {"BM_BitArrayNumberSet/*", "BM_StdPopcount/*"}});
+                                {{"BM_TransformPoints/*", "BM_PlainLoop/*", bench::AtMost(1.1)},
+                                 {"BM_TransformPoints/*", "BM_MemoryCopy/*", bench::AtMost(2)},
+                                 {"BM_BitArrayNumberSet/*", "BM_StdPopcount/*", bench::AtMost(1.1)}});
 }

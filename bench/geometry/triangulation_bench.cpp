@@ -1,6 +1,7 @@
 // Triangulation of many small faces in both engine variants, face by face and spread over the TBB
-// pool the way a host triangulates a mesh, and of single large polygons, stars and combs, against
-// mapbox earcut (run through its Python module, the form in which the machine ships it).
+// pool the way a host triangulates a mesh, and of single large polygons of 1,000 to 10,000 corners
+// (stars, stars of deep spikes, spirals, combs and a convex one) against mapbox earcut, run through its
+// Python module, the form in which the machine ships it.
 
 #include "bench/ratio_reporter.h"
 #include "geometry/triangulation.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,16 +98,43 @@ BENCHMARK(BM_ManyFacesAcrossThePool)
     ->UseRealTime()
     ->Iterations(3);
 
-// A concave star polygon of n corners in the xy plane.
-std::vector<Point3> Star(int n) {
+// Large polygons in the xy plane, each simple: stars, stars of deep spikes, spirals, combs and the
+// outlines of random mazes, all concave, and a convex one.
+
+// Corners at even angles, radii from minRadius to 1.
+std::vector<Point3> Star(int n, double minRadius) {
     std::mt19937 rng(n);
-    std::uniform_real_distribution<double> r(0.5, 1.0);
+    std::uniform_real_distribution<double> r(minRadius, 1.0);
     std::vector<Point3> p;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * std::numbers::pi * i / n;
         const double radius = r(rng);
         p.emplace_back(radius * std::cos(a), radius * std::sin(a), 0.0);
     }
+    return p;
+}
+std::vector<Point3> Star(int n) {
+    return Star(n, 0.5);
+}
+// Every other corner near the centre.
+std::vector<Point3> Spikes(int n) {
+    std::vector<Point3> p = Star(n, 0.9);
+    for (int i = 0; i < n; i += 2)
+        p[i] = p[i] * 0.05f;
+    return p;
+}
+
+// A strip wound five times about the centre: out along one side, back along the other.
+std::vector<Point3> Spiral(int n) {
+    std::vector<Point3> p;
+    const int half = n / 2;
+    const double turns = 5 * 2 * std::numbers::pi;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < half; ++i) {
+            const double t = (side == 0 ? i : half - 1 - i) / double(half - 1);
+            const double r = 0.1 + 0.9 * t + (side == 0 ? 0.0 : 0.1);
+            p.emplace_back(r * std::cos(t * turns), r * std::sin(t * turns), 0.0);
+        }
     return p;
 }
 
@@ -128,31 +157,62 @@ std::vector<Point3> Comb(int n) {
     return p;
 }
 
+// An ellipse: every corner convex.
+std::vector<Point3> Round(int n) {
+    std::vector<Point3> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        p.emplace_back(std::cos(a), 0.6 * std::sin(a), 0.0);
+    }
+    return p;
+}
+
+// Twice the signed area of the triangle abc in the xy plane.
+double Cross(const Point3& a, const Point3& b, const Point3& c) {
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
 template <std::vector<Point3> (*Make)(int)>
-void BM_LargePolygon(benchmark::State& state) {
+void BM_Engine(benchmark::State& state) {
     const auto p = Make(static_cast<int>(state.range(0)));
+    const int n = static_cast<int>(p.size());
     std::vector<int> diag(2 * (p.size() - 3));
     for (auto _ : state) {
         geo::span<int> out(diag);
         benchmark::DoNotOptimize(ZarnSDK::BuildDiagonalsST(out, geo::span<const Point3>(p.data(), p.size()),
                                                            true, ZarnSDK::kTriangulationVersion1));
     }
+    // A fast wrong triangulation is no result: the triangles turned the other way round, and how much
+    // the triangles' areas add up to beyond the polygon's.
+    std::vector<int> tri(3 * (p.size() - 2));
+    ZarnSDK::GetTriangles(n, geo::span<const int>(diag), geo::span<int>(tri));
+    double polygon = 0, sum = 0;
+    int reversed = 0;
+    for (int i = 1; i + 1 < n; ++i)
+        polygon += Cross(p[0], p[i], p[i + 1]) / 2;
+    for (std::size_t t = 0; t < tri.size(); t += 3) {
+        const double a = Cross(p[tri[t]], p[tri[t + 1]], p[tri[t + 2]]) / 2;
+        sum += std::fabs(a);
+        reversed += (polygon < 0 ? -a : a) < -1e-12 * std::fabs(polygon);
+    }
+    state.counters["reversed"] = reversed;
+    state.counters["excess_area"] = sum / std::fabs(polygon) - 1;
 }
-BENCHMARK(BM_LargePolygon<Star>)
-    ->Name("LargePolygon/engine")
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(3000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePolygon<Comb>)
-    ->Name("LargeComb/engine")
-    ->Arg(1202)
-    ->Arg(2002)
-    ->Arg(4002)
-    ->Arg(8002)
-    ->Unit(benchmark::kMillisecond);
+
+#define ZARN_SHAPE_BENCH(FUNC, SHAPE, NAME)                                                                  \
+    BENCHMARK(FUNC<SHAPE>)                                                                                   \
+        ->Name(NAME)                                                                                         \
+        ->Arg(1000)                                                                                          \
+        ->Arg(2000)                                                                                          \
+        ->Arg(5000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Unit(benchmark::kMillisecond)
+
+ZARN_SHAPE_BENCH(BM_Engine, Star, "Star/engine");
+ZARN_SHAPE_BENCH(BM_Engine, Spikes, "Spikes/engine");
+ZARN_SHAPE_BENCH(BM_Engine, Spiral, "Spiral/engine");
+ZARN_SHAPE_BENCH(BM_Engine, Comb, "Comb/engine");
+ZARN_SHAPE_BENCH(BM_Engine, Round, "Round/engine");
 
 // mapbox_earcut.triangulate_float64 over the same polygon, from an embedded interpreter.
 class Earcut {
@@ -199,7 +259,7 @@ const Earcut& EarcutOnce() {
 }
 
 template <std::vector<Point3> (*Make)(int)>
-void BM_LargePolygonEarcut(benchmark::State& state) {
+void BM_Earcut(benchmark::State& state) {
     const Earcut& earcut = EarcutOnce();
     if (!earcut.Ready()) {
         state.SkipWithError("mapbox_earcut is not importable");
@@ -218,28 +278,26 @@ void BM_LargePolygonEarcut(benchmark::State& state) {
     Py_XDECREF(vertices);
     Py_XDECREF(rings);
 }
-BENCHMARK(BM_LargePolygonEarcut<Star>)
-    ->Name("LargePolygon/earcut")
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(3000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePolygonEarcut<Comb>)
-    ->Name("LargeComb/earcut")
-    ->Arg(1202)
-    ->Arg(2002)
-    ->Arg(4002)
-    ->Arg(8002)
-    ->Unit(benchmark::kMillisecond);
+ZARN_SHAPE_BENCH(BM_Earcut, Star, "Star/earcut");
+ZARN_SHAPE_BENCH(BM_Earcut, Spikes, "Spikes/earcut");
+ZARN_SHAPE_BENCH(BM_Earcut, Spiral, "Spiral/earcut");
+ZARN_SHAPE_BENCH(BM_Earcut, Comb, "Comb/earcut");
+ZARN_SHAPE_BENCH(BM_Earcut, Round, "Round/earcut");
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"ManyFaces/parallel", "ManyFaces/serial"},
-                                 {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial"},
-                                 {"LargePolygon/engine/*", "LargePolygon/earcut/*"},
-                                 {"LargeComb/engine/*", "LargeComb/earcut/*"}});
+    std::vector<bench::Ratio> ratios = {
+        // Each face on the calling thread, through the parallel variant: no faster, as its loops are
+        // too short to share out.
+        {"ManyFaces/parallel", "ManyFaces/serial"},
+        // The faces spread over the pool.
+        {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial", bench::AtMost(0.25)}};
+    for (const char* shape : {"Star", "Spikes", "Spiral", "Comb", "Round"}) {
+        const std::string s = shape;
+        ratios.push_back({s + "/engine/*", s + "/earcut/*", bench::AtMost(2)});
+        ratios.push_back({s + "/engine/* reversed", "", bench::AtMost(0)});
+        ratios.push_back({s + "/engine/* excess_area", "", bench::AtMost(1e-9)});
+    }
+    return bench::RunWithRatios(argc, argv, ratios);
 }

@@ -93,6 +93,5 @@ BENCHMARK(BM_FullScreenCopy)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    // Goal: the bloom within 20 times the copy.
-    return bench::RunWithRatios(argc, argv, {{"BM_Bloom/*", "BM_FullScreenCopy/*"}});
+    return bench::RunWithRatios(argc, argv, {{"BM_Bloom/*", "BM_FullScreenCopy/*", bench::AtMost(20)}});
 }

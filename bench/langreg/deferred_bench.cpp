@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     langreg_test::CountingLanguage language(u"Counting", kLexId, {});
     g_language = &language;
     langreg::Registry::GetInstance().Register(&language);
-    const int status = bench::RunWithRatios(argc, argv, {{"BM_DeferredRuns", "BM_QueuedInvokeMethod"}});
+    const int status =
+        bench::RunWithRatios(argc, argv, {{"BM_DeferredRuns", "BM_QueuedInvokeMethod", bench::AtMost(0.5)}});
     langreg::Registry::GetInstance().Unregister(&language);
     return status;
 }

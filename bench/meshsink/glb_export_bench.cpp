@@ -372,14 +372,17 @@ BENCHMARK(BM_WriteSameBytesToDisk)->Apply(Sizes)->Iterations(3);
 // The converter at each size against assimp and against writing its file's bytes, and its writer
 // against writing those bytes.
 int main(int argc, char** argv) {
-    const int status =
-        bench::RunWithRatios(argc, argv,
-                             {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
-                              {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
-                              {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"},
-                              {"BM_ConverterToGlb/* peak_MB", "BM_ConverterToGlb/* file_MB"},
-                              {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytes/*"},
-                              {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytesToDisk/*"}});
+    const int status = bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},
+         {"BM_ConverterToGlb/*", "BM_WriteSameBytes/*"},
+         {"BM_ConverterToGlb/*", "BM_WriteSameBytesToDisk/*"},
+         // The converter's high-water mark, the channel's pages and the
+         // libraries' included, below twice the file.
+         {"BM_ConverterToGlb/* peak_MB", "BM_ConverterToGlb/* file_MB", bench::AtMost(2)},
+         // The writer within twice a plain write of its bytes.
+         {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytes/*", bench::AtMost(2)},
+         {"BM_TranslateInProcess/* writer_s", "BM_WriteSameBytesToDisk/*"}});
     fs::remove_all(Folder());
     return status;
 }

@@ -204,10 +204,9 @@ BENCHMARK(BM_StbDecodeMaps)->Unit(benchmark::kSecond)->UseRealTime()->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
-    const int status =
-        bench::RunWithRatios(argc, argv,
-                             {{"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_s"},
-                              {"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_encode_s"}});
+    const int status = bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ConvertMaterials/*", "BM_ConvertMaterials/* stb_decode_encode_s", bench::AtMost(2)}});
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
     return status;

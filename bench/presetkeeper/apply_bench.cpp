@@ -95,5 +95,5 @@ BENCHMARK(ReadFileOnce)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    return bench::RunWithRatios(argc, argv, {{"ApplyAtStartUp", "ReadFileOnce"}});
+    return bench::RunWithRatios(argc, argv, {{"ApplyAtStartUp", "ReadFileOnce", bench::AtMost(3)}});
 }

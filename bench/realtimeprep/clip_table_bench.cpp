@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     StartCOREInterface();
     ZarnSDK::QtHost::PrepareApplication(false);
     QApplication application(argc, argv);
-    const int status = bench::RunWithRatios(argc, argv, {{"BM_ClipTableRebuild", "BM_QTableWidgetCells"}});
+    const int status = bench::RunWithRatios(
+        argc, argv, {{"BM_ClipTableRebuild", "BM_QTableWidgetCells", bench::AtMost(1.5)}});
     fs::remove_all(Folder());
     return status;
 }

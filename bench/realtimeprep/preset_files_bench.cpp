@@ -128,8 +128,8 @@ BENCHMARK(BM_QSettingsSaveAndLoad)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const int status =
-        bench::RunWithRatios(argc, argv, {{"BM_PresetSaveAndLoad", "BM_QSettingsSaveAndLoad"}});
+    const int status = bench::RunWithRatios(
+        argc, argv, {{"BM_PresetSaveAndLoad", "BM_QSettingsSaveAndLoad", bench::AtMost(2)}});
     fs::remove_all(Folder());
     return status;
 }

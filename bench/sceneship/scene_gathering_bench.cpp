@@ -1,5 +1,6 @@
 // The gathering of a glTF export over scenes of 1,000 to 100,000 nodes that all bear one name: each
-// with a small mesh of its own, and all instances of one mesh. Linear gathering makes the 100,000-node
+// with a small mesh of its own, and all instances of one mesh; and over scenes whose names collide with
+// one another's unique forms (Tile, Tile_1, T1, Tile_01, ...). Linear gathering makes the 100,000-node
 // scene cost ten times the 10,000-node one, as far as memory allows: a plain hash set of as many names
 // shows what the growing working set alone costs on the machine.
 
@@ -13,12 +14,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
 namespace {
 
-enum Kind { kOwnMeshes = 0, kInstances = 1 };
+enum Kind { kOwnMeshes = 0, kInstances = 1, kCollidingNames = 2 };
+
+// Names that are one another's unique forms, and the unique forms of those, in turn.
+const char16_t* const kColliding[] = {u"Tile", u"Tile_1", u"T1",      u"Tile_01", u"Tile_1_1",
+                                      u"T1_1", u"Tile_2", u"Tile_10", u"T1_2",    u"Tile_001"};
 
 TriObject* Tetrahedron(float offset) {
     TriObject* object = CreateNewTriObject();
@@ -37,7 +43,7 @@ TriObject* Tetrahedron(float offset) {
     return object;
 }
 
-// The host's scene: `count` nodes named Box under the root.
+// The host's scene: `count` nodes named Box under the root, or named by turns from kColliding.
 void MakeScene(Kind kind, int count) {
     static std::pair<Kind, int> made{kOwnMeshes, 0};
     if (made == std::pair{kind, count})
@@ -48,7 +54,7 @@ void MakeScene(Kind kind, int count) {
     TriObject* shared = kind == kInstances ? Tetrahedron(0) : nullptr;
     for (int i = 0; i < count; ++i) {
         INode* node = core->CreateObjectNode(shared ? shared : Tetrahedron(float(i)));
-        node->SetName(u"Box");
+        node->SetName(kind == kCollidingNames ? kColliding[i % std::size(kColliding)] : u"Box");
     }
 }
 
@@ -72,12 +78,12 @@ void BM_Gather(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (const int kind : {kOwnMeshes, kInstances})
+    for (const int kind : {kOwnMeshes, kInstances, kCollidingNames})
         for (const int count : {1000, 10000, 100000})
             b->Args({kind, count});
 }
 
-BENCHMARK(BM_Gather)->Apply(Sizes)->ArgNames({"instances", "nodes"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gather)->Apply(Sizes)->ArgNames({"kind", "nodes"})->Unit(benchmark::kMillisecond);
 
 // Two names a node, made and freed: its unique name and that of its wire-colour material.
 void BM_NameSet(benchmark::State& state) {
@@ -98,8 +104,14 @@ BENCHMARK(BM_NameSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_Gather/instances:0/nodes:100000", "BM_Gather/instances:0/nodes:10000"},
-                                 {"BM_Gather/instances:1/nodes:100000", "BM_Gather/instances:1/nodes:10000"},
-                                 {"BM_NameSet/100000", "BM_NameSet/10000"}});
+    // Names that collide cost the gathering no more than one name does (within half again), and ten
+    // times the nodes cost what the growing working set costs the plain hash set of as many names.
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_Gather/kind:2/nodes:100000", "BM_Gather/kind:0/nodes:100000", bench::AtMost(1.5)},
+         {"BM_Gather/kind:2/nodes:10000", "BM_Gather/kind:0/nodes:10000", bench::AtMost(1.5)},
+         {"BM_Gather/kind:0/nodes:100000", "BM_Gather/kind:0/nodes:10000"},
+         {"BM_Gather/kind:1/nodes:100000", "BM_Gather/kind:1/nodes:10000"},
+         {"BM_Gather/kind:2/nodes:100000", "BM_Gather/kind:2/nodes:10000"},
+         {"BM_NameSet/100000", "BM_NameSet/10000"}});
 }

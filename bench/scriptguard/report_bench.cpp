@@ -74,5 +74,6 @@ int main(int argc, char** argv) {
     StartCOREInterface();
     ZarnSDK::QtHost::PrepareApplication(false);
     QApplication app(argc, argv);
-    return bench::RunWithRatios(argc, argv, {{"BM_ReportBlockedCommand", "BM_DequeOfFormattedLines"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_ReportBlockedCommand", "BM_DequeOfFormattedLines", bench::AtMost(2)}});
 }

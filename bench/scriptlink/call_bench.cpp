@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
         PyGILState_Release(gil);
         return 1;
     }
-    const int status =
-        bench::RunWithRatios(argc, argv, {{"BM_PythonCallsThroughTheWrapper", "BM_AppliesFromCpp"}});
+    const int status = bench::RunWithRatios(
+        argc, argv, {{"BM_PythonCallsThroughTheWrapper", "BM_AppliesFromCpp", bench::AtMost(3)}});
     PyGILState_Release(gil);
     return status;
 }

@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
         }
         g_array->make_heap_permanent();
     }
-    const int status = bench::RunWithRatios(
-        argc, argv, {{"BM_ToPython", "BM_PlainCPythonLoop"}, {"BM_FromPython", "BM_PlainCPythonLoop"}});
+    const int status = bench::RunWithRatios(argc, argv,
+                                            {{"BM_ToPython", "BM_PlainCPythonLoop", bench::AtMost(2)},
+                                             {"BM_FromPython", "BM_PlainCPythonLoop", bench::AtMost(2)}});
     PyGILState_Release(gil);
     return status;
 }

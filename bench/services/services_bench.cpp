@@ -192,9 +192,10 @@ int main(int argc, char** argv) {
         }
         if (!channel)
             std::fprintf(stderr, "services_bench: the page's channel did not come up\n");
-        const int status = bench::RunWithRatios(
-            argc, argv,
-            {{"BM_GetInteropInstall", "BM_DlopenDlsymDlclose"}, {"BM_PageTokenRequest", "BM_PageEmptyCall"}});
+        const int status =
+            bench::RunWithRatios(argc, argv,
+                                 {{"BM_GetInteropInstall", "BM_DlopenDlsymDlclose", bench::AtMost(1.5)},
+                                  {"BM_PageTokenRequest", "BM_PageEmptyCall", bench::AtMost(1.2)}});
         g_panel = nullptr;
         return status;
     }

@@ -68,6 +68,7 @@ void SwitcherNameSort(benchmark::State& state) {
 }
 
 void StdSortNames(benchmark::State& state) {
+    Scene(); // built before the timing
     for (auto _ : state) {
         std::vector<WStr> names = Scene().names;
         std::sort(names.begin(), names.end());
@@ -85,5 +86,6 @@ BENCHMARK(StdSortNames)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     StartCOREInterface();
     return bench::RunWithRatios(argc, argv,
-                                {{"SwitcherQueries", "ActiveQueries"}, {"SwitcherNameSort", "StdSortNames"}});
+                                {{"SwitcherQueries", "ActiveQueries", bench::AtMost(2)},
+                                 {"SwitcherNameSort", "StdSortNames", bench::AtMost(2)}});
 }

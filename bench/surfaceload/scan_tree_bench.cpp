@@ -102,5 +102,5 @@ BENCHMARK(ListingAndTreeWidget)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv) {
     StartCOREInterface();
-    return bench::RunWithRatios(argc, argv, {{"ScanAndTree", "ListingAndTreeWidget"}});
+    return bench::RunWithRatios(argc, argv, {{"ScanAndTree", "ListingAndTreeWidget", bench::AtMost(2)}});
 }

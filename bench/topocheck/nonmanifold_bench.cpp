@@ -121,7 +121,7 @@ BENCHMARK(BM_CgalOrientPolygonSoup)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_Find", "BM_RadixSortHalfEdges"},
-                                 {"BM_FindUndamaged", "BM_RadixSortHalfEdges"},
-                                 {"BM_Remediate", "BM_CgalOrientPolygonSoup"}});
+                                {{"BM_Find", "BM_RadixSortHalfEdges", bench::AtMost(3)},
+                                 {"BM_FindUndamaged", "BM_RadixSortHalfEdges", bench::AtMost(3)},
+                                 {"BM_Remediate", "BM_CgalOrientPolygonSoup", bench::AtMost(1)}});
 }

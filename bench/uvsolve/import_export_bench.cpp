@@ -127,6 +127,8 @@ void WarmUp() {
 
 int main(int argc, char** argv) {
     WarmUp();
+    // Against OpenMesh: 1.3 times two builds that are each within 1.5 times its add_face.
     return bench::RunWithRatios(argc, argv,
-                                {{"ImportExport", "TwoBuilds"}, {"ImportExport", "OpenMeshAddFace"}});
+                                {{"ImportExport", "TwoBuilds", bench::AtMost(1.3)},
+                                 {"ImportExport", "OpenMeshAddFace", bench::AtMost(1.3 * 2 * 1.5)}});
 }

@@ -68,7 +68,8 @@ SSoupInput Grid(unsigned n) {
     for (unsigned j = 0; j < n; ++j)
         for (unsigned i = 0; i < n; ++i) {
             CMeshUV::VertIDs l;
-            for (const unsigned id : {j * (n + 1) + i, j * (n + 1) + i + 1, (j + 1) * (n + 1) + i + 1, (j + 1) * (n + 1) + i})
+            for (const unsigned id :
+                 {j * (n + 1) + i, j * (n + 1) + i + 1, (j + 1) * (n + 1) + i + 1, (j + 1) * (n + 1) + i})
                 l.push_back(id);
             s.polygons.push_back(l);
         }
@@ -169,7 +170,8 @@ BENCHMARK(CgalConnectedComponents)
     ->Complexity(benchmark::oN);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"RebuildIslands/*", "CgalConnectedComponents/*"},
-                                 {"IslandMemory/* GetMemSize_MB", "IslandMemory/* resident_MB"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"RebuildIslands/*", "CgalConnectedComponents/*", bench::AtMost(5)},
+         {"IslandMemory/* GetMemSize_MB", "IslandMemory/* resident_MB", bench::Between(0.8, 1.2)}});
 }

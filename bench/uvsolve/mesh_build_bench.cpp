@@ -166,8 +166,9 @@ BENCHMARK(CgalSoupToMesh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"Build/*", "OpenMeshAddFace/*"},
-                                 {"Build/*", "CgalSoupToMesh/*"},
-                                 {"Import/*", "OpenMeshAddFace/*"},
-                                 {"Import/*", "CgalSoupToMesh/*"}});
+                                {{"Build/*", "OpenMeshAddFace/*", bench::AtMost(1.5)},
+                                 {"Build/* peak_MB", "OpenMeshAddFace/* peak_MB", bench::AtMost(2)},
+                                 {"Build/*", "CgalSoupToMesh/*", bench::AtMost(1.5)},
+                                 {"Import/*", "OpenMeshAddFace/*", bench::AtMost(2)},
+                                 {"Import/*", "CgalSoupToMesh/*", bench::AtMost(2)}});
 }

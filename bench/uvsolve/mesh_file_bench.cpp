@@ -124,8 +124,9 @@ BENCHMARK(ToCharsFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     Input();
-    const int code = bench::RunWithRatios(
-        argc, argv, {{"ReadObj", "TinyObjLoaderRead"}, {"WriteObjText", "ToCharsFloor"}});
+    const int code = bench::RunWithRatios(argc, argv,
+                                          {{"ReadObj", "TinyObjLoaderRead", bench::AtMost(1)},
+                                           {"WriteObjText", "ToCharsFloor", bench::AtMost(1.5)}});
     std::filesystem::remove(Input().path);
     return code;
 }

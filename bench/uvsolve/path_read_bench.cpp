@@ -51,5 +51,6 @@ BENCHMARK(PathRead)->Arg(12)->Arg(1000);
 BENCHMARK(MapLookup)->Arg(12)->Arg(1000);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"PathRead/*", "MapLookup/*"}});
+    // A path of three names: no dearer than a lookup per name.
+    return bench::RunWithRatios(argc, argv, {{"PathRead/*", "MapLookup/*", bench::AtMost(3)}});
 }

@@ -26,7 +26,8 @@ std::vector<CVector3> Circle(int k) {
     const double radius = std::pow(10.0, k - 3), pi = 3.14159265358979323846;
     std::vector<CVector3> points;
     for (unsigned i = 0; i < kCorners; ++i)
-        points.emplace_back(radius * std::cos(2 * pi * i / kCorners), radius * std::sin(2 * pi * i / kCorners), 0);
+        points.emplace_back(radius * std::cos(2 * pi * i / kCorners),
+                            radius * std::sin(2 * pi * i / kCorners), 0);
     return points;
 }
 
@@ -65,5 +66,9 @@ BENCHMARK(ConvexPolygon)->Arg(0)->Arg(3)->Arg(6)->Arg(8)->Unit(benchmark::kMilli
 BENCHMARK(CgalTriangulateFace)->Arg(0)->Arg(3)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"ConvexPolygon/*", "CgalTriangulateFace/*"}});
+    // Well under a second at every scale, and no scale dearer than radius 1.
+    return bench::RunWithRatios(argc, argv,
+                                {{"ConvexPolygon/*", "", bench::AtMost(0.5)},
+                                 {"ConvexPolygon/*", "ConvexPolygon/3", bench::AtMost(1.5)},
+                                 {"ConvexPolygon/*", "CgalTriangulateFace/*", bench::AtMost(2)}});
 }

@@ -53,5 +53,5 @@ void SymmetryUpdate(benchmark::State& state) {
 BENCHMARK(SymmetryUpdate)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"SymmetryUpdate/0", "SymmetryUpdate/1"}});
+    return bench::RunWithRatios(argc, argv, {{"SymmetryUpdate/0", "SymmetryUpdate/1", bench::AtMost(1.25)}});
 }

@@ -48,5 +48,9 @@ BENCHMARK(MapInsert)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark:
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(
-        argc, argv, {{"TableAdd/1000", "MapInsert/1000"}, {"TableAdd/1000000", "MapInsert/1000000"}});
+        argc, argv,
+        {{"TableAdd/1000", "MapInsert/1000", bench::AtMost(2)},
+         {"TableAdd/1000000", "MapInsert/1000000", bench::AtMost(2)},
+         // Linear: a thousand times the entries within twice a thousand times the time.
+         {"TableAdd/1000000", "TableAdd/1000", bench::AtMost(2000)}});
 }

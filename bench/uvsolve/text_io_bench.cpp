@@ -110,5 +110,7 @@ BENCHMARK(LoadTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(FromCharsFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"SaveTree", "ToCharsFile"}, {"LoadTree", "FromCharsFile"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"SaveTree", "ToCharsFile", bench::AtMost(1.5)}, {"LoadTree", "FromCharsFile", bench::AtMost(1.5)}});
 }

@@ -54,7 +54,7 @@ void Unfold(benchmark::State& state) {
         state.ResumeTiming();
         api->Do("Unfold", Params(-1));
         state.PauseTiming();
-        angle = Measure(EngineOf(*api).GetUpdatedMesh()).angleDistortion;
+        angle = Measure(EngineOf(*api).GetUpdatedMesh()).angleMean;
         api.reset();
         state.ResumeTiming();
     }
@@ -63,10 +63,10 @@ void Unfold(benchmark::State& state) {
 
 void Lscm(benchmark::State& state) {
     const SCutMesh& m = Disk(int(state.range(0)));
-    SLayout layout;
+    SLayoutMesh layout;
     for (auto _ : state)
         CgalLayout(m, ECgalMethod::LSCM, layout);
-    state.counters["angle_distortion"] = MeasureLayout(layout).angleDistortion;
+    state.counters["angle_distortion"] = MeasureLayout(layout).angleMean;
 }
 
 constexpr unsigned kIterations = 5;
@@ -89,7 +89,7 @@ void Optimize(benchmark::State& state) {
 
 void Arap(benchmark::State& state) {
     const SCutMesh& m = Disk(int(state.range(0)));
-    SLayout layout;
+    SLayoutMesh layout;
     for (auto _ : state)
         CgalLayout(m, ECgalMethod::ARAP, layout, kIterations);
 }
@@ -182,10 +182,12 @@ void DirectUmfpack(benchmark::State& state) {
     std::vector<double> x(static_cast<std::size_t>(n));
     for (auto _ : state) {
         void *symbolic = nullptr, *numeric = nullptr;
-        umfpack_dl_symbolic(n, n, s.starts.data(), s.rows.data(), s.values.data(), &symbolic, nullptr, nullptr);
-        umfpack_dl_numeric(s.starts.data(), s.rows.data(), s.values.data(), symbolic, &numeric, nullptr, nullptr);
-        umfpack_dl_solve(UMFPACK_A, s.starts.data(), s.rows.data(), s.values.data(), x.data(), s.b.Data(), numeric,
-                         nullptr, nullptr);
+        umfpack_dl_symbolic(n, n, s.starts.data(), s.rows.data(), s.values.data(), &symbolic, nullptr,
+                            nullptr);
+        umfpack_dl_numeric(s.starts.data(), s.rows.data(), s.values.data(), symbolic, &numeric, nullptr,
+                           nullptr);
+        umfpack_dl_solve(UMFPACK_A, s.starts.data(), s.rows.data(), s.values.data(), x.data(), s.b.Data(),
+                         numeric, nullptr, nullptr);
         umfpack_dl_free_numeric(&numeric);
         umfpack_dl_free_symbolic(&symbolic);
         benchmark::DoNotOptimize(x.data());

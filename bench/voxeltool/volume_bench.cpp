@@ -10,6 +10,7 @@
 #include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -147,7 +148,10 @@ BENCHMARK(BM_InterfaceTestPointsInside)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_OneThreadBoxSampler)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_InterfaceMeshToVolumeToMesh", "BM_LibraryMeshToLevelSetToMesh"},
-                                 {"BM_InterfaceTestPointsInside", "BM_OneThreadBoxSampler"}});
+    // The inside tests on every core: a speed-up of at least 0.7 per core over one thread's sampler.
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_InterfaceMeshToVolumeToMesh", "BM_LibraryMeshToLevelSetToMesh", bench::AtMost(1.1)},
+         {"BM_InterfaceTestPointsInside", "BM_OneThreadBoxSampler", bench::AtMost(1 / (0.7 * cores))}});
 }

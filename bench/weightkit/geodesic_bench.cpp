@@ -121,5 +121,6 @@ BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_GeodesicPropagation", "BM_BoostDijkstra"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_GeodesicPropagation", "BM_BoostDijkstra", bench::AtMost(2)}});
 }

@@ -94,5 +94,6 @@ BENCHMARK(BM_CholmodFactorAndSolves)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_HeatmapBind", "BM_CholmodFactorAndSolves"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_HeatmapBind", "BM_CholmodFactorAndSolves", bench::AtMost(2)}});
 }

@@ -1,5 +1,6 @@
-// Mapping a million points of four influences each against a STREAM triad over the same bytes (the
-// rest positions, the results, the bone indices and the weights), on one thread and on all.
+// Mapping a million points of four influences each against a STREAM triad over every byte mapping
+// reads and writes (the rest positions, the results, the bone indices, the weights and the engine's
+// record of each point), on one thread and on all.
 
 #include "bench/ratio_reporter.h"
 #include "meshtools/weightkit/weightkit.h"
@@ -16,8 +17,9 @@ namespace {
 constexpr int kPoints = 1000000;
 constexpr int kInfluences = 4;
 constexpr int kBones = 32;
-// Rest and deformed positions, bone indices and weights.
-constexpr size_t kBytes = size_t(kPoints) * (3 * 4 + 3 * 4 + kInfluences * 4 + kInfluences * 4);
+// Rest and deformed positions, bone indices, weights and the point's record.
+constexpr size_t kBytes = size_t(kPoints) * (3 * 4 + 3 * 4 + kInfluences * 4 + kInfluences * 4 +
+                                             sizeof(ZarnSDK::weightkit::CPointDataClass));
 
 struct Skin {
     Skin()
@@ -124,6 +126,7 @@ BENCHMARK(BM_StreamTriadParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(
-        argc, argv, {{"BM_MapPoint", "BM_StreamTriad"}, {"BM_MapPointParallel", "BM_StreamTriadParallel"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_MapPoint", "BM_StreamTriad", bench::AtMost(2)},
+                                 {"BM_MapPointParallel", "BM_StreamTriadParallel", bench::AtMost(2)}});
 }

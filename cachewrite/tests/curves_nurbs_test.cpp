@@ -77,7 +77,7 @@ std::vector<int> TypeWrapBasis(const abcread::Archive& a, const std::string& obj
 using CurvesExport = cachewrite_test::ShapeExport;
 constexpr const char* kBezier = "ExportSplinesAsNURBS=0\n";
 
-TEST_F(CurvesExport, EverySegmentIsACurveOfItsOwnAndNoneWraps) {
+TEST_F(CurvesExport, EverySegmentIsACurveOfItsOwnAndClosedSplinesWrap) {
     struct Case {
         const char* name;
         const char* shape;
@@ -85,14 +85,19 @@ TEST_F(CurvesExport, EverySegmentIsACurveOfItsOwnAndNoneWraps) {
         int type;
         size_t positions;
         std::vector<uint8_t> orders;
+        int wrap;
     } cases[] = {
         {"open, curved", R"({"splines": [{"knots": [{"point": [0,0,0], "out": [1,1,0]}, {"point": [2,0,0], "in": [1,-1,0], "out": [3,1,0]},
                                                    {"point": [4,0,0], "in": [3,-1,0]}]}]})",
-         {4, 4}, 0, 8, {}},
-        {"closed rectangle", R"({"type": "rectangle", "length": 2, "width": 4})", {2, 2, 2, 2}, 1, 8, {}},
+         {4, 4}, 0, 8, {}, 0},
+        {"closed rectangle", R"({"type": "rectangle", "length": 2, "width": 4})", {2, 2, 2, 2}, 1, 8, {}, 1},
+        {"closed ring", R"({"type": "circle", "radius": 2})", {4, 4, 4, 4}, 0, 16, {}, 1},
         {"line then curve", R"({"splines": [{"knots": [{"point": [0,0,0], "line": true}, {"point": [1,0,0], "out": [2,1,0]},
                                                       {"point": [3,0,0], "in": [2,2,0]}]}]})",
-         {2, 4}, 2, 6, {2, 4}},
+         {2, 4}, 2, 6, {2, 4}, 0},
+        // One knot, closed: one curved segment from the knot round to itself.
+        {"closed, one knot", R"({"splines": [{"closed": true, "knots": [{"point": [1,0,0], "in": [0,-1,0], "out": [0,1,0]}]}]})",
+         {4}, 0, 4, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +105,7 @@ TEST_F(CurvesExport, EverySegmentIsACurveOfItsOwnAndNoneWraps) {
                                   R"(}, "nodes": [{"name": "S", "shape": "s"}]})",
                               kBezier, std::string(c.name) + ".abc");
         EXPECT_EQ(Values<int32_t>(*a, "/S/S", ".geom/nVertices"), c.counts);
-        EXPECT_EQ(TypeWrapBasis(*a, "/S/S"), (std::vector<int>{c.type, 0, 1}));
+        EXPECT_EQ(TypeWrapBasis(*a, "/S/S"), (std::vector<int>{c.type, c.wrap, 1}));
         EXPECT_EQ(Values<V3>(*a, "/S/S", ".geom/P").size(), c.positions);
         EXPECT_EQ(Prop(*a, "/S/S", ".geom/.orders") != nullptr, !c.orders.empty());
         if (!c.orders.empty()) {
@@ -109,6 +114,28 @@ TEST_F(CurvesExport, EverySegmentIsACurveOfItsOwnAndNoneWraps) {
         EXPECT_EQ(Values<float>(*a, "/S/S", ".geom/width"), std::vector<float>{0.1f});
         EXPECT_EQ(a->object("/S/S")->metaDataMap.count("is_bezier_group"), 0u);
     }
+}
+
+TEST_F(CurvesExport, AClosedSplineOfOneKnotIsOneSegmentByEitherRoute) {
+    const std::string scene =
+        R"({"animation": {"start": 0, "end": 0}, "shapes": {"s": {"splines": [{"closed": true,
+        "knots": [{"point": [1,0,0], "in": [0,-1,0], "out": [0,1,0]}]}]}}, "nodes": [{"name": "S", "shape": "s"}]})";
+    const auto bezier = Export(scene, kBezier, "bezier.abc");
+    const auto p = Values<V3>(*bezier, "/S/S", ".geom/P");
+    ASSERT_EQ(p.size(), 4u);
+    // Knot, its outgoing handle, its incoming handle, the knot again.
+    const float want[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(p[i].x == want[i][0] && p[i].y == want[i][1] && p[i].z == want[i][2]) << i;
+    EXPECT_EQ(LogText().find("has no segments"), std::string::npos) << LogText();
+
+    const auto nurbs = Export(scene, "ExportSplinesAsNURBS=1\n", "nurbs.abc");
+    ASSERT_TRUE(nurbs->object("/S/CV Curve 1"));
+    EXPECT_EQ(Values<int32_t>(*nurbs, "/S/CV Curve 1", ".geom/nVertices"), std::vector<int32_t>{4});
+    Handle(Geom_BSplineCurve) written = WrittenCurve(*nurbs, "/S/CV Curve 1", 0);
+    ExpectNear(written->Value(0), Point3(1, 0, 0), "start");
+    ExpectNear(written->Value(1), Point3(1, 0, 0), "end");
+    ExpectNear(written->Value(0.5), Point3(0.25f, 0, 0), "middle");
 }
 
 TEST_F(CurvesExport, WrittenSegmentsAreTheHostsBezierCurves) {
@@ -151,6 +178,7 @@ TEST_F(CurvesExport, ShapesOfSeveralSplinesAreGroupsAndTheirSplinesMayComeAndGo)
     EXPECT_EQ(Values<V3>(*a, "/S/S:1", ".geom/P", 2)[0].y, 1);
     EXPECT_FALSE(a->object("/S/S:2"));
     EXPECT_NE(LogText().find("more splines than at the start"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("has no segments"), std::string::npos) << LogText();
 }
 
 using NurbsExport = cachewrite_test::ShapeExport;

@@ -22,12 +22,8 @@ using namespace cachewrite_test;
 
 class MeshWriter : public cachewrite_test::ShapeExport {
 protected:
-    static MNMesh& Poly(const char* node) {
-        return static_cast<PolyObject*>(Node(node)->GetObjectRef())->mm;
-    }
-    static Mesh& Tri(const char* node) {
-        return static_cast<TriObject*>(Node(node)->GetObjectRef())->mesh;
-    }
+    static MNMesh& Poly(const char* node) { return static_cast<PolyObject*>(Node(node)->GetObjectRef())->mm; }
+    static Mesh& Tri(const char* node) { return static_cast<TriObject*>(Node(node)->GetObjectRef())->mesh; }
 };
 
 constexpr const char* kStill = R"("animation": {"start": 0, "end": 0}, )";
@@ -45,15 +41,18 @@ TEST_F(MeshWriter, FacesAreWrittenInReverseWindingWithoutDeadFacesAndEveryVertex
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const std::string faces = std::string(c.kind) == "poly" ? "[[0,1,2,3],[0,4,5],[4,5,6]]" : "[[0,1,2],[4,5,6],[4,6,7]]";
-        const auto a = Export(std::string("{") + kStill + R"("meshes": {"m": {"kind": ")" + c.kind +
-                                         R"(", "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0],[2,0,0],[3,0,0],[3,1,0],[9,9,9]],
-                                         "faces": )" + faces + R"(, "materialIds": [1, 2, 1]}},
+        const std::string faces =
+            std::string(c.kind) == "poly" ? "[[0,1,2,3],[0,4,5],[4,5,6]]" : "[[0,1,2],[4,5,6],[4,6,7]]";
+        const auto a =
+            Export(std::string("{") + kStill + R"("meshes": {"m": {"kind": ")" + c.kind +
+                       R"(", "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0],[2,0,0],[3,0,0],[3,1,0],[9,9,9]],
+                                         "faces": )" +
+                       faces + R"(, "materialIds": [1, 2, 1]}},
                                          "nodes": [{"name": "M", "mesh": "m"}]})",
-                                     "ExportNormals=0\n", "winding.abc", [&] {
-                                         if (std::string(c.kind) == "poly")
-                                             Poly("M").f[1].SetFlag(MN_DEAD);
-                                     });
+                   "ExportNormals=0\n", "winding.abc", [&] {
+                       if (std::string(c.kind) == "poly")
+                           Poly("M").f[1].SetFlag(MN_DEAD);
+                   });
         EXPECT_EQ(Values<int32_t>(*a, "/M/M", ".geom/.faceCounts"), c.counts);
         EXPECT_EQ(Values<int32_t>(*a, "/M/M", ".geom/.faceIndices"), c.indices);
         EXPECT_EQ(Values<V3>(*a, "/M/M", ".geom/P").size(), 8u);
@@ -65,12 +64,15 @@ TEST_F(MeshWriter, FacesAreWrittenInReverseWindingWithoutDeadFacesAndEveryVertex
 }
 
 TEST_F(MeshWriter, AnObjFileKeepsItsPositionsAndGetsItsFacesReversedAsTinyobjloaderReadsThem) {
-    const auto a = Export(std::string("{") + kStill + R"("meshes": {"column": {"obj": ")" ZARN_SOURCE_DIR
-                          R"(/examples/models/column.obj", "kind": "poly"}}, "nodes": [{"name": "C", "mesh": "column"}]})");
+    const auto a = Export(
+        std::string("{") + kStill +
+        R"("meshes": {"column": {"obj": ")" ZARN_SOURCE_DIR
+        R"(/examples/models/column.obj", "kind": "poly"}}, "nodes": [{"name": "C", "mesh": "column"}]})");
     tinyobj::ObjReaderConfig config;
     config.triangulate = false;
     tinyobj::ObjReader reader;
-    ASSERT_TRUE(reader.ParseFromFile(ZARN_SOURCE_DIR "/examples/models/column.obj", config)) << reader.Error();
+    ASSERT_TRUE(reader.ParseFromFile(ZARN_SOURCE_DIR "/examples/models/column.obj", config))
+        << reader.Error();
     const auto& vertices = reader.GetAttrib().vertices;
     const auto positions = Values<V3>(*a, "/C/C", ".geom/P");
     ASSERT_EQ(positions.size() * 3, vertices.size());
@@ -103,9 +105,11 @@ TEST_F(MeshWriter, SmoothNormalsOfAPolygonMeshMatchNumpys) {
     for (int j = 0; j + 1 < n; ++j)
         for (int i = 0; i + 1 < n; ++i) {
             const int v = j * n + i;
-            faces << (i + j ? "," : "") << "[" << v << "," << v + 1 << "," << v + n + 1 << "," << v + n << "]";
+            faces << (i + j ? "," : "") << "[" << v << "," << v + 1 << "," << v + n + 1 << "," << v + n
+                  << "]";
         }
-    const std::string mesh = R"({"kind": "poly", "vertices": [)" + verts.str() + R"(], "faces": [)" + faces.str() + R"(], "smoothing": [1,1,1,1,1,1,1,1,1]})";
+    const std::string mesh = R"({"kind": "poly", "vertices": [)" + verts.str() + R"(], "faces": [)" +
+                             faces.str() + R"(], "smoothing": [1,1,1,1,1,1,1,1,1]})";
     const auto a = Export(std::string("{") + kStill + R"("meshes": {"grid": )" + mesh +
                           R"(}, "nodes": [{"name": "G", "mesh": "grid"}]})");
     const abcread::Property* normals = Prop(*a, "/G/G", ".geom/N");
@@ -163,7 +167,8 @@ TEST_F(MeshWriter, NormalsFollowTheSmoothingGroupsAndTheExplicitSets) {
              faces + "}",
          "vtx", 6},
         {"explicit, per corner",
-         R"("smoothing": [1, 2], "normals": {"vectors": [[0,0,1],[1,0,0]], "faces": [[0,0,0,0],[1,1,1,1]]})", "fvr", 8},
+         R"("smoothing": [1, 2], "normals": {"vectors": [[0,0,1],[1,0,0]], "faces": [[0,0,0,0],[1,1,1,1]]})",
+         "fvr", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,8 +178,9 @@ TEST_F(MeshWriter, NormalsFollowTheSmoothingGroupsAndTheExplicitSets) {
             mesh = R"("smoothing": [1, 1])";
             v = "[[0,0,0],[1,0,0],[2,0,1],[2,1,1],[1,1,0],[0,1,0],[5,5,5]]";
         }
-        const auto a = Export(std::string("{") + kStill + R"("meshes": {"m": {"kind": "poly", "vertices": )" + v +
-                              R"(, "faces": )" + faces + ", " + mesh + R"(}}, "nodes": [{"name": "M", "mesh": "m"}]})");
+        const auto a =
+            Export(std::string("{") + kStill + R"("meshes": {"m": {"kind": "poly", "vertices": )" + v +
+                   R"(, "faces": )" + faces + ", " + mesh + R"(}}, "nodes": [{"name": "M", "mesh": "m"}]})");
         const abcread::Property* n = Prop(*a, "/M/M", ".geom/N");
         ASSERT_TRUE(n);
         EXPECT_EQ(n->metaDataMap.at("geoScope"), c.scope);
@@ -196,7 +202,8 @@ TEST_F(MeshWriter, ChannelsColourSetsAndTheirNamesFollowTheNodeAndTheOptions) {
     const std::string channel = R"({"vertices": [[0,0,0.5],[1,0,0.5],[1,1,0.5]], "faces": [[0,1,2]]})";
     const std::string scene = std::string("{") + kStill + R"("meshes": {"m": {"kind": "poly",
         "vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0,1,2]],
-        "channels": {"1": )" + channel + R"(, "2": )" + channel + R"(, "5": )" + channel + R"(, "6": )" + channel +
+        "channels": {"1": )" + channel +
+                              R"(, "2": )" + channel + R"(, "5": )" + channel + R"(, "6": )" + channel +
                               R"(, "0": )" + channel + R"(, "-2": )" + channel + R"(}}},
         "nodes": [{"name": "M", "mesh": "m", "vertexColorType": "alpha",
                    "userProperties": {"MapChannel:5": "dirt/grime", "MapChannel:6": "dirt/grime"}}]})";
@@ -216,12 +223,14 @@ TEST_F(MeshWriter, ChannelsColourSetsAndTheirNamesFollowTheNodeAndTheOptions) {
     EXPECT_EQ(md("Zarn_Map_Channel 2").at("podExtent"), "2");
     EXPECT_EQ(md("Zarn_Vertex_Color_Map-2").at("quendraColorSet"), "1");
     EXPECT_EQ(md("Zarn_Vertex_Color_Map0").at("quendraColorSet"), "0");
-    EXPECT_EQ(arb->find("Zarn_Map_Channel 2/.indices")->values<uint32_t>(0), (std::vector<uint32_t>{2, 1, 0}));
+    EXPECT_EQ(arb->find("Zarn_Map_Channel 2/.indices")->values<uint32_t>(0),
+              (std::vector<uint32_t>{2, 1, 0}));
     EXPECT_EQ(Prop(*a, "/M/M", ".geom/uv/.indices")->values<uint32_t>(0), (std::vector<uint32_t>{2, 1, 0}));
 
     // Three components, and no extra channels at all.
     const auto uvw = Export(scene, "ExportExtraChannels=2\n", "uvw.abc");
-    EXPECT_EQ(Prop(*uvw, "/M/M", ".geom/.arbGeomParams/Zarn_Map_Channel 2")->metaDataMap.at("podExtent"), "3");
+    EXPECT_EQ(Prop(*uvw, "/M/M", ".geom/.arbGeomParams/Zarn_Map_Channel 2")->metaDataMap.at("podExtent"),
+              "3");
     const auto none = Export(scene, "ExportExtraChannels=0\nExportVertexColors=0\nExportUVs=0\n", "none.abc");
     EXPECT_FALSE(Prop(*none, "/M/M", ".geom/.arbGeomParams"));
     EXPECT_FALSE(Prop(*none, "/M/M", ".geom/uv"));
@@ -264,6 +273,26 @@ TEST_F(MeshWriter, SamplesRepeatWhileNothingChangesAndLateChannelsAndFaceSetsSta
     EXPECT_EQ(set4->numPoints(4), 0u);
 }
 
+// The corner table of the normals is kept from sample to sample only while it fits the faces: the other
+// diagonal of a folded quad, with as many corners, gets the normals of a mesh made that way.
+TEST_F(MeshWriter, NormalsFollowFacesThatChangeWithTheSameCornerCount) {
+    const auto a = Export(R"({"animation": {"start": 0, "end": 1},
+      "meshes": {"turned": {"kind": "poly", "vertices": [[0,0,0],[1,0,0],[0,1,0],[1,1,1]], "faces": [[0,3,2],[0,1,3]],
+                            "smoothing": [1, 1]},
+                 "folded": {"kind": "poly", "vertices": [[0,0,0],[1,0,0],[0,1,0],[1,1,1]], "faces": [[0,1,2],[2,1,3]],
+                            "smoothing": [1, 1],
+                            "keys": [{"frame": 0, "vertices": [[0,0,0],[1,0,0],[0,1,0],[1,1,1]],
+                                      "faces": [[0,1,2],[2,1,3]], "smoothing": [1, 1]},
+                                     {"frame": 1, "vertices": [[0,0,0],[1,0,0],[0,1,0],[1,1,1]],
+                                      "faces": [[0,3,2],[0,1,3]], "smoothing": [1, 1]}]}},
+      "nodes": [{"name": "T", "mesh": "turned"}, {"name": "F", "mesh": "folded"}]})");
+    const abcread::Property* folded = Prop(*a, "/F/F", ".geom/N");
+    const abcread::Property* turned = Prop(*a, "/T/T", ".geom/N");
+    ASSERT_TRUE(folded && turned);
+    EXPECT_NE(folded->values<float>(0), turned->values<float>(0));
+    EXPECT_EQ(folded->values<float>(1), turned->values<float>(1));
+}
+
 TEST_F(MeshWriter, PiecesThatDisagreeWithTheMeshOrAreNotFiniteAreLeftOutAndLogged) {
     const std::string scene = R"({"animation": {"start": 0, "end": 1},
       "meshes": {"m": {"kind": "poly", "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0]], "faces": [[0,1,2],[0,2,3]],
@@ -274,8 +303,8 @@ TEST_F(MeshWriter, PiecesThatDisagreeWithTheMeshOrAreNotFiniteAreLeftOutAndLogge
       "nodes": [{"name": "M", "mesh": "m"}, {"name": "T", "mesh": "t"}]})";
     const auto a = Export(scene, "", "bad.abc", [&] {
         MNMesh& m = Poly("M");
-        m.M(2)->f[0].tv[0] = 40;        // off the channel's vertices
-        m.f[1].vtx[2] = 17;             // off the mesh's vertices
+        m.M(2)->f[0].tv[0] = 40;            // off the channel's vertices
+        m.f[1].vtx[2] = 17;                 // off the mesh's vertices
         m.SetVelocities({Point3(1, 0, 0)}); // one for four vertices
         m.M(1)->v[0].x = NAN;
         Tri("T").verts[0].x = NAN;
@@ -288,15 +317,16 @@ TEST_F(MeshWriter, PiecesThatDisagreeWithTheMeshOrAreNotFiniteAreLeftOutAndLogge
     // A position that is no number at the first sample: an empty mesh stands for it.
     EXPECT_EQ(Prop(*a, "/T/T", ".geom/P")->numPoints(0), 0u);
     const std::string log = LogText();
-    for (const char* said : {"faces with a corner off the mesh's vertices are left out",
-                             "map channel 2 has an index off its vertices",
-                             "the velocities are not one per vertex", "a uv is not a finite number",
-                             "a position is not a finite number"})
+    for (const char* said :
+         {"faces with a corner off the mesh's vertices are left out",
+          "map channel 2 has an index off its vertices", "the velocities are not one per vertex",
+          "a uv is not a finite number", "a position is not a finite number"})
         EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
 }
 
 TEST_F(MeshWriter, VelocitiesAreWrittenAsTheHostGivesThemAndOnlyWhenAsked) {
-    const std::string scene = std::string("{") + kStill + R"("meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[0,1,0]],
+    const std::string scene =
+        std::string("{") + kStill + R"("meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[0,1,0]],
         "faces": [[0,1,2]], "velocities": [[1,2,3],[4,5,6],[7,8,9]]}}, "nodes": [{"name": "M", "mesh": "m", "position": [5,0,0]}]})";
     const auto a = Export(scene);
     const auto v = Values<V3>(*a, "/M/M", ".geom/.velocities");
@@ -307,7 +337,8 @@ TEST_F(MeshWriter, VelocitiesAreWrittenAsTheHostGivesThemAndOnlyWhenAsked) {
 }
 
 TEST_F(MeshWriter, AWorldSpaceModifierMeshIsBroughtBackIntoTheObjectsSpace) {
-    const auto a = Export(std::string("{") + kStill + R"("meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[0,1,0]],
+    const auto a =
+        Export(std::string("{") + kStill + R"("meshes": {"m": {"vertices": [[0,0,0],[1,0,0],[0,1,0]],
         "faces": [[0,1,2]]}}, "nodes": [{"name": "W", "mesh": "m", "position": [5,0,0], "worldSpaceModifier": true},
                                       {"name": "P", "mesh": "m", "position": [5,0,0]}]})");
     EXPECT_FLOAT_EQ(Values<V3>(*a, "/W/W/W", ".geom/P")[1].x, 1 - 5);

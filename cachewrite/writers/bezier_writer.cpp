@@ -72,6 +72,7 @@ void ZarnBezierWriter::Repeat(OCurvesSchema& schema) {
 
 void ZarnBezierWriter::WriteBezierSpline(const Spline3D& spline, OCurvesSchema& schema) {
     const int knots = spline.KnotCount();
+    // One per knot when closed, so a closed spline of one knot is one segment back to itself.
     const int segments = spline.Segments();
     bool curved = false;
     bool straight = false;
@@ -93,17 +94,19 @@ void ZarnBezierWriter::WriteBezierSpline(const Spline3D& spline, OCurvesSchema& 
         counts.push_back(line ? 2 : 4);
         orders.push_back(line ? 2 : 4);
     }
+    if (segments == 0)
+        log_.Warn("a spline of fewer than two knots (one when closed) has no segments; its curves are empty");
     if (!AllFinite(positions)) {
         log_.Warn("a spline point is not a finite number; the previous sample is kept");
         Repeat(schema);
         return;
     }
     const CurveType type = !curved ? kLinear : !straight ? kCubic : kVariableOrder;
-    // Every segment is a curve of its own with both ends written, so none of them wraps, also on a
-    // closed spline.
+    // Readers take a closed spline from the wrap: each segment still writes both its ends.
     static const float width = 0.1f;
     OCurvesSchema::Sample sample(Given<P3fArraySample>(positions), Given<Int32ArraySample>(counts), type,
-                                 kNonPeriodic, OFloatGeomParam::Sample(FloatArraySample(&width, 1), kConstantScope));
+                                 spline.Closed() ? kPeriodic : kNonPeriodic,
+                                 OFloatGeomParam::Sample(FloatArraySample(&width, 1), kConstantScope));
     sample.setBasis(kBezierBasis);
     if (type == kVariableOrder)
         sample.setOrders(UcharArraySample(orders));

@@ -14,8 +14,8 @@ Imath::V3f V3(const Point3& p) {
 
 } // namespace
 
-bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
-                             WriterLog& log) {
+bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix,
+                             NormalData& out, WriterLog& log) {
     out.values.clear();
     MNNormalSpec* spec = mesh.GetSpecifiedNormals();
     if (!spec)
@@ -43,8 +43,8 @@ bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3
         if (!faces.Live(f))
             continue;
         const int deg = PolySource(mesh).Degree(f);
-        const bool fits = f < spec->GetNumFaces() && spec->Face(f).deg == deg &&
-                          int(spec->Face(f).normalID.size()) >= deg;
+        const bool fits =
+            f < spec->GetNumFaces() && spec->Face(f).deg == deg && int(spec->Face(f).normalID.size()) >= deg;
         for (int c = deg - 1; c >= 0 && fits; --c) {
             const int id = spec->Face(f).GetNormalID(c);
             if (id < 0 || id >= spec->GetNumNormals()) {
@@ -109,9 +109,8 @@ bool GetTriSpecifiedNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& n
 namespace {
 
 // Which written corners meet at each vertex, in written order.
-void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32_t>& corners, PolyNormalWork& work) {
-    work.builtCorners = corners;
-    work.builtFirst = faces.first;
+void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32_t>& corners,
+                      PolyNormalWork& work) {
     work.start.assign(size_t(verts) + 1, 0);
     for (const int32_t v : corners)
         ++work.start[size_t(v) + 1];
@@ -119,20 +118,42 @@ void BuildCornerTable(int verts, const LiveFaces& faces, const std::vector<int32
         work.start[size_t(v) + 1] += work.start[size_t(v)];
     std::vector<uint32_t> at(work.start.begin(), work.start.end() - 1);
     work.corners.resize(corners.size());
-    for (size_t p = 0; p < corners.size(); ++p)
-        work.corners[at[size_t(corners[p])]++] = uint32_t(p);
-    std::vector<int> cornerFace(corners.size());
-    ForRange(int(faces.live.size()), [&](int begin, int end) {
-        for (int f = begin; f < end; ++f) {
-            for (size_t p = faces.first[size_t(f)]; p < faces.first[size_t(f) + 1]; ++p)
-                cornerFace[p] = f;
+    work.vertexFace.resize(corners.size());
+    // Face by face, corner by corner: each vertex's corners come in written order, with their faces.
+    for (size_t f = 0; f < faces.live.size(); ++f) {
+        for (size_t p = faces.first[f]; p < faces.first[f + 1]; ++p) {
+            const uint32_t k = at[size_t(corners[p])]++;
+            work.corners[k] = uint32_t(p);
+            work.vertexFace[k] = int(f);
+        }
+    }
+}
+
+// Whether the table is the one BuildCornerTable would make of these faces: every vertex lists, in
+// ascending order, written corners that name it, each with the face that holds it, and the lists hold
+// as many corners as there are (so each corner exactly once).
+bool TableFits(int verts, const LiveFaces& faces, const std::vector<int32_t>& corners,
+               const PolyNormalWork& work) {
+    if (work.start.size() != size_t(verts) + 1 || work.start.back() != corners.size() ||
+        work.corners.size() != corners.size() || work.vertexFace.size() != corners.size())
+        return false;
+    std::atomic<bool> fits{true};
+    ForRange(verts, [&](int begin, int end) {
+        for (int v = begin; v < end && fits.load(std::memory_order_relaxed); ++v) {
+            const uint32_t from = work.start[size_t(v)], to = work.start[size_t(v) + 1];
+            for (uint32_t k = from; k < to; ++k) {
+                const uint32_t p = work.corners[k];
+                const auto f = size_t(work.vertexFace[k]);
+                if (to > corners.size() || p >= corners.size() || corners[p] != v ||
+                    (k > from && p <= work.corners[k - 1]) || f >= faces.live.size() || p < faces.first[f] ||
+                    p >= faces.first[f + 1]) {
+                    fits = false;
+                    return;
+                }
+            }
         }
     });
-    work.vertexFace.resize(corners.size());
-    ForRange(int(corners.size()), [&](int begin, int end) {
-        for (int k = begin; k < end; ++k)
-            work.vertexFace[size_t(k)] = cornerFace[work.corners[size_t(k)]];
-    });
+    return fits;
 }
 
 struct Entry {
@@ -148,7 +169,7 @@ void ComputePolyNormals(MNMesh& mesh, const LiveFaces& faces, const std::vector<
     const int verts = mesh.VNum();
     if (verts == 0 || mesh.FNum() == 0)
         return;
-    if (work.builtCorners != corners || work.builtFirst != faces.first || work.start.size() != size_t(verts) + 1)
+    if (!TableFits(verts, faces, corners, work))
         BuildCornerTable(verts, faces, corners, work);
     const bool identity = normalMatrix.IsIdentity();
     std::vector<Point3>& faceNormals = work.faceNormals;

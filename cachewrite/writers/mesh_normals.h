@@ -19,21 +19,21 @@ struct NormalData {
 
 // The explicit normals times the normal matrix (not normalised); false when the mesh has none, they
 // yield nothing, or they disagree with the mesh (logged).
-bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
-                             WriterLog& log);
+bool GetPolySpecifiedNormals(MNMesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix,
+                             NormalData& out, WriterLog& log);
 bool GetTriSpecifiedNormals(Mesh& mesh, const LiveFaces& faces, const Matrix3& normalMatrix, NormalData& out,
                             WriterLog& log);
 
 // What computing polygon normals keeps from one sample to the next: the corners of every vertex in
 // written order, rebuilt only when the written faces change, and the face normals.
+// The corner table of the last sample, used again while it describes the faces written: a table is
+// checked against them rather than built from a copy of the faces it came from.
 struct PolyNormalWork {
-    std::vector<int32_t> builtCorners; // the written corners the table was built from
-    std::vector<size_t> builtFirst;
-    std::vector<uint32_t> start;      // per vertex, and one past the last: where its corners begin
-    std::vector<uint32_t> corners;    // written corner positions, by vertex, ascending
-    std::vector<int> vertexFace;      // the host face of each entry of `corners`
+    std::vector<uint32_t> start;   // per vertex, and one past the last: where its corners begin
+    std::vector<uint32_t> corners; // written corner positions, by vertex, ascending
+    std::vector<int> vertexFace;   // the host face of each entry of `corners`
     std::vector<Point3> faceNormals;
-    std::vector<DWORD> faceGroups;    // each face's smoothing groups, beside its normal
+    std::vector<DWORD> faceGroups; // each face's smoothing groups, beside its normal
 };
 
 // Normals from the smoothing groups: at each vertex, its faces in order, each joining the first normal

@@ -110,7 +110,8 @@ struct LiveFaces {
     std::vector<char> live;
     std::vector<size_t> first; // per face, and one past the last: the written corners before it
     size_t corners = 0;
-    int dropped = 0; // faces with a corner off the mesh
+    size_t liveCount = 0; // faces written
+    int dropped = 0;      // faces with a corner off the mesh
 
     template <class SRC>
     void Scan(const SRC& src) {
@@ -131,12 +132,14 @@ struct LiveFaces {
             }
         });
         dropped = 0;
+        liveCount = 0;
         first[0] = 0;
         for (int f = 0; f < n; ++f) {
             if (live[size_t(f)] == 2) {
                 live[size_t(f)] = 0;
                 ++dropped;
             }
+            liveCount += live[size_t(f)];
             first[size_t(f) + 1] += first[size_t(f)];
         }
         corners = first[size_t(n)];

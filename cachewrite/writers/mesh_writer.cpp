@@ -65,7 +65,8 @@ ZarnMeshWriter::ZarnMeshWriter(ZarnAlembicNode& entry, INode* node, const std::s
 
 void ZarnMeshWriter::Write(TimeValue t) {
     Interval valid;
-    if (!BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_, valid)) {
+    if (!BeginSample(node_, t, schema_.getUserProperties(), transformProperties_, attributes_, last_,
+                     valid)) {
         Repeat();
         return;
     }
@@ -84,10 +85,8 @@ void ZarnMeshWriter::Repeat() {
     }
     schema_.setFromPrevious();
     params_.Repeat();
-    std::vector<std::string> names;
-    schema_.getFaceSetNames(names);
-    for (const std::string& name : names)
-        schema_.getFaceSet(name).getSchema().setFromPrevious();
+    for (Alembic::AbcGeom::OFaceSet& faceSet : faceSets_)
+        faceSet.getSchema().setFromPrevious();
 }
 
 bool ZarnMeshWriter::WriteMeshSample(TimeValue t) {
@@ -147,7 +146,8 @@ bool ZarnMeshWriter::WriteSource(Object* object, TimeValue t) {
         Object* again = node_->EvalWorldState(t, TRUE).obj;
         auto* geom = dynamic_cast<GeomObject*>(again);
         const SClass_ID sc = again ? again->SuperClassID() : 0;
-        if (!geom || !again->GetInterface(I_PARTICLEOBJ) || (sc != GEOMOBJECT_CLASS_ID && sc != SHAPE_CLASS_ID))
+        if (!geom || !again->GetInterface(I_PARTICLEOBJ) ||
+            (sc != GEOMOBJECT_CLASS_ID && sc != SHAPE_CLASS_ID))
             return false;
         DummyView view;
         BOOL needDelete = FALSE;
@@ -185,18 +185,25 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
         log_.Warn("a position is not a finite number; the previous positions are kept");
         now_.positions = previous_.positions;
     }
-    now_.counts.clear();
-    now_.counts.reserve(size_t(src.NumFaces()));
-    for (int f = 0; f < src.NumFaces(); ++f) {
-        if (faces.Live(f))
-            now_.counts.push_back(int32_t(faces.first[size_t(f) + 1] - faces.first[size_t(f)]));
+    if (faces.live.size() == faces.liveCount) {
+        counts_.resize(faces.liveCount);
+        ForRange(src.NumFaces(), [&](int begin, int end) {
+            for (int f = begin; f < end; ++f)
+                counts_[size_t(f)] = int32_t(faces.first[size_t(f) + 1] - faces.first[size_t(f)]);
+        });
+    } else {
+        counts_.clear();
+        for (int f = 0; f < src.NumFaces(); ++f) {
+            if (faces.Live(f))
+                counts_.push_back(int32_t(faces.first[size_t(f) + 1] - faces.first[size_t(f)]));
+        }
     }
-    now_.indices.resize(faces.corners);
+    indices_.resize(faces.corners);
     ForRange(src.NumFaces(), [&](int begin, int end) {
         for (int f = begin; f < end; ++f) {
             if (!faces.Live(f))
                 continue;
-            int32_t* out = now_.indices.data() + faces.first[size_t(f)];
+            int32_t* out = indices_.data() + faces.first[size_t(f)];
             for (int c = int(faces.first[size_t(f) + 1] - faces.first[size_t(f)]) - 1; c >= 0; --c)
                 *out++ = src.Corner(f, c);
         }
@@ -232,8 +239,8 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
     else
         now_.normals.clear();
 
-    OPolyMeshSchema::Sample sample(Given<P3fArraySample>(now_.positions), Given<Int32ArraySample>(now_.indices),
-                                   Given<Int32ArraySample>(now_.counts));
+    OPolyMeshSchema::Sample sample(Given<P3fArraySample>(now_.positions), Given<Int32ArraySample>(indices_),
+                                   Given<Int32ArraySample>(counts_));
     if (!now_.uvValues.empty())
         sample.setUVs(OV2fGeomParam::Sample(V2fArraySample(now_.uvValues), UInt32ArraySample(now_.uvIndices),
                                             kFacevaryingScope));
@@ -258,6 +265,11 @@ bool ZarnMeshWriter::WriteMesh(SRC& src) {
         }
         WriteMaterialIdProperty(schema_, table, before);
     }
+    std::vector<std::string> names;
+    schema_.getFaceSetNames(names);
+    faceSets_.clear();
+    for (const std::string& name : names)
+        faceSets_.push_back(schema_.getFaceSet(name));
     std::swap(now_, previous_);
     hasPrevious_ = true;
     return true;
@@ -269,7 +281,7 @@ void ZarnMeshWriter::GatherNormals(SRC& src, const LiveFaces& faces) {
     normals.values.swap(now_.normals);
     if constexpr (std::is_same_v<SRC, PolySource>) {
         if (!GetPolySpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
-            ComputePolyNormals(src.Mesh(), faces, now_.indices, normalMatrix_, normals, normalWork_);
+            ComputePolyNormals(src.Mesh(), faces, indices_, normalMatrix_, normals, normalWork_);
     } else {
         if (!GetTriSpecifiedNormals(src.Mesh(), faces, normalMatrix_, normals, log_))
             ComputeTriNormals(src.Mesh(), faces, normalMatrix_, normals);

@@ -31,8 +31,6 @@ private:
     // The arrays of one sample; the previous sample's are kept for pieces that cannot be read anew.
     struct Arrays {
         std::vector<Imath::V3f> positions;
-        std::vector<int32_t> indices;
-        std::vector<int32_t> counts;
         std::vector<Imath::V2f> uvValues;
         std::vector<uint32_t> uvIndices;
         std::vector<Imath::V3f> normals;
@@ -56,6 +54,8 @@ private:
     INode* node_;
     Alembic::AbcGeom::OPolyMesh mesh_;
     Alembic::AbcGeom::OPolyMeshSchema& schema_;
+    // The schema's face sets, as the last new sample left them (the schema holds them too).
+    std::vector<Alembic::AbcGeom::OFaceSet> faceSets_;
     Interval last_ = NEVER;
     Matrix3 pointMatrix_;
     Matrix3 normalMatrix_;
@@ -64,6 +64,9 @@ private:
     WriterLog log_;
     Arrays now_;
     Arrays previous_;
+    // The faces of the sample being made: nothing falls back on the previous ones, so one copy serves.
+    std::vector<int32_t> indices_;
+    std::vector<int32_t> counts_;
     // Working storage kept between samples, so that a large mesh is not allocated anew each time.
     LiveFaces faces_;
     ChannelWork channels_;

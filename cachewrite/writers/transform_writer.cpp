@@ -56,17 +56,25 @@ void ZarnTransformWriter::Write(TimeValue t) {
         if (offset_)
             offsetXform_.getSchema().setFromPrevious();
     } else {
-        WriteMatrices(t);
+        WriteMatrices(t, after);
         last_ = valid;
     }
     if (visibility_)
         visibility_->Write(t);
 }
 
-void ZarnTransformWriter::WriteMatrices(TimeValue t) {
-    const Matrix3 o = node_->GetObjTMAfterWSM(t);
-    const Matrix3 n = node_->GetNodeTM(t);
-    const Matrix3 p = parentNode_->GetNodeTM(t);
+const Matrix3& ZarnTransformWriter::NodeTM(TimeValue t) {
+    if (!nodeTMKnown_ || nodeTMTime_ != t) {
+        nodeTM_ = node_->GetNodeTM(t);
+        nodeTMTime_ = t;
+        nodeTMKnown_ = true;
+    }
+    return nodeTM_;
+}
+
+void ZarnTransformWriter::WriteMatrices(TimeValue t, const Matrix3& o) {
+    const Matrix3 n = NodeTM(t);
+    const Matrix3 p = parentWriter_ ? parentWriter_->NodeTM(t) : parentNode_->GetNodeTM(t);
     Matrix3 local = n * Inverse(p);
     const Matrix3 offset = (HasWorldSpaceModifier(node_) && o.IsIdentity())
                                ? node_->GetObjTMBeforeWSM(t) * Inverse(n)

@@ -31,12 +31,21 @@ public:
     Alembic::Abc::OObject GetNodeTransform() { return nodeXform_; }
     Alembic::Abc::OCompoundProperty GetUserProperties() { return userProperties_; }
     bool HasOffset() const { return offset_; }
+    // The writer of the parent node, which works out the parent's world matrix once per sample for all
+    // its children; none for a node at the top.
+    void SetParentWriter(ZarnTransformWriter* parent) { parentWriter_ = parent; }
+    // The node's world matrix at t, the host's answer, kept for the time last asked.
+    const Matrix3& NodeTM(TimeValue t);
 
 private:
-    void WriteMatrices(TimeValue t);
+    void WriteMatrices(TimeValue t, const Matrix3& objectTM);
 
     INode* parentNode_;
     INode* node_;
+    ZarnTransformWriter* parentWriter_ = nullptr;
+    Matrix3 nodeTM_;
+    TimeValue nodeTMTime_ = 0;
+    bool nodeTMKnown_ = false;
     Alembic::AbcGeom::OXform nodeXform_;
     Alembic::AbcGeom::OXform offsetXform_;
     Alembic::AbcGeom::XformSample nodeSample_;

@@ -38,7 +38,10 @@ Object* BeginSample(INode* node, TimeValue t, Alembic::Abc::OCompoundProperty sh
                     Alembic::Abc::OCompoundProperty transformProperties, CustomAttributeTable& attributes,
                     const Interval& last, Interval& valid) {
     WriteShapeCustomAttributes(shapeProperties, node, t, attributes);
-    WriteObjectAttributes(transformProperties, node);
+    if (!attributes.objectAttributes) {
+        WriteObjectAttributes(transformProperties, node);
+        attributes.objectAttributes = true;
+    }
     const ObjectState os = node->EvalWorldState(t, TRUE);
     valid = os.obj ? os.Validity(t) : NEVER;
     return (!os.obj || valid.Empty() || valid == last) ? nullptr : os.obj;

@@ -10,6 +10,9 @@
 #include "platform/alembic/Alembic/AbcGeom/All.h"
 #include "platform/zkernel/interval.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -51,13 +54,22 @@ inline bool Finite(float f) {
 bool Finite(const Point3& p);
 template <class V>
 bool AllFinite(const std::vector<V>& values) {
-    for (const V& v : values) {
-        for (int i = 0; i < static_cast<int>(sizeof(V) / sizeof(float)); ++i) {
-            if (!std::isfinite(reinterpret_cast<const float*>(&v)[i]))
-                return false;
-        }
-    }
-    return true;
+    const auto* floats = reinterpret_cast<const float*>(values.data());
+    const size_t n = values.size() * (sizeof(V) / sizeof(float));
+    const auto finite = [&](size_t begin, size_t end) {
+        bool all = true;
+        for (size_t i = begin; i < end; ++i)
+            all &= std::isfinite(floats[i]);
+        return all;
+    };
+    // A large mesh's arrays are looked over on the worker threads.
+    constexpr size_t kGrain = size_t(1) << 16;
+    if (n <= kGrain)
+        return finite(0, n);
+    return tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, n, kGrain), true,
+        [&](const tbb::blocked_range<size_t>& r, bool all) { return all && finite(r.begin(), r.end()); },
+        [](bool a, bool b) { return a && b; });
 }
 
 // A name fit for a property or an object: '/' becomes '_'.

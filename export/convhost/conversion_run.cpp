@@ -16,9 +16,15 @@ QVX::UTF16String LogPathFor(const QVX::UTF16String& outputPath) {
 ConversionResult RunConversion(const QVX::UTF16String& outputPath, const ConversionRequest& request,
                                ConversionParts& parts, const MessageSink& messages) {
     if (!request.hasMeshes && !request.hasSolidBodies) {
-        EmitError(messages, "nothing to export: the scene shows no mesh and no solid body");
+        EmitError(messages, request.emptyMeshes.empty()
+                                ? "nothing to export: the scene shows no mesh and no solid body"
+                                : "nothing to export: the scene's meshes show nothing (the mesh \"" +
+                                      request.emptyMeshes.front().first + "\" " +
+                                      request.emptyMeshes.front().second + ") and it shows no solid body");
         return ConversionResult::NothingToExport;
     }
+    for (const auto& [name, why] : request.emptyMeshes)
+        EmitWarning(messages, "the mesh \"" + name + "\" " + why + " and is left out");
 
     // The records' lengths are in the host's unit, whatever the format.
     ProducerSettings settings;

@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Convhost {
 
 enum class ConversionResult : int32_t {
     Translated = 0,      // the translation ran and succeeded
-    NothingToExport = 1, // no solid body and no mesh arrived
+    NothingToExport = 1, // no solid body and no mesh with something to show arrived
     NoConsumer = 2,      // the format code is neither 6 nor 12
     Failed = 3,          // the translation failed
 };
@@ -24,8 +27,10 @@ using FRW::kFormatIges;
 
 // What the run needs to know of the received scene.
 struct ConversionRequest {
-    bool hasMeshes = false;
+    bool hasMeshes = false; // a mesh with vertices and faces
     bool hasSolidBodies = false;
+    // The meshes that show nothing, with why: "has no vertices" or "has no faces".
+    std::vector<std::pair<std::string, std::string>> emptyMeshes;
     int32_t unitCode = 0;
     int32_t formatCode = 0;
     int32_t uvOriginFlag = 0;

@@ -9,7 +9,17 @@ namespace Convhost {
 
 ConversionRequest RequestFor(const FRW::ShippedScene& scene) {
     ConversionRequest request;
-    request.hasMeshes = !scene.meshes.empty();
+    for (const auto& mesh : scene.meshes) {
+        if (!mesh)
+            continue;
+        const char* why = mesh->vertices.empty()               ? "has no vertices"
+                          : mesh->faceVertexIndices.size() < 3 ? "has no faces"
+                                                               : nullptr;
+        if (why)
+            request.emptyMeshes.emplace_back(QVX::UTF16String(mesh->name).ToUTF8Std(), why);
+        else
+            request.hasMeshes = true;
+    }
     request.hasSolidBodies = !scene.solidBodies.empty();
     request.unitCode = scene.settings.unitCode;
     request.formatCode = scene.settings.formatCode;

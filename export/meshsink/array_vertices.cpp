@@ -8,12 +8,12 @@
 namespace QVX {
 
 void ArrayVertices::Position(std::size_t i, float* xyz) const {
-    std::memcpy(xyz, positions + 3 * std::size_t(order[i]), 12);
+    std::memcpy(xyz, positions + 3 * std::size_t(ArrayVertex(i)), 12);
 }
 
 // As the intake converts a mesh normal: normalised in double precision, then rounded.
 void ArrayVertices::Normal(std::size_t i, float* xyz) const {
-    const float* n = normals + 3 * std::size_t(order[i]);
+    const float* n = normals + 3 * std::size_t(ArrayVertex(i));
     double x = n[0], y = n[1], z = n[2];
     MathUtil::Normalize(x, y, z);
     xyz[0] = NumericConverter::DoubleToFloat(x);
@@ -22,7 +22,7 @@ void ArrayVertices::Normal(std::size_t i, float* xyz) const {
 }
 
 void ArrayVertices::Texcoords(std::size_t i, float* out) const {
-    const uint32_t v = order[i];
+    const uint32_t v = ArrayVertex(i);
     for (std::size_t set = 0; set < uvs.size(); ++set, out += 2) {
         if (v < uvCounts[set]) {
             std::memcpy(out, uvs[set] + 2 * std::size_t(v), 8);
@@ -41,7 +41,7 @@ void ArrayVertices::Interleave(std::size_t first, std::size_t count, std::size_t
         std::memcpy(out, values, 12);
         Normal(i, values);
         std::memcpy(out + 12, values, 12);
-        const uint32_t v = order[i];
+        const uint32_t v = ArrayVertex(i);
         for (std::size_t set = 0; set < uvs.size(); ++set) {
             if (v < uvCounts[set])
                 std::memcpy(out + 24 + 8 * set, uvs[set] + 2 * std::size_t(v), 8);
@@ -65,6 +65,10 @@ void ArrayVertices::Fill(std::vector<float>& positionValues, std::vector<float>&
 }
 
 void ArrayIndices::Copy(std::size_t first, std::size_t n, uint32_t* out) const {
+    if (map.empty()) {
+        std::memcpy(out, corners + first, n * sizeof(uint32_t));
+        return;
+    }
     for (std::size_t k = 0; k < n; ++k)
         out[k] = map[corners[first + k]];
 }

@@ -17,9 +17,11 @@ struct ArrayVertices {
     const float* normals = nullptr;    // x, y, z per array vertex, normalised as they are written
     std::vector<const float*> uvs;     // per texture vertex set; none without texture coordinates
     std::vector<uint32_t> uvCounts;    // a vertex past a set's end has (0, 0) in it
-    std::vector<uint32_t> order;       // the array vertex of each stream vertex
+    std::vector<uint32_t> order;       // the array vertex of each stream vertex; empty: the arrays' own
+    std::size_t arrayCount = 0;        // with no order, the vertex count
 
-    std::size_t VertexCount() const { return order.size(); }
+    std::size_t VertexCount() const { return order.empty() ? arrayCount : order.size(); }
+    uint32_t ArrayVertex(std::size_t i) const { return order.empty() ? uint32_t(i) : order[i]; }
     std::size_t TexcoordsPerVertex() const { return 2 * uvs.size(); }
     // Stream vertex i's values as the streams would hold them.
     void Position(std::size_t i, float* xyz) const;
@@ -39,9 +41,9 @@ struct ArrayIndices {
     std::shared_ptr<const void> owner; // keeps the corners alive
     const uint32_t* corners = nullptr;
     std::size_t count = 0;
-    std::vector<uint32_t> map;
+    std::vector<uint32_t> map; // empty: the stream vertices are the array vertices
 
-    uint32_t At(std::size_t k) const { return map[corners[k]]; }
+    uint32_t At(std::size_t k) const { return map.empty() ? corners[k] : map[corners[k]]; }
     // Indices [first, first + count) into `out`.
     void Copy(std::size_t first, std::size_t count, uint32_t* out) const;
 };

@@ -8,7 +8,7 @@ namespace QVX {
 namespace {
 
 // Interleaving happens in pieces of this size.
-constexpr std::size_t kPiece = 4 << 20;
+constexpr std::size_t kPiece = 1 << 20;
 
 // Interleaves vertices [first, first + count) into `out`, with `Texcoords` floats of texture
 // coordinates per vertex known to the compiler for the usual counts (-1: any).

@@ -101,6 +101,18 @@ private:
     bool m_hasNormals, m_hasUv;
 };
 
+// Whether the corners name every one of `vertices` vertices.
+bool UsesEveryVertex(const uint32_t* corners, std::size_t count, std::size_t vertices) {
+    std::vector<bool> used(vertices, false);
+    std::size_t seen = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (corners[k] < vertices && !used[corners[k]]) {
+            used[corners[k]] = true;
+            ++seen;
+        }
+    return seen == vertices;
+}
+
 } // namespace
 
 void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>& ends,
@@ -112,6 +124,20 @@ void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>&
         // The group is the whole mesh: its indices take the corners' place.
         PrimitiveStreams& group = groups.emplace_back();
         group.styleId = ends.front().styleId;
+        if (data.arrayCorners && UsesEveryVertex(data.arrayCorners, data.arrayCornerCount, vertexCount)) {
+            // The streams' vertices are the arrays' in their own order, and the indices the corners: the
+            // file is written from the arrays as they stand, with no order or map to hold.
+            writer.Reserve(group, 0, 0);
+            group.arrayVertices->arrayCount = vertexCount;
+            for (std::size_t v = 0; v < vertexCount; ++v)
+                GrowBounds(group, data.PositionOf(static_cast<uint32_t>(v)));
+            auto indices = std::make_shared<ArrayIndices>();
+            indices->owner = data.arraysOwner;
+            indices->corners = data.arrayCorners;
+            indices->count = data.arrayCornerCount;
+            group.arrayIndices = std::move(indices);
+            return;
+        }
         writer.Reserve(group, vertexCount, 0);
         std::vector<uint32_t> map;
         AssignLarge(map, vertexCount, kUnmapped);
@@ -127,6 +153,10 @@ void SplitStreamsByStyle(MeshBuildData&& data, const std::vector<StyleGroupEnd>&
             group.arrayIndices = std::move(indices);
             return;
         }
+        // Every vertex used: the vertices keep their order, as in the arrays' case above.
+        if (UsesEveryVertex(corners.data(), corners.size(), vertexCount))
+            for (std::size_t v = 0; v < vertexCount; ++v)
+                writer.MapVertex(group, static_cast<uint32_t>(v), map);
         for (uint32_t& corner : corners)
             corner = writer.MapVertex(group, corner, map);
         group.indices = std::move(corners);

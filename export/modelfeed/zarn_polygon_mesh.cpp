@@ -57,7 +57,7 @@ void ZarnPolygonMesh::BuildStyles() {
         m_textureIds[map->name] = m_producer->TextureCollector().CollectTexture(map.get());
 
     m_styleSets.Clear();
-    m_styleIndices.assign(m_mesh->faceCount, 0);
+    std::vector<uint32_t> groupStyle;
     for (const FRW::MaterialFaceGroup& group : m_mesh->materialFaceGroups) {
         const FRW::ZarnMaterialData* material = m_nodeMaterials[group.materialId % n].get();
         IdSet set;
@@ -67,13 +67,17 @@ void ZarnPolygonMesh::BuildStyles() {
             m_styleSets.AddWithUniquenessCheck(set);
             index = m_styleSets.Size() - 1;
         }
-        // Faces were checked against the face count with the record.
-        for (uint32_t face : group.faces)
-            m_styleIndices[face] = static_cast<uint32_t>(index);
+        groupStyle.push_back(static_cast<uint32_t>(index));
     }
-    // One style set is every face's: the list would hold nothing but zeros.
-    if (m_styleSets.Size() == 1)
-        std::vector<uint32_t>().swap(m_styleIndices);
+    // One style set is every face's: no list of nothing but zeros, not even for a moment.
+    m_styleIndices.clear();
+    if (m_styleSets.Size() < 2)
+        return;
+    m_styleIndices.assign(m_mesh->faceCount, 0);
+    // Faces were checked against the face count with the record.
+    for (std::size_t g = 0; g < groupStyle.size(); ++g)
+        for (uint32_t face : m_mesh->materialFaceGroups[g].faces)
+            m_styleIndices[face] = groupStyle[g];
 }
 
 void ZarnPolygonMesh::BuildTextureVertexSets() {

@@ -94,6 +94,8 @@ AnimationClipWidget::AnimationClipWidget(QWidget* parent)
 
 AnimationClipWidget::~AnimationClipWidget() {
     GetCOREInterface()->UnRegisterCommandModeChangedCallback(modeCallback_.get());
+    for (const QPointer<QWidget>& old : retiredRows_)
+        delete old.data();
 }
 
 WStr AnimationClipWidget::ClipNameAt(const AnimationClipInfoStruct* clips, int i) {
@@ -169,11 +171,14 @@ void AnimationClipWidget::buildClipUi() {
 
 void AnimationClipWidget::rebuildClipRows() {
     // The old rows go once the event loop is back, not here: a rebuild runs inside the clicked handler
-    // of a button among them. Until then they are hidden and match no row.
+    // of a button among them. Until then they stand hidden outside the widget, where no search by name
+    // finds them, and match no row.
+    std::erase_if(retiredRows_, [](const QPointer<QWidget>& old) { return old.isNull(); });
     if (QWidget* old = clipScrollArea_->takeWidget()) {
-        old->setParent(this);
+        old->setParent(nullptr);
         old->hide();
         old->deleteLater();
+        retiredRows_.emplace_back(old);
     }
     clipRows_.clear();
 
@@ -343,7 +348,9 @@ void AnimationClipWidget::onAddClip() {
 
 void AnimationClipWidget::onDeleteClip() {
     const int i = senderRow(&ClipRowWidgets::deleteClipUI);
-    if (AnimationClipInfoStruct* list = clips(); list && i >= 0)
+    if (i < 0)
+        return; // a late signal of a retired row
+    if (AnimationClipInfoStruct* list = clips())
         list->RemoveClip(i);
     controller_->StopPlayback();
     playingClip_ = -1;

@@ -8,6 +8,7 @@
 // (Host headers stay out of this header: moc reads it.)
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -82,6 +83,8 @@ private:
     GameExportController* controller_;
     QScrollArea* clipScrollArea_ = nullptr;
     QWidget* scrollAreaWidgetContents_ = nullptr;
+    // Rows replaced by a rebuild, waiting for their deletion outside the widget.
+    std::vector<QPointer<QWidget>> retiredRows_;
     int playingClip_ = -1;
     std::unique_ptr<ManipCommandModeChangedCallback> modeCallback_;
 };

@@ -13,16 +13,19 @@ constexpr char16_t kMaterialPrefix[] = u"krvlMat";
 WStr UniqueNameGenerator::MakeUnique(const WStr& name) {
     if (names_.insert(name.str()).second)
         return name;
-    const auto known = chainEnd_.find(name.str());
-    WStr candidate = NextCandidateName(known == chainEnd_.end() ? name : WStr(known->second));
-    while (Contains(candidate)) {
-        // A candidate that began a chain of its own tells how far that one has been followed.
-        const auto further = chainEnd_.find(candidate.str());
-        candidate = NextCandidateName(further == chainEnd_.end() ? candidate : WStr(further->second));
+    // Follow the candidates, jumping over the stretches earlier requests found taken, and let every
+    // name passed on the way point at the free one: a stretch is walked once, whichever name asks.
+    std::u16string candidate = name.str();
+    passed_.clear();
+    while (names_.count(candidate)) {
+        passed_.push_back(candidate);
+        const auto further = chainEnd_.find(candidate);
+        candidate = further == chainEnd_.end() ? NextCandidateName(WStr(candidate)).str() : further->second;
     }
-    names_.insert(candidate.str());
-    chainEnd_[name.str()] = candidate.str();
-    return candidate;
+    names_.insert(candidate);
+    for (const std::u16string& taken : passed_)
+        chainEnd_[taken] = candidate;
+    return WStr(candidate);
 }
 
 WStr MaterialObjectNameGenerator::ObjectName(const WStr& name) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace sceneship {
 
@@ -21,10 +22,11 @@ public:
 
 private:
     std::unordered_set<std::u16string> names_;
-    // Name -> the last name its candidate chain handed out. Every candidate before that one was
-    // taken then and still is, so the next request for the name goes on from there: n requests for
-    // one name cost n steps, not n^2/2.
+    // Taken name -> a name further along its candidate chain, all taken up to there (the last one
+    // perhaps since). A request follows these jumps and shortens them all to the name it hands out,
+    // so n requests cost about n steps whatever the names, not n^2/2.
     std::unordered_map<std::u16string, std::u16string> chainEnd_;
+    std::vector<std::u16string> passed_;
 };
 
 class MaterialObjectNameGenerator : public UniqueNameGenerator {

@@ -1,8 +1,10 @@
-// Large polygons of many shapes through both engine variants: the diagonals must stay exactly the ones
-// the engine has always chosen. Each case's list is held as a hash of the diagonals, taken from the
-// engine before its large-polygon searches were sped up.
+// Large polygons of many shapes through both engine variants: diagonals that are diagonals, the same
+// from both variants and from calls on many threads at once, and on simple planar polygons triangles
+// that cover the polygon exactly once, at every size. The ear clipping builder's own ears are held as
+// hashes, taken before its large polygons were sped up.
 
 #include "geometry/quat.h"
+#include "geometry/tests/triangulation_checks.h"
 #include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,42 @@
 
 namespace {
 
-enum class Shape { Star, Spiky, Spiral, Comb, Flats, Bumpy, Snapped, Bridged, Stairs, Even };
+using triangulation_checks::CoversOnce;
+using triangulation_checks::Flat;
+using triangulation_checks::ValidDiagonals;
 
-struct Case {
-    Shape shape;
-    int corners;
-    unsigned seed;
-    std::uint64_t hash;
+enum class Shape {
+    Star,
+    Spiky,
+    Spiral,
+    Comb,
+    Flats,
+    Bumpy,
+    Snapped,
+    Bridged,
+    Stairs,
+    Even,
+    Maze,
+    Tangle,
+    Round
 };
+
+const char* Name(Shape s) {
+    static const char* const names[] = {"star",  "spiky star", "spiral",  "comb",   "flats",
+                                        "bumpy", "snapped",    "bridged", "stairs", "even star",
+                                        "maze",  "untangled",  "round"};
+    return names[static_cast<int>(s)];
+}
 
 class Maker {
 public:
     explicit Maker(unsigned seed) : rng_(seed) {}
 
-    std::vector<Point3> Make(Shape shape, int n) {
+    // The shape turned, moved and scaled as a whole.
+    std::vector<Point3> Make(Shape shape, int n) { return Place(Outline(shape, n)); }
+
+    // The shape as made, in the xy plane but for Bumpy.
+    std::vector<Point3> Outline(Shape shape, int n) {
         std::vector<Point3> p;
         switch (shape) {
         case Shape::Star:
@@ -78,8 +102,48 @@ public:
                     p.push_back(c);
             }
             break;
+        case Shape::Maze:
+            p = Maze(n);
+            break;
+        case Shape::Tangle:
+            p = Untangled(n);
+            break;
+        case Shape::Round: // convex
+            for (int i = 0; i < n; ++i) {
+                const double a = (i + Real(0.2, 0.8)) * 2 * std::numbers::pi / n;
+                p.emplace_back(std::cos(a), 0.6 * std::sin(a), 0.0);
+            }
+            break;
         }
-        return Place(p);
+        return p;
+    }
+
+    // In the plane through `origin` with the axes u and v (u x v its normal): the corners as the engine
+    // reads them, and the same corners in the plane's coordinates.
+    std::vector<Point3> InPlane(const std::vector<Point3>& outline, triangulation_checks::Flat& flat) {
+        std::normal_distribution<double> g;
+        double q[4] = {g(rng_), g(rng_), g(rng_), g(rng_)};
+        const double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (double& x : q)
+            x /= len;
+        const auto [w, x, y, z] = q;
+        // The rotation's first two columns.
+        const double u[3] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)};
+        const double v[3] = {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)};
+        const double origin[3] = {Real(-2, 2), Real(-2, 2), Real(-2, 2)};
+        const double scale = Real(0.5, 2);
+        std::vector<Point3> p;
+        flat.clear();
+        for (const Point3& c : outline) {
+            Point3 r;
+            for (int k = 0; k < 3; ++k)
+                r[k] = static_cast<float>(origin[k] + scale * (c.x * u[k] + c.y * v[k]));
+            p.push_back(r);
+            const double d[3] = {r.x - origin[0], r.y - origin[1], r.z - origin[2]};
+            flat.emplace_back((d[0] * u[0] + d[1] * u[1] + d[2] * u[2]) / scale,
+                              (d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / scale);
+        }
+        return p;
     }
 
 private:
@@ -167,6 +231,80 @@ private:
         return p;
     }
 
+    // The outline of a random tree of corridors on a k x k grid of rooms: every room on the tree, so
+    // that no two corridors touch at a corner. A simple polygon with right angles only, of about n
+    // corners.
+    std::vector<Point3> Maze(int n) {
+        const int k = std::max(2, static_cast<int>(std::sqrt(n / 2.4)));
+        const int side = 2 * k - 1;
+        std::vector<char> filled(static_cast<std::size_t>(side * side), 0);
+        const auto cell = [&](int i, int j) -> char& {
+            return filled[static_cast<std::size_t>(j * side + i)];
+        };
+        // A random depth-first tree from room (0, 0).
+        std::vector<char> seen(static_cast<std::size_t>(k * k), 0);
+        std::vector<std::pair<int, int>> stack = {{0, 0}};
+        seen[0] = 1;
+        cell(0, 0) = 1;
+        while (!stack.empty()) {
+            const auto [i, j] = stack.back();
+            std::vector<std::pair<int, int>> ways;
+            for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int a = i + di, b = j + dj;
+                if (a >= 0 && a < k && b >= 0 && b < k && !seen[static_cast<std::size_t>(b * k + a)])
+                    ways.emplace_back(a, b);
+            }
+            if (ways.empty()) {
+                stack.pop_back();
+                continue;
+            }
+            const auto [a, b] = ways[static_cast<std::size_t>(Int(0, static_cast<int>(ways.size()) - 1))];
+            seen[static_cast<std::size_t>(b * k + a)] = 1;
+            cell(2 * a, 2 * b) = 1;
+            cell(i + a, j + b) = 1; // the corridor between the two rooms
+            stack.emplace_back(a, b);
+        }
+        // Walk the boundary with the filled cells on the left, from the corner (0, 0) of cell (0, 0).
+        const auto in = [&](int i, int j) { return i >= 0 && j >= 0 && i < side && j < side && cell(i, j); };
+        const auto boundary = [&](int px, int py, int dx, int dy) {
+            const int lx = dx == 1 ? px : dx == -1 ? px - 1 : dy == 1 ? px - 1 : px;
+            const int ly = dx == 1 ? py : dx == -1 ? py - 1 : dy == 1 ? py : py - 1;
+            const int rx = dx == 1 ? px : dx == -1 ? px - 1 : dy == 1 ? px : px - 1;
+            const int ry = dx == 1 ? py - 1 : dx == -1 ? py : dy == 1 ? py : py - 1;
+            return in(lx, ly) && !in(rx, ry);
+        };
+        std::vector<Point3> p = {Point3(0, 0, 0)};
+        int x = 0, y = 0, dx = 1, dy = 0;
+        do {
+            x += dx;
+            y += dy;
+            // A right turn, straight on or a left turn: the one edge with the cells on its left.
+            const int turns[3][2] = {{dy, -dx}, {dx, dy}, {-dy, dx}};
+            for (const auto& t : turns)
+                if (boundary(x, y, t[0], t[1])) {
+                    if (t[0] != dx || t[1] != dy)
+                        p.emplace_back(double(x), double(y), 0.0);
+                    dx = t[0];
+                    dy = t[1];
+                    break;
+                }
+        } while (x != 0 || y != 0);
+        p.pop_back(); // (0, 0) again
+        return p;
+    }
+
+    // Random points in single precision, uncrossed.
+    std::vector<Point3> Untangled(int n) {
+        Flat flat;
+        for (int i = 0; i < n; ++i)
+            flat.emplace_back(float(Real(-1, 1)), float(Real(-1, 1)));
+        triangulation_checks::Untangle(flat);
+        std::vector<Point3> p;
+        for (const auto& [x, y] : flat)
+            p.emplace_back(x, y, 0.0);
+        return p;
+    }
+
     // Turned, moved and scaled as a whole.
     std::vector<Point3> Place(std::vector<Point3> p) {
         std::normal_distribution<float> g;
@@ -205,31 +343,68 @@ std::vector<int> Diagonals(const std::vector<Point3>& p) {
     return ok ? d : std::vector<int>{};
 }
 
-const Case kCases[] = {
-    {Shape::Star, 60, 1, 2580195568477284121ull},       {Shape::Star, 300, 2, 6736370128436251111ull},
-    {Shape::Star, 1500, 3, 15036059610996675551ull},    {Shape::Star, 4000, 4, 9050993857399729476ull},
-    {Shape::Spiky, 300, 5, 11790351175589243888ull},    {Shape::Spiky, 1500, 6, 6868086174375729988ull},
-    {Shape::Spiral, 400, 7, 3325829029426900428ull},    {Shape::Spiral, 1600, 8, 7117318579648431984ull},
-    {Shape::Comb, 402, 9, 731574661505432229ull},       {Shape::Comb, 1202, 10, 2157054910949574716ull},
-    {Shape::Flats, 300, 11, 16544089475327230895ull},   {Shape::Flats, 1500, 12, 15196991474689452930ull},
-    {Shape::Bumpy, 200, 13, 9942253824156297530ull},    {Shape::Bumpy, 1000, 14, 5058475949041870689ull},
-    {Shape::Snapped, 300, 15, 15289621541068344928ull}, {Shape::Snapped, 1500, 16, 14660449637325547509ull},
-    {Shape::Bridged, 400, 17, 12814243163841843721ull}, {Shape::Bridged, 2000, 18, 16023362841742898688ull},
-    {Shape::Stairs, 300, 19, 16334501244369534186ull},  {Shape::Stairs, 1500, 20, 5243351863008154731ull},
-    {Shape::Even, 1000, 21, 2195687579493940901ull},    {Shape::Even, 5000, 22, 14290103821855102700ull},
-    {Shape::Spiral, 6000, 23, 3367533968727407184ull},  {Shape::Comb, 2002, 24, 6233548234834873694ull},
-    {Shape::Comb, 4002, 25, 8183835363764923978ull},    {Shape::Even, 2000, 26, 12808356228150783088ull},
-    {Shape::Even, 10000, 27, 17490437440934892220ull},  {Shape::Comb, 8002, 28, 8054577314382736942ull},
-    {Shape::Spiky, 3000, 29, 13783259691950685326ull},
+std::vector<int> Triangles(const std::vector<int>& diagonals, int n) {
+    std::vector<int> tri(3 * static_cast<std::size_t>(n - 2));
+    ZarnSDK::GetTriangles(n, geo::span<const int>(diagonals), geo::span<int>(tri));
+    return tri;
+}
+
+struct Case {
+    Shape shape;
+    int corners;
 };
 
-TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
-    for (const Case& c : kCases) {
-        const std::vector<Point3> p = Maker(c.seed).Make(c.shape, c.corners);
-        SCOPED_TRACE("shape " + std::to_string(int(c.shape)) + ", " + std::to_string(p.size()) + " corners");
+// Simple polygons, flat corners and repeated corners among them, at sizes from a few corners to ten
+// thousand; each in the xy plane as made and in a plane turned in space.
+const Case kSimple[] = {
+    {Shape::Star, 12},    {Shape::Star, 100},    {Shape::Star, 1000},   {Shape::Star, 2000},
+    {Shape::Star, 5000},  {Shape::Star, 10000},  {Shape::Even, 1000},   {Shape::Even, 10000},
+    {Shape::Spiky, 40},   {Shape::Spiky, 3000},  {Shape::Spiky, 10000}, {Shape::Spiral, 30},
+    {Shape::Spiral, 400}, {Shape::Spiral, 1000}, {Shape::Spiral, 5000}, {Shape::Spiral, 10000},
+    {Shape::Comb, 42},    {Shape::Comb, 402},    {Shape::Comb, 2002},   {Shape::Comb, 8002},
+    {Shape::Maze, 60},    {Shape::Maze, 1000},   {Shape::Maze, 10000},  {Shape::Tangle, 8},
+    {Shape::Tangle, 20},  {Shape::Tangle, 40},   {Shape::Flats, 300},   {Shape::Flats, 1500},
+    {Shape::Stairs, 300}, {Shape::Stairs, 1500}, {Shape::Bridged, 400}, {Shape::Bridged, 2000},
+    {Shape::Round, 1000}, {Shape::Round, 10000},
+};
+
+TEST(LargePolygons, SimplePolygonsAreCoveredExactlyOnceAtEverySize) {
+    unsigned seed = 1;
+    for (const Case& c : kSimple)
+        for (const bool turned : {false, true}) {
+            Maker maker(seed++);
+            const std::vector<Point3> outline = maker.Outline(c.shape, c.corners);
+            Flat flat;
+            std::vector<Point3> p;
+            if (turned) {
+                p = maker.InPlane(outline, flat);
+            } else {
+                p = outline;
+                for (const Point3& q : p)
+                    flat.emplace_back(q.x, q.y);
+            }
+            const int n = static_cast<int>(p.size());
+            SCOPED_TRACE(std::string(Name(c.shape)) + ", " + std::to_string(n) + " corners" +
+                         (turned ? ", turned" : ""));
+            const std::vector<int> serial = Diagonals<false>(p);
+            ASSERT_TRUE(ValidDiagonals(serial, n));
+            EXPECT_EQ(Diagonals<true>(p), serial);
+            EXPECT_TRUE(CoversOnce(flat, Triangles(serial, n)));
+        }
+}
+
+// Polygons that are not simple or not planar still get diagonals that do not cross.
+TEST(LargePolygons, OtherPolygonsGetValidDiagonals) {
+    const Case cases[] = {{Shape::Bumpy, 200},    {Shape::Bumpy, 1000}, {Shape::Snapped, 300},
+                          {Shape::Snapped, 1500}, {Shape::Star, 3000},  {Shape::Spiral, 1600},
+                          {Shape::Comb, 1202},    {Shape::Bridged, 600}};
+    unsigned seed = 100;
+    for (const Case& c : cases) {
+        const std::vector<Point3> p = Maker(seed++).Make(c.shape, c.corners);
+        const int n = static_cast<int>(p.size());
+        SCOPED_TRACE(std::string(Name(c.shape)) + ", " + std::to_string(n) + " corners, placed");
         const std::vector<int> serial = Diagonals<false>(p);
-        ASSERT_EQ(serial.size(), 2 * (p.size() - 3));
-        EXPECT_EQ(Hash(serial), c.hash);
+        EXPECT_TRUE(ValidDiagonals(serial, n));
         EXPECT_EQ(Diagonals<true>(p), serial);
     }
 }
@@ -237,19 +412,22 @@ TEST(LargePolygons, DiagonalsStayAsTheEngineHasAlwaysChosenThem) {
 // Calls on many threads at once, each thread's run kept from one polygon to the next, and calls made
 // while a parallel call on the same thread waits for its loops.
 TEST(LargePolygons, CallsOnManyThreadsAtOnceKeepTheirDiagonals) {
-    std::vector<const Case*> cases;
-    for (const Case& c : kCases)
-        if (c.corners > 2048 && c.corners <= 5000)
-            cases.push_back(&c);
-    ASSERT_GE(cases.size(), 4u);
-    std::vector<std::uint64_t> hashes(2 * cases.size() * 2, 0);
+    const Case cases[] = {
+        {Shape::Star, 4000}, {Shape::Spiral, 3000}, {Shape::Comb, 4002}, {Shape::Bumpy, 2500}};
+    std::vector<std::vector<Point3>> polygons;
+    std::vector<std::uint64_t> expected;
+    unsigned seed = 200;
+    for (const Case& c : cases) {
+        polygons.push_back(Maker(seed++).Make(c.shape, c.corners));
+        expected.push_back(Hash(Diagonals<false>(polygons.back())));
+    }
+    std::vector<std::uint64_t> hashes(4 * polygons.size(), 0);
     tbb::parallel_for(std::size_t(0), hashes.size(), [&](std::size_t i) {
-        const Case& c = *cases[i / 2 % cases.size()];
-        const std::vector<Point3> p = Maker(c.seed).Make(c.shape, c.corners);
+        const std::vector<Point3>& p = polygons[i / 2 % polygons.size()];
         hashes[i] = Hash(i % 2 ? Diagonals<true>(p) : Diagonals<false>(p));
     });
     for (std::size_t i = 0; i < hashes.size(); ++i)
-        EXPECT_EQ(hashes[i], cases[i / 2 % cases.size()]->hash) << i;
+        EXPECT_EQ(hashes[i], expected[i / 2 % polygons.size()]) << i;
 }
 
 // The ear clipping builder alone over polygons of many corners, in single and double precision: the

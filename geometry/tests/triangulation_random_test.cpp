@@ -3,6 +3,7 @@
 
 #include "geometry/quat.h"
 #include "geometry/tests/message_capture.h"
+#include "geometry/tests/triangulation_checks.h"
 #include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using triangulation_checks::ValidDiagonals;
 
 enum class Kind { Convex, Concave, Tangled, NonPlanar, Degenerate, WithNaN };
 
@@ -51,9 +54,8 @@ public:
             }
             if (kind == Kind::WithNaN)
                 s.corners[Int(0, n - 1)][Int(0, 2)] = std::numeric_limits<float>::quiet_NaN();
-            // Slivers thinner than the engine's angular tolerance are triangulated within that tolerance,
-            // so only planar polygons in general position have their areas checked.
-            if (kind == Kind::NonPlanar || kind == Kind::WithNaN || !WellShaped(s.flat))
+            // Every planar polygon, slivers and all, has its areas checked.
+            if (kind == Kind::NonPlanar || kind == Kind::WithNaN)
                 s.flat.clear();
             break;
         }
@@ -82,64 +84,13 @@ private:
         return p;
     }
 
-    // Random points joined in random order, then uncrossed by reversing runs until no two edges cross:
-    // simple polygons with deep pockets, far from star-shaped.
+    // Random points, uncrossed.
     std::vector<std::pair<double, double>> Untangled(int n) {
         std::vector<std::pair<double, double>> p;
         for (int i = 0; i < n; ++i)
             p.emplace_back(Real(-1, 1), Real(-1, 1));
-        const auto orient = [](const auto& a, const auto& b, const auto& c) {
-            const double v =
-                (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
-            return (v > 0) - (v < 0);
-        };
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int i = 0; i < n; ++i)
-                for (int j = i + 2; j < n; ++j) {
-                    if (i == 0 && j == n - 1)
-                        continue;
-                    const auto &a = p[i], &b = p[i + 1], &c = p[j], &d = p[(j + 1) % n];
-                    if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
-                        std::reverse(p.begin() + i + 1, p.begin() + j + 1);
-                        changed = true;
-                    }
-                }
-        }
+        triangulation_checks::Untangle(p);
         return p;
-    }
-
-    // Edges meeting at 3 degrees or more (on either side) and no corner closer to an edge of its own than
-    // 1/500 of the polygon's size.
-    static bool WellShaped(const std::vector<std::pair<double, double>>& p) {
-        const std::size_t n = p.size();
-        double size = 0;
-        for (const auto& a : p)
-            for (const auto& b : p)
-                size = std::max(size, std::hypot(a.first - b.first, a.second - b.second));
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& a = p[(i + n - 1) % n];
-            const auto& b = p[i];
-            const auto& c = p[(i + 1) % n];
-            const double ux = a.first - b.first, uy = a.second - b.second;
-            const double vx = c.first - b.first, vy = c.second - b.second;
-            const double angle = std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
-            if (angle < 3 * std::numbers::pi / 180)
-                return false;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (j == i || (j + 1) % n == i)
-                    continue;
-                const auto& e0 = p[j];
-                const auto& e1 = p[(j + 1) % n];
-                const double ex = e1.first - e0.first, ey = e1.second - e0.second;
-                const double t = std::clamp(((b.first - e0.first) * ex + (b.second - e0.second) * ey) /
-                                                (ex * ex + ey * ey),
-                                            0.0, 1.0);
-                if (std::hypot(e0.first + t * ex - b.first, e0.second + t * ey - b.second) < size / 500)
-                    return false;
-            }
-        }
-        return true;
     }
 
     Quat RandomRotation() {
@@ -181,27 +132,6 @@ private:
 
     std::mt19937 rng_;
 };
-
-// Every pair joins two corners that are not neighbours, no pair repeats, and no two pairs cross.
-testing::AssertionResult ValidDiagonals(const std::vector<int>& d, int n) {
-    const auto between = [n](int a, int x, int b) { // x strictly inside the arc from a forward to b
-        return x != a && x != b && (x - a + n) % n < (b - a + n) % n;
-    };
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-        const int a = d[i], b = d[i + 1];
-        if (a < 0 || a >= n || b < 0 || b >= n || a == b || (a + 1) % n == b || (b + 1) % n == a)
-            return testing::AssertionFailure() << "pair (" << a << ", " << b << ") is not a diagonal";
-        for (std::size_t j = i + 2; j + 1 < d.size(); j += 2) {
-            const int c = d[j], e = d[j + 1];
-            if (std::minmax(a, b) == std::minmax(c, e))
-                return testing::AssertionFailure() << "pair (" << a << ", " << b << ") repeats";
-            if (c != a && c != b && e != a && e != b && between(a, c, b) != between(a, e, b))
-                return testing::AssertionFailure()
-                       << "(" << a << ", " << b << ") crosses (" << c << ", " << e << ")";
-        }
-    }
-    return testing::AssertionSuccess();
-}
 
 double ShoelaceArea(const std::vector<std::pair<double, double>>& p) {
     double s = 0;

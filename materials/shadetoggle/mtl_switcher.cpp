@@ -140,17 +140,9 @@ Mtl* MtlSwitcher::GetActiveMaterial(TimeValue t, Interval& valid) {
     return SlotMaterial(GetActiveIndex(t, valid));
 }
 
-Mtl* MtlSwitcher::GetActiveMaterial() {
-    IParamBlock2* block = pblock_.get();
-    if (!block)
-        return nullptr;
-    // Read before the look-up: a change while looking up leaves a stamp that no longer matches.
-    const std::uint64_t stamp = block->ChangeCount();
-    Mtl* m = nullptr;
-    if (active_.Get(stamp, m))
-        return m;
+Mtl* MtlSwitcher::LookUpActiveMaterial(std::uint64_t stamp) {
     Interval valid = FOREVER;
-    m = GetActiveMaterial(Now(), valid);
+    Mtl* m = GetActiveMaterial(Now(), valid);
     // Only a choice that holds at every time may be kept without the time.
     if (valid == FOREVER)
         active_.Keep(stamp, m);
@@ -261,8 +253,8 @@ int MtlSwitcher::VPDisplaySubMtl() {
 
 // --- Change notifications ---
 
-RefResult MtlSwitcher::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
-                                        BOOL) {
+RefResult MtlSwitcher::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&,
+                                        RefMessage message, BOOL) {
     IParamBlock2* block = pblock_.get();
     if (message == REFMSG_CHANGE && block && hTarget == block) {
         if (resizing_)

@@ -158,7 +158,18 @@ public:
     int GetActiveIndex(TimeValue t, Interval& valid);
     int GetActiveIndex();
     Mtl* GetActiveMaterial(TimeValue t, Interval& valid) override;
-    Mtl* GetActiveMaterial() override;
+    Mtl* GetActiveMaterial() override { return ActiveMaterial(); }
+    // The same without a virtual call: the kept answer while the block is unchanged, inline for the
+    // queries that delegate to it.
+    Mtl* ActiveMaterial() {
+        IParamBlock2* block = pblock_.get();
+        if (!block)
+            return nullptr;
+        // Read before the look-up: a change while looking up leaves a stamp that no longer matches.
+        const std::uint64_t stamp = block->ChangeCount();
+        Mtl* m = nullptr;
+        return active_.Get(stamp, m) ? m : LookUpActiveMaterial(stamp);
+    }
     // An index outside the list does nothing.
     void SelectByIndex(int index, bool redraw);
     // The first slot in display order whose name equals `name` without regard to case; null for none or
@@ -208,6 +219,7 @@ protected:
 
 private:
     void CopyFrom(MtlSwitcher& from);
+    Mtl* LookUpActiveMaterial(std::uint64_t stamp);
 
     RefHolder<IParamBlock2> pblock_;
     // The answer of GetActiveMaterial() while the block is unchanged (delegation asks it every query).

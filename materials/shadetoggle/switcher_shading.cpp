@@ -41,7 +41,7 @@ private:
 // Asks the active material through `ask`, or answers `neutral`.
 template <class Ask, class Neutral>
 static auto Delegate(MtlSwitcher& self, Ask ask, Neutral neutral) -> decltype(neutral) {
-    Mtl* m = self.GetActiveMaterial();
+    Mtl* m = self.ActiveMaterial();
     if (!m)
         return neutral;
     DelegationScope scope(&self);
@@ -51,35 +51,43 @@ static auto Delegate(MtlSwitcher& self, Ask ask, Neutral neutral) -> decltype(ne
 }
 
 Color MtlSwitcher::GetAmbient(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetAmbient(mtlNum, backFace); }, Color());
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetAmbient(mtlNum, backFace); }, Color());
 }
 
 Color MtlSwitcher::GetDiffuse(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetDiffuse(mtlNum, backFace); }, Color());
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetDiffuse(mtlNum, backFace); }, Color());
 }
 
 Color MtlSwitcher::GetSpecular(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetSpecular(mtlNum, backFace); }, Color());
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetSpecular(mtlNum, backFace); }, Color());
 }
 
 float MtlSwitcher::GetShininess(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetShininess(mtlNum, backFace); }, 0.0f);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetShininess(mtlNum, backFace); }, 0.0f);
 }
 
 float MtlSwitcher::GetShinStr(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetShinStr(mtlNum, backFace); }, 0.0f);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetShinStr(mtlNum, backFace); }, 0.0f);
 }
 
 float MtlSwitcher::GetXParency(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetXParency(mtlNum, backFace); }, 0.0f);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetXParency(mtlNum, backFace); }, 0.0f);
 }
 
 float MtlSwitcher::WireSize(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->WireSize(mtlNum, backFace); }, 0.0f);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->WireSize(mtlNum, backFace); }, 0.0f);
 }
 
 void* MtlSwitcher::GetPixelSampler(int mtlNum, BOOL backFace) {
-    return Delegate(*this, [&](Mtl* m) { return m->GetPixelSampler(mtlNum, backFace); }, static_cast<void*>(nullptr));
+    return Delegate(
+        *this, [&](Mtl* m) { return m->GetPixelSampler(mtlNum, backFace); }, static_cast<void*>(nullptr));
 }
 
 void MtlSwitcher::Shade(ShadeContext& sc) {
@@ -95,7 +103,8 @@ void MtlSwitcher::Shade(ShadeContext& sc) {
 }
 
 float MtlSwitcher::EvalDisplacement(ShadeContext& sc) {
-    return Delegate(*this, [&](Mtl* m) { return m->EvalDisplacement(sc); }, 0.0f);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->EvalDisplacement(sc); }, 0.0f);
 }
 
 Interval MtlSwitcher::DisplacementValidity(TimeValue t) {
@@ -103,23 +112,28 @@ Interval MtlSwitcher::DisplacementValidity(TimeValue t) {
     Mtl* m = GetActiveMaterial(t, valid);
     if (!m)
         return valid;
-    return Delegate(*this, [&](Mtl* active) { return active->DisplacementValidity(t); }, valid);
+    return Delegate(
+        *this, [&](Mtl* active) { return active->DisplacementValidity(t); }, valid);
 }
 
 bool MtlSwitcher::IsOutputConst(ShadeContext& sc, int stdID) {
-    return Delegate(*this, [&](Mtl* m) { return m->IsOutputConst(sc, stdID); }, true);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->IsOutputConst(sc, stdID); }, true);
 }
 
 bool MtlSwitcher::EvalColorStdChannel(ShadeContext& sc, int stdID, Color& outClr) {
-    return Delegate(*this, [&](Mtl* m) { return m->EvalColorStdChannel(sc, stdID, outClr); }, false);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->EvalColorStdChannel(sc, stdID, outClr); }, false);
 }
 
 bool MtlSwitcher::EvalMonoStdChannel(ShadeContext& sc, int stdID, float& outVal) {
-    return Delegate(*this, [&](Mtl* m) { return m->EvalMonoStdChannel(sc, stdID, outVal); }, false);
+    return Delegate(
+        *this, [&](Mtl* m) { return m->EvalMonoStdChannel(sc, stdID, outVal); }, false);
 }
 
 BOOL MtlSwitcher::SupportTexDisplay() {
-    return Delegate(*this, [&](Mtl* m) { return m->SupportTexDisplay(); }, BOOL(FALSE));
+    return Delegate(
+        *this, [&](Mtl* m) { return m->SupportTexDisplay(); }, BOOL(FALSE));
 }
 
 ULONG MtlSwitcher::Requirements(int subMtlNum) {

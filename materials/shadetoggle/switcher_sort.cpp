@@ -52,6 +52,10 @@ int CompareRecords(const void* pa, const void* pb, Present present, Compare comp
 // case-blind compare does, without folding again in every comparison.
 class FoldedKeys {
 public:
+    explicit FoldedKeys(size_t slots) {
+        spans_.reserve(slots);
+        units_.reserve(slots * 16);
+    }
     void Add(const MCHAR* text, size_t n) {
         const size_t from = units_.size();
         for (size_t i = 0; i < n && text[i]; ++i)
@@ -65,6 +69,13 @@ public:
 private:
     std::vector<MCHAR> units_;
     std::vector<std::pair<size_t, size_t>> spans_;
+};
+
+// What the sort compares of one slot, side by side so that a comparison reads one record per slot.
+struct SortKey {
+    std::u16string_view text;
+    int slot;
+    bool present;
 };
 
 } // namespace
@@ -97,26 +108,28 @@ void MtlSwitcher::SortDisplayOrder(SortKind kind, bool descending, SortComparato
     // sorted by texts folded once, which gives the order they give.
     if (compare == CompareSlotNames || compare == CompareSlotMaterials) {
         const bool byName = compare == CompareSlotNames;
-        FoldedKeys keys;
+        FoldedKeys keys(static_cast<size_t>(count));
         std::vector<char> present(static_cast<size_t>(count));
         for (int slot = 0; slot < count; ++slot) {
             Mtl* m = byName ? nullptr : SlotMaterial(slot);
             const WStr text = byName ? SlotName(slot) : (m ? m->GetFullName(true) : WStr());
             // A name counts as far as the record's 255 units would hold it.
             keys.Add(text.data(), byName ? 255 : text.str().size());
-            present[static_cast<size_t>(slot)] = byName ? !keys[static_cast<size_t>(slot)].empty() : m != nullptr;
+            present[static_cast<size_t>(slot)] =
+                byName ? !keys[static_cast<size_t>(slot)].empty() : m != nullptr;
         }
-        std::vector<int> order(static_cast<size_t>(count));
+        // The buffer is complete: the keys' views stay valid from here on.
+        std::vector<SortKey> order(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            order[static_cast<size_t>(i)] = i;
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-            const bool hasA = present[ia] != 0, hasB = present[ib] != 0;
-            const int byText = hasA && hasB ? keys[ia].compare(keys[ib]) : 0;
-            return Order(hasA, hasB, byText, a, b, descending) < 0;
+            order[static_cast<size_t>(i)] = {keys[static_cast<size_t>(i)], i,
+                                             present[static_cast<size_t>(i)] != 0};
+        std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+            const int byText = a.present && b.present ? a.text.compare(b.text) : 0;
+            return Order(a.present, b.present, byText, a.slot, b.slot, descending) < 0;
         });
-        for (int i : order)
-            displayOrder_.AppendItem(i + 1);
+        displayOrder_.Resize(count);
+        for (const SortKey& k : order)
+            displayOrder_.AppendItem(k.slot + 1);
         return;
     }
     std::vector<sortEl> records(static_cast<size_t>(count));

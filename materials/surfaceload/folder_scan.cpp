@@ -32,7 +32,13 @@ int NamesNotUtf8(const QString& folder) {
 
 void FolderScan::Scan(const QString& folder) {
     visited_.clear();
+    files_.clear();
+    root_ = QFileInfo(folder).canonicalFilePath();
     Walk(folder, true);
+}
+
+bool FolderScan::Inside(const QString& canonical) const {
+    return !root_.isEmpty() && (canonical == root_ || canonical.startsWith(root_ + u'/') || root_ == u'/');
 }
 
 void FolderScan::Walk(const QString& folder, bool top) {
@@ -57,10 +63,19 @@ void FolderScan::Walk(const QString& folder, bool top) {
             progress(i + 1, count);
         if (entry.isDir() && includeSubfolders) {
             const QString name = entry.fileName();
-            if (name != QLatin1String(".") && name != QLatin1String(".."))
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            if (Inside(entry.canonicalFilePath()))
                 Walk(entry.filePath(), false);
+            else if (log)
+                log(QStringLiteral("not following %1: it leads out of the chosen folder")
+                        .arg(entry.filePath()));
             continue;
         }
+        // A file reached by a second path is the same file.
+        const QString real = entry.canonicalFilePath();
+        if (!real.isEmpty() && !files_.insert(real).second)
+            continue;
         if (addFile)
             addFile(entry.absoluteFilePath());
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Walks a texture folder: every entry of the folder (by name, ignoring case) goes to the file intake,
-// sub-folders are walked too when asked. Each real folder is walked once, so links that loop end;
-// names that are not valid UTF-8 cannot be opened again by their decoded text: skipped, each logged.
+// sub-folders are walked too when asked. The walk stays inside the chosen folder: a link to a folder
+// outside it is not followed (logged), each real folder is walked once and each real file taken once,
+// however many links lead to it; names that are not valid UTF-8 cannot be opened again by their
+// decoded text: skipped, each logged.
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,10 @@ struct FolderScan {
 
 private:
     void Walk(const QString& folder, bool top);
+    bool Inside(const QString& canonical) const;
+    QString root_;
     std::set<QString> visited_;
+    std::set<QString> files_;
 };
 
 } // namespace surfaceload

@@ -695,7 +695,9 @@ void surfaceloadDlg::on_treeWidget_itemClicked(QTreeWidgetItem*, int) {
 }
 
 void surfaceloadDlg::on_treeWidget_itemExpanded(QTreeWidgetItem* item) {
-    item->setFirstColumnSpanned(true);
+    // Expanding the whole tree reports the file rows too; they keep their interpretation column.
+    if (item->childCount() > 0)
+        item->setFirstColumnSpanned(true);
 }
 
 void surfaceloadDlg::on_treeWidget_itemCollapsed(QTreeWidgetItem* item) {

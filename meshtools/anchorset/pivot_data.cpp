@@ -293,6 +293,10 @@ Matrix3 PivotData::FrameFromHits(const PivotHit& s, const PivotHit& g) const {
         const Point3 d = (g.position - startPivot.GetTrans()).Normalize();
         return AlignAxis(startPivot, d, s.kind, xFocus, yFocus, zFocus);
     }
+    // A gesture that starts over nothing has no component to take a frame from: the current pivot
+    // stays (the defaults would turn it half round at wherever the last hit was).
+    if (s.kind == kNothing)
+        return pivot_;
     const Point3 t = s.position;
     const int dist = static_cast<int>(IPoint2(s.screen.x - g.screen.x, s.screen.y - g.screen.y).Length());
     const bool dragged = dist > 5;

@@ -10,11 +10,9 @@ namespace ZarnSDK::topocheck {
 
 namespace {
 
-enum class Outcome { Detection, Repair, VertexCountOnly };
-
 // Everything after detection of the non-manifold edges; answers the number of non-manifold vertices.
 std::uint64_t AnalyseVertices(MeshState& s, HalfEdgeLists lists, SplitMarks& marks, std::uint64_t edgeCount,
-                              Outcome outcome) {
+                              bool remediate) {
     if (edgeCount != 0) {
         const std::uint64_t additional = ComputeAdditionalSplitEdges(lists, s.corners, marks);
         SplitNonManifoldEdges(s, lists, marks, edgeCount + additional);
@@ -26,10 +24,8 @@ std::uint64_t AnalyseVertices(MeshState& s, HalfEdgeLists lists, SplitMarks& mar
         lists = BuildHalfEdgeLists(s.corners, s.offsets, s.VertexCount());
     }
     std::vector<std::uint8_t> fanHeads;
-    BuildVertexFans(s, lists, outcome == Outcome::VertexCountOnly ? nullptr : &fanHeads);
-    if (outcome == Outcome::VertexCountOnly)
-        return s.detected.size();
-    if (outcome == Outcome::Repair)
+    BuildVertexFans(s, lists, &fanHeads);
+    if (remediate)
         SplitNonManifoldVertices(s, fanHeads);
     CompactEdges(s);
     s.edgeDataComplete = true;
@@ -48,21 +44,11 @@ std::uint64_t ProcessNonManifoldEdgesAndVertices(MeshState& s, std::uint64_t& ed
     HalfEdgeLists lists = BuildHalfEdgeLists(s.corners, s.offsets, vertices);
     SplitMarks marks;
     edgeCount = IdentifyNonManifoldEdges(lists, s.corners, marks);
-    if (edgeCount != 0 && !remediate) {
-        // The vertex count a remediation would find, worked out on a copy of what it changes: the object
-        // stays as it was.
-        MeshState trial;
-        trial.manifoldVertexCount = s.manifoldVertexCount;
-        trial.physicalWorkingVertexCount = s.physicalWorkingVertexCount;
-        trial.corners = s.corners;
-        trial.offsets = s.offsets;
-        trial.physicalCorners = s.physicalCorners;
-        trial.sourceVertex = s.sourceVertex;
-        trial.identity = s.identity;
-        return AnalyseVertices(trial, std::move(lists), marks, edgeCount, Outcome::VertexCountOnly);
-    }
-    return AnalyseVertices(s, std::move(lists), marks, edgeCount,
-                           remediate ? Outcome::Repair : Outcome::Detection);
+    // A Find that meets non-manifold edges looks at no vertex: its count is that of the detected list,
+    // which stays empty.
+    if (edgeCount != 0 && !remediate)
+        return 0;
+    return AnalyseVertices(s, std::move(lists), marks, edgeCount, remediate);
 }
 
 } // namespace ZarnSDK::topocheck

@@ -35,8 +35,9 @@ public:
     // layout or indexes outside [0, physicalVertexCount); the object then keeps what it had.
     void SetPhysicalSpaceFaces(geo::span<const int> physicalFaceVertices, int physicalVertexCount);
 
-    // Counts only: the non-manifold vertices a remediation of these faces finds, and the non-manifold
-    // edges (each use of a directed vertex pair beyond the first).
+    // Counts only: the non-manifold edges (each use of a directed vertex pair beyond the first) and the
+    // non-manifold vertices, as many as GetDetectedNonManifoldVertexIndices lists; vertices are looked
+    // at only when no edge is non-manifold (0 otherwise).
     void FindNonManifoldEdgesAndVertices(std::uint64_t& vertexCount, std::uint64_t& edgeCount);
     // The same counts, and the repair. A further Find or Remediate answers these counts again.
     void RemediateNonManifoldEdgesAndVertices(std::uint64_t& vertexCount, std::uint64_t& edgeCount);

@@ -10,6 +10,7 @@
 #include "platform/zarnutil/heap.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ZarnSDK::weightkit {
 
@@ -115,7 +116,8 @@ private:
     // Sets one of the bone's matrices and marks its deformation stale.
     long SetBoneMatrix(int bone, Matrix3 CBoneDataClass::*which, const Matrix3& tm);
     Point3 SplineAdjust(int point, int k, const Point3& p) const;
-    Point3 Blend(const CPointDataClass& point, const Point3& rest, float& total) const;
+    // MapPoint with spline bones, apart from the plain path so that the plain one stays small.
+    long MapSplinePoint(int point, const CPointDataClass& pd, const float* in, float* out) const;
     const CBoneDataClass& Bone(int bone) const { return bones_[static_cast<size_t>(bone)]; }
 
     ZarnSDK::Array<CBoneDataClass> bones_;
@@ -123,6 +125,13 @@ private:
     ZarnSDK::Array<CSplineDataClass> splines_; // by point index, beside points_
     Matrix3 initTM_;
     bool useSpline_ = false;
+    // Every bone's deformation as mapping reads it, four rows of four floats each, made by the last
+    // precompute; used while allCurrent_ says no bone changed since (else each bone is asked).
+    struct alignas(16) PackedBone {
+        float rows[4][4];
+    };
+    std::vector<PackedBone> packed_;
+    bool allCurrent_ = false;
 };
 
 } // namespace ZarnSDK::weightkit

@@ -72,8 +72,13 @@ void CIntervalSet::Add(const SInterval& in) {
         }
         ++last;
     }
-    const auto at = members.erase(first, last);
-    members.insert(at, hull);
+    // In place: most additions widen or fall inside one member.
+    if (first == last) {
+        members.insert(first, hull);
+        return;
+    }
+    *first = hull;
+    members.erase(first + 1, last);
 }
 
 void CIntervalSet::AddAll(const CIntervalSet& other) {
@@ -84,26 +89,55 @@ void CIntervalSet::AddAll(const CIntervalSet& other) {
 void CIntervalSet::Subtract(const SInterval& cut) {
     if (cut.IsEmpty() || members.empty())
         return;
-    Members out;
-    out.reserve(members.size() + 1);
-    for (const SInterval& m : members) {
+    // Only the run of members that may meet the cut changes, into at most four pieces: members the
+    // cut only touches at the run's ends, a piece below the cut and one above it.
+    const auto first = std::lower_bound(members.begin(), members.end(), cut.lower,
+                                        [](const SInterval& m, double v) { return m.upper < v; });
+    auto last = first;
+    while (last != members.end() && !(last->lower > cut.upper))
+        ++last;
+    SInterval out[4];
+    std::size_t n = 0;
+    for (auto it = first; it != last; ++it) {
+        const SInterval& m = *it;
         if (Intersect(m, cut).IsEmpty()) {
-            out.push_back(m);
+            out[n++] = m;
             continue;
         }
         // The piece below the cut keeps m's lower end, its upper end the opposite of the cut's lower.
-        SInterval below{m.lower, cut.lower,
-                        std::uint8_t((m.bounds & SInterval::kLowerClosed) |
-                                     (cut.LowerClosed() ? 0 : SInterval::kUpperClosed))};
-        SInterval above{cut.upper, m.upper,
-                        std::uint8_t((m.bounds & SInterval::kUpperClosed) |
-                                     (cut.UpperClosed() ? 0 : SInterval::kLowerClosed))};
+        const SInterval below{m.lower, cut.lower,
+                              std::uint8_t((m.bounds & SInterval::kLowerClosed) |
+                                           (cut.LowerClosed() ? 0 : SInterval::kUpperClosed))};
+        const SInterval above{cut.upper, m.upper,
+                              std::uint8_t((m.bounds & SInterval::kUpperClosed) |
+                                           (cut.UpperClosed() ? 0 : SInterval::kLowerClosed))};
         if (!below.IsEmpty())
-            out.push_back(below);
+            out[n++] = below;
         if (!above.IsEmpty())
-            out.push_back(above);
+            out[n++] = above;
     }
-    members = std::move(out);
+    const std::size_t at = std::size_t(first - members.begin()), run = std::size_t(last - first);
+    if (n <= run) {
+        std::copy(out, out + n, members.begin() + std::ptrdiff_t(at));
+        members.erase(members.begin() + std::ptrdiff_t(at + n), members.begin() + std::ptrdiff_t(at + run));
+    } else {
+        std::copy(out, out + run, members.begin() + std::ptrdiff_t(at));
+        members.insert(members.begin() + std::ptrdiff_t(at + run), out + run, out + n);
+    }
+}
+
+void CIntervalSet::GrowUpper(double d) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < members.size(); ++r) {
+        SInterval m = members[r];
+        m.upper += d;
+        m.bounds = std::uint8_t(m.bounds & SInterval::kLowerClosed);
+        if (w > 0 && Joins(members[w - 1], m))
+            members[w - 1].upper = std::max(members[w - 1].upper, m.upper);
+        else
+            members[w++] = m;
+    }
+    members.resize(w);
 }
 
 void CIntervalSet::AddIntersection(CIntervalSet& target, const SInterval& i) const {

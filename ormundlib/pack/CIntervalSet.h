@@ -35,6 +35,8 @@ public:
     void Add(const SInterval& i);
     void AddAll(const CIntervalSet& other);
     void Subtract(const SInterval& i);
+    // Every member [a, b) becomes [a, b + d), members that then meet joined.
+    void GrowUpper(double d);
     // Adds to target the non-empty intersections of every member with i.
     void AddIntersection(CIntervalSet& target, const SInterval& i) const;
     // From the first member's lower end to the last one's upper end; [0, 0) for an empty set.

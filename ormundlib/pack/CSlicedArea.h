@@ -28,9 +28,9 @@ public:
     ~CSlicedArea() override;
     CSlicedArea* Clone() const override;
 
-    // Replaces the content by the slices the outline covers, grown by the margin to the right and
-    // upward. An outline that a vertical line crosses an odd number of times is open or broken: it
-    // covers its whole box instead of nothing.
+    // Replaces the content by the slices the outline covers (all of it, however thin), grown by the
+    // margin to the right and upward. An outline that a vertical line crosses an odd number of times
+    // is open or broken: it covers its whole box instead of nothing.
     void Rasterize(SPackShape& shape, double width, double margin);
     // Lengthens a free area so that the outline can be tried beside everything placed so far.
     void ReserveSlices(const CSlicedArea& outline);
@@ -55,9 +55,9 @@ private:
     void Resize(std::size_t count, bool fillFree);
 };
 
-// The covered parts of the slice centred on x: sections at n + 1 sub-steps across it, each pair of
-// crossings an interval, gaps narrower than the width closed. Whether some section crossed the
-// outline an odd number of times.
-bool SampleShape(CIntervalSet& out, SPackShape& shape, double x, double width, int n = 64);
+// The covered parts of the slice centred on x: every y at which the outline's inside reaches into
+// the slice, gaps narrower than the width closed. Whether the line through the slice's centre crossed
+// the outline an odd number of times.
+bool SampleShape(CIntervalSet& out, SPackShape& shape, double x, double width);
 
 } // namespace NOMD::NFinalPack

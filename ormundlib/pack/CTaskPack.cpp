@@ -82,6 +82,8 @@ void CTaskPack::Do(COrmund& engine) {
     CTask::Do(engine);
     warnings.clear();
     DoPack(engine);
+    // The islands were told of their moves one by one; what else keeps UV measures learns it here.
+    engine.GetMesh().OnUVsChanged();
     SaveAfter(engine);
     if (!warnings.empty()) {
         CVal& r = NewResultTable();
@@ -90,42 +92,72 @@ void CTaskPack::Do(COrmund& engine) {
     }
 }
 
+namespace {
+
+// The XY box of the item's vertices once moved by t.
+CBox2D MovedBox(const SIslandOrGroup& item, const CTransform2& t) {
+    CBox2D b;
+    for (const CSubMesh* island : NFinalPack::IslandsOf(item))
+        for (unsigned v = 0; v < island->GetVertNB(); ++v)
+            b.Grow(t.Apply(island->GetVert(v).UVW.GetXY()));
+    return b;
+}
+
+// fit after move, with W centred on 0 before the fit scales it: one move of every vertex.
+CTransform3 Combined(const CTransform2& fit, const CTransform2& move, double wCentre) {
+    const CTransform2 xy = fit.Compose(move);
+    CTransform3 t(CVector3(1, 1, 1), CVector3());
+    t.matrix.m[0] = xy.matrix.m[0], t.matrix.m[1] = xy.matrix.m[1];
+    t.matrix.m[3] = xy.matrix.m[2], t.matrix.m[4] = xy.matrix.m[3];
+    t.matrix.m[8] = xy.scale;
+    t.translation = CVector3(xy.tx, xy.ty, -xy.scale * wCentre);
+    return t;
+}
+
+} // namespace
+
 void CTaskPack::PackItemsInBox(COrmund& engine, const std::vector<SIslandOrGroup>& items, const CBox3D& box) {
     const CVal& params = GetParams();
-    NFinalPack::PackItems(engine, params, items, CBox2D(box.xmin, box.xmax, box.ymin, box.ymax), &warnings);
-    for (const SIslandOrGroup& item : items) {
+    // The placements, the centring of W and the final fit are made as one move of each item.
+    std::vector<CTransform2> moves;
+    NFinalPack::PackItems(engine, params, items, CBox2D(box.xmin, box.xmax, box.ymin, box.ymax), &warnings,
+                          &moves);
+    std::vector<double> wCentres;
+    CBox2D B;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const SIslandOrGroup& item = items[k];
         if (!item.isGroup) {
             auto& island = dynamic_cast<CSubMesh&>(*item.item);
             island.SetFlags(island.GetFlags() & ~CSubMesh::kTopoChanged);
         }
         const CBox3D b = item.GetBox3D("BBoxUV");
-        CTransform3 centre(CVector3(1, 1, 1), CVector3());
-        centre.translation = CVector3(0, 0, -(b.zmin + b.zmax) / 2);
-        NFinalPack::MoveItem(item, centre);
+        wCentres.push_back((b.zmin + b.zmax) / 2);
+        const CBox2D moved = MovedBox(item, moves[k]);
+        if (moved.GetIsSet())
+            B.Grow(moved);
     }
-    if (items.empty())
-        return;
     const int mode = params.Exists("LayoutScalingMode") ? params.GetInt("LayoutScalingMode") : 0;
-    const CBox3D B = GetItemsBox3D(items, "BBoxUV");
-    const double bw = B.xmax - B.xmin, bh = B.ymax - B.ymin;
-    const double tw = box.xmax - box.xmin, th = box.ymax - box.ymin;
-    if (mode == 1) {
-        const CTransl2 move(box.xmin - B.xmin, box.ymin - B.ymin);
-        for (const SIslandOrGroup& item : items)
-            NFinalPack::MoveItem(item, move);
-    } else if (mode == 2 || mode == 3) {
-        CBox3D target = box;
-        if (mode == 2) {
-            const double bwid = bw != 0 ? bw : 1;
-            if (bh != 0 && bwid / bh < tw / th)
-                target.xmax = box.xmin + th * bwid / bh;
-            else
-                target.ymax = box.ymin + tw * bh / bwid;
+    CTransform2 fit;
+    if (!items.empty() && B.GetIsSet()) {
+        const double bw = B.xmax - B.xmin, bh = B.ymax - B.ymin;
+        const double tw = box.xmax - box.xmin, th = box.ymax - box.ymin;
+        if (mode == 1) {
+            fit = CTransl2(box.xmin - B.xmin, box.ymin - B.ymin);
+        } else if (mode == 2 || mode == 3) {
+            CBox3D from, target = box;
+            from.Grow(CVector3(B.xmin, B.ymin, 0)), from.Grow(CVector3(B.xmax, B.ymax, 0));
+            if (mode == 2) {
+                const double bwid = bw != 0 ? bw : 1;
+                if (bh != 0 && bwid / bh < tw / th)
+                    target.xmax = box.xmin + th * bwid / bh;
+                else
+                    target.ymax = box.ymin + tw * bh / bwid;
+            }
+            fit = CBoxTransform2(from, target);
         }
-        const CBoxTransform2 fit(B, target);
-        for (const SIslandOrGroup& item : items)
-            NFinalPack::MoveItem(item, fit);
     }
+    for (std::size_t k = 0; k < items.size(); ++k)
+        NFinalPack::MoveItem(items[k], Combined(fit, moves[k], wCentres[k]));
 }
 
 void CTaskPack::DoPack(COrmund& engine) {

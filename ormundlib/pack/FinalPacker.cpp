@@ -62,6 +62,15 @@ CTransform2 Placement(double angle, const CVector2& c, const CVector2& move) {
     return CTransform2(angle, c, move.x, move.y);
 }
 
+// The UV box of the island's vertices turned by t, as its "BBoxUV" would be after the turn.
+CBox3D TurnedBox(const SIslandOrGroup& item, const CTransform2& t) {
+    CBox3D b;
+    for (const CSubMesh* island : IslandsOf(item))
+        for (unsigned v = 0; v < island->GetVertNB(); ++v)
+            b.Grow(t.Apply(island->GetVert(v).UVW));
+    return b;
+}
+
 CSlicedArea Outline(SPackShape& shape, double width, double margin) {
     CSlicedArea out(CVector2(0, 0), -1);
     out.Rasterize(shape, width, margin);
@@ -69,6 +78,10 @@ CSlicedArea Outline(SPackShape& shape, double width, double margin) {
 }
 
 } // namespace
+
+int DefaultResolution(std::size_t items) {
+    return std::clamp(int(std::lround(16 * std::sqrt(double(items)))), 128, 512);
+}
 
 void CheckPackParams(const CVal& params) {
     CheckPositiveFinite(params, "Resolution");
@@ -133,7 +146,11 @@ double PlaceItemsInOrder(COrmund& engine, const CVal& params, CSlicedArea& area,
             step = std::max(step, (hi - lo) / kMaxAngleTrials);
         SPackShape shape;
         shape.AddItem(p, kOutlineMask);
-        const CVector2 c = shape.GetBox().GetIsSet() ? shape.GetBox().GetCenter() : CVector2();
+        if (!shape.GetBox().GetIsSet()) { // nothing to lay out (a group without islands)
+            placements.emplace_back();
+            continue;
+        }
+        const CVector2 c = shape.GetBox().GetCenter();
         CTransform2 bestT;
         CVector2 bestPos(0, CSlicedArea::kFreeTop);
         CSlicedArea bestOutline;
@@ -190,7 +207,9 @@ double PlaceItemsInOrder(COrmund& engine, const CVal& params, CSlicedArea& area,
 }
 
 void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrGroup>& items,
-               const CBox2D& box, std::vector<std::string>* warnings) {
+               const CBox2D& box, std::vector<std::string>* warnings, std::vector<CTransform2>* moves) {
+    if (moves)
+        moves->assign(items.size(), CTransform2());
     CheckPackParams(params);
     CMultiMeshUV& mesh = engine.GetMesh();
     const int scaling = params.Exists("Scaling.Mode") ? params.GetInt("Scaling.Mode") : 0;
@@ -205,6 +224,10 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
     double measure = 0;
     for (const SIslandOrGroup& item : items) {
         double angle = 0, k = 1;
+        // The first turn of an island laid out by its edges is kept aside and made with the others
+        // in one move; another item takes it at once (its outline is its box, which the turn changes).
+        CTransform2 first;
+        bool turnAside = false;
         if (!(item.Exists("TopoStable.Pack.Locked") && item.GetBool("TopoStable.Pack.Locked"))) {
             const int g = item.Exists("TopoStable.Pack.Rotate.Mode")
                               ? item.GetInt("TopoStable.Pack.Rotate.Mode")
@@ -212,9 +235,18 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
             const int sym = item.GetSymType();
             if (g != 0 && !item.HasConstrainedEdge() && sym != 2 && sym != 3) {
                 if (g == 1 || g == 2) {
-                    item.Transform(CRot2(-item.GetFirstEdgeAngle(), 0, 0));
+                    const CRot2 turn(-item.GetFirstEdgeAngle(), 0, 0);
+                    const auto& island = dynamic_cast<const CSubMesh&>(*item.item);
                     std::vector<CVector2> outline, hull;
-                    item.GetOutline(outline);
+                    if (island.IsWNull() && island.HasFrontier()) {
+                        item.GetOutline(outline);
+                        for (CVector2& p : outline)
+                            p = turn.Apply(p);
+                        first = turn, turnAside = true;
+                    } else {
+                        item.Transform(turn);
+                        item.GetOutline(outline);
+                    }
                     ComputeConvexHull(outline, hull);
                     const double o = ComputeMinWidthAngle(hull);
                     angle = g == 1 ? -o : kPi / 2 - o;
@@ -236,9 +268,9 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
                 if (!(k > 0) || !std::isfinite(k))
                     k = 1;
             }
-            const CVector2 c = XYCentre(item.GetBox3D("BBoxUV"));
-            if (angle != 0 || k != 1)
-                item.Transform(CScale2(k, c.x, c.y).Compose(CRot2(angle, c.x, c.y)));
+            const CVector2 c = XYCentre(turnAside ? TurnedBox(item, first) : item.GetBox3D("BBoxUV"));
+            if (angle != 0 || k != 1 || turnAside)
+                MoveItem(item, CScale2(k, c.x, c.y).Compose(CRot2(angle, c.x, c.y)).Compose(first));
         }
         measure += item.GetUVAreaMeasure();
     }
@@ -258,7 +290,7 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
     else if (params.Exists("Accuracy"))
         w = params.GetDouble("Accuracy");
     else
-        w = span / std::min(kDefaultResolution, maxResolution);
+        w = span / std::min(DefaultResolution(items.size()), maxResolution);
     if (!(w > 0) || !std::isfinite(w))
         w = 1; // every item without area: any width lays them out
     const double margin = spacing * std::sqrt(measure);
@@ -310,8 +342,8 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
         for (;;) {
             CSlicedArea area = base;
             std::vector<std::string> trialWarnings;
-            const double score =
-                PlaceItemsInOrder(engine, params, area, aspect, order, items, placements, margin, &trialWarnings);
+            const double score = PlaceItemsInOrder(engine, params, area, aspect, order, items, placements,
+                                                   margin, &trialWarnings);
             if (display > 1)
                 restore(); // the islands shown while placing go back before anything is applied
             if (score > best) {
@@ -338,7 +370,11 @@ void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrG
         if (bestWarnings.empty() || coarser == kMaxCoarserSlices || engine.ShouldStop())
             break;
     }
-    apply(bestOrder, bestPlacements);
+    if (moves)
+        for (std::size_t i = 0; i < bestOrder.size() && i < bestPlacements.size(); ++i)
+            (*moves)[std::size_t(bestOrder[i].first)] = bestPlacements[i];
+    else
+        apply(bestOrder, bestPlacements);
     if (warnings)
         warnings->insert(warnings->end(), bestWarnings.begin(), bestWarnings.end());
 }

@@ -21,8 +21,9 @@ namespace NFinalPack {
 class CSlicedArea;
 
 // Slices across the layout when neither "Resolution" nor "Accuracy" is given (bounded by
-// "MaxResolution").
-inline constexpr int kDefaultResolution = 256;
+// "MaxResolution"): about 16 across a row of items, so that many small items are outlined as finely
+// as a few large ones, from 128 to 512.
+int DefaultResolution(std::size_t items);
 // Trial angles per item at most, whatever the step.
 inline constexpr int kMaxAngleTrials = 720;
 // Times the slices are made twice as wide for an item wider than "MaxResolution" slices, at most.
@@ -36,9 +37,11 @@ void CheckPackParams(const CVal& params);
 
 // An item wider than "MaxResolution" slices makes the whole layout start again with slices twice as
 // wide (kMaxCoarserSlices times at most); warnings (items that still found no room in the slices and
-// were laid beside the layout) are appended to warnings.
+// were laid beside the layout) are appended to warnings. With moves, the items are turned and scaled
+// but not moved: their moves come back there, one per item in item order.
 void PackItems(COrmund& engine, const CVal& params, const std::vector<SIslandOrGroup>& items,
-               const CBox2D& box, std::vector<std::string>* warnings = nullptr);
+               const CBox2D& box, std::vector<std::string>* warnings = nullptr,
+               std::vector<CTransform2>* moves = nullptr);
 
 double PlaceItemsInOrder(COrmund& engine, const CVal& params, CSlicedArea& area, double aspect,
                          const Order& order, const std::vector<SIslandOrGroup>& items,

@@ -3,6 +3,8 @@
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/islands/CSubMeshGroup.h"
+#include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/transform/CTransform2.h"
 
 #include <algorithm>
 
@@ -83,8 +85,13 @@ std::vector<CSubMesh*> IslandsOf(const SIslandOrGroup& item) {
 }
 
 void MoveItem(const SIslandOrGroup& item, const CTransform& t) {
-    for (CSubMesh* island : IslandsOf(item))
-        island->Transform(t);
+    for (CSubMesh* island : IslandsOf(item)) {
+        for (unsigned v = 0; v < island->GetVertNB(); ++v) {
+            CVertexUV& vertex = island->GetVert(v);
+            vertex.UVW = t.Apply(vertex.UVW);
+        }
+        island->InvalidateUVCoords();
+    }
 }
 
 } // namespace NOMD::NFinalPack

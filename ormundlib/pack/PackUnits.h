@@ -23,6 +23,8 @@ std::vector<SIslandOrGroup> CollectUnits(const SIslandOrGroup& group, bool selec
                                          const std::string& key, bool recursive);
 // Every island of the item once.
 std::vector<CSubMesh*> IslandsOf(const SIslandOrGroup& item);
+// Moves every island of the item; each island drops its cached measures once (not once a vertex),
+// the mesh's property sets are left to OnUVsChanged when the moves are done.
 void MoveItem(const SIslandOrGroup& item, const CTransform& t);
 
 } // namespace NFinalPack

@@ -5,6 +5,8 @@
 #include "ormundlib/islands/CSubMeshGroup.h"
 #include "ormundlib/kernels/SelectionGeometry.h"
 #include "ormundlib/mesh/CEdgeUV.h"
+#include "ormundlib/mesh/CTriUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/pack/PackUnits.h"
 #include "ormundlib/transform/CTransform2.h"
 
@@ -25,6 +27,9 @@ CBox2D XYOf(const CBox3D& b) {
 void SPackShape::AddBox(const CBox2D& b) {
     for (unsigned i = 0; i < 4; ++i)
         segments.emplace_back(b.GetCorner(i), b.GetCorner((i + 1) % 4));
+    // Covered as two triangles, so that it covers the same beside the triangles of islands.
+    triangles.push_back({b.GetCorner(0), b.GetCorner(1), b.GetCorner(2)});
+    triangles.push_back({b.GetCorner(0), b.GetCorner(2), b.GetCorner(3)});
 }
 
 void SPackShape::AddItem(const SIslandOrGroup& item, unsigned edgeMask) {
@@ -61,17 +66,28 @@ void SPackShape::AddItem(const SIslandOrGroup& item, unsigned edgeMask) {
                 segments.emplace_back(mesh.GetVert(edge.GetOrigID()).UVW.GetXY(),
                                       mesh.GetVert(edge.GetDestID()).UVW.GetXY());
         }
+        for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+            const CTriUV& tri = island.GetTri(t);
+            if (!(tri.flags & MeshFlags::kTriFillIn))
+                triangles.push_back({mesh.GetVert(tri.GetVertID(0)).UVW.GetXY(),
+                                     mesh.GetVert(tri.GetVertID(1)).UVW.GetXY(),
+                                     mesh.GetVert(tri.GetVertID(2)).UVW.GetXY()});
+        }
         return;
     }
     AddBox(XYOf(island.GetBox3D("BBoxUV")));
 }
 
 const CBox2D& SPackShape::GetBox() {
-    if (!box.GetIsSet())
+    if (!box.GetIsSet()) {
         for (const Segment& s : segments) {
             box.Grow(s.first);
             box.Grow(s.second);
         }
+        for (const Triangle& t : triangles)
+            for (const CVector2& p : t)
+                box.Grow(p);
+    }
     return box;
 }
 
@@ -99,11 +115,64 @@ SPackShape SPackShape::Transformed(const CTransform2& t) const {
     out.segments.reserve(segments.size());
     for (const Segment& s : segments)
         out.segments.emplace_back(t.Apply(s.first), t.Apply(s.second));
+    out.triangles.reserve(triangles.size());
+    for (const Triangle& tri : triangles)
+        out.triangles.push_back({t.Apply(tri[0]), t.Apply(tri[1]), t.Apply(tri[2])});
     return out;
 }
 
-void ComputeConvexHull(const std::vector<CVector2>& points, std::vector<CVector2>& hull) {
+namespace {
+
+// The points that may lie on the hull: all but those well inside the hull of the monotone chain
+// (which drops collinear points, so it only tells which points cannot be chosen). Gift wrapping over
+// them chooses what it would choose over all, at a fraction of the polar angles.
+std::vector<CVector2> HullCandidates(const std::vector<CVector2>& points) {
+    std::vector<CVector2> p = points;
+    std::sort(p.begin(), p.end(),
+              [](const CVector2& a, const CVector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<CVector2> h(2 * p.size());
+    std::size_t k = 0;
+    const auto cross = [](const CVector2& o, const CVector2& a, const CVector2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k > 1 ? k - 1 : k);
+    if (h.size() < 3)
+        return points;
+    double scale = 0;
+    for (const CVector2& q : h)
+        scale = std::max({scale, std::fabs(q.x), std::fabs(q.y)});
+    const double tolerance = 1e-9 * std::max(scale, 1e-300);
+    std::vector<CVector2> out;
+    for (const CVector2& q : points) {
+        bool inside = true;
+        for (std::size_t e = 0; e < h.size() && inside; ++e) {
+            const CVector2 &a = h[e], &b = h[(e + 1) % h.size()];
+            const double len = (b - a).Norm();
+            inside = cross(a, b, q) > tolerance * std::max(len, 1e-300);
+        }
+        if (!inside)
+            out.push_back(q);
+    }
+    return out;
+}
+
+} // namespace
+
+void ComputeConvexHull(const std::vector<CVector2>& all, std::vector<CVector2>& hull) {
     hull.clear();
+    if (all.size() < 3)
+        return;
+    const std::vector<CVector2> points = all.size() > 16 ? HullCandidates(all) : all;
     const std::size_t n = points.size();
     if (n < 3)
         return;

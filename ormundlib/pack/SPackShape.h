@@ -6,6 +6,7 @@
 #include "ormundlib/math/CBox2D.h"
 #include "ormundlib/math/CVector2.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -17,15 +18,21 @@ namespace NFinalPack {
 
 struct SPackShape {
     using Segment = std::pair<CVector2, CVector2>;
+    using Triangle = std::array<CVector2, 3>;
 
     CBox2D box; // not set until GetBox
     std::vector<Segment> segments;
+    // The triangles of the islands outlined by their edges (fill-ins of closed holes left out): what
+    // they cover is the room an island takes, even where it folds over itself and the inside of its
+    // outline cannot be told by crossings.
+    std::vector<Triangle> triangles;
 
-    // Appends the outline of an island (its edges with a bit of the mask, or its UV box when it has
-    // no flat outline or is in box mode) or of a group (its box in box mode; else its islands, only
-    // the first when stacked, then its child groups).
+    // Appends the outline of an island (its edges with a bit of the mask and its triangles, or its UV
+    // box when it has no flat outline or is in box mode) or of a group (its box in box mode; else its
+    // islands, only the first when stacked, then its child groups).
     void AddItem(const SIslandOrGroup& item, unsigned edgeMask);
     void AddBox(const CBox2D& b);
+    // The box of the segments and the triangles.
     const CBox2D& GetBox();
     // The ascending y values where the vertical line at x crosses the segments; true when one of the
     // crossings fell on a segment end point.

@@ -28,7 +28,8 @@ inline CgalMesh ToCgal(const SCutMesh& m) {
     for (const auto& p : points)
         sm.add_vertex(p);
     for (std::size_t t = 0; t < m.texIDs.size(); t += 3)
-        sm.add_face(CgalMesh::Vertex_index(unsigned(m.texIDs[t])), CgalMesh::Vertex_index(unsigned(m.texIDs[t + 1])),
+        sm.add_face(CgalMesh::Vertex_index(unsigned(m.texIDs[t])),
+                    CgalMesh::Vertex_index(unsigned(m.texIDs[t + 1])),
                     CgalMesh::Vertex_index(unsigned(m.texIDs[t + 2])));
     return sm;
 }
@@ -36,7 +37,8 @@ inline CgalMesh ToCgal(const SCutMesh& m) {
 enum class ECgalMethod { LSCM, ARAP };
 
 // The layout CGAL's parameterizer makes of the cut mesh; false when it fails.
-inline bool CgalLayout(const SCutMesh& m, ECgalMethod method, SLayout& out, unsigned arapIterations = 50) {
+inline bool CgalLayout(const SCutMesh& m, ECgalMethod method, SLayoutMesh& out,
+                       unsigned arapIterations = 50) {
     namespace SMP = CGAL::Surface_mesh_parameterization;
     CgalMesh sm = ToCgal(m);
     const auto border = CGAL::Polygon_mesh_processing::longest_border(sm).first;
@@ -46,18 +48,19 @@ inline bool CgalLayout(const SCutMesh& m, ECgalMethod method, SLayout& out, unsi
         err = SMP::parameterize(sm, SMP::LSCM_parameterizer_3<CgalMesh>(), border, uv);
     } else {
         using Border = SMP::Two_vertices_parameterizer_3<CgalMesh>;
-        SMP::ARAP_parameterizer_3<CgalMesh, Border> arap(Border(), typename SMP::ARAP_parameterizer_3<CgalMesh, Border>::Solver_traits(), 1, arapIterations);
+        SMP::ARAP_parameterizer_3<CgalMesh, Border> arap(
+            Border(), typename SMP::ARAP_parameterizer_3<CgalMesh, Border>::Solver_traits(), 1,
+            arapIterations);
         err = SMP::parameterize(sm, arap, border, uv);
     }
     if (err != SMP::OK)
         return false;
-    out = SLayout();
-    for (std::size_t c = 0; c < m.texIDs.size(); ++c) {
-        const std::size_t p = 3 * std::size_t(m.tris[c]);
-        out.xyz.emplace_back(m.xyz[p], m.xyz[p + 1], m.xyz[p + 2]);
-        const auto q = uv[CgalMesh::Vertex_index(unsigned(m.texIDs[c]))];
-        out.uv.emplace_back(q.x(), q.y());
-    }
+    out = SLayoutMesh();
+    out.xyz = m.xyz;
+    out.xyzIDs = m.tris;
+    out.uvIDs = m.texIDs;
+    for (const CgalMesh::Vertex_index v : sm.vertices())
+        out.uv.insert(out.uv.end(), {uv[v].x(), uv[v].y()});
     return true;
 }
 

@@ -4,6 +4,7 @@
 // positions and texture coordinates (so each is an island), scattered in UV and overlapping.
 
 #include "ImportFixtures.h"
+#include "ormundlib/math/CVector2.h"
 
 #include <cmath>
 #include <map>
@@ -47,6 +48,11 @@ struct SPieceBuilder {
         for (const auto& [i, j] : cells)
             Poly({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
     }
+    // One triangle, its own island: UV corners given, 3D laid flat at (px, 0).
+    void Triangle(const CVector2 (&uv)[3], double px) {
+        Poly({Vert(px, 0, uv[0].x, uv[0].y), Vert(px + 1, 0, uv[1].x, uv[1].y),
+              Vert(px, 1, uv[2].x, uv[2].y)});
+    }
     void Star(int points, double r0, double r1, double du, double dv, double px) {
         const int c = Vert(px, 0, du, dv);
         std::vector<int> rim;
@@ -85,6 +91,46 @@ inline SArrays GeneratedIslands(int n, unsigned seed) {
             b.Cells({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}, s * 0.4, du, dv, a,
                     px); // sliver
         }
+    }
+    return b.a;
+}
+
+// A few large pieces (a grid, a ring, a long strip) beside n one-triangle islands of every kind: tiny
+// (down to 1e-5 of the large ones), slivers a hundred times longer than wide, at any angle, nearly
+// flat ones; all scattered over the large ones.
+inline SArrays TinyTrianglesBesideLargeIslands(int n, unsigned seed) {
+    SPieceBuilder b;
+    std::vector<std::pair<int, int>> grid, ring, strip;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            grid.emplace_back(i, j);
+            if (i == 0 || j == 0 || i == 5 || j == 5)
+                ring.emplace_back(i, j);
+        }
+    for (int i = 0; i < 30; ++i)
+        strip.emplace_back(i, 0);
+    b.Cells(grid, 0.1, 0.1, 0.1, 0.3, 0);
+    b.Cells(ring, 0.08, 0.3, 0.2, 0, 3);
+    b.Cells(strip, 0.03, 0.0, 0.5, 1.2, 6);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pos(0, 1), turn(0, 2 * std::numbers::pi), expo(-5, -1.5);
+    for (int k = 0; k < n; ++k) {
+        const double size = std::pow(10.0, expo(rng)), a = turn(rng), x = pos(rng), y = pos(rng);
+        double w = size, h = size;
+        switch (k % 3) {
+        case 1: // sliver
+            h = size / 100;
+            break;
+        case 2: // nearly flat: the third corner almost on the first side
+            h = size * 1e-7;
+            break;
+        default:
+            break;
+        }
+        const CVector2 d(std::cos(a), std::sin(a)), e(-std::sin(a), std::cos(a));
+        const CVector2 p(x, y);
+        const CVector2 uv[3] = {p, p + d * w, p + d * (w * pos(rng)) + e * h};
+        b.Triangle(uv, 3.0 * (k + 3));
     }
     return b.a;
 }

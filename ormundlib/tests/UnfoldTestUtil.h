@@ -1,14 +1,13 @@
 #pragma once
 // Cut meshes for the solver tests (a cut cylinder, a hemisphere, a flat disk, an OFF file cut along
-// a seam selection) as the host's import arrays, and the measures of a layout: flipped triangles,
-// crossing border segments, angle and area distortion.
+// a seam selection) as the host's import arrays, and the measures of an engine mesh's layout.
 
 #include "ImportFixtures.h"
 #include "ormundlib/api/COrmundAPI.h"
 #include "ormundlib/islands/CMultiMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
-#include "ormundlib/solvers/StepSafety.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 
 #include <cmath>
 #include <fstream>
@@ -24,10 +23,10 @@ namespace NOMD::test {
 // A triangle mesh cut open: positions, triangles on them, and per corner a texture id (corners
 // that share a texture id are joined in UV).
 struct SCutMesh {
-    std::vector<double> xyz;           // 3 per position
-    std::vector<int> tris;             // 3 position ids per triangle
-    std::vector<int> texIDs;           // 3 texture ids per triangle
-    std::vector<double> uvw;           // 3 per texture id
+    std::vector<double> xyz; // 3 per position
+    std::vector<int> tris;   // 3 position ids per triangle
+    std::vector<int> texIDs; // 3 texture ids per triangle
+    std::vector<double> uvw; // 3 per texture id
 
     SArrays Arrays() const {
         SArrays a;
@@ -45,7 +44,8 @@ struct SCutMesh {
         uvw.assign(3 * std::size_t(n), 0.0);
         for (std::size_t c = 0; c < texIDs.size(); ++c)
             for (int k = 0; k < 3; ++k)
-                uvw[3 * std::size_t(texIDs[c]) + std::size_t(k)] = xyz[3 * std::size_t(tris[c]) + std::size_t(k)];
+                uvw[3 * std::size_t(texIDs[c]) + std::size_t(k)] =
+                    xyz[3 * std::size_t(tris[c]) + std::size_t(k)];
         for (int t = 0; t < n; ++t)
             uvw[3 * std::size_t(t) + 2] += 0.5 + 1e-4 * t;
     }
@@ -63,8 +63,10 @@ inline SCutMesh CutCylinder(unsigned nu, unsigned nv, double r = 1, double h = 2
     auto tex = [&](unsigned i, unsigned j) { return int(j * (nu + 1) + i); };
     for (unsigned j = 0; j < nv; ++j)
         for (unsigned i = 0; i < nu; ++i) {
-            m.tris.insert(m.tris.end(), {pos(i, j), pos(i + 1, j), pos(i + 1, j + 1), pos(i, j), pos(i + 1, j + 1), pos(i, j + 1)});
-            m.texIDs.insert(m.texIDs.end(), {tex(i, j), tex(i + 1, j), tex(i + 1, j + 1), tex(i, j), tex(i + 1, j + 1), tex(i, j + 1)});
+            m.tris.insert(m.tris.end(), {pos(i, j), pos(i + 1, j), pos(i + 1, j + 1), pos(i, j),
+                                         pos(i + 1, j + 1), pos(i, j + 1)});
+            m.texIDs.insert(m.texIDs.end(), {tex(i, j), tex(i + 1, j), tex(i + 1, j + 1), tex(i, j),
+                                             tex(i + 1, j + 1), tex(i, j + 1)});
         }
     m.UVWFromPositions();
     return m;
@@ -134,8 +136,10 @@ inline bool LoadCutOff(const std::string& off, const std::string& selection, SCu
         for (std::size_t t = 0; t < m.tris.size(); t += 3)
             for (int k = 0; k < 3; ++k) {
                 const int a = m.tris[t + std::size_t(k)], b = m.tris[t + std::size_t((k + 1) % 3)];
-                const CVector3 pa(m.xyz[3 * std::size_t(a)], m.xyz[3 * std::size_t(a) + 1], m.xyz[3 * std::size_t(a) + 2]);
-                const CVector3 pb(m.xyz[3 * std::size_t(b)], m.xyz[3 * std::size_t(b) + 1], m.xyz[3 * std::size_t(b) + 2]);
+                const CVector3 pa(m.xyz[3 * std::size_t(a)], m.xyz[3 * std::size_t(a) + 1],
+                                  m.xyz[3 * std::size_t(a) + 2]);
+                const CVector3 pb(m.xyz[3 * std::size_t(b)], m.xyz[3 * std::size_t(b) + 1],
+                                  m.xyz[3 * std::size_t(b) + 2]);
                 graph[std::size_t(a)].push_back({b, pa.Dist(pb)});
             }
         for (std::size_t c = 1; c < cone.size(); ++c) {
@@ -192,76 +196,9 @@ inline bool LoadCutOff(const std::string& off, const std::string& selection, SCu
     return true;
 }
 
-struct SLayoutMeasures {
-    unsigned flips = 0;
-    unsigned crossings = 0;
-    double angleDistortion = 0; // mean |UV angle - 3D angle| over the corners
-    double areaDistortion = 0;  // mean |share of UV area / share of 3D area - 1| over the triangles
-};
-
-// The corners of a layout, triangle by triangle: 3D positions and UV positions.
-struct SLayout {
-    std::vector<CVector3> xyz;
-    std::vector<CVector2> uv;
-};
-
-// Flips are counted against the orientation most triangles have.
-inline SLayoutMeasures MeasureLayout(const SLayout& l) {
-    SLayoutMeasures m;
-    const std::size_t T = l.xyz.size() / 3;
-    std::vector<double> uvArea(T), xyzArea(T), signedArea(T);
-    double uvTotal = 0, xyzTotal = 0;
-    auto angle = [](const CVector3& a, const CVector3& b, const CVector3& c) { return (b - a).Angle(c - a); };
-    auto lift = [](const CVector2& p) { return CVector3(p.x, p.y, 0); };
-    for (std::size_t t = 0; t < T; ++t) {
-        const CVector2 &a = l.uv[3 * t], &b = l.uv[3 * t + 1], &c = l.uv[3 * t + 2];
-        signedArea[t] = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-        uvArea[t] = std::fabs(signedArea[t]);
-        xyzArea[t] = (l.xyz[3 * t + 1] - l.xyz[3 * t]).Cross(l.xyz[3 * t + 2] - l.xyz[3 * t]).Norm() / 2;
-        uvTotal += uvArea[t];
-        xyzTotal += xyzArea[t];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t i = 3 * t + k, j = 3 * t + (k + 1) % 3, n = 3 * t + (k + 2) % 3;
-            m.angleDistortion += std::fabs(angle(lift(l.uv[i]), lift(l.uv[j]), lift(l.uv[n])) -
-                                           angle(l.xyz[i], l.xyz[j], l.xyz[n]));
-        }
-    }
-    std::size_t positive = 0;
-    for (const double s : signedArea)
-        positive += s > 0;
-    const bool ccw = positive * 2 >= T;
-    for (std::size_t t = 0; t < T; ++t) {
-        m.flips += ccw ? signedArea[t] < 0 : signedArea[t] > 0;
-        if (xyzArea[t] > 0)
-            m.areaDistortion += std::fabs((uvArea[t] / uvTotal) / (xyzArea[t] / xyzTotal) - 1);
-    }
-    m.angleDistortion /= double(std::max<std::size_t>(1, 3 * T));
-    m.areaDistortion /= double(std::max<std::size_t>(1, T));
-    return m;
-}
-
-// The mesh's triangles (fill-ins left out) and the border crossings of its islands.
-inline SLayoutMeasures Measure(CMultiMeshUV& mesh) {
-    SLayout l;
-    for (unsigned t = 0; t < mesh.GetTriNB(); ++t) {
-        const CTriUV& tri = mesh.GetTri(t);
-        if (tri.HasFlags(MeshFlags::kTriFillIn))
-            continue;
-        for (unsigned k = 0; k < 3; ++k) {
-            l.xyz.push_back(tri.GetVert(k).GetXYZ());
-            l.uv.emplace_back(tri.GetVert(k).GetU(), tri.GetVert(k).GetV());
-        }
-    }
-    SLayoutMeasures m = MeasureLayout(l);
-    for (unsigned i = 0; i < mesh.GetIslandNB(); ++i) {
-        const CSubMesh& island = *mesh.GetUpdatedIsland(i);
-        CFVector uv(2 * island.GetVertNB());
-        for (unsigned k = 0; k < island.GetVertNB(); ++k)
-            uv[2 * k] = island.GetVert(k).GetU(), uv[2 * k + 1] = island.GetVert(k).GetV();
-        SegmentPairs pairs;
-        m.crossings += FindBorderIntersections(island, uv, pairs, 0);
-    }
-    return m;
+// The measures of the mesh's layout (fill-ins left out).
+inline SLayoutMeasures Measure(const CMeshUV& mesh) {
+    return MeasureLayout(LayoutOf(mesh));
 }
 
 // "ProcessNonFlats" with the guards on, and the given settings.

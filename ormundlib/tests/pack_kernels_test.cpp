@@ -229,12 +229,15 @@ TEST(SlicedArea, SampleAndRasterize) {
     a.Rasterize(ring, 0.5, 0);
     EXPECT_EQ(a.slices.size(), 7u);
     EXPECT_EQ(a.box.xmax, 3);
-    // The sections reach half a sub-step past their slice, so the slice ending at the hole's side
-    // is covered whole.
+    // A side that lies on a slice's left side belongs to the slice before: the slice starting at the
+    // hole keeps it, the one ending at the hole's right side is covered whole, and the ring's right
+    // side reaches into no slice past it.
+    EXPECT_EQ(Members(a.slices[1]), (Pairs{{0, 3}}));
     EXPECT_EQ(Members(a.slices[2]), (Pairs{{0, 1}, {2, 3}}));
     EXPECT_EQ(Members(a.slices[3]), (Pairs{{0, 3}}));
+    EXPECT_TRUE(a.slices[6].Empty());
     a.Rasterize(ring, 0.5, 0.4);
-    EXPECT_EQ(a.slices.size(), 7u + 2u); // trunc(0.4 / 0.5 + 1.5)
+    EXPECT_EQ(a.slices.size(), 7u + 2u); // the margin reaches into one more slice, and one stays empty
     EXPECT_NEAR(a.box.xmax, 3.4, 1e-12);
     EXPECT_NEAR(a.box.ymax, 3.4, 1e-12);
     EXPECT_EQ(Members(a.slices[0]), (Pairs{{0, 3.4}}));
@@ -244,6 +247,66 @@ TEST(SlicedArea, SampleAndRasterize) {
     a.Rasterize(open, 0.5, 0);
     for (const CIntervalSet& s : a.slices)
         EXPECT_EQ(Members(s), (Pairs{{0, 1}}));
+}
+
+TEST(SlicedArea, CoversThinTinyAndFoldedOutlinesWhole) {
+    // What a slice covers is every y the outline reaches anywhere across the slice, however little
+    // of it lies there.
+    const auto cover = [](SPackShape shape, double width) {
+        CSlicedArea a;
+        a.Rasterize(shape, width, 0);
+        return a;
+    };
+    // A sliver far thinner than the slice, tilted: its whole y range.
+    SPackShape sliver;
+    sliver.triangles.push_back({CVector2(0.3, 0), CVector2(0.3001, 0), CVector2(0.30005, 2)});
+    EXPECT_EQ(Members(cover(sliver, 0.5).slices[0]), (Pairs{{0, 2}}));
+    // The same outline by its segments, no triangles: the same cover.
+    SPackShape byEdges = Polygon({{0.3, 0}, {0.3001, 0}, {0.30005, 2}});
+    EXPECT_EQ(Members(cover(byEdges, 0.5).slices[0]), (Pairs{{0, 2}}));
+    // A triangle clipped by the slice's sides: only what lies between them.
+    SPackShape wide;
+    wide.triangles.push_back({CVector2(0, 0), CVector2(4, 0), CVector2(0, 4)});
+    const CSlicedArea w = cover(wide, 1);
+    EXPECT_EQ(Members(w.slices[1]), (Pairs{{0, 3}}));
+    EXPECT_EQ(Members(w.slices[3]), (Pairs{{0, 1}}));
+    EXPECT_TRUE(w.slices[4].Empty()); // the corner at x = 4 lies on its left side
+    // Two triangles folded over each other: their outline's crossings pair up around the overlap,
+    // the triangles cover it.
+    SPackShape fold;
+    fold.triangles.push_back({CVector2(0, 0), CVector2(2, 0), CVector2(0, 2)});
+    fold.triangles.push_back({CVector2(0, 1), CVector2(2, 1), CVector2(2, 3)});
+    for (const auto& t : fold.triangles)
+        for (int e = 0; e < 3; ++e)
+            fold.segments.emplace_back(t[std::size_t(e)], t[std::size_t((e + 1) % 3)]);
+    SPackShape foldEdges = fold;
+    foldEdges.triangles.clear();
+    const double x = 0.75; // the slice [0.5, 1): the first triangle up to 1.5, the second from 1 to 2
+    EXPECT_EQ(Members(cover(fold, 0.5).slices[1]), (Pairs{{0, 2}}));
+    CIntervalSet byCrossings;
+    SampleShape(byCrossings, foldEdges, x, 0.01);
+    EXPECT_EQ(Members(byCrossings).size(), 2u); // the overlap left out
+}
+
+TEST(SlicedArea, MarginReachesIntoEverySliceItTouches) {
+    // Grown to the right by the margin, rounded up to whole slices, so that outlines side by side
+    // keep at least the margin between them; one empty slice after.
+    const struct {
+        double margin;
+        std::size_t grown;
+    } cases[] = {{0, 0}, {0.1, 1}, {0.4, 1}, {0.5, 1}, {0.6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.margin);
+        SPackShape square = Rect(0, 0, 1, 1);
+        CSlicedArea a;
+        a.Rasterize(square, 0.5, c.margin);
+        // The square itself takes two slices (its right side lies on the third one's left side).
+        ASSERT_EQ(a.slices.size(), 3u + (c.margin > 0 ? c.grown + 1 : 0));
+        for (std::size_t i = 0; i < 2 + c.grown; ++i)
+            EXPECT_EQ(Members(a.slices[i]), (Pairs{{0, 1 + c.margin}})) << i;
+        for (std::size_t i = 2 + c.grown; i < a.slices.size(); ++i)
+            EXPECT_TRUE(a.slices[i].Empty()) << i;
+    }
 }
 
 TEST(SlicedArea, PlacesOutlinesLowestFirst) {

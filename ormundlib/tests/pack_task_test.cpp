@@ -1,5 +1,5 @@
-// The Pack task on generated islands: no two outlines meet (exact, CGAL's intersection test of
-// closed triangles), everything lies inside the box with its margin, locked islands stay
+// The Pack task on generated islands: no two islands meet (exact, on closed triangles, whatever their
+// sizes), everything lies inside the box with its margin, locked islands stay
 // and are avoided, W is centred; the refused settings, the orders tried, the tiles, the final fits
 // and group levels.
 
@@ -10,9 +10,8 @@
 #include "ormundlib/pack/CBoxTransform2.h"
 #include "ormundlib/pack/FinalPacker.h"
 #include "ormundlib/pack/SPackShape.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/intersections.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,8 +20,6 @@ using namespace NOMD;
 using namespace NOMD::test;
 
 namespace {
-
-using K = CGAL::Exact_predicates_exact_constructions_kernel;
 
 struct SPacked {
     COrmundAPI api;
@@ -49,44 +46,14 @@ struct SPacked {
             fill(*p);
         return api.Do("Pack", p);
     }
-    std::vector<K::Triangle_2> Triangles(unsigned island) {
-        std::vector<K::Triangle_2> out;
-        for (unsigned t = 0; t < Mesh().GetIslandTriNB(island); ++t) {
-            const CTriUV& tri = Mesh().GetIslandTri(island, t);
-            if (tri.flags & MeshFlags::kTriFillIn) // the closed holes are free room
-                continue;
-            K::Point_2 p[3];
-            for (unsigned k = 0; k < 3; ++k) {
-                const CVector3& uv = Mesh().GetVert(tri.GetVertID(k)).UVW;
-                p[k] = K::Point_2(uv.x, uv.y);
-            }
-            K::Triangle_2 tr(p[0], p[1], p[2]);
-            out.push_back(tr.orientation() == CGAL::CLOCKWISE ? tr.opposite() : tr);
-        }
-        return out;
-    }
 };
 
-// No two islands share a point: exact, on every pair of triangles whose boxes meet.
+// No two islands share a point (the layout measures' exact test of closed triangles).
 ::testing::AssertionResult Disjoint(SPacked& s) {
-    const unsigned n = s.Mesh().GetIslandNB();
-    std::vector<std::vector<K::Triangle_2>> tris(n);
-    std::vector<CGAL::Bbox_2> boxes(n);
-    for (unsigned i = 0; i < n; ++i) {
-        tris[i] = s.Triangles(i);
-        for (const auto& t : tris[i])
-            boxes[i] += t.bbox();
-    }
-    for (unsigned i = 0; i < n; ++i)
-        for (unsigned j = i + 1; j < n; ++j) {
-            if (!CGAL::do_overlap(boxes[i], boxes[j]))
-                continue;
-            for (const auto& a : tris[i])
-                for (const auto& b : tris[j])
-                    if (CGAL::do_overlap(a.bbox(), b.bbox()) && CGAL::do_intersect(a, b))
-                        return ::testing::AssertionFailure() << "islands " << i << " and " << j << " meet";
-        }
-    return ::testing::AssertionSuccess();
+    const SLayoutMeasures m = MeasureLayout(LayoutOf(s.Mesh()));
+    if (m.overlaps == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << m.overlaps << " pairs of islands meet";
 }
 
 void ExpectInside(SPacked& s, double lo, double hi) {
@@ -372,4 +339,76 @@ TEST(PackTask, AnItemTooWideForTheSlicesIsRetriedAtCoarserSlicesElseLaidBesideWi
         const CBox3D b = s.Mesh().GetBox3D("BBoxUV");
         EXPECT_TRUE(std::isfinite(b.xmax) && std::isfinite(b.ymax));
     }
+}
+
+TEST(PackTask, ThousandsOfOneTriangleIslandsBesideLargeOnesNeverOverlap) {
+    // Triangles far thinner than a slice, slivers and nearly flat ones among three large islands, at
+    // the margin uvsolve-run packs with, at a small one and with trial angles.
+    const struct { double spacing, step; } cases[] = {{0.01, 0}, {0.001, 0}, {0.0001, 90}};
+    const SArrays islands = TinyTrianglesBesideLargeIslands(3000, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        SPacked s(islands);
+        ASSERT_EQ(s.Mesh().GetIslandNB(), 3003u);
+        const auto pack = [&] {
+            s.Pack([&](CVal& p) {
+                p.SetDouble("SpacingSize") = c.spacing;
+                p.SetDouble("Rotate.Step") = c.step;
+            });
+        };
+        pack();
+        EXPECT_TRUE(Disjoint(s));
+        ExpectInside(s, 0, 1);
+        // The same islands packed again from where they were come out the same.
+        const std::vector<double> once = s.UVs();
+        CDataRepport report;
+        ASSERT_TRUE(EngineOf(s.api).Undo(report));
+        pack();
+        EXPECT_EQ(s.UVs(), once);
+    }
+}
+
+TEST(PackTask, AnIslandFoldedOverItselfTakesAllTheRoomItCovers) {
+    // A strip of quads folding back over itself in UV: its outline crosses itself, so crossings alone
+    // would leave the doubly covered part free. Small islands scattered over it must stay off it.
+    SPieceBuilder b;
+    std::vector<int> bottom, top;
+    for (int i = 0; i <= 10; ++i) {
+        const double u = i <= 5 ? 0.1 * i : 0.1 * (10 - i) + 0.03; // out to 0.5 and back
+        const double v = i <= 5 ? 0.0 : 0.05;
+        bottom.push_back(b.Vert(i, 0, u, v));
+        top.push_back(b.Vert(i, 1, u, v + 0.2));
+    }
+    for (int i = 0; i < 10; ++i)
+        b.Poly({bottom[std::size_t(i)], bottom[std::size_t(i) + 1], top[std::size_t(i) + 1],
+                top[std::size_t(i)]});
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> pos(0, 0.5);
+    for (int k = 0; k < 200; ++k) {
+        const CVector2 p(pos(rng), pos(rng) / 2);
+        const CVector2 uv[3] = {p, p + CVector2(0.01, 0), p + CVector2(0, 0.01)};
+        b.Triangle(uv, 20.0 + 3 * k);
+    }
+    SPacked s(b.a);
+    ASSERT_EQ(s.Mesh().GetIslandNB(), 201u);
+    s.Pack([](CVal& p) { p.Add("Rotate.Mode", CRef(0, none)); });
+    EXPECT_TRUE(Disjoint(s));
+}
+
+TEST(PackTask, ALayoutInABoxFarFromTheOriginIsAsCompact) {
+    // Positions inside the aspect box are ranked by their height over the box, not over 0: in a box
+    // higher up they would all lose to positions that make the layout grow sideways.
+    const auto used = [](const CBox2D& box) {
+        SPacked s(GeneratedIslands(30, 11));
+        s.Pack([&](CVal& p) {
+            p.SetInt("LayoutScalingMode") = 0;
+            p.Add("Box", CRef(box, none));
+        });
+        return s.Mesh().GetBox3D("BBoxUV");
+    };
+    const CBox3D low = used(CBox2D(0, 1, 0, 1)), high = used(CBox2D(3, 4, 5, 6));
+    EXPECT_NEAR(high.xmin, 3, 1e-9);
+    EXPECT_NEAR(high.ymin, 5, 1e-9);
+    EXPECT_NEAR(high.xmax - high.xmin, low.xmax - low.xmin, 0.05 * (low.xmax - low.xmin));
+    EXPECT_NEAR(high.ymax - high.ymin, low.ymax - low.ymin, 0.05 * (low.ymax - low.ymin));
 }

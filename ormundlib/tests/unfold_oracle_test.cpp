@@ -39,21 +39,21 @@ TEST(UnfoldOracle, NoFlipsNoCrossingsAndLessDistortionThanLSCM) {
     ASSERT_EQ(cases.size(), 3u) << "CGAL's example meshes are missing";
     for (const SOracleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SLayout lscm;
+        SLayoutMesh lscm;
         ASSERT_TRUE(CgalLayout(c.mesh, ECgalMethod::LSCM, lscm));
         const SLayoutMeasures reference = MeasureLayout(lscm);
         // The flattening alone: where its layout would flip a triangle, the guarded move stops short
         // and leaves the rest of the way to the Optimize pass, so it is measured unguarded.
         const SLayoutMeasures plain = Unfolded(c.mesh, -1, false);
-        EXPECT_LT(plain.angleDistortion, reference.angleDistortion);
+        EXPECT_LT(plain.angleMean, reference.angleMean);
         const SLayoutMeasures optimized = Unfolded(c.mesh, 3, true);
         EXPECT_EQ(optimized.flips, 0u);
         EXPECT_EQ(optimized.crossings, 0u);
-        EXPECT_LT(optimized.areaDistortion, reference.areaDistortion);
+        EXPECT_LT(optimized.areaMean, reference.areaMean);
         std::printf("%s: LSCM angle %.4f area %.4f; unfold angle %.4f area %.4f; with optimize angle %.4f "
                     "area %.4f\n",
-                    c.name, reference.angleDistortion, reference.areaDistortion, plain.angleDistortion,
-                    plain.areaDistortion, optimized.angleDistortion, optimized.areaDistortion);
+                    c.name, reference.angleMean, reference.areaMean, plain.angleMean, plain.areaMean,
+                    optimized.angleMean, optimized.areaMean);
     }
 }
 
@@ -96,8 +96,10 @@ TEST(UvsolveRun, UnfoldsAndOptimizesACutMeshIntoAnObjTinyobjloaderReads) {
         << output;
     EXPECT_NE(output.find("Unfold: done"), std::string::npos) << output;
     EXPECT_NE(output.find("in 1 island"), std::string::npos) << output;
-    EXPECT_NE(output.find("layout: 384 triangles, 0 flipped, angle distortion 0.0000"), std::string::npos)
+    EXPECT_NE(output.find("layout: 384 triangles, 0 flipped, 0 degenerate, 0 crossing border pairs"),
+              std::string::npos)
         << output;
+    EXPECT_NE(output.find("angle distortion 0.000 deg"), std::string::npos) << output;
     tinyobj::ObjReader reader;
     ASSERT_TRUE(reader.ParseFromFile(dir / "out.obj")) << reader.Error();
     EXPECT_EQ(reader.GetShapes().at(0).mesh.num_face_vertices.size(), 384u);

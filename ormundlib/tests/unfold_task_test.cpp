@@ -52,7 +52,8 @@ double IsometricEnergy(CMultiMeshUV& mesh) {
         double x1 = 0, x2 = 0, y2 = 0;
         tri.GetLocalCoords(x1, x2, y2, true);
         const CVector3 a = tri.GetVert(0).GetUVW(), b = tri.GetVert(1).GetUVW(), c = tri.GetVert(2).GetUVW();
-        CMatrix2 G(CVector2(x1, 0), CVector2(x2, y2)), U(CVector2(b.x - a.x, b.y - a.y), CVector2(c.x - a.x, c.y - a.y));
+        CMatrix2 G(CVector2(x1, 0), CVector2(x2, y2)),
+            U(CVector2(b.x - a.x, b.y - a.y), CVector2(c.x - a.x, c.y - a.y));
         CMatrix2 L, R;
         double s1 = 0, s2 = 0;
         (U * G.Invert()).SVD(L, R, s1, s2);
@@ -67,8 +68,8 @@ TEST(UnfoldTask, CutCylinderUnrollsIsometrically) {
     const SLayoutMeasures m = Measure(s.mesh());
     EXPECT_EQ(m.flips, 0u);
     EXPECT_EQ(m.crossings, 0u);
-    EXPECT_LT(m.angleDistortion, 1e-6);
-    EXPECT_LT(m.areaDistortion, 1e-6);
+    EXPECT_LT(m.angleMean, 1e-6);
+    EXPECT_LT(m.areaMean, 1e-6);
     EXPECT_TRUE(s.mesh().GetUpdatedIsland(0)->IsWNull());
     // Back to the host's coordinates bit for bit.
     CDataRepport report;
@@ -195,8 +196,10 @@ TEST(UnfoldTask, BadParametersAreRefusedBeforeAnythingChanges) {
     CRef brush(VT_TABLE, none);
     brush->Add("Radius", CRef(nan, none));
     const std::pair<const char*, CRef> cases[] = {
-        {"Mix", CRef(nan, none)},       {"RoomSpace", CRef(inf, none)},
-        {"MinAngle", CRef(0.0, none)},  {"Iterations", CRef(std::numeric_limits<int>::max(), none)},
+        {"Mix", CRef(nan, none)},
+        {"RoomSpace", CRef(inf, none)},
+        {"MinAngle", CRef(0.0, none)},
+        {"Iterations", CRef(std::numeric_limits<int>::max(), none)},
     };
     for (const char* task : {"Unfold", "Optimize"})
         for (const auto& [key, value] : cases) {
@@ -284,15 +287,17 @@ TEST(OptimizeTask, IterationCounts) {
         p.SetInt("Iterations") = c.iterations;
         p.Add("Start", CRef(c.start, none));
         p.Add("TriangleFlips", CRef(true, none));
-        EXPECT_EQ(CTaskOptimize::OptimizeIsland(s.engine().GetRootProgress(), s.engine(), island, p).iterations,
-                  c.expected);
+        EXPECT_EQ(
+            CTaskOptimize::OptimizeIsland(s.engine().GetRootProgress(), s.engine(), island, p).iterations,
+            c.expected);
     }
     // An area tolerance keeps it going past the count while the area is off.
     CTaskOptimizeParams p;
     p.SetInt("Iterations") = 1;
     p.Add("WantedUVSurface", CRef(3 * island.GetDouble("SurfUV"), none));
     p.Add("WantedUVSurfaceTol", CRef(1e-12, none));
-    EXPECT_GT(CTaskOptimize::OptimizeIsland(s.engine().GetRootProgress(), s.engine(), island, p).iterations, 1u);
+    EXPECT_GT(CTaskOptimize::OptimizeIsland(s.engine().GetRootProgress(), s.engine(), island, p).iterations,
+              1u);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 // ends the run with exit code 1.
 
 #include "ormundlib/api/COrmundAPI.h"
+#include "ormundlib/quality/LayoutMeasures.h"
 #include "ormundlib/util/CEx.h"
 #include "ormundlib/value/CVal.h"
 
@@ -93,8 +94,8 @@ constexpr const char* kUsage = "usage: uvsolve-run IN.obj|IN.stl [-o OUT.obj] [-
 
 // The finder table of each --seams kind.
 const std::map<std::string, std::string> kSeamFinders = {
-    {"organic", "Organic"},           {"baking", "Baking"},       {"manufactured", "Manufactured"},
-    {"network", "Network"},           {"handles", "HandlesCutter"}, {"pipes", "PipesCutter"},
+    {"organic", "Organic"},           {"baking", "Baking"},          {"manufactured", "Manufactured"},
+    {"network", "Network"},           {"handles", "HandlesCutter"},  {"pipes", "PipesCutter"},
     {"segmentation", "Segmentation"}, {"sharpest", "SharpestEdges"}, {"tree", "TreeSegmentation"},
     {"hardsurf", "HardSurfCutter"}};
 
@@ -123,10 +124,10 @@ SOptions ParseArguments(int argc, char** argv) {
             if (finder == kSeamFinders.end())
                 Fail("uvsolve-run", "unknown seam finder " + kind + "; " + kUsage);
             o.cut = o.unfold = o.optimize = o.pack = true;
-            o.tasks.insert(o.tasks.begin(), {"Select", "{PrimType string \"Edge\" " + finder->second +
-                                                           " table {} Select bool true ReturnEdgesSel bool true }"});
-        }
-        else if (a == "--optimize")
+            o.tasks.insert(o.tasks.begin(),
+                           {"Select", "{PrimType string \"Edge\" " + finder->second +
+                                          " table {} Select bool true ReturnEdgesSel bool true }"});
+        } else if (a == "--optimize")
             o.optimize = true;
         else if (a == "--pack")
             o.pack = true;
@@ -235,90 +236,20 @@ CRef Run(COrmundAPI& api, const std::string& file, const std::string& name, cons
     return result;
 }
 
-struct SPoint {
-    double x = 0, y = 0, z = 0;
-};
-
-double AngleAt(const SPoint& a, const SPoint& b, const SPoint& c) {
-    const SPoint u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
-    const double d = u.x * v.x + u.y * v.y + u.z * v.z;
-    const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), d);
-}
-
-// The flipped triangles (against the orientation most have) and the mean angle and area distortion
-// of the layout an OBJ file holds, its polygons split into fans.
+// The written layout's defects and distortion, read back from the file.
 void PrintLayoutMeasures(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<SPoint> xyz, uv;
-    struct STri {
-        SPoint p[3], t[3];
-    };
-    std::vector<STri> tris;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream is(line);
-        std::string tag;
-        is >> tag;
-        SPoint p;
-        if (tag == "v" && is >> p.x >> p.y >> p.z)
-            xyz.push_back(p);
-        else if (tag == "vt" && is >> p.x >> p.y)
-            uv.push_back(p);
-        else if (tag == "f") {
-            std::vector<std::pair<long, long>> corners;
-            for (std::string c; is >> c;) {
-                const std::size_t slash = c.find('/');
-                if (slash == std::string::npos)
-                    continue;
-                corners.push_back({std::stol(c.substr(0, slash)), std::stol(c.substr(slash + 1))});
-            }
-            for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
-                STri t;
-                const std::size_t at[3] = {0, k, k + 1};
-                bool ok = true;
-                for (int j = 0; j < 3; ++j) {
-                    const auto [v, vt] = corners[at[j]];
-                    ok = ok && v >= 1 && std::size_t(v) <= xyz.size() && vt >= 1 &&
-                         std::size_t(vt) <= uv.size();
-                    if (ok)
-                        t.p[j] = xyz[std::size_t(v - 1)], t.t[j] = uv[std::size_t(vt - 1)];
-                }
-                if (ok)
-                    tris.push_back(t);
-            }
-        }
-    }
-    std::vector<double> signedUV(tris.size()), area3D(tris.size());
-    double totalUV = 0, total3D = 0, angle = 0;
-    std::size_t positive = 0;
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-        const STri& t = tris[i];
-        signedUV[i] =
-            ((t.t[1].x - t.t[0].x) * (t.t[2].y - t.t[0].y) - (t.t[2].x - t.t[0].x) * (t.t[1].y - t.t[0].y)) /
-            2;
-        const SPoint u{t.p[1].x - t.p[0].x, t.p[1].y - t.p[0].y, t.p[1].z - t.p[0].z};
-        const SPoint v{t.p[2].x - t.p[0].x, t.p[2].y - t.p[0].y, t.p[2].z - t.p[0].z};
-        area3D[i] = std::sqrt(std::pow(u.y * v.z - u.z * v.y, 2) + std::pow(u.z * v.x - u.x * v.z, 2) +
-                              std::pow(u.x * v.y - u.y * v.x, 2)) /
-                    2;
-        totalUV += std::fabs(signedUV[i]);
-        total3D += area3D[i];
-        positive += signedUV[i] > 0;
-        for (int k = 0; k < 3; ++k)
-            angle += std::fabs(AngleAt(t.t[k], t.t[(k + 1) % 3], t.t[(k + 2) % 3]) -
-                               AngleAt(t.p[k], t.p[(k + 1) % 3], t.p[(k + 2) % 3]));
-    }
-    const bool ccw = positive * 2 >= tris.size();
-    std::size_t flips = 0;
-    double area = 0;
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-        flips += ccw ? signedUV[i] < 0 : signedUV[i] > 0;
-        if (area3D[i] > 0 && totalUV > 0)
-            area += std::fabs((std::fabs(signedUV[i]) / totalUV) / (area3D[i] / total3D) - 1);
-    }
-    const double n = double(std::max<std::size_t>(1, tris.size()));
-    std::fprintf(stderr, "layout: %zu triangles, %zu flipped, angle distortion %.4f, area distortion %.4f\n",
-                 tris.size(), flips, angle / (3 * n), area / n);
+    SLayoutMesh layout;
+    std::string error;
+    if (!ReadObjLayout(path, layout, error))
+        Fail(path, "the written layout does not read back: " + error);
+    const SLayoutMeasures m = MeasureLayout(layout);
+    constexpr double kDegrees = 180 / 3.14159265358979323846;
+    std::fprintf(
+        stderr,
+        "layout: %zu triangles, %zu flipped, %zu degenerate, %zu crossing border pairs, %zu overlapping "
+        "island pairs, %zu %s; angle distortion %.3f deg (largest %.3f deg), area distortion %.4f\n",
+        m.triangles, m.flips, m.degenerate, m.crossings, m.overlaps, m.islands,
+        m.islands == 1 ? "island" : "islands", m.angleMean * kDegrees, m.angleMax * kDegrees, m.areaMean);
 }
 
 // The polygons of an OBJ file by position ids (from 0) and its positions.

@@ -12,9 +12,9 @@
 #include "platform/ZARNScrpt/array.h"
 #include "platform/ZARNScrpt/host_core.h"
 #include "platform/ZARNScrpt/points.h"
-#include "platform/ZARNScrpt/strings.h"
 #include "platform/ZARNScrpt/primitive.h"
 #include "platform/ZARNScrpt/script.h"
+#include "platform/ZARNScrpt/strings.h"
 #include "platform/zkernel/actiontable.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/graphics_window.h"
@@ -60,7 +60,8 @@ Value* RunAction(Value** args, int count) {
         throw ZarnScriptException(
             WStr::Format(u"-- runAction: the table 0x%X has no action %d", unsigned(tableId), actionId));
     case R::Inactive:
-        throw ZarnScriptException(WStr::Format(u"-- runAction: the table 0x%X is not active", unsigned(tableId)));
+        throw ZarnScriptException(
+            WStr::Format(u"-- runAction: the table 0x%X is not active", unsigned(tableId)));
     }
     return &false_value;
 }
@@ -70,8 +71,8 @@ Value* ActionTableInfo(Value** args, int count) {
     ActionTable* table = TableArg(args[0], u"actionTableInfo");
     const MCHAR* context = GetActionManager()->ContextName(table->GetContextId());
     return ArrayOf({Integer::intern(table->GetId()), new String(table->GetName()),
-                       Integer::intern(table->GetContextId()), new String(WStr(context ? context : u"")),
-                       Integer::intern(table->Count())});
+                    Integer::intern(table->GetContextId()), new String(WStr(context ? context : u"")),
+                    Integer::intern(table->Count())});
 }
 
 Value* ActionInfo(Value** args, int count) {
@@ -81,9 +82,10 @@ Value* ActionInfo(Value** args, int count) {
     if (!item)
         throw ZarnScriptException(u"-- actionInfo: the index lies outside the table");
     ZarnBmpFileIcon* icon = item->GetIcon();
-    return ArrayOf({Integer::intern(item->GetId()), new String(item->GetShortName()), bool_result(item->IsChecked()),
-                       bool_result(item->IsEnabled()), bool_result(item->IsVisible()),
-                       icon ? static_cast<Value*>(new String(icon->Name())) : &undefined});
+    return ArrayOf({Integer::intern(item->GetId()), new String(item->GetShortName()),
+                    bool_result(item->IsChecked()), bool_result(item->IsEnabled()),
+                    bool_result(item->IsVisible()),
+                    icon ? static_cast<Value*>(new String(icon->Name())) : &undefined});
 }
 
 Value* RedrawViews(Value** args, int count) {
@@ -104,8 +106,8 @@ Value* ViewportSVG(Value** args, int count) {
 Value* WorkingPivot(Value** args, int count) {
     WantPositional(args, count, 0, u"workingPivot");
     const Matrix3 tm = IWorkingPivot::GetInstance()->GetTM();
-    return ArrayOf({new Point3Value(tm.GetRow(0)), new Point3Value(tm.GetRow(1)), new Point3Value(tm.GetRow(2)),
-                    new Point3Value(tm.GetRow(3))});
+    return ArrayOf({new Point3Value(tm.GetRow(0)), new Point3Value(tm.GetRow(1)),
+                    new Point3Value(tm.GetRow(2)), new Point3Value(tm.GetRow(3))});
 }
 
 Value* RefCoordSys(Value** args, int count) {
@@ -122,7 +124,7 @@ Primitive g_runAction(u"runAction", RunAction);
 Primitive g_actionTableInfo(u"actionTableInfo", ActionTableInfo);
 Primitive g_actionInfo(u"actionInfo", ActionInfo);
 Primitive g_redrawViews(u"redrawViews", RedrawViews);
-Primitive g_viewportSVG(u"viewportSVG", ViewportSVG, PRIM_SYSTEM_COMMAND);
+Primitive g_viewportSVG(u"viewportSVG", ViewportSVG, PRIM_SYSTEM_COMMAND | PRIM_WRITES_SECOND_FILE);
 Primitive g_workingPivot(u"workingPivot", WorkingPivot);
 Primitive g_refCoordSys(u"refCoordSys", RefCoordSys);
 Primitive g_coordCenter(u"coordCenter", CoordCenter);

@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace ZarnScript {
@@ -160,16 +161,27 @@ private:
             Error(n, u"-- A range belongs in a bit array");
         case Node::Kind::Call:
             return Call(n);
-        case Node::Kind::Negate:
-            return Eval(*n.a)->uminus_vf(nullptr, 0);
-        case Node::Kind::Not:
-            return bool_result(!Eval(*n.a)->to_bool());
+        case Node::Kind::Negate: {
+            Value* v = Eval(*n.a);
+            return GuardEmbeddedAccess(v) ? v->uminus_vf(nullptr, 0) : &undefined;
+        }
+        case Node::Kind::Not: {
+            const auto truth = Truth(*n.a);
+            return truth ? bool_result(!*truth) : &undefined;
+        }
         case Node::Kind::Binary:
             return Binary(n);
         case Node::Kind::And:
-            return bool_result(Eval(*n.a)->to_bool() && Eval(*n.b)->to_bool());
-        case Node::Kind::Or:
-            return bool_result(Eval(*n.a)->to_bool() || Eval(*n.b)->to_bool());
+        case Node::Kind::Or: {
+            const bool isAnd = n.kind == Node::Kind::And;
+            const auto first = Truth(*n.a);
+            if (!first)
+                return &undefined;
+            if (*first != isAnd)
+                return bool_result(*first);
+            const auto second = Truth(*n.b);
+            return second ? bool_result(*second) : &undefined;
+        }
         case Node::Kind::Block: {
             Value* last = &undefined;
             for (const auto& st : n.args)
@@ -208,6 +220,14 @@ private:
         }
         }
         return &undefined;
+    }
+
+    // An operand as a truth value; none when embedded source may not ask it (its answer is undefined).
+    std::optional<bool> Truth(const Node& operand) {
+        Value* v = Eval(operand);
+        if (!GuardEmbeddedAccess(v))
+            return std::nullopt;
+        return v->to_bool() != FALSE;
     }
 
     Thunk* Local(const std::u16string& name) {

@@ -9,8 +9,9 @@
 using PrimitiveFn = Value* (*)(Value** arg_list, int count);
 
 // What a primitive does that a host may keep embedded source from doing (embedded_guard.h).
-inline constexpr short PRIM_SYSTEM_COMMAND = 0x0100; // starts programs, or opens files in them
-inline constexpr short PRIM_WRITES_FILE = 0x0200;    // writes the file its first argument names
+inline constexpr short PRIM_SYSTEM_COMMAND = 0x0100;     // starts programs, or opens files in them
+inline constexpr short PRIM_WRITES_FILE = 0x0200;        // writes the file its first argument names
+inline constexpr short PRIM_WRITES_SECOND_FILE = 0x0400; // writes the file its second argument names
 
 class ZARNSCRPT_EXPORT Primitive : public Value {
 public:

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace zarnhost::scenejson {
 
@@ -14,6 +15,42 @@ std::string Key(const std::string& place, const std::string& key) {
 }
 std::string Item(const std::string& place, size_t i) {
     return place + "[" + std::to_string(i) + "]";
+}
+
+std::string ShortPlace(const std::string& place) {
+    // Collapse the longest run of node levels, "children[i]" steps, if it is long.
+    constexpr size_t kLongestRun = 8;
+    std::vector<std::string> steps;
+    for (size_t from = 0;;) {
+        const size_t dot = place.find('.', from);
+        steps.push_back(place.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos)
+            break;
+        from = dot + 1;
+    }
+    size_t best = 0, bestLength = 0;
+    for (size_t i = 0; i < steps.size();) {
+        size_t j = i;
+        while (j < steps.size() && steps[j].rfind("children[", 0) == 0)
+            ++j;
+        if (j - i > bestLength) {
+            best = i;
+            bestLength = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    if (bestLength <= kLongestRun)
+        return place;
+    std::string shortened;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i > best && i + 1 < best + bestLength)
+            continue;
+        if (!shortened.empty())
+            shortened += i + 1 == best + bestLength ? "..." : ".";
+        shortened += steps[i];
+    }
+    // The node levels: the run and the one it starts in.
+    return shortened + " (depth " + std::to_string(bestLength + (best > 0 ? 1 : 0)) + ")";
 }
 
 void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed) {

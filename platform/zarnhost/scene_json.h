@@ -25,6 +25,9 @@ struct LoadError {
 
 std::string Key(const std::string& place, const std::string& key);
 std::string Item(const std::string& place, size_t i);
+// The place as a message shows it: a long run of node levels as its first and last steps and the
+// depth ("nodes[0].children[0]...children[0] (depth 1001)").
+std::string ShortPlace(const std::string& place);
 
 // An object whose keys are all among `allowed`.
 void Keys(const json& j, const std::string& place, std::initializer_list<const char*> allowed);

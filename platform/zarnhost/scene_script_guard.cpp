@@ -95,14 +95,17 @@ public:
         if (function->tag != &Primitive_class)
             return true;
         const short flags = static_cast<Primitive*>(function)->GetFlags();
-        if (flags & PRIM_SYSTEM_COMMAND)
-            return Allowed(Guarded::SystemCommand, CommandText(Name(function), args, count), WStr());
-        if (flags & PRIM_WRITES_FILE) {
-            const WStr file = positional > 0 && (args[0]->tag == &String_class || args[0]->tag == &Name_class)
-                                  ? WStr(args[0]->to_string())
+        // A command that writes a file is a system command whose file is judged as well.
+        const int fileArgument = flags & PRIM_WRITES_FILE ? 0 : flags & PRIM_WRITES_SECOND_FILE ? 1 : -1;
+        if (fileArgument >= 0) {
+            Value* named = fileArgument < positional ? args[fileArgument] : nullptr;
+            const WStr file = named && (named->tag == &String_class || named->tag == &Name_class)
+                                  ? WStr(named->to_string())
                                   : WStr();
             return Allowed(Guarded::FileWrite, CommandText(Name(function), args, count), file);
         }
+        if (flags & PRIM_SYSTEM_COMMAND)
+            return Allowed(Guarded::SystemCommand, CommandText(Name(function), args, count), WStr());
         return true;
     }
 
@@ -125,6 +128,14 @@ private:
 HostSceneScriptGuard g_guard;
 
 } // namespace
+
+bool AllowEmbeddedPythonRun(const WStr& command) {
+    if (!ZarnScript::RunningEmbeddedSource() || ZarnScript::GetEmbeddedSourceGuard() != &g_guard)
+        return true;
+    return Allowed(Guarded::Python,
+                   command.Length() > kMaxCommandText ? command.Substr(0, kMaxCommandText) + u"..." : command,
+                   WStr());
+}
 
 void InstallSceneScriptGuard() {
     ZarnScript::SetEmbeddedSourceGuard(&g_guard);

@@ -1706,7 +1706,7 @@ bool ReadAndBuild(const std::filesystem::path& file, std::string& error, Build b
     try {
         build(root);
     } catch (const LoadError& e) {
-        error = file.string() + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem;
+        error = file.string() + ": " + (e.place.empty() ? "" : ShortPlace(e.place) + ": ") + e.problem;
         return false;
     } catch (const json::exception& e) {
         error = file.string() + ": " + ProblemOf(e.what());

@@ -9,6 +9,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/ZarnQtBridge/qthost.h"
 #include "platform/zarnhost/python_host.h"
+#include "platform/zarnhost/scene_script_guard.h"
 #include "scripting/langreg/deferred.h"
 #include "scripting/langreg/registry.h"
 
@@ -92,10 +93,14 @@ public:
     const MCHAR* GetLanguageName() override { return u"Python"; }
     bool IsAvailable() override { return python_.Started(); }
     bool RunFile(const MCHAR* file) override {
+        if (!AllowEmbeddedPythonRun(u"Python file " + ZarnScript::StringLiteral(WStr(file))))
+            return false;
         RunDepth depth(depth_);
         return python_.RunFile(PathOf(file));
     }
     bool RunString(const MCHAR* code, const MCHAR* file) override {
+        if (!AllowEmbeddedPythonRun(u"Python " + ZarnScript::StringLiteral(WStr(code))))
+            return false;
         RunDepth depth(depth_);
         return python_.Run(WStr(code).ToUTF8(), file ? WStr(file).ToUTF8() : "<string>");
     }

@@ -5,7 +5,8 @@
 //     deferScript "print 1" 1                 -- ZarnScript, on the next turn of the event loop
 //     deferScript "print(2)" 2 "/tmp/a.py"    -- Python, with the file name its traceback shows
 //
-// and the host runs a file by the language of its extension (zarnhost --run FILE).
+// and the host runs a file by the language of its extension (zarnhost --run FILE). A run that a scene's
+// script queued runs as embedded source (scene_script_guard.h).
 
 #include <filesystem>
 #include <memory>

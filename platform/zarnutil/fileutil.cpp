@@ -225,6 +225,12 @@ std::filesystem::path DefaultHostRoot() {
     return std::filesystem::temp_directory_path() / "zarnhost";
 }
 
+std::filesystem::path DefaultMachineRoot() {
+    if (const char* root = std::getenv("ZARN_MACHINE_ROOT"); root && *root)
+        return root;
+    return "/etc/zarnhost";
+}
+
 void UseLanguagePackLocale(HINSTANCE) {}
 
 WStr GetLanguagePackDirName() {

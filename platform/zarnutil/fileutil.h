@@ -58,6 +58,10 @@ ZARNUTIL_EXPORT bool ReplaceFileContents(const std::filesystem::path& file, std:
 // The folder below which the host keeps its own folders and files: ZARN_HOST_ROOT when set, else
 // "zarnhost" in the user's data folder (XDG_DATA_HOME, or ~/.local/share).
 ZARNUTIL_EXPORT std::filesystem::path DefaultHostRoot();
+// The folder below which the machine keeps its own state, apart from any user's host root (the
+// registry's machine-wide root keys, the certificate stores): ZARN_MACHINE_ROOT when set, else
+// "/etc/zarnhost".
+ZARNUTIL_EXPORT std::filesystem::path DefaultMachineRoot();
 
 // Module resources follow the host's language; the stand-in host has one language, so this only
 // records that the module asked.

@@ -1,6 +1,5 @@
 #include "platform/zkernel/pathconfig.h"
 
-#include "platform/win/services/certstore.h"
 #include "platform/win/services/winreg.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
@@ -53,9 +52,8 @@ const WStr& IPathConfigMgr::GetRoot() {
 void IPathConfigMgr::SetRoot(const WStr& root) {
     root_ = root;
     cache_.clear();
-    // The registry's files and the certificate stores lie below the host root too.
-    ZarnSDK::Win::SetRegistryFolder(ZarnSDK::Util::ToFsPath(root.str()) / "registry");
-    ZarnSDK::Win::SetTrustStoreFolder(ZarnSDK::Util::ToFsPath(root.str()) / "trust");
+    // The user's registry file lies below the host root too; the machine's state does not move with it.
+    ZarnSDK::Win::SetUserRegistryFolder(ZarnSDK::Util::ToFsPath(root.str()) / "registry");
 }
 
 const MCHAR* IPathConfigMgr::GetDir(int which) {

@@ -23,7 +23,7 @@ Point3 Bezier(const Point3& p0, const Point3& p1, const Point3& p2, const Point3
 
 int Spline3D::Segments() const {
     const int n = KnotCount();
-    if (n < 2)
+    if (n < 1)
         return 0;
     return closed_ ? n : n - 1;
 }

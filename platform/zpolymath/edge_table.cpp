@@ -170,6 +170,12 @@ void MNVertEdges::Build(int numVerts, const std::vector<MNEdge>& edges) {
     }
 }
 
+void MNVertEdges::Reorder(size_t v, std::span<const int> order) {
+    if (v >= size() || order.size() != (*this)[v].size())
+        return;
+    std::copy(order.begin(), order.end(), edges_.begin() + start_[v]);
+}
+
 void BuildEdgeTable(int numVerts, std::span<const int> faceStart, std::span<const int> corners,
                     const std::vector<MNEdge>& previous, std::vector<MNEdge>& edges,
                     std::vector<int>& faceEdges) {

@@ -25,7 +25,7 @@ public:
     int OtherFace(int ff) const { return ff == f1 ? f2 : f1; }
 };
 
-// Each vertex's edges, in the order of the edges' indices.
+// Each vertex's edges, in the order of the edges' indices unless reordered.
 class ZPOLYMATH_EXPORT MNVertEdges {
 public:
     size_t size() const { return start_.empty() ? 0 : start_.size() - 1; }
@@ -38,6 +38,9 @@ public:
         edges_.clear();
     }
     void Build(int numVerts, const std::vector<MNEdge>& edges);
+    // Vertex v's edges in the given order, which must hold the same number of edges; else nothing
+    // changes.
+    void Reorder(size_t v, std::span<const int> order);
 
 private:
     std::vector<int> start_;

@@ -36,7 +36,7 @@ Point3 NewellNormal(int deg, CornerAt at) {
     Point3 n;
     for (int k = 0; k < deg; ++k) {
         const Point3& p = at(k);
-        const Point3& q = at((k + 1) % deg);
+        const Point3& q = at(k + 1 < deg ? k + 1 : 0);
         n.x += (p.y - q.y) * (p.z + q.z);
         n.y += (p.z - q.z) * (p.x + q.x);
         n.z += (p.x - q.x) * (p.y + q.y);

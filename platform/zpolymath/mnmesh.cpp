@@ -1,6 +1,9 @@
 #include "platform/zpolymath/mnmesh.h"
 
+#include "geometry/triangulation.h"
+
 #include <algorithm>
+#include <type_traits>
 
 void MNFace::SetDeg(int d) {
     deg = d > 0 ? d : 0;
@@ -176,29 +179,6 @@ MNNormalSpec* MNMesh::SpecifyNormals() {
     return normalSpec_.get();
 }
 
-Point3 MNMesh::ComputeNormal(int face) const {
-    if (face < 0 || face >= FNum())
-        return Point3();
-    const MNFace& fc = f[static_cast<size_t>(face)];
-    if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
-        return Point3();
-    const int* corner = fc.vtx.data();
-    const int verts = VNum();
-    for (int i = 0; i < fc.deg; ++i) {
-        if (corner[i] < 0 || corner[i] >= verts)
-            return Point3();
-    }
-    Point3 n;
-    for (int i = 0; i < fc.deg; ++i) {
-        const Point3& p = v[static_cast<size_t>(corner[i])].p;
-        const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
-        n.x += (p.y - q.y) * (p.z + q.z);
-        n.y += (p.z - q.z) * (p.x + q.x);
-        n.z += (p.x - q.x) * (p.y + q.y);
-    }
-    return n.Normalize();
-}
-
 void MNMesh::EliminateNullEdges() {
     for (size_t i = 0; i < f.size(); ++i) {
         MNFace& face = f[i];
@@ -212,8 +192,8 @@ void MNMesh::EliminateNullEdges() {
         }
         if (keep.size() == static_cast<size_t>(face.deg))
             continue;
-        const auto pick = [&](std::vector<int>& corners) {
-            std::vector<int> kept;
+        const auto pick = [&](auto& corners) {
+            std::remove_reference_t<decltype(corners)> kept;
             for (size_t k : keep)
                 kept.push_back(k < corners.size() ? corners[k] : 0);
             corners = std::move(kept);
@@ -286,8 +266,41 @@ void MNMesh::CollapseDeadStructs() {
     // The numbers changed: the edges are built again when asked for.
     e.clear();
     vedg.clear();
-    SetFlag(MN_MESH_FILLED_IN, false);
+    SetFlag(MN_MESH_FILLED_IN | MN_MESH_VERTS_ORDERED, false);
 }
+
+namespace {
+
+// The triangles of a face, three corner positions each, cut as the host cuts a polygon: by the
+// triangulation engine, or as a fan where the engine leaves the cut to the caller (a planar convex
+// face).
+void FaceTriangles(const MNMesh& mesh, const MNFace& face, std::vector<Point3>& corners,
+                   std::vector<int>& diag, std::vector<int>& tri) {
+    const int deg = face.deg;
+    tri.resize(3 * static_cast<size_t>(deg - 2));
+    bool known = deg > 3;
+    for (int k = 0; k < deg && known; ++k)
+        known = face.vtx[static_cast<size_t>(k)] >= 0 && face.vtx[static_cast<size_t>(k)] < mesh.VNum();
+    if (known) {
+        corners.resize(static_cast<size_t>(deg));
+        for (int k = 0; k < deg; ++k)
+            corners[static_cast<size_t>(k)] = mesh.v[static_cast<size_t>(face.vtx[static_cast<size_t>(k)])].p;
+        diag.resize(2 * static_cast<size_t>(deg - 3));
+        geo::span<int> out(diag);
+        if (ZarnSDK::BuildDiagonals(out, geo::span<const Point3>(corners.data(), corners.size()), false,
+                                    ZarnSDK::kTriangulationVersion1)) {
+            ZarnSDK::GetTriangles(deg, geo::span<int>(diag), geo::span<int>(tri));
+            return;
+        }
+    }
+    for (int k = 1; k + 1 < deg; ++k) {
+        tri[static_cast<size_t>(3 * (k - 1))] = 0;
+        tri[static_cast<size_t>(3 * (k - 1) + 1)] = k;
+        tri[static_cast<size_t>(3 * (k - 1) + 2)] = k + 1;
+    }
+}
+
+} // namespace
 
 void MNMesh::OutToTri(Mesh& mesh) const {
     int triangles = 0;
@@ -309,13 +322,18 @@ void MNMesh::OutToTri(Mesh& mesh) const {
         }
     }
     int out = 0;
+    std::vector<Point3> corners;
+    std::vector<int> diag, cut;
     for (size_t i = 0; i < f.size(); ++i) {
         const MNFace& face = f[i];
         if (face.GetFlag(MN_DEAD) || face.deg < 3)
             continue;
-        for (int k = 1; k + 1 < face.deg; ++k, ++out) {
+        FaceTriangles(*this, face, corners, diag, cut);
+        for (size_t t = 0; t + 2 < cut.size(); t += 3, ++out) {
+            const auto a = static_cast<size_t>(cut[t]), b = static_cast<size_t>(cut[t + 1]),
+                       c = static_cast<size_t>(cut[t + 2]);
             Face& tri = mesh.faces[static_cast<size_t>(out)];
-            tri.setVerts(face.vtx[0], face.vtx[static_cast<size_t>(k)], face.vtx[static_cast<size_t>(k + 1)]);
+            tri.setVerts(face.vtx[a], face.vtx[b], face.vtx[c]);
             tri.setSmGroup(face.smGroup);
             tri.setMatID(face.material);
             for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
@@ -323,8 +341,7 @@ void MNMesh::OutToTri(Mesh& mesh) const {
                 if (!map || i >= map->f.size() || map->f[i].deg != face.deg)
                     continue;
                 const auto& tv = map->f[i].tv;
-                mesh.Map(mp).tf[static_cast<size_t>(out)].setTVerts(tv[0], tv[static_cast<size_t>(k)],
-                                                                    tv[static_cast<size_t>(k + 1)]);
+                mesh.Map(mp).tf[static_cast<size_t>(out)].setTVerts(tv[a], tv[b], tv[c]);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "geometry/ray.h"
 #include "platform/win/wintypes.h"
 #include "platform/zpolymath/edge_table.h"
+#include "platform/zpolymath/index_list.h"
 #include "platform/zpolymath/zpolymath_export.h"
 #include "platform/ztrimesh/mesh.h"
 
@@ -29,7 +30,7 @@ public:
 
 // Flags of the mesh itself.
 inline constexpr DWORD MN_MESH_FILLED_IN = 0x2;      // edges and the vertices' edge lists are built
-inline constexpr DWORD MN_MESH_VERTS_ORDERED = 0x10; // the faces' corners run one way round
+inline constexpr DWORD MN_MESH_VERTS_ORDERED = 0x10; // each vertex's edges run round it (OrderVerts)
 
 // Sub-object hit-test flags.
 inline constexpr DWORD SUBHIT_MNVERTS = 0x1000000;
@@ -50,8 +51,8 @@ using SubObjHitList = std::vector<MeshSubHitRec>;
 class ZPOLYMATH_EXPORT MNFace {
 public:
     int deg = 0;
-    std::vector<int> vtx;
-    std::vector<int> edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
+    MNIndexList vtx;
+    MNIndexList edg; // edge i runs from corner i to corner i + 1; built by FillInMesh
     DWORD smGroup = 0;
     MtlID material = 0;
     DWORD flags = 0;
@@ -64,7 +65,7 @@ public:
 class ZPOLYMATH_EXPORT MNMapFace {
 public:
     int deg = 0;
-    std::vector<int> tv;
+    MNIndexList tv;
     void SetSize(int d) {
         deg = d > 0 ? d : 0;
         tv.resize(static_cast<size_t>(deg));
@@ -147,8 +148,30 @@ public:
     MNNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
     MNNormalSpec* SpecifyNormals();
     void ClearSpecifiedNormals() { normalSpec_.reset(); }
-    // The unit normal of a face (Newell's method); zero for a dead or degenerate face.
-    Point3 ComputeNormal(int face) const;
+    // The unit normal of a face (Newell's method); zero for a dead or degenerate face. Inline: writers
+    // ask it of every face at every sample.
+    Point3 ComputeNormal(int face) const {
+        if (face < 0 || face >= FNum())
+            return Point3();
+        const MNFace& fc = f[static_cast<size_t>(face)];
+        if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.deg > static_cast<int>(fc.vtx.size()))
+            return Point3();
+        const int* corner = fc.vtx.data();
+        const int verts = VNum();
+        for (int i = 0; i < fc.deg; ++i) {
+            if (corner[i] < 0 || corner[i] >= verts)
+                return Point3();
+        }
+        Point3 n;
+        for (int i = 0; i < fc.deg; ++i) {
+            const Point3& p = v[static_cast<size_t>(corner[i])].p;
+            const Point3& q = v[static_cast<size_t>(corner[i + 1 < fc.deg ? i + 1 : 0])].p;
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+        }
+        return n.Normalize();
+    }
     // Where the ray first meets a live face (both sides count): its parameter, the face's normal and the
     // face. False when it meets none.
     bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
@@ -207,9 +230,11 @@ public:
     // Drops repeated corners (a vertex that follows itself round the face); faces left with fewer than
     // three corners are marked dead.
     void EliminateNullEdges();
-    // Puts each face's corners in a consistent order; the stand-in keeps no edge lists, so the order of
-    // its faces is kept as it is.
-    void OrderVerts() {}
+    // Orders each vertex's edges (vedg) round it, counterclockwise seen from the side the faces face:
+    // between edges i and i + 1 lies a face that runs out of the vertex along edge i. A fan that is
+    // open starts at its border edge; a vertex of several fans lists them one after the other. Faces
+    // and vertices stay as they are. Needs the edges (FillInMesh); without them it does nothing.
+    void OrderVerts();
     // Removes dead faces and vertices, and vertices no live face uses, renumbering the rest.
     void CollapseDeadStructs();
 
@@ -225,7 +250,8 @@ public:
     bool SameTopologyAs(const MNMesh& other) const;
 
     // --- Triangle meshes ---
-    // Faces become triangles (fans), channels and material ids follow.
+    // Faces become triangles as the triangulation engine cuts them (a planar convex face as a fan from
+    // its first corner); channels and material ids follow.
     void OutToTri(Mesh& mesh) const;
     void SetFromTri(const Mesh& mesh);
 

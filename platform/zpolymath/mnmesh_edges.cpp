@@ -6,6 +6,8 @@
 #include "platform/zpolymath/mnmesh.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,104 @@ void MNMesh::FillInMesh() {
     e = std::move(edges);
     vedg.Build(VNum(), e);
     SetFlag(MN_MESH_FILLED_IN);
+    SetFlag(MN_MESH_VERTS_ORDERED, false);
+}
+
+void MNMesh::OrderVerts() {
+    if (!GetFlag(MN_MESH_FILLED_IN))
+        return;
+    // Vertex v's corner in face fi beside the edge, and whether the edge leaves v there; -1 when the
+    // face has none.
+    const auto cornerBeside = [&](int fi, int v, int edge, bool& leaves) {
+        if (fi < 0 || fi >= FNum())
+            return -1;
+        const MNFace* face = F(fi);
+        const int deg = face->deg;
+        if (face->GetFlag(MN_DEAD) || static_cast<int>(face->vtx.size()) < deg ||
+            static_cast<int>(face->edg.size()) < deg)
+            return -1;
+        for (int c = 0; c < deg; ++c) {
+            if (face->vtx[U(c)] != v)
+                continue;
+            leaves = face->edg[U(c)] == edge;
+            if (leaves || face->edg[U((c + deg - 1) % deg)] == edge)
+                return c;
+        }
+        return -1;
+    };
+    struct Sides {
+        int leaving = -1, arriving = -1; // the faces the edge leaves v in and arrives at v in
+    };
+    std::vector<std::pair<int, size_t>> byEdge;
+    std::vector<Sides> sides;
+    std::vector<char> placed;
+    std::vector<int> order;
+    for (int v = 0; v < VNum(); ++v) {
+        const std::span<const int> edges = vedg[U(v)];
+        const size_t n = edges.size();
+        if (n < 2)
+            continue;
+        byEdge.clear();
+        sides.assign(n, Sides());
+        for (size_t i = 0; i < n; ++i) {
+            byEdge.emplace_back(edges[i], i);
+            const int edge = edges[i];
+            if (edge < 0 || edge >= ENum())
+                continue;
+            for (const int fi : {E(edge)->f1, E(edge)->f2}) {
+                bool leaves = false;
+                if (cornerBeside(fi, v, edge, leaves) < 0)
+                    continue;
+                int& side = leaves && sides[i].leaving < 0 ? sides[i].leaving : sides[i].arriving;
+                if (side < 0)
+                    side = fi;
+            }
+        }
+        std::sort(byEdge.begin(), byEdge.end());
+        const auto positionOf = [&](int edge) -> size_t {
+            const auto at = std::lower_bound(byEdge.begin(), byEdge.end(), std::pair<int, size_t>(edge, 0));
+            return at != byEdge.end() && at->first == edge ? at->second : n;
+        };
+        placed.assign(n, 0);
+        order.clear();
+        // Open fans first from their border edges (a face after the edge, none before it), then closed
+        // fans and the rest, each from its first edge.
+        size_t borderCursor = 0, anyCursor = 0;
+        while (order.size() < n) {
+            while (borderCursor < n && (placed[borderCursor] || sides[borderCursor].leaving < 0 ||
+                                        sides[borderCursor].arriving >= 0))
+                ++borderCursor;
+            size_t at = borderCursor;
+            if (at == n) {
+                while (placed[anyCursor])
+                    ++anyCursor;
+                at = anyCursor;
+            }
+            int face = sides[at].leaving >= 0 ? sides[at].leaving : sides[at].arriving;
+            placed[at] = 1;
+            order.push_back(edges[at]);
+            // Across each face to its other edge at v, until the fan ends or closes.
+            while (face >= 0) {
+                bool leaves = false;
+                const int edge = edges[at];
+                const int c = cornerBeside(face, v, edge, leaves);
+                const MNFace* mf = F(face);
+                const int other = leaves ? mf->edg[U((c + mf->deg - 1) % mf->deg)] : mf->edg[U(c)];
+                const size_t next = positionOf(other);
+                if (next == n || placed[next])
+                    break;
+                placed[next] = 1;
+                order.push_back(other);
+                at = next;
+                const MNEdge* across = E(other);
+                face = across->f1 == face ? across->f2 : across->f1;
+                if (cornerBeside(face, v, other, leaves) < 0)
+                    face = -1;
+            }
+        }
+        vedg.Reorder(U(v), order);
+    }
+    SetFlag(MN_MESH_VERTS_ORDERED);
 }
 
 Point3 MNMesh::GetFaceNormal(int face, bool nrmlz) const {

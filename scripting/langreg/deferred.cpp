@@ -1,5 +1,6 @@
 #include "scripting/langreg/deferred.h"
 
+#include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zkernel/notify.h"
 #include "scripting/langreg/registry.h"
@@ -19,6 +20,7 @@ struct DeferredRun {
     bool hasFile = false;
     WStr file; // empty when the caller passed none
     int lexId = 0;
+    bool embedded = false; // queued by embedded source: it runs as such, whatever the language
 };
 
 } // namespace
@@ -51,7 +53,8 @@ void Deferred::QueueRunString(const MCHAR* code, int lexId, const MCHAR* file) {
             impl->context = std::make_unique<QObject>();
         QTimer::singleShot(0, Qt::PreciseTimer, impl->context.get(), [impl] { Drain(impl); });
     }
-    impl->queue.push_back({WStr(code), file != nullptr, WStr(file), lexId});
+    impl->queue.push_back(
+        {WStr(code), file != nullptr, WStr(file), lexId, ZarnScript::RunningEmbeddedSource()});
 }
 
 bool Deferred::HasPendingRuns() const {
@@ -73,8 +76,11 @@ void Deferred::Drain(Impl* impl) {
     for (const DeferredRun& run : runs) {
         if (impl->shutDown)
             break; // read before every run: a shutdown announced by one run stops the rest
-        if (Ilangreg* language = Registry::GetInstance().LookupLexId(run.lexId))
+        if (Ilangreg* language = Registry::GetInstance().LookupLexId(run.lexId)) {
+            // Text that embedded source queued keeps that origin: the host's guard sees it when it runs.
+            ZarnScript::ScopedEmbeddedSource origin(run.embedded);
             language->RunString(run.code.data(), run.hasFile ? run.file.data() : nullptr);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Script text run later: each queued run goes, on the next turn of the Qt event loop of the thread that
 // queued it, to the language that its lex id names at that moment. Once the host announces its
-// shutdown (notification 73), queued runs are dropped unrun. For the host's main thread only.
+// shutdown (notification 73), queued runs are dropped unrun. A run queued while embedded source runs
+// (text that came with a scene, embedded_guard.h) runs as embedded source too, so that the host's guard
+// judges it as it would have judged the text in the scene. For the host's main thread only.
 
 #include "platform/zarnutil/strbasic.h"
 #include "scripting/langreg/langreg_export.h"

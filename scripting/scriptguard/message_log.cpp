@@ -95,7 +95,7 @@ void MessageManager::Initialize(IscriptguardEx* owner) {
         return;
     owner_ = owner;
     ownerThread_ = std::this_thread::get_id();
-    ownerContext_ = std::make_unique<QObject>();
+    relay_ = std::make_unique<MessageRelay>(*this);
     autoScroll_ = true;
     for (int code : {NOTIFY_SYSTEM_STARTUP, NOTIFY_SCENE_CLOSED, NOTIFY_SYSTEM_POST_NEW, NOTIFY_FILE_PRE_OPEN,
                      NOTIFY_FILE_POST_OPEN})
@@ -185,29 +185,43 @@ void MessageManager::AddMessage(const std::uint32_t& kind, const MCHAR* text) {
     line.clear();
     AppendLine(line, text);
     queue_.Push(kind, line);
+    if (!owner_)
+        return;
+    if (!OnOwnerThread()) {
+        // The panel and the settings belong to the owner thread: it counts and judges the message. A
+        // burst posts one call.
+        ++foreignMessages_;
+        if (!relayPosted_.exchange(true))
+            QMetaObject::invokeMethod(relay_.get(), "takeOver", Qt::QueuedConnection);
+        return;
+    }
     CountOnPanel();
     RequestOpenOnBlockedCommand();
 }
 
+void MessageRelay::takeOver() {
+    log_.TakeOverForeignMessages();
+}
+
+void MessageManager::TakeOverForeignMessages() {
+    relayPosted_ = false;
+    for (int n = foreignMessages_.exchange(0); n > 0; --n)
+        CountOnPanel();
+    RequestOpenOnBlockedCommand();
+}
+
 void MessageManager::CountOnPanel() {
-    if (!owner_)
+    if (!owner_ || !OnOwnerThread())
         return;
-    // The panel is a widget of the owner thread: other threads leave its update to that thread.
-    if (!OnOwnerThread()) {
-        QMetaObject::invokeMethod(
-            ownerContext_.get(), [this] { CountOnPanel(); }, Qt::QueuedConnection);
-        return;
-    }
     if (auto* panel = qobject_cast<QSafeScriptExecutionStatusBar*>(owner_->GetStatusBarWidget()))
         panel->incrementMessageCount();
 }
 
 void MessageManager::RequestOpenOnBlockedCommand() {
-    if (!owner_ || !owner_->IsShowSecurityMessagesWindowOnBlockedCommandsEnabled(SettingState::Current))
+    if (!owner_ || !OnOwnerThread() ||
+        !owner_->IsShowSecurityMessagesWindowOnBlockedCommandsEnabled(SettingState::Current))
         return;
-    if (!queue_.BlockedPending())
-        return;
-    if (OnOwnerThread() && IsMessagesWindowVisible())
+    if (!queue_.BlockedPending() || IsMessagesWindowVisible())
         return;
     static IMainThreadTaskManager* const tasks = IMainThreadTaskManager::GetInstance();
     if (!tasks || openPosted_.exchange(true))

@@ -5,6 +5,7 @@
 
 #include "scripting/scriptguard/iscriptguard.h"
 #include "scripting/scriptguard/isecurity_message_manager.h"
+#include "scripting/scriptguard/message_relay.h"
 
 #include <QObject>
 #include <QPointer>
@@ -79,6 +80,7 @@ public:
     void SetShowWindowOnBlockedCommands(bool show) override;
 
     // Posts the task that opens the window, when a blocked command waits and the setting allows it.
+    // On the owner thread (other threads' messages are judged there).
     void RequestOpenOnBlockedCommand();
     QMessageWidget* Window() const;
     MessageQueue& Queue() { return queue_; }
@@ -89,8 +91,11 @@ public:
     static void AppendLine(std::u16string& out, const MCHAR* text);
 
 private:
+    friend class MessageRelay;
     MessageManager() = default;
     class DoOpenOnBlockedCommandMainThreadTask;
+    // On the owner thread: counts and judges the messages other threads added.
+    void TakeOverForeignMessages();
     static void OnNotification(void* param, NotifyInfo* info);
     bool OnOwnerThread() const { return std::this_thread::get_id() == ownerThread_; }
     void CountOnPanel();
@@ -99,8 +104,10 @@ private:
     QPointer<QMessageWidget> window_;
     MessageQueue queue_;
     std::thread::id ownerThread_;
-    // The owner thread's stand-in for widget work that other threads ask for.
-    std::unique_ptr<QObject> ownerContext_;
+    // Widget work and settings are the owner thread's: other threads leave them to the relay.
+    std::unique_ptr<MessageRelay> relay_;
+    std::atomic<int> foreignMessages_{0};
+    std::atomic<bool> relayPosted_{false};
     bool notificationsRegistered_ = false;
     bool notificationsUnregistered_ = false;
     bool autoScroll_ = false;

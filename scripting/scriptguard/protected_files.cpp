@@ -1,8 +1,10 @@
 #include "scripting/scriptguard/protected_files.h"
 
 #include "platform/marketwell/plugin_package_manager.h"
+#include "platform/win/services/certstore.h"
 #include "platform/win/services/fileapi.h"
 #include "platform/win/services/processenv.h"
+#include "platform/win/services/winreg.h"
 #include "platform/zarnutil/fileutil.h"
 #include "platform/zarnutil/ini.h"
 #include "platform/zkernel/core.h"
@@ -19,23 +21,25 @@ namespace ZarnSDK {
 
 namespace {
 
-// The host's script files (the first five), Python files, executables and scripts of both systems, and
-// the host's plug-in modules.
+// The host's script files (the first five), Python files (".pth" files run as Python starts),
+// executables and scripts of both systems, and the host's plug-in modules.
 const MCHAR* const kExtensions[] = {
-    u".zs",  u".zcr",    u".zrs", u".zzp", u".zse", u".res",      u".py",  u".pyw", u".pyc", u".pyd",
-    u".pyo", u".bashrc", u".bat", u".sh",  u".bin", u".cmd",      u".com", u".cpl", u".exe", u".gadget",
-    u".inf", u".inf1",   u".ins", u".inx", u".isu", u".job",      u".jse", u".lnk", u".msc", u".msi",
-    u".msp", u".mst",    u".paf", u".pif", u".ps1", u".reg",      u".rgs", u".scr", u".sct", u".shb",
-    u".shs", u".u3p",    u".vb",  u".vbe", u".vbs", u".vbscript", u".ws",  u".wsf", u".wsh", u".dll",
-    u".so",  u".zqz",    u".zqu", u".zqo", u".zqm", u".zqc",      u".zqi", u".zqt", u".zqe", u".zqv",
-    u".zqk", u".zqb",    u".zqf", u".zqr", u".zwf", u".zwi",      u".zws", u".zkt", u".zhx", u".zqh",
-    u".zqn", u".zqa",    u".zqs", u".zqy", u".zqx",
+    u".zs",     u".zcr", u".zrs",    u".zzp", u".zse", u".res", u".py",       u".pyw", u".pyc", u".pyd",
+    u".pyo",    u".pth", u".bashrc", u".bat", u".sh",  u".bin", u".cmd",      u".com", u".cpl", u".exe",
+    u".gadget", u".inf", u".inf1",   u".ins", u".inx", u".isu", u".job",      u".jse", u".lnk", u".msc",
+    u".msi",    u".msp", u".mst",    u".paf", u".pif", u".ps1", u".reg",      u".rgs", u".scr", u".sct",
+    u".shb",    u".shs", u".u3p",    u".vb",  u".vbe", u".vbs", u".vbscript", u".ws",  u".wsf", u".wsh",
+    u".dll",    u".so",  u".zqz",    u".zqu", u".zqo", u".zqm", u".zqc",      u".zqi", u".zqt", u".zqe",
+    u".zqv",    u".zqk", u".zqb",    u".zqf", u".zqr", u".zwf", u".zwi",      u".zws", u".zkt", u".zhx",
+    u".zqh",    u".zqn", u".zqa",    u".zqs", u".zqy", u".zqx",
 };
 
 const MCHAR* const kIniBaseNames[] = {u"zarn", u"plugin", u"plugin.usersettings",
                                       u"photometriclighttemplates", u"physicalmaterialtemplates"};
 
 const std::u16string kLongPathPrefix = u"\\\\?\\";
+// As many links as the system follows before it gives up on a path.
+constexpr int kMaxLinkHops = 40;
 
 WStr Lower(WStr text) {
     text.toLower();
@@ -82,6 +86,18 @@ WStr ProtectedFiles::CanonicalPath(const MCHAR* path) {
         std::u16string cwd(size, u'\0');
         cwd.resize(size ? GetCurrentDirectoryW(size, cwd.data()) : 0);
         text = cwd + u"/" + text;
+    }
+    // A link whose file does not exist yet is written through to the place it names: that place is
+    // judged. (A link to an existing file is resolved with the rest below.)
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        std::error_code ec;
+        const std::filesystem::path file = Util::ToFsPath(text);
+        if (!std::filesystem::is_symlink(file, ec))
+            break;
+        const std::filesystem::path target = std::filesystem::read_symlink(file, ec);
+        if (ec)
+            break;
+        text = WStr::FromUTF8((target.is_absolute() ? target : file.parent_path() / target).string()).str();
     }
     // Links are resolved before ".." is taken lexically, so that "link/.." goes where the file system
     // goes. The part that exists is resolved; the rest is kept as written.
@@ -207,6 +223,16 @@ void scriptguard::BuildTrustedFolders() {
     files_.AddTrustedFolder(IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_MAIN_DIR));
     scriptguard::TrustPluginFolders();
     scriptguard::TrustScriptFolders();
+    TrustHostStateFolders();
+}
+
+void scriptguard::TrustHostStateFolders() {
+    for (const std::filesystem::path& folder : {Util::DefaultMachineRoot(), Win::MachineRegistryFolder(),
+                                                Win::TrustStoreFolder(), Win::UserRegistryFolder()})
+        files_.AddTrustedFolder(WStr::FromUTF8(folder.string()).data());
+    IPathConfigMgr* paths = IPathConfigMgr::GetPathConfigMgr();
+    for (int id : {APP_USER_SETTINGS_DIR, APP_PLUGCFG_DIR})
+        files_.AddTrustedFolder(paths->GetDir(id));
 }
 
 } // namespace ZarnSDK

@@ -6,6 +6,7 @@
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/notify.h"
+#include "platform/zkernel/pathconfig.h"
 #include "platform/zsettings/configmanager.h"
 #include "scripting/scriptguard/message_log.h"
 
@@ -336,6 +337,8 @@ void scriptguard::Notified(int code, void* callParam) {
         if (const int* id = static_cast<const int*>(callParam)) {
             if (*id == 15 || *id == 16 || *id == 26 || *id == 27 || *id == 28 || *id == 49)
                 TrustScriptFolders();
+            if (*id == APP_PLUGCFG_DIR || *id == APP_USER_SETTINGS_DIR)
+                TrustHostStateFolders();
         }
         break;
     default:

@@ -99,6 +99,9 @@ private:
     void ReadIni();
     void Save();
     void BuildTrustedFolders();
+    // The folders that hold what guards scripts: the machine's registry and certificate stores, the
+    // user's registry and the host's settings folders.
+    void TrustHostStateFolders();
     void ReportShutdown();
     static int FeatureBit(SecurityFeature feature);
 

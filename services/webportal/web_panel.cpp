@@ -35,6 +35,12 @@ ZarnSDK::QzarnTranslationLoader g_translations(QStringLiteral("webportal"));
 
 const QLatin1String kLocalPrefix("file:///");
 
+// The file of a local panel address: the text after "file://" as it stands, a '#' or a '%' being part
+// of a name there.
+QString LocalPathOf(const QString& address) {
+    return address.mid(kLocalPrefix.size() - 1);
+}
+
 QString LocalPage(const char* folder, const char* file) {
     Interface* core = GetCOREInterface();
     const WStr main = core ? WStr(core->GetDir(APP_MAIN_DIR)) : WStr();
@@ -244,16 +250,16 @@ void WebPanel::reload() {
     if (!ui_->webEngineView || !mainPage_)
         return;
     ui_->webEngineView->setPage(progressPage_);
-    const QUrl address = buildLocalizedPanelURL();
-    const QString text = address.toString();
-    if (text.startsWith(kLocalPrefix))
-        setupLocalPage(text);
+    // A local address is taken as typed, not through a URL, which would read '#' and '%'.
+    const QString panel = getPanelUrl();
+    if (panel.startsWith(kLocalPrefix))
+        setupLocalPage(panel);
     else
-        mainPage_->setUrl(address);
+        mainPage_->setUrl(buildLocalizedPanelURL());
 }
 
 void WebPanel::setupLocalPage(const QString& address) {
-    const QString path = QUrl(address).toLocalFile();
+    const QString path = LocalPathOf(address);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // A panel file that is not there fails as a page that does not load.
@@ -331,7 +337,7 @@ bool WebPanel::pagesTrusted() {
             return true;
         const QString panel = getPanelUrl();
         if (panel.startsWith(kLocalPrefix))
-            return SameLocalFile(at, QUrl(panel));
+            return SameLocalFile(at, QUrl::fromLocalFile(LocalPathOf(panel)));
         return SameOrigin(at, QUrl(panel, QUrl::TolerantMode)) ||
                SameOrigin(at, QUrl(getAlternatePanelUrl(), QUrl::TolerantMode));
     };

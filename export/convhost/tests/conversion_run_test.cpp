@@ -116,6 +116,11 @@ ConversionRequest Request(int32_t format, int32_t unit = 0, bool meshes = true, 
     return r;
 }
 
+ConversionRequest WithEmptyMesh(ConversionRequest r) {
+    r.emptyMeshes.emplace_back("Hollow", "has no vertices");
+    return r;
+}
+
 } // namespace
 
 TEST(UnitMapping, ShippedUnitCodesMapToFrameworkUnits) {
@@ -149,6 +154,19 @@ TEST(ConversionRun, ResultsByFormatAndScene) {
          "",
          false,
          {"error: nothing to export: the scene shows no mesh and no solid body"}},
+        {"only a mesh without vertices",
+         WithEmptyMesh(Request(kFormatGltf, 5, false, false)),
+         ConversionResult::NothingToExport,
+         "",
+         false,
+         {"error: nothing to export: the scene's meshes show nothing (the mesh \"Hollow\" has no vertices) "
+          "and it shows no solid body"}},
+        {"a mesh without vertices beside others",
+         WithEmptyMesh(Request(kFormatGltf, 5)),
+         ConversionResult::Translated,
+         "gltf",
+         true,
+         {"warning: the mesh \"Hollow\" has no vertices and is left out"}},
         {"format 14",
          Request(14),
          ConversionResult::NoConsumer,

@@ -190,6 +190,27 @@ TEST(ConverterEntry, ExitCodesFollowTheSceneAndTheFormat) {
          },
          -1, false},
         {"sender stopped before the end", withMesh(settings(FRW::kFormatGltf), false), -1, true},
+        // A mesh that shows nothing is no mesh to export.
+        {"only meshes without vertices or faces",
+         [](FerrowHandle w) {
+             FRW::SendExportSettingsBlock({0, FRW::kFormatGltf, 1}, w);
+             FRW::ZarnMeshData hollow;
+             hollow.name = u"Hollow";
+             FRW::SendMeshBlock(hollow, w);
+             FRW::ZarnMeshData points = Triangle(u"Points");
+             points.faceVertexIndices = {};
+             points.faceCount = 0;
+             FRW::SendMeshBlock(points, w);
+             FRW::SendEndBlock(w);
+         },
+         -1, false},
+        {"a mesh without vertices beside a triangle", withMesh([](FerrowHandle w) {
+             FRW::SendExportSettingsBlock({0, FRW::kFormatGltf, 1}, w);
+             FRW::ZarnMeshData hollow;
+             hollow.name = u"Hollow";
+             FRW::SendMeshBlock(hollow, w);
+         }),
+         0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -339,6 +339,25 @@ TEST_F(Dialog, AnimationControlsEnableInAChain) {
     EXPECT_EQ(ui.fileNameUI->placeholderText(), fileName);
 }
 
+TEST_F(Dialog, AnswersPressOnlyTheClipRowsThereAre) {
+    Open();
+    Ui().mAnimationUi->setChecked(true);
+    Ui().useAnimationClipsUI->setChecked(true);
+    AnimationClipInfoStruct* clips = Current().GetClips();
+    for (const char16_t* name : {u"Walk", u"Run", u"Jump"})
+        clips->AddClip(name, 0, 10, true);
+    Ui().clipWidget->rebuildClipRows();
+    // One answer, so the rows each press replaces are still waiting for their deletion at the next.
+    Queue(u"RealtimePrepDialog: click deleteClipUI; click deleteClipUI; click deleteClipUI; click "
+          u"deleteClipUI");
+    const int failedBefore = ZarnSDK::QtHost::FailedAnswers();
+    Turn();
+    EXPECT_EQ(clips->Count(), 0);
+    EXPECT_TRUE(Ui().clipWidget->clipRows().empty());
+    EXPECT_EQ(ZarnSDK::QtHost::FailedAnswers(), failedBefore + 1);
+    EXPECT_TRUE(Logged("deleteClipUI is no button or widget of the dialog"));
+}
+
 TEST_F(Dialog, AdvancedSettingsTakeTheExportersAnswer) {
     Open();
     GameExportPreset& preset = Current();

@@ -32,10 +32,12 @@ protected:
         fs::create_directories(out);
         WriteText(root / "scene.json", kScene);
         ::setenv("ZARN_HOST_ROOT", (root / "host").c_str(), 1);
+        ::setenv("ZARN_MACHINE_ROOT", (root / "machine").c_str(), 1);
         ::setenv("KVXREVIEW_RECORD", (root / "opened.jsonl").c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("ZARN_HOST_ROOT");
+        ::unsetenv("ZARN_MACHINE_ROOT");
         ::unsetenv("KVXREVIEW_RECORD");
         fs::remove_all(root);
     }
@@ -106,8 +108,8 @@ TEST_F(HostProgram, TheKvxRoadWritesAFilePerClipAndStartsTheViewer) {
     hklm["keys"]["SOFTWARE"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"]["CurrentVersion"]["keys"]
         ["Uninstall"]["keys"]["{KVX-REVIEW}"]["values"] = {{"DisplayName", "Korvell KVX Review"},
                                                            {"InstallLocation", installed.string() + "/"}};
-    fs::create_directories(root / "host" / "registry");
-    WriteText(root / "host" / "registry" / "HKEY_LOCAL_MACHINE.json", hklm.dump(2));
+    fs::create_directories(root / "machine" / "registry");
+    WriteText(root / "machine" / "registry" / "HKEY_LOCAL_MACHINE.json", hklm.dump(2));
 
     const auto run = Host({"--script", "openUtility \"Real-Time Exporter\"", "--answer",
                            "Real-Time Export Utility: click 1015", "--answer",

@@ -6,6 +6,7 @@
 #include "platform/ZARNScrpt/script.h"
 #include "platform/kvxexporter/kvx_exporter.h"
 #include "platform/kvxexporter/kvx_settings.h"
+#include "platform/win/services/winreg.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zkernel/prompts.h"
@@ -62,6 +63,7 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "out");
         IPathConfigMgr::GetPathConfigMgr()->SetRoot(W(root / "host"));
+        ZarnSDK::Win::SetMachineRegistryFolder(root / "machine" / "registry");
         ConfigManager::GetInstance().setIniFile(
             WStr(IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_USER_SETTINGS_DIR)) + u"/zarnhost.ini");
         QVX_GLTF_ExportOptions& options = QVX_GLTF_ExportOptions::GetInstance();

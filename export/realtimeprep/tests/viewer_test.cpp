@@ -51,8 +51,8 @@ protected:
             place(software["Microsoft"], first);
         if (!wow64.is_null())
             place(software["WOW6432Node"]["keys"]["Microsoft"], wow64);
-        fs::create_directories(root / "host" / "registry");
-        WriteText(root / "host" / "registry" / "HKEY_LOCAL_MACHINE.json", hklm.dump(2));
+        fs::create_directories(root / "machine" / "registry");
+        WriteText(root / "machine" / "registry" / "HKEY_LOCAL_MACHINE.json", hklm.dump(2));
     }
     // kvxreview installed in a folder with a blank.
     fs::path Install(const std::string& folder = "Korvell/KVX Review") {
@@ -146,7 +146,7 @@ TEST_F(Viewer, TheUninstallEntriesNameTheProgram) {
         EXPECT_EQ(dialog->FindKvxViewer().ToUTF8(), c.found);
     }
     // A registry file that is not sound finds nothing, and nothing breaks.
-    WriteText(root / "host" / "registry" / "HKEY_LOCAL_MACHINE.json", "{\"keys\": ");
+    WriteText(root / "machine" / "registry" / "HKEY_LOCAL_MACHINE.json", "{\"keys\": ");
     EXPECT_EQ(dialog->FindKvxViewer().ToUTF8(), "");
 }
 

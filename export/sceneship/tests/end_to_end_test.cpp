@@ -248,6 +248,9 @@ TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
     std::ofstream(blocker) << "a file where the output's folder would be";
     const fs::path empty = root / "empty.json";
     std::ofstream(empty) << "{}";
+    const fs::path hollow = root / "hollow.json";
+    std::ofstream(hollow) << R"({"meshes": {"Hollow": {"vertices": [], "faces": []}},
+                                 "nodes": [{"name": "Hollow", "mesh": "Hollow"}]})";
     ::setenv("SCENESHIP_CONVERTER_STALL_LIMIT", "1", 1);
     const struct {
         const char* what;
@@ -275,6 +278,13 @@ TEST_F(EndToEnd, FailuresAreReportedLeaveNothingBehindAndTheHostGoesOn) {
          "",
          root / "out" / "d.glb",
          "nothing to export: the scene shows no mesh and no solid body",
+         false},
+        {"a mesh without vertices",
+         hollow,
+         {},
+         "",
+         root / "out" / "h.glb",
+         "nothing to export: the scene's meshes show nothing (the mesh \"Hollow\" has no vertices)",
          false},
         {"converter stopping", kExampleScene, TestConverter(), "stop", root / "out" / "e.glb",
          "the converter did nothing for 1 s and was ended", false},

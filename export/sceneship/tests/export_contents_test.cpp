@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <set>
 
 using namespace sceneship_test;
@@ -55,6 +56,28 @@ std::vector<Vec> Positions(const Glb& glb, int accessorIndex) {
         points.push_back({xyz[0], xyz[1], xyz[2]});
     }
     return points;
+}
+
+// A primitive's triangles, three corners each, through its index accessor.
+std::vector<std::array<Vec, 3>> Triangles(const Glb& glb, const nlohmann::json& primitive) {
+    const std::vector<Vec> points = Positions(glb, primitive["attributes"]["POSITION"].get<int>());
+    const auto& accessor = glb.json["accessors"][primitive["indices"].get<std::size_t>()];
+    const auto& view = glb.json["bufferViews"][accessor["bufferView"].get<std::size_t>()];
+    const std::size_t start =
+        view.value("byteOffset", std::size_t(0)) + accessor.value("byteOffset", std::size_t(0));
+    const int type = accessor["componentType"].get<int>();
+    const std::size_t size = type == 5125 ? 4 : type == 5123 ? 2 : 1;
+    std::vector<std::array<Vec, 3>> triangles;
+    for (std::size_t i = 0; i + 2 < accessor["count"].get<std::size_t>(); i += 3) {
+        std::array<Vec, 3> t;
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::uint32_t index = 0;
+            std::memcpy(&index, glb.bin.data() + start + (i + k) * size, size);
+            t[k] = points.at(index);
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
 }
 
 Mat NodeMatrix(const nlohmann::json& node) {
@@ -277,6 +300,77 @@ TEST_F(ExportContents, NodesCarryTheHostsNamesMadeUnique) {
     }
     EXPECT_EQ(named, expected);
     EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size()) << "unique";
+}
+
+TEST_F(ExportContents, PolyFacesReachTheFileCutIntoTrianglesThatCoverThemOnce) {
+    // Faces in the host's xy plane, counter-clockwise: a concave hexagon that a fan from its first
+    // corner would cut wrongly, and stars of 1,000 and 10,000 corners.
+    const auto face = [](const std::vector<std::array<double, 2>>& corners) {
+        nlohmann::json vertices = nlohmann::json::array(), indices = nlohmann::json::array();
+        for (const auto& [x, y] : corners) {
+            indices.push_back(vertices.size());
+            vertices.push_back({x, y, 0});
+        }
+        return nlohmann::json{{"kind", "poly"}, {"vertices", vertices}, {"faces", {indices}}};
+    };
+    const auto star = [](int n) {
+        std::vector<std::array<double, 2>> corners;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n, r = i % 2 ? 1.0 : 0.6 + 0.3 * std::sin(7.0 * i);
+            corners.push_back({10 * r * std::cos(a), 10 * r * std::sin(a)});
+        }
+        return corners;
+    };
+    const std::map<std::string, std::vector<std::array<double, 2>>> faces = {
+        {"Notch", {{0, 3}, {0, 0}, {3, 0}, {3, 3}, {2, 3}, {1.5, 0.5}}},
+        {"Star1000", star(1000)},
+        {"Star10000", star(10000)}};
+    nlohmann::json meshes, nodes = nlohmann::json::array();
+    for (const auto& [name, corners] : faces) {
+        meshes[name] = face(corners);
+        nodes.push_back({{"name", name}, {"mesh", name}});
+    }
+    const Glb glb = Export({{"units", "meters"}, {"meshes", meshes}, {"nodes", nodes}}, "poly_faces");
+    std::map<std::string, std::size_t> meshOfNode;
+    for (const auto& node : glb.json["nodes"])
+        for (const auto& child : node.value("children", nlohmann::json::array()))
+            if (glb.json["nodes"][child.get<std::size_t>()].contains("mesh"))
+                meshOfNode[node.value("name", "")] = glb.json["nodes"][child.get<std::size_t>()]["mesh"];
+    for (const auto& [name, corners] : faces) {
+        SCOPED_TRACE(name);
+        double area = 0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const auto& [x0, y0] = corners[i];
+            const auto& [x1, y1] = corners[(i + 1) % corners.size()];
+            area += (x0 * y1 - x1 * y0) / 2;
+        }
+        ASSERT_TRUE(meshOfNode.count(name));
+        // The triangles' area vectors add up to the face's whatever the cut; along that sum each must
+        // point the same way, and their lengths add up to the face's area.
+        std::vector<Vec> areas;
+        Vec total{0, 0, 0};
+        for (const auto& primitive : glb.json["meshes"][meshOfNode[name]]["primitives"])
+            for (const auto& [a, b, c] : Triangles(glb, primitive)) {
+                const Vec u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                areas.push_back({(u[1] * v[2] - u[2] * v[1]) / 2, (u[2] * v[0] - u[0] * v[2]) / 2,
+                                 (u[0] * v[1] - u[1] * v[0]) / 2});
+                for (int k = 0; k < 3; ++k)
+                    total[k] += areas.back()[k];
+            }
+        const double length = std::sqrt(total[0] * total[0] + total[1] * total[1] + total[2] * total[2]);
+        EXPECT_NEAR(length, area, 1e-5 * area);
+        double sum = 0;
+        int reversed = 0;
+        for (const Vec& a : areas) {
+            const double along = (a[0] * total[0] + a[1] * total[1] + a[2] * total[2]) / length;
+            sum += std::fabs(along);
+            reversed += along < -1e-9 * area;
+        }
+        const std::size_t count = areas.size();
+        EXPECT_EQ(count, corners.size() - 2);
+        EXPECT_EQ(reversed, 0) << "triangles turned the other way round";
+        EXPECT_NEAR(sum, area, 1e-5 * area) << "the triangles' areas add up to more than the face's";
+    }
 }
 
 TEST_F(ExportContents, AStandardMaterialShowsItsColourAndSheenComesFromTheSceneFile) {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,39 @@ TEST_F(DialogTest, FolderIntakeBuildsTheTreeExceptionsAndResolutionBoxes) {
     dlg->ScanTextureFolder(dir.filePath(QStringLiteral("tex")), false);
     dlg->PopulateMaterialTree();
     EXPECT_EQ(tree->topLevelItemCount(), 2);
+}
+
+TEST_F(DialogTest, ExpandedMaterialsShowEachFilesInterpretation) {
+    dlg->resize(972, 739);
+    dlg->show();
+    dlg->ScanTextureFolder(dir.filePath(QStringLiteral("tex")), true);
+    dlg->PopulateMaterialTree();
+    ASSERT_TRUE(dlg->findChild<QCheckBox*>(QStringLiteral("expandAll"))->isChecked());
+    QApplication::processEvents();
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+    int rows = 0;
+    for (int m = 0; m < tree->topLevelItemCount(); ++m) {
+        QTreeWidgetItem* material = tree->topLevelItem(m);
+        EXPECT_TRUE(material->isExpanded());
+        EXPECT_TRUE(material->isFirstColumnSpanned()); // its summary shows only while collapsed
+        for (int c = 0; c < material->childCount(); ++c, ++rows) {
+            QTreeWidgetItem* file = material->child(c);
+            SCOPED_TRACE(file->text(0).toStdString());
+            EXPECT_FALSE(file->isFirstColumnSpanned());
+            EXPECT_TRUE(file->text(1).startsWith(QStringLiteral("  ")));
+            // The label has a cell of its own, wide enough for it, with something drawn in it.
+            const QRect cell = tree->visualRect(tree->indexFromItem(file, 1));
+            EXPECT_GT(cell.left(), tree->visualRect(tree->indexFromItem(file, 0)).left());
+            EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance(file->text(1)));
+            bool drawn = false;
+            for (int x = cell.left(); x < std::min(cell.right(), shot.width()) && !drawn; ++x)
+                for (int y = cell.top(); y <= cell.bottom() && !drawn; ++y)
+                    drawn = shot.pixel(x, y) != background;
+            EXPECT_TRUE(drawn);
+        }
+    }
+    EXPECT_EQ(rows, 5);
 }
 
 TEST_F(DialogTest, DropsKeysAndSearch) {

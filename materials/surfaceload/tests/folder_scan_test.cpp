@@ -1,5 +1,6 @@
-// The folder walk: a link that loops back ends, "." and ".." are never walked, a name that is not
-// UTF-8 is skipped with a line in the log, and without sub-folders a folder is offered as an entry.
+// The folder walk: a link that loops back ends, one that leads out of the chosen folder is not
+// followed, a file reached twice counts once, "." and ".." are never walked, a name that is not UTF-8
+// is skipped with a line in the log, and without sub-folders a folder is offered as an entry.
 
 #include "materials/surfaceload/folder_scan.h"
 
@@ -54,6 +55,33 @@ TEST(FolderScan, LoopsEndDotsStayAndNamesThatAreNotUtf8AreSkipped) {
         EXPECT_TRUE(log[0].startsWith(QStringLiteral("skipped a name that is not UTF-8")))
             << log[0].toStdString();
     }
+}
+
+TEST(FolderScan, StaysInsideTheChosenFolderAndTakesEachFileOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // chosen/loop leads to the folder above, beside a sibling folder of textures; chosen/b is chosen/a
+    // again, and chosen/a/x.png another name of chosen/a/wood_col_1k.png.
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/a")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sibling"))));
+    QFile(dir.filePath(QStringLiteral("sibling/stone_col_1k.png"))).open(QIODevice::WriteOnly);
+    QFile(chosen + QStringLiteral("/a/wood_col_1k.png")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), chosen + QStringLiteral("/loop")));
+    ASSERT_TRUE(QFile::link(chosen + QStringLiteral("/a"), chosen + QStringLiteral("/b")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("wood_col_1k.png"), chosen + QStringLiteral("/a/x.png")));
+    QStringList added, log;
+    FolderScan scan;
+    scan.addFile = [&](const QString& path) { added << path; };
+    scan.log = [&](const QString& line) { log << line; };
+    scan.Scan(chosen);
+    EXPECT_EQ(added, QStringList{chosen + QStringLiteral("/a/wood_col_1k.png")});
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log[0], QStringLiteral("not following %1/loop: it leads out of the chosen folder").arg(chosen));
+    // Scanned again, the same.
+    added.clear();
+    scan.Scan(chosen);
+    EXPECT_EQ(added.size(), 1);
 }
 
 } // namespace

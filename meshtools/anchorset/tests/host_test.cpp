@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,16 +47,29 @@ protected:
 TEST_F(AnchorsetHost, MovingThePivotByScriptAndMouseKeepsEveryVertexInTheExport) {
     const auto before = Run("print 1", dir_ / "before.glb");
     ASSERT_EQ(before.exitCode, 0) << before.output;
-    // Place the working pivot on the cube's front bottom left corner (pixel 178, 172), then move the
+    // Place the working pivot on the cube's front bottom left corner (pixel 193, 173), then move the
     // object's pivot onto it.
     const auto moved =
-        Run("print (runAction 0x34024111 0); print (commandModeId()); viewportMouse #move 178 172; "
-            "viewportMouse #press 178 172; viewportMouse #release 178 172; print (commandModeId()); "
+        Run("print (runAction 0x34024111 0); print (commandModeId()); viewportMouse #move 193 173; "
+            "viewportMouse #press 193 173; viewportMouse #release 193 173; print (commandModeId()); "
             "print (refCoordSys()); print (runAction 0x34024111 7); print $Cube.pos; "
             "print (actionTableInfo 0x34024111); print (actionInfo 0x34024111 1)",
             dir_ / "moved.glb");
     ASSERT_EQ(moved.exitCode, 0) << moved.output;
-    EXPECT_NE(moved.output.find("true\n1328647067\n6\n7\ntrue\n"), std::string::npos) << moved.output;
+    const std::string steps = "true\n1328647067\n6\n7\ntrue\n";
+    const size_t at = moved.output.find(steps);
+    ASSERT_NE(at, std::string::npos) << moved.output;
+    // The node's own position is now the corner the pivot snapped to: (-10, -10, 0) turned 10 degrees
+    // about z with the cube, at (5, 0, 0).
+    std::array<float, 3> pos{};
+    ASSERT_EQ(std::sscanf(moved.output.c_str() + at + steps.size(), "[%f,%f,%f]", &pos[0], &pos[1], &pos[2]),
+              3)
+        << moved.output;
+    const float turn = 10.0f * 3.14159265f / 180.0f;
+    const std::array<float, 3> corner{-10 * std::cos(turn) + 10 * std::sin(turn) + 5,
+                                      -10 * std::sin(turn) - 10 * std::cos(turn), 0};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(pos[size_t(k)], corner[size_t(k)], 1e-3) << moved.output;
     EXPECT_NE(moved.output.find("#(872562961, \"Working Pivot Snap\", 786774689, \"Working Pivot Snap\", 9)"),
               std::string::npos)
         << moved.output;
@@ -70,8 +84,6 @@ TEST_F(AnchorsetHost, MovingThePivotByScriptAndMouseKeepsEveryVertexInTheExport)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(a[i][size_t(k)], b[i][size_t(k)], 1e-3) << "vertex " << i;
     }
-    // The node's own position is now the corner the pivot snapped to, turned with the cube.
-    EXPECT_EQ(moved.output.find("[5,0,0]"), std::string::npos) << moved.output;
 }
 
 TEST_F(AnchorsetHost, TheSelectionPivotFollowsTheSubObjectLevelAScriptSets) {

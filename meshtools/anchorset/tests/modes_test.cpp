@@ -71,6 +71,18 @@ TEST_F(Modes, AClickPlacesThePivotWithOneUndoRecordAndEndsTheMode) {
     EXPECT_TRUE(Near(WorkingPivot().GetTrans(), Point3(-10, -10, 0)));
 }
 
+TEST_F(Modes, AClickOverNothingCommitsTheCurrentPivot) {
+    Run(kPlacePivot);
+    Click(178, 172, MOUSE_SHIFT); // vertex 0, the mode stays
+    const Matrix3 placed = WorkingPivot();
+    ASSERT_TRUE(Near(placed.GetTrans(), Point3(-10, -10, 0)));
+    Click(100, 40); // over nothing
+    EXPECT_EQ(ModeId(), CID_OBJSELECT);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(Near(WorkingPivot().GetRow(row), placed.GetRow(row))) << "row " << row;
+    EXPECT_EQ(theHold.UndoCount(), 1); // the same frame again is no new step
+}
+
 TEST_F(Modes, ShiftAtPressAndReleaseKeepsTheModeForAnotherPlacement) {
     Run(kPlacePivot);
     Click(178, 172, MOUSE_SHIFT);

@@ -485,11 +485,16 @@ IOResult ConformMod::LoadLocalData(ILoad* iload, LocalModData** pld) {
     while ((res = iload->OpenChunk()) == IO_OK) {
         const ULONG length = iload->CurChunkLength();
         switch (iload->CurChunkID()) {
+        // A negative count describes no chunk: malformed, as a count that does not fit its chunk.
         case kPointCountChunk:
             res = ReadInt(iload, n);
+            if (res == IO_OK && n < 0)
+                res = IO_ERROR;
             break;
         case kSelectionCountChunk:
             res = ReadInt(iload, m);
+            if (res == IO_OK && m < 0)
+                res = IO_ERROR;
             break;
         case kKindChunk: {
             std::int32_t kind = 0;

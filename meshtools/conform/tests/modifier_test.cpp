@@ -207,22 +207,25 @@ TEST(ConformCache, SavedChunksLoadBackAndBadChunksAreErrors) {
         EXPECT_EQ(back->cachedSelectionKind, 2);
         ld->DeleteThis();
     }
-    // A count that does not match the chunk, a huge count, a truncated stream: errors, no crash.
-    auto stream = [](std::int32_t count, size_t points) {
+    // A count that does not match the chunk, a huge count, a negative one (of points or of selection
+    // values), a truncated stream: errors, no crash.
+    auto stream = [](std::int32_t count, size_t floats, USHORT countChunk = 0x2010,
+                     USHORT valuesChunk = 0x2020) {
         ZarnSDK::MemorySave s;
         ULONG w = 0;
-        s.BeginChunk(0x2010);
+        s.BeginChunk(countChunk);
         s.Write(&count, 4, &w);
         s.EndChunk();
-        s.BeginChunk(0x2020);
-        std::vector<float> xyz(points * 3, 1.0f);
-        s.Write(xyz.data(), ULONG(xyz.size() * 4), &w);
+        s.BeginChunk(valuesChunk);
+        std::vector<float> values(floats, 1.0f);
+        s.Write(values.data(), ULONG(values.size() * 4), &w);
         s.EndChunk();
         return s.Bytes();
     };
     std::vector<std::uint8_t> truncated = save.Bytes();
     truncated.resize(truncated.size() - 5);
-    for (const auto& bytes : {stream(3, 2), stream(0x7FFFFFFF, 1), stream(1, 2), truncated}) {
+    for (const auto& bytes : {stream(3, 6), stream(0x7FFFFFFF, 3), stream(1, 6), stream(-1, 3), stream(-1, 0),
+                              stream(-1, 1, 0x2040, 0x2050), truncated}) {
         ZarnSDK::MemoryLoad load(bytes);
         LocalModData* ld = nullptr;
         EXPECT_EQ(mod.LoadLocalData(&load, &ld), IO_ERROR);

@@ -197,7 +197,8 @@ TEST_P(DataMeshes, DamagedMeshesAreCountedAndRepairedToManifolds) {
         const Repair r = RepairSoup(soup, points);
 
         EXPECT_EQ(r.remediated.edges, reading.repeatedHalfEdges);
-        EXPECT_EQ(r.found, r.remediated);
+        // Beside a non-manifold edge a Find looks at no vertex.
+        EXPECT_EQ(r.found, kind.edgesStayManifold ? r.remediated : (Counts{0, r.remediated.edges}));
         EXPECT_TRUE(r.altered);
         ASSERT_EQ(reading.repeatedHalfEdges == 0, kind.edgesStayManifold);
         if (kind.edgesStayManifold) {

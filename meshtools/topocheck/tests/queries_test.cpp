@@ -1,5 +1,5 @@
-// Queries outside the object's counts, runs after a remediation, and Find's vertex count where edges
-// are non-manifold.
+// Queries outside the object's counts, runs after a remediation, and Find's vertex count beside
+// non-manifold edges.
 
 #include "meshtools/topocheck/tests/topocheck_support.h"
 
@@ -59,28 +59,39 @@ TEST(Queries, RunsAfterARemediationChangeNothingAndAnswerItsCounts) {
     ExpectConsistent(*v, 4, true);
 }
 
-TEST(Queries, FindWithNonManifoldEdgesReportsTheRemediationsVertexCountAndKeepsTheObject) {
-    // Two fans that meet at vertex 0 only through a doubly used edge: the repair leaves vertex 0 with
-    // two fans, which a Find must report although it repairs nothing.
-    const Polygons input = {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}, {0, 5, 6}};
-    const FaceLists lists = Lists(input);
-    auto repaired = Make(lists);
-    const Counts remediated = Remediate(*repaired);
-    EXPECT_EQ(remediated.edges, 1u);
-    EXPECT_GT(remediated.vertices, 0u);
-
-    auto found = Make(lists);
-    EXPECT_EQ(Find(*found), remediated);
-    EXPECT_TRUE(Copy(found->GetDetectedNonManifoldVertexIndices()).empty());
-    EXPECT_EQ(WorkingFaces(*found, 4), input);
-    EXPECT_EQ(found->GetNumberOfManifoldVertices(), lists.vertexCount);
-    EXPECT_FALSE(found->IsTopologyAltered());
-    EXPECT_EQ(found->GetNumberOfManifoldEdges(), 0u);
-    // A second Find answers the same, and a Remediate afterwards repairs as on a fresh object.
-    EXPECT_EQ(Find(*found), remediated);
-    EXPECT_EQ(Remediate(*found), remediated);
-    EXPECT_EQ(WorkingFaces(*found, 4), WorkingFaces(*repaired, 4));
-    EXPECT_EQ(EdgeTable(*found), EdgeTable(*repaired));
+TEST(Queries, FindsVertexCountIsTheLengthOfTheDetectedList) {
+    // A Find that meets a non-manifold edge looks at no vertex, so a bow-tie beside it is not counted.
+    const struct {
+        const char* name;
+        Polygons input;
+        Counts found;
+        std::vector<int> detected;
+    } cases[] = {
+        {"bow-tie alone", {{4, 5, 6}, {4, 7, 8}}, {1, 0}, {4}},
+        {"edge shared the same way, and a bow-tie", {{0, 1, 2}, {0, 1, 3}, {4, 5, 6}, {4, 7, 8}}, {0, 1}, {}},
+        // Two fans that meet at vertex 0 only through a doubly used edge: the repair leaves vertex 0
+        // with two fans.
+        {"fans joined by a doubly used edge", {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}, {0, 5, 6}}, {0, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FaceLists lists = Lists(c.input);
+        auto found = Make(lists);
+        const Counts counts = Find(*found);
+        EXPECT_EQ(counts, c.found);
+        const std::vector<int> detected = Copy(found->GetDetectedNonManifoldVertexIndices());
+        EXPECT_EQ(detected, c.detected);
+        EXPECT_EQ(counts.vertices, detected.size());
+        // Find changes nothing, and a second one answers the same.
+        EXPECT_EQ(WorkingFaces(*found, FaceCount(lists)), c.input);
+        EXPECT_FALSE(found->IsTopologyAltered());
+        EXPECT_EQ(Find(*found), c.found);
+        // A Remediate afterwards repairs as on a fresh object.
+        auto fresh = Make(lists);
+        EXPECT_EQ(Remediate(*found), Remediate(*fresh));
+        EXPECT_EQ(WorkingFaces(*found, FaceCount(lists)), WorkingFaces(*fresh, FaceCount(lists)));
+        EXPECT_EQ(EdgeTable(*found), EdgeTable(*fresh));
+    }
 }
 
 TEST(Queries, AFindWithoutNonManifoldEdgesCompletesTheQueries) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <set>
 
 namespace ZarnSDK::shapecoreBind::Algorithm {
 
@@ -17,7 +16,10 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// Whether a segment crosses any triangle of the tree; the first crossing ends the walk.
+// Whether a segment crosses any triangle of the tree; the first crossing ends the walk. Only crossings
+// strictly between the ends count, not those of the whole line: the line through a vertex meets the
+// vertex's own triangles at their shared corner, where rounding alone decides the sign test (it hid a
+// third of the visible pairs of CGAL's bunny), and it meets triangles beyond the bone.
 class SegmentIntersector : public C::IOctreeConstVisitor {
 public:
     explicit SegmentIntersector(const C::Segment& segment) : segment_(segment) {}
@@ -30,8 +32,11 @@ public:
             return;
         }
         for (const C::IOctreeElement* e : octant.elements()) {
-            if (!tested_.insert(e).second)
+            // A triangle in several leaves is tested once.
+            const auto at = std::lower_bound(tested_.begin(), tested_.end(), e);
+            if (at != tested_.end() && *at == e)
                 continue;
+            tested_.insert(at, e);
             if (C::crosses(segment_, static_cast<const C::OctreeElement<C::Triangle>*>(e)->value)) {
                 hit_ = true;
                 return;
@@ -42,7 +47,7 @@ public:
 
 private:
     const C::Segment& segment_;
-    std::set<const C::IOctreeElement*> tested_;
+    std::vector<const C::IOctreeElement*> tested_; // sorted
     bool hit_ = false;
 };
 

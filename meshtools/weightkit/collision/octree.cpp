@@ -1,5 +1,7 @@
 #include "meshtools/weightkit/collision/octree.h"
 
+#include <tbb/parallel_for.h>
+
 namespace ZarnSDK::shapecoreBind::Collision {
 
 Octant::Octant(const AABB& box, std::uint8_t depth) : box_(box), depth_(depth) {
@@ -28,19 +30,24 @@ void Octant::subdivide(unsigned minDepth, unsigned limitDepth) {
     if (depth_ >= limitDepth)
         return;
     split();
-    for (auto& child : children_) {
+    // Each child takes the elements that meet it, in their order, then splits on: the children share
+    // nothing, so a large octant's children are made on several threads with the same result.
+    const auto fill = [&](Octant& child) {
         for (IOctreeElement* e : elements_) {
-            if (e->intersects(child->box_))
-                child->elements_.push_back(e);
+            if (e->intersects(child.box_))
+                child.elements_.push_back(e);
         }
-    }
+        if (!child.elements_.empty() || child.depth_ < minDepth)
+            child.subdivide(minDepth, limitDepth);
+    };
+    constexpr size_t kParallelElements = 4096;
+    if (elements_.size() >= kParallelElements)
+        tbb::parallel_for(size_t(0), children_.size(), [&](size_t i) { fill(*children_[i]); });
+    else
+        for (auto& child : children_)
+            fill(*child);
     elements_.clear();
     elements_.shrink_to_fit();
-    for (auto& child : children_) {
-        if (child->elements_.empty() && child->depth_ >= minDepth)
-            continue;
-        child->subdivide(minDepth, limitDepth);
-    }
 }
 
 Octree::Octree() : Octant(AABB::empty, 0) {}

@@ -7,7 +7,10 @@
 #include <CGAL/intersections.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,72 @@ TEST(Collision, SegmentCrossingsLieStrictlyBetweenTheEnds) {
                                               Kernel::Triangle_3(Exact(t.p0), Exact(t.p1), Exact(t.p2)));
         ASSERT_EQ(crosses(s, t), exact) << i;
     }
+}
+
+// The published whole-line rule: the line through the segment against the triangle's edges, equal
+// signs a hit, all three zero (the line in the triangle's plane) a hit as well.
+bool WholeLineHits(const Segment& s, const Triangle& t) {
+    const Point d = s.end - s.start;
+    const Point m = glm::cross(d, s.start);
+    const auto side = [&](const Point& u, const Point& v) {
+        const double x = glm::dot(v - u, m) - glm::dot(glm::cross(u, v), d);
+        return (x > 0) - (x < 0);
+    };
+    const int a = side(t.p1, t.p2), b = side(t.p2, t.p0), c = side(t.p0, t.p1);
+    return a == b && b == c;
+}
+
+// Visibility from a vertex to a bone asks whether the segment between them passes through the
+// surface; the whole-line rule answers for the line instead, and at the vertex's own corners by
+// rounding alone.
+TEST(Collision, VisibilityTakesTheSegmentNotTheWholeLine) {
+    const Triangle t({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const struct {
+        const char* what;
+        Segment s;
+        bool wholeLine, segment;
+    } cases[] = {
+        {"through the interior", {{0.2, 0.2, -1}, {0.2, 0.2, 1}}, true, true},
+        {"ends before the triangle", {{0.2, 0.2, -1}, {0.2, 0.2, -0.5}}, true, false},
+        {"in the triangle's plane", {{-1, 0.2, 0}, {2, 0.2, 0}}, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WholeLineHits(c.s, t), c.wholeLine) << c.what;
+        EXPECT_EQ(crosses(c.s, t), c.segment) << c.what;
+    }
+    // Every vertex of a sphere sees a point near its centre, past none of its own triangles; the
+    // whole-line rule reads the two zero signs at the shared corner as rounding leaves them.
+    const int rings = 24, slices = 48;
+    std::vector<Point> points{{0, 0, 1}};
+    for (int r = 1; r < rings; ++r)
+        for (int k = 0; k < slices; ++k) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * k / slices;
+            points.push_back(
+                {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)});
+        }
+    points.push_back({0, 0, -1});
+    const auto at = [&](int r, int k) { return 1 + (r - 1) * slices + k % slices; };
+    std::vector<std::array<int, 3>> triangles;
+    for (int k = 0; k < slices; ++k) {
+        triangles.push_back({0, at(1, k), at(1, k + 1)});
+        triangles.push_back({at(rings - 1, k), int(points.size()) - 1, at(rings - 1, k + 1)});
+        for (int r = 1; r + 1 < rings; ++r) {
+            triangles.push_back({at(r, k), at(r + 1, k), at(r + 1, k + 1)});
+            triangles.push_back({at(r, k), at(r + 1, k + 1), at(r, k + 1)});
+        }
+    }
+    const Point inside(0.1, -0.05, 0.02);
+    int pairs = 0, wholeLineHits = 0;
+    for (const auto& tri : triangles) {
+        const Triangle own(points[size_t(tri[0])], points[size_t(tri[1])], points[size_t(tri[2])]);
+        for (const int corner : tri) {
+            const Segment view(points[size_t(corner)], inside);
+            ++pairs;
+            wholeLineHits += WholeLineHits(view, own);
+            ASSERT_FALSE(crosses(view, own)) << "corner " << corner;
+        }
+    }
+    EXPECT_GT(wholeLineHits, pairs / 10) << wholeLineHits << " of " << pairs;
 }
 
 TEST(Collision, DistancesToSegments) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -295,6 +296,19 @@ TEST(Engine, ManInMotionMatchesADoublePrecisionBlend) {
         }
         EXPECT_LT(worst, 2e-4) << "frame " << frame;
     }
+    // The bones as the precompute packed them, and each bone asked on its own (a bone added, not
+    // precomputed and not used, makes mapping ask): the same points to the bit.
+    std::vector<Point3> packed;
+    for (size_t i = 0; i < man.points.size(); ++i)
+        packed.push_back(Map(engine, int(i), Point3(man.points[i][0], man.points[i][1], man.points[i][2])));
+    engine.SetNumBones(bones + 1);
+    size_t differ = 0;
+    for (size_t i = 0; i < man.points.size(); ++i) {
+        const Point3 asked =
+            Map(engine, int(i), Point3(man.points[i][0], man.points[i][1], man.points[i][2]));
+        differ += std::memcmp(&asked, &packed[i], sizeof(Point3)) != 0;
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 } // namespace

@@ -29,10 +29,11 @@ public:
     }
     bool AllowAccess(Value*) override {
         ++accesses;
-        return true;
+        return !refuseAccess;
     }
     std::vector<std::string> calls;
     int accesses = 0;
+    bool refuseAccess = false;
 };
 
 class EmbeddedGuard : public ::testing::Test {
@@ -79,6 +80,27 @@ TEST_F(EmbeddedGuard, FunctionsDefinedByEmbeddedSourceStayEmbedded) {
     guard_.accesses = 0;
     ASSERT_TRUE(ExecuteZarnScriptScript(u"a = #(1, 2); b = a[1] + a.count", ScriptSource::Embedded));
     EXPECT_GE(guard_.accesses, 3);
+}
+
+TEST_F(EmbeddedGuard, OperatorsAskBeforeTheyReachIntoAValue) {
+    // (expression, its value when allowed): a refused operand gives undefined.
+    const struct {
+        const MCHAR* text;
+        const char* allowed;
+    } cases[] = {{u"-x", "-5"},
+                 {u"not true", "false"},
+                 {u"true and false", "false"},
+                 {u"false or true", "true"},
+                 {u"1 + 2", "3"}};
+    for (const auto& c : cases) {
+        const WStr text = WStr(u"x = 5; print (") + c.text + u")";
+        guard_.refuseAccess = false;
+        EXPECT_EQ(Printed(text.data(), ScriptSource::Embedded), std::string(c.allowed) + "\n")
+            << text.ToUTF8();
+        guard_.refuseAccess = true;
+        EXPECT_EQ(Printed(text.data(), ScriptSource::Embedded), "undefined\n") << text.ToUTF8();
+    }
+    guard_.refuseAccess = false;
 }
 
 TEST_F(EmbeddedGuard, ProgramsAndFilesWhenAllowed) {

@@ -22,7 +22,7 @@ void SetTrustStoreFolder(const std::filesystem::path& folder) {
 
 std::filesystem::path TrustStoreFolder() {
     std::lock_guard lock(g_mutex);
-    return g_folder ? *g_folder : ZarnSDK::Util::DefaultHostRoot() / "trust";
+    return g_folder ? *g_folder : ZarnSDK::Util::DefaultMachineRoot() / "trust";
 }
 
 std::filesystem::path TrustedRootsFolder() {

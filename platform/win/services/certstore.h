@@ -1,8 +1,9 @@
 #pragma once
 // The machine's certificate stores: the roots it trusts and the certificates it distrusts outright, each
 // a folder of PEM files (any number of certificates per file) below the trust store folder:
-// "<trust store>/roots" and "<trust store>/disallowed". The trust store folder is "trust" below the
-// host root unless set. Nothing is cached: each reader takes the folders as they are at that moment.
+// "<trust store>/roots" and "<trust store>/disallowed". The stores are the machine's, not a user's: the
+// trust store folder is "trust" below the machine root (ZARN_MACHINE_ROOT, else /etc/zarnhost) unless
+// set. Nothing is cached: each reader takes the folders as they are at that moment.
 
 #include "platform/win/services/winservices_export.h"
 

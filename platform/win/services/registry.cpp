@@ -373,19 +373,32 @@ struct OpenKey {
     REGSAM access = 0;
 };
 
+constexpr int kCurrentUser = 1; // the one root key of the user's own; the others are the machine's
+
 struct Registry {
     std::mutex mutex;
-    std::optional<std::filesystem::path> folder;
+    std::optional<std::filesystem::path> machineFolder;
+    std::optional<std::filesystem::path> userFolder;
     std::array<Hive, 4> hives{Hive("HKEY_CLASSES_ROOT"), Hive("HKEY_CURRENT_USER"),
                               Hive("HKEY_LOCAL_MACHINE"), Hive("HKEY_USERS")};
     std::unordered_map<HKEY, std::unique_ptr<OpenKey>> open;
     std::string lastError;
 
-    std::filesystem::path Folder() const {
-        return folder ? *folder : ZarnSDK::Util::DefaultHostRoot() / "registry";
+    std::filesystem::path MachineFolder() const {
+        return machineFolder ? *machineFolder : ZarnSDK::Util::DefaultMachineRoot() / "registry";
+    }
+    std::filesystem::path UserFolder() const {
+        return userFolder ? *userFolder : ZarnSDK::Util::DefaultHostRoot() / "registry";
     }
     std::filesystem::path FileOf(const Hive& hive) const {
-        return Folder() / (std::string(hive.name) + ".json");
+        const bool user = &hive == &hives[kCurrentUser];
+        return (user ? UserFolder() : MachineFolder()) / (std::string(hive.name) + ".json");
+    }
+    void Forget(bool machine, bool user) {
+        for (size_t i = 0; i < hives.size(); ++i) {
+            if (static_cast<int>(i) == kCurrentUser ? user : machine)
+                hives[i].read = false;
+        }
     }
 
     // Reads the root key's file again when it changed on disk.
@@ -782,15 +795,35 @@ namespace ZarnSDK::Win {
 void SetRegistryFolder(const std::filesystem::path& folder) {
     auto& reg = TheRegistry();
     std::lock_guard lock(reg.mutex);
-    reg.folder = folder;
-    for (auto& hive : reg.hives)
-        hive.read = false;
+    reg.machineFolder = folder;
+    reg.userFolder = folder;
+    reg.Forget(true, true);
 }
 
-std::filesystem::path RegistryFolder() {
+void SetMachineRegistryFolder(const std::filesystem::path& folder) {
     auto& reg = TheRegistry();
     std::lock_guard lock(reg.mutex);
-    return reg.Folder();
+    reg.machineFolder = folder;
+    reg.Forget(true, false);
+}
+
+void SetUserRegistryFolder(const std::filesystem::path& folder) {
+    auto& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    reg.userFolder = folder;
+    reg.Forget(false, true);
+}
+
+std::filesystem::path MachineRegistryFolder() {
+    auto& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    return reg.MachineFolder();
+}
+
+std::filesystem::path UserRegistryFolder() {
+    auto& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    return reg.UserFolder();
 }
 
 std::string RegistryError() {

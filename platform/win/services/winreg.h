@@ -1,6 +1,9 @@
 #pragma once
-// The registry: a tree of keys and typed values, one JSON file per root key below the registry folder
-// ("<host root>/registry/HKEY_LOCAL_MACHINE.json", ...). Files are read again whenever they change on
+// The registry: a tree of keys and typed values, one JSON file per root key. As on Windows, the
+// machine's root keys are kept apart from the user's: HKEY_LOCAL_MACHINE, HKEY_USERS and
+// HKEY_CLASSES_ROOT lie in the machine's registry folder ("<machine root>/registry/HKEY_LOCAL_MACHINE.json",
+// the machine root is ZARN_MACHINE_ROOT, else /etc/zarnhost), HKEY_CURRENT_USER in the user's
+// ("<host root>/registry/HKEY_CURRENT_USER.json"). Files are read again whenever they change on
 // disk, so tests and people may edit them while the host runs; every change made through these
 // functions rewrites the root key's file through a temporary file. Key and value names match without
 // regard to case and keep the case they were created with; subkeys enumerate in name order.
@@ -12,9 +15,9 @@
 // default value of a key has the empty name. A file that is not sound makes every call on its root key
 // answer ERROR_BADDB (the reason in RegistryError()), and is never overwritten.
 
+#include "platform/win/services/winservices_export.h"
 #include "platform/win/winerror.h"
 #include "platform/win/wintypes.h"
-#include "platform/win/services/winservices_export.h"
 
 #include <filesystem>
 #include <string>
@@ -70,32 +73,40 @@ inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 
-WINSERVICES_EXPORT LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
-WINSERVICES_EXPORT LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                    REGSAM access, void* security, PHKEY result, LPDWORD disposition);
+WINSERVICES_EXPORT LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access,
+                                         PHKEY result);
+WINSERVICES_EXPORT LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
+                                           DWORD options, REGSAM access, void* security, PHKEY result,
+                                           LPDWORD disposition);
 WINSERVICES_EXPORT LSTATUS RegCloseKey(HKEY key);
 // `nameLength`: the buffer's size in characters on entry, the name's length without its terminator on
 // success; unchanged with ERROR_MORE_DATA. The class is always empty.
-WINSERVICES_EXPORT LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                                  LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWrite);
+WINSERVICES_EXPORT LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength,
+                                         LPDWORD reserved, LPWSTR keyClass, LPDWORD classLength,
+                                         FILETIME* lastWrite);
 // `size`: the buffer's size in bytes on entry, the value's size on return (also with ERROR_MORE_DATA).
 // Strings arrive as UTF-16 with their terminator.
-WINSERVICES_EXPORT LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                     LPDWORD size);
-WINSERVICES_EXPORT LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,
-                                 PVOID data, LPDWORD size);
-WINSERVICES_EXPORT LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                                   DWORD size);
+WINSERVICES_EXPORT LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
+                                            LPBYTE data, LPDWORD size);
+WINSERVICES_EXPORT LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags,
+                                        LPDWORD type, PVOID data, LPDWORD size);
+WINSERVICES_EXPORT LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type,
+                                          const BYTE* data, DWORD size);
 WINSERVICES_EXPORT LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes the subkey with everything below it.
 WINSERVICES_EXPORT LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 
 namespace ZarnSDK::Win {
 
-// The folder that holds the registry's files: "registry" below the host root unless set. Setting it
-// forgets what was read and closes nothing (open keys name their path, not their files).
+// The folders that hold the registry's files: the machine's root keys in "registry" below the machine
+// root, the user's in "registry" below the host root, unless set. Setting one forgets what was read of
+// its files and closes nothing (open keys name their path, not their files). SetRegistryFolder puts
+// every root key's file into the one folder.
 WINSERVICES_EXPORT void SetRegistryFolder(const std::filesystem::path& folder);
-WINSERVICES_EXPORT std::filesystem::path RegistryFolder();
+WINSERVICES_EXPORT void SetMachineRegistryFolder(const std::filesystem::path& folder);
+WINSERVICES_EXPORT void SetUserRegistryFolder(const std::filesystem::path& folder);
+WINSERVICES_EXPORT std::filesystem::path MachineRegistryFolder();
+WINSERVICES_EXPORT std::filesystem::path UserRegistryFolder();
 // Why the last call answered ERROR_BADDB or ERROR_CANTWRITE: "FILE: PLACE: PROBLEM".
 WINSERVICES_EXPORT std::string RegistryError();
 

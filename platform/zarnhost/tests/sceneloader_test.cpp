@@ -105,6 +105,14 @@ TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
     for (int i = 0; i < 1001; ++i)
         deep += "]}";
     deep += "]}";
+    // A wrong value twenty levels down.
+    std::string twenty = R"({"nodes": [)";
+    for (int i = 0; i < 19; ++i)
+        twenty += R"({"name": "n", "children": [)";
+    twenty += R"({"name": "n", "hidden": "yes"})";
+    for (int i = 0; i < 19; ++i)
+        twenty += "]}";
+    twenty += "]}";
     ExpectErrorsStartingWith({
         {R"({"nodes": [})", "line 1, column 12: syntax error"},
         {R"({"nodes": [)", "line 1, column 12: syntax error"},
@@ -128,7 +136,9 @@ TEST_F(SceneLoader, MalformedFilesSayWhereAndWhat) {
          "nodes[0].wireColor[2]: must lie in 0 to 255"},
         {With(R"("nodes": [{"name": "a", "children": [{"name": "b", "hidden": "yes"}]}])"),
          "nodes[0].children[0].hidden: must be true or false"},
-        {deep, "nodes[0]"},
+        // The place of a refusal a thousand levels down: its first and last steps and the depth.
+        {deep, "nodes[0].children[0]...children[0] (depth 1001): nodes nest deeper than 1000 levels"},
+        {twenty, "nodes[0].children[0]...children[0].hidden (depth 20): must be true or false"},
         {R"({"meshes": {"box": {"vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0,1,5]]}}})",
          "meshes.box: face 0 uses a vertex the mesh does not have"},
         {R"({"meshes": {"box": {"vertices": [[0,0,0],[1,0]], "faces": []}}})",

@@ -20,8 +20,10 @@ struct HostRun {
 };
 
 HostRun RunHost(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "ZARN_HOST_ROOT='" + root.string() +
-                                "' QT_QPA_PLATFORM=offscreen '" ZARNHOST "' " + arguments + " 2>&1";
+    // The machine's trust store lies apart from the host root, as on a real machine.
+    const std::string command = "ZARN_HOST_ROOT='" + root.string() + "' ZARN_MACHINE_ROOT='" +
+                                (root / "machine").string() + "' QT_QPA_PLATFORM=offscreen '" ZARNHOST "' " +
+                                arguments + " 2>&1";
     HostRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -41,8 +43,8 @@ protected:
     void SetUp() override {
         const Pki& pki = TestPki();
         root_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root_ / "trust" / "roots");
-        std::filesystem::copy_file(pki.root.certFile, root_ / "trust" / "roots" / "root.pem");
+        std::filesystem::create_directories(root_ / "machine" / "trust" / "roots");
+        std::filesystem::copy_file(pki.root.certFile, root_ / "machine" / "trust" / "roots" / "root.pem");
         std::filesystem::create_directories(root_ / "noplugins");
     }
     void TearDown() override { std::filesystem::remove_all(root_); }

@@ -122,6 +122,73 @@ TEST(MNMesh, FillsInEdgesInTheOrderTheFacesFirstUseThem) {
     EXPECT_EQ(mm.vedg.size(), size_t(7));
 }
 
+TEST(MNMesh, OrderVertsRunsEachVertexsEdgesRoundIt) {
+    // A 3 x 3 grid of quads seen from +z, its faces listed out of order so that the edges' numbers do
+    // not follow the turn round any vertex; and a bow-tie of two triangles at vertex 16.
+    MNMesh mm;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            mm.NewVert(Point3(float(i), float(j), 0));
+    const auto quad = [&](int i, int j) {
+        const int a = j * 4 + i;
+        mm.NewFace({a, a + 1, a + 5, a + 4});
+    };
+    for (const auto& [i, j] :
+         {std::pair{2, 2}, {0, 0}, {1, 1}, {2, 0}, {0, 2}, {1, 0}, {2, 1}, {0, 1}, {1, 2}})
+        quad(i, j);
+    for (const auto& p :
+         {Point3(5, 0, 0), Point3(6, -1, 0), Point3(6, 1, 0), Point3(4, 1, 0), Point3(4, -1, 0)})
+        mm.NewVert(p);
+    mm.NewFace({16, 17, 18});
+    mm.NewFace({16, 19, 20});
+    mm.OrderVerts(); // no edges yet: nothing to order
+    EXPECT_FALSE(mm.GetFlag(MN_MESH_VERTS_ORDERED));
+    mm.FillInMesh();
+    const MNMesh before = mm;
+    const auto edgesOf = [&](int v) {
+        return std::vector<int>(mm.vedg[size_t(v)].begin(), mm.vedg[size_t(v)].end());
+    };
+    const std::vector<int> inner = edgesOf(5);
+    mm.OrderVerts();
+    EXPECT_TRUE(mm.GetFlag(MN_MESH_VERTS_ORDERED));
+    EXPECT_TRUE(mm.SameAs(before));
+    for (int i = 0; i < mm.FNum(); ++i)
+        EXPECT_EQ(mm.f[size_t(i)].edg, before.f[size_t(i)].edg);
+    EXPECT_NE(edgesOf(5), inner); // the test orders something
+    // The far ends of the edges, in the order the vertex lists them.
+    const auto ends = [&](int v) {
+        std::vector<int> out;
+        for (const int e : edgesOf(v))
+            out.push_back(mm.e[size_t(e)].OtherVert(v));
+        return out;
+    };
+    // Inner vertex 5: a full turn counterclockwise, from whichever edge.
+    std::vector<int> turn = ends(5);
+    std::rotate(turn.begin(), std::find(turn.begin(), turn.end(), 6), turn.end());
+    EXPECT_EQ(turn, (std::vector<int>{6, 9, 4, 1}));
+    // Border vertices start at the border edge with a face after it.
+    EXPECT_EQ(ends(1), (std::vector<int>{2, 5, 0}));
+    EXPECT_EQ(ends(0), (std::vector<int>{1, 4}));
+    EXPECT_EQ(ends(7), (std::vector<int>{11, 6, 3}));
+    // Two fans, one after the other, each from its border edge.
+    EXPECT_EQ(ends(16), (std::vector<int>{17, 18, 19, 20}));
+    // Between edges i and i + 1 of a vertex lies a face that leaves the vertex along edge i.
+    for (int v = 0; v < 16; ++v) {
+        const std::vector<int> e = edgesOf(v);
+        for (size_t i = 0; i + 1 < e.size(); ++i) {
+            bool found = false;
+            for (const MNFace& face : mm.f)
+                for (int c = 0; c < face.deg; ++c)
+                    found = found || (face.vtx[size_t(c)] == v && face.edg[size_t(c)] == e[i] &&
+                                      face.edg[size_t((c + face.deg - 1) % face.deg)] == e[i + 1]);
+            EXPECT_TRUE(found) << "vertex " << v << ", edges " << i << " and " << i + 1;
+        }
+    }
+    // Building the edges again forgets the order.
+    mm.FillInMesh();
+    EXPECT_FALSE(mm.GetFlag(MN_MESH_VERTS_ORDERED));
+}
+
 TEST(EdgeTable, IsTheSameBuiltOnSeveralCores) {
     // A grid of quads with its vertices numbered out of order, a fan of many triangles round one vertex,
     // triangles on edges the grid already has twice, and a corner that repeats.
@@ -164,4 +231,40 @@ TEST(EdgeTable, IsTheSameBuiltOnSeveralCores) {
     }
     EXPECT_EQ(oneFaces, manyFaces);
     EXPECT_EQ(std::count_if(many.begin(), many.end(), [](const MNEdge& e) { return e.GetFlag(MN_SEL); }), 1);
+}
+
+// A face's numbers behave as the list they replace, whether they sit in the face (up to four) or grew
+// onto the heap: copies and moves are their own, growing and shrinking keep what stays.
+TEST(MNIndexList, InTheFaceAndOnTheHeapAlike) {
+    for (const std::vector<int>& values :
+         {std::vector<int>{}, {3, 1, 2}, {5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7}}) {
+        MNIndexList list = values;
+        EXPECT_EQ(list, values);
+        EXPECT_EQ(std::vector<int>(list), values);
+        MNIndexList copy = list;
+        if (!copy.empty())
+            copy[0] = -1;
+        EXPECT_EQ(list, values) << "a copy shares nothing";
+        MNIndexList moved = std::move(copy);
+        EXPECT_TRUE(copy.empty());
+        moved = list;
+        EXPECT_EQ(moved, values);
+        const MNIndexList& same = moved;
+        moved = same;
+        EXPECT_EQ(moved, values);
+        moved.push_back(9);
+        moved.resize(moved.size() + 2);
+        std::vector<int> grown = values;
+        grown.insert(grown.end(), {9, 0, 0});
+        EXPECT_EQ(moved, grown);
+        moved.resize(1);
+        EXPECT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0], grown[0]);
+    }
+    MNMesh mm;
+    for (int i = 0; i < 6; ++i)
+        mm.NewVert(Point3(float(i), float(i * i), 0));
+    mm.NewFace({0, 1, 2, 3, 4, 5});
+    mm.f[0].SetDeg(3);
+    EXPECT_EQ(mm.f[0].vtx, (std::vector<int>{0, 1, 2}));
 }

@@ -7,6 +7,7 @@
 #include "scripting/langreg/tests/counting_language.h"
 #include "scripting/langreg/tests/event_loop.h"
 
+#include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/zkernel/notify.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,23 @@ const std::vector<Case> kCases = {
      },
      {Ran("L1", "a"), Ran("L1", "b"), Ran("marker", "M"), Ran("L1", "a1"), Ran("L1", "a2"),
       Ran("L1", "a1x")}},
+    {"a run queued by embedded source runs as such, and so does what it queues",
+     [](Env& e) {
+         e.l1.onRun = [&e](const std::string& code) {
+             if (ZarnScript::RunningEmbeddedSource())
+                 e.log.push_back(Ran("embedded", code.c_str()));
+             if (code == "scene")
+                 e.Queue(u"queued by the scene", 1);
+         };
+         e.Queue(u"user", 1);
+         {
+             ZarnScript::ScopedEmbeddedSource scene;
+             e.Queue(u"scene", 1);
+         }
+         e.Queue(u"user again", 1);
+     },
+     {Ran("L1", "user"), Ran("L1", "scene"), Ran("embedded", "scene"), Ran("L1", "user again"),
+      Ran("L1", "queued by the scene"), Ran("embedded", "queued by the scene")}},
     // Shutdown is for good: this case comes last.
     {"a shutdown announced by a run stops the rest; later runs are taken and dropped",
      [](Env& e) {

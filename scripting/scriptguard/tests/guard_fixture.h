@@ -1,7 +1,9 @@
 #pragma once
-// A host root of the test's own (settings, registry, folders) and the environment variables the manager
-// reads, cleared; files to seed the ini section and the administrator's policy.
+// A host root of the test's own (settings, registry, folders) with the machine's registry beside it,
+// and the environment variables the manager reads, cleared; files to seed the ini section and the
+// administrator's policy.
 
+#include "platform/win/services/certstore.h"
 #include "platform/win/services/winreg.h"
 #include "platform/zkernel/pathconfig.h"
 #include "platform/zsettings/configmanager.h"
@@ -41,6 +43,8 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "settings");
         IPathConfigMgr::GetPathConfigMgr()->SetRoot(WStr::FromUTF8(dir_.string()));
+        ZarnSDK::Win::SetMachineRegistryFolder(MachineRegistry());
+        ZarnSDK::Win::SetTrustStoreFolder(dir_ / "machine/trust");
         ConfigManager::GetInstance().setIniFile(WStr::FromUTF8(Ini().string()));
         for (const char* name : {"KRVL_ZARN_SAFE_SCENE", "KRVL_APPLICATION_PLUGINS"})
             ::unsetenv(name);
@@ -52,6 +56,7 @@ protected:
 
     const std::filesystem::path& Dir() const { return dir_; }
     std::filesystem::path Ini() const { return dir_ / "settings/zarnhost.ini"; }
+    std::filesystem::path MachineRegistry() const { return dir_ / "machine/registry"; }
     void WriteIni(const std::string& text) const { std::ofstream(Ini()) << text; }
     std::string ReadIni() const {
         std::ifstream in(Ini());
@@ -64,8 +69,8 @@ protected:
         nlohmann::json key = {{"values", values}};
         for (const char* name : {"SAFESCENE", "Variables", "Zarn", "Krvl", "SOFTWARE"})
             key = {{"keys", {{name, key}}}};
-        std::filesystem::create_directories(dir_ / "registry");
-        std::ofstream(dir_ / "registry/HKEY_LOCAL_MACHINE.json") << key.dump();
+        std::filesystem::create_directories(MachineRegistry());
+        std::ofstream(MachineRegistry() / "HKEY_LOCAL_MACHINE.json") << key.dump();
     }
 
 private:

@@ -1,6 +1,7 @@
 // Protected files: the host's configuration files, extensions, and trusted folders with their links.
 
 #include "platform/marketwell/plugin_package_manager.h"
+#include "platform/win/services/certstore.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hostutil.h"
 #include "platform/zkernel/notify.h"
@@ -34,6 +35,9 @@ protected:
         std::filesystem::create_directory_symlink(base_ / "trusted/sub", base_ / "outside/into");
         std::filesystem::create_symlink(base_ / "trusted/sub/target.txt", base_ / "outside/file-link.txt");
         std::ofstream(base_ / "trusted/sub/target.txt") << "x";
+        // Links to a file that does not exist yet: a write makes it where they point.
+        std::filesystem::create_symlink(base_ / "trusted/sub/new.pem", base_ / "outside/new-link.pem");
+        std::filesystem::create_symlink("new-link.pem", base_ / "outside/chain");
         files_.AddTrustedFolder(Text("trusted").data());
     }
     WStr Text(const std::string& relative) const { return WStr::FromUTF8((base_ / relative).string()); }
@@ -46,7 +50,7 @@ protected:
 
 TEST_F(Protected, ExtensionTableIsSortedByUtf16UnitsAndComplete) {
     const auto& table = files_.Extensions();
-    EXPECT_EQ(table.size(), 75u);
+    EXPECT_EQ(table.size(), 76u);
     std::string list;
     for (const auto& e : table)
         list += WStr(e).ToUTF8() + "\n";
@@ -55,8 +59,8 @@ TEST_F(Protected, ExtensionTableIsSortedByUtf16UnitsAndComplete) {
         Shell("printf '%s' '" + list +
               "' | /usr/bin/python3 -c \"import sys; t = sys.stdin.read().split(); "
               "print(t == sorted(t, key=lambda s: s.encode('utf-16-be')), len(set(t)), "
-              "all(e in t for e in ('.inf', '.inf1', '.so', '.sh', '.dll', '.bat')))\"");
-    EXPECT_EQ(check, "True 75 True\n");
+              "all(e in t for e in ('.inf', '.inf1', '.so', '.sh', '.pth', '.dll', '.bat')))\"");
+    EXPECT_EQ(check, "True 76 True\n");
 }
 
 TEST_F(Protected, ByExtensionAndByConfigurationName) {
@@ -65,7 +69,7 @@ TEST_F(Protected, ByExtensionAndByConfigurationName) {
         {u"/x/lib.SO", true},        {u"/x/go.sh  ", true},      {u"/x/a.zs", true},
         {u"/x/.bashrc", true},       {u"/x/plug.zqe", true},     {u"/x/notes.txt", false},
         {u"/x/no_extension", false}, {u"/x/dir.sh/file", false}, {u"", false},
-        {u"/x/a.py/.", true},        {u"/x/\xD800.exe", true},
+        {u"/x/a.py/.", true},        {u"/x/\xD800.exe", true},   {u"/x/site.PTH", true},
     };
     for (const auto& [name, expected] : byExtension)
         EXPECT_EQ(files_.IsProtectedFileBasedOnExtension(name), expected) << WStr(name).ToUTF8();
@@ -96,11 +100,17 @@ TEST_F(Protected, CanonicalPathsAgreeWithRealpath) {
     for (int i = 0; i < 2000; ++i)
         deep += "/p";
     const std::vector<std::string> names = {
-        "trusted/sub/target.txt",     "outside/into/target.txt",
-        "outside/into/../x",          "outside/file-link.txt",
-        "outside/./none/../new.txt",  "trusted/sub/",
-        "outside//into///deep",       "Mixed/Case/New File.TXT",
-        "outside/missing/more/parts", deep,
+        "trusted/sub/target.txt",
+        "outside/into/target.txt",
+        "outside/into/../x",
+        "outside/file-link.txt",
+        "outside/./none/../new.txt",
+        "trusted/sub/",
+        "outside//into///deep",
+        "Mixed/Case/New File.TXT",
+        "outside/missing/more/parts",
+        "outside/chain",
+        deep,
     };
     for (const auto& name : names) {
         const std::string path = (base_ / name).string();
@@ -131,6 +141,8 @@ TEST_F(Protected, TrustedFoldersCoverWhatLiesInThemLinksResolved) {
         {"outside/c.txt", false},
         {"outside/into/c.txt", true},    // a linked folder leads inside
         {"outside/file-link.txt", true}, // and so does a linked file
+        {"outside/new-link.pem", true},  // even one that does not exist yet
+        {"outside/chain", true},
         {"outside/into/../../outside/c.txt", false},
         {"outside/../trusted/x", true},
     };
@@ -162,8 +174,15 @@ TEST_F(Protected, TheHostsFoldersAreTrustedAtStartAndWhenTheyChange) {
     IPathConfigMgr* paths = IPathConfigMgr::GetPathConfigMgr();
     WStr common;
     ASSERT_TRUE(UtilGetFolderPath(CSIDL_COMMON_APPDATA, common));
-    for (const WStr& folder : {common, Text("packages"), Text("outside"), WStr(paths->GetDir(APP_MAIN_DIR)),
-                               Text("plugins"), WStr(paths->GetDir(15)), WStr(paths->GetDir(49))})
+    // With what guards scripts: the machine's registry and certificate stores, the user's registry and
+    // the host's settings.
+    const auto machine = [](const std::filesystem::path& folder) { return WStr::FromUTF8(folder.string()); };
+    for (const WStr& folder :
+         {common, Text("packages"), Text("outside"), WStr(paths->GetDir(APP_MAIN_DIR)), Text("plugins"),
+          WStr(paths->GetDir(15)), WStr(paths->GetDir(49)), WStr(paths->GetDir(APP_STARTUPSCRIPTS_DIR)),
+          machine(Win::MachineRegistryFolder()), machine(Win::TrustStoreFolder()),
+          machine(Win::UserRegistryFolder()), WStr(paths->GetDir(APP_USER_SETTINGS_DIR)),
+          WStr(paths->GetDir(APP_PLUGCFG_DIR))})
         EXPECT_TRUE(guard.Files().TrustedFolders().count(ProtectedFiles::CanonicalPath(folder.data()).str()))
             << folder.ToUTF8();
     EXPECT_TRUE(guard.IsProtectedFile((common + u"/deep/inside.txt").data()));
@@ -181,4 +200,8 @@ TEST_F(Protected, TheHostsFoldersAreTrustedAtStartAndWhenTheyChange) {
     EXPECT_EQ(guard.Files().TrustedFolders().size(), before + 1);
     EXPECT_TRUE(guard.IsProtectedFile(Text("presets2/a.txt").data()));
     EXPECT_TRUE(guard.IsProtectedFile((WStr(paths->GetDir(15)) + u"/a.txt").data()));
+    // So is a settings folder set anew.
+    paths->SetDir(APP_USER_SETTINGS_DIR, Text("settings2").data());
+    EXPECT_EQ(guard.Files().TrustedFolders().size(), before + 2);
+    EXPECT_TRUE(guard.IsProtectedFile(Text("settings2/window.json").data()));
 }

@@ -2,6 +2,7 @@
 // section, the environment variable, the host's lock; how they are saved.
 
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/pathconfig.h"
 #include "scripting/scriptguard/scriptguard.h"
 #include "scripting/scriptguard/tests/guard_fixture.h"
 
@@ -147,6 +148,19 @@ TEST_F(Settings, ARegistryLockKeepsTheIniFileAndEverySetterOut) {
     // What is not lockable still changes.
     guard->SetShowScriptEditorOnBlockedCommandsEnabled(true);
     EXPECT_TRUE(guard->IsShowScriptEditorOnBlockedCommandsEnabled(SettingState::Pending));
+}
+
+// The administrator's policy is the machine's: a policy file in the user's host root is no policy.
+TEST_F(Settings, APolicyInTheUsersHostRootIsNotTheAdministrators) {
+    WritePolicy(Json{{"EnableSafeScene", 0}, {"Owner", "*LMNtrusk"}});
+    std::filesystem::create_directories(Dir() / "registry");
+    std::filesystem::rename(MachineRegistry() / "HKEY_LOCAL_MACHINE.json",
+                            Dir() / "registry/HKEY_LOCAL_MACHINE.json");
+    IPathConfigMgr::GetPathConfigMgr()->SetRoot(WStr::FromUTF8(Dir().string()));
+    const auto guard = Started({"user's", std::nullopt, nullptr, nullptr, 0, 0, LockCause::NotLocked});
+    EXPECT_FALSE(guard->PolicyKeyFound());
+    EXPECT_FALSE(guard->AreSettingsLocked());
+    EXPECT_TRUE(guard->IsSafeSceneScriptExecutionEnabled(SettingState::Current));
 }
 
 TEST_F(Settings, LocksKeepTheirFirstCauseAndRefuseNonCauses) {

@@ -34,6 +34,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <atomic>
+#include <string>
 #include <thread>
 
 using namespace ZarnSDK;
@@ -387,6 +389,35 @@ TEST_F(Window, MessagesFromAnotherThreadReachThePanelOnItsOwn) {
     QTRY_COMPARE_WITH_TIMEOUT(panel.messageCount(), 1, 2000);
     Shown();
     EXPECT_TRUE(Browser().toPlainText().contains(QStringLiteral("from a worker")));
+}
+
+// A worker adds while the owner thread shows, counts and drains: every message arrives once, in order,
+// and (under the thread sanitizer) the log's own side shows no race.
+TEST_F(Window, ABurstFromAnotherThreadWhileTheWindowShowsArrivesWhole) {
+    constexpr int kMessages = 10000;
+    QSafeScriptExecutionStatusBar& panel = Panel();
+    Shown();
+    std::atomic<bool> done{false};
+    std::thread worker([&done] {
+        for (int i = 0; i < kMessages; ++i) {
+            const std::u16string text = u"worker " + QString::number(i).toStdU16String();
+            Add(i % 100 == 0 ? 1 : 2, text.c_str());
+        }
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        Log().UpdateMessagesWindow();
+    }
+    worker.join();
+    QCoreApplication::processEvents();
+    Log().UpdateMessagesWindow();
+    EXPECT_EQ(panel.messageCount(), 10); // counted on the owner thread, up to its limit
+    const QStringList lines = Browser().toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kMessages);
+    for (int i = 0; i < kMessages; i += 997)
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" - worker %1").arg(i))) << lines[i].toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" - worker %1").arg(kMessages - 1)));
 }
 
 TEST_F(Window, ADestroyedPanelIsNotMadeAgain) {

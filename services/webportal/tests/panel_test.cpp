@@ -77,9 +77,10 @@ protected:
 };
 
 TEST_F(Panel, PagesFromAFileAndFromAServerGetTheToken) {
-    // A local panel in a folder whose name a text concatenation would break.
-    const auto file = host_.Copy("local.html", "pages/dir #1 %41 a/local panel.html");
-    TestPanel& panel = Make(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString());
+    // A local panel typed as a path after "file://": '#' and '%' are parts of its names, not a
+    // fragment or an escape.
+    const auto file = host_.Copy("local.html", "pages/a #b%20c/local panel.html");
+    TestPanel& panel = Make(QStringLiteral("file://") + QString::fromStdString(file.string()));
     panel.reload();
     EXPECT_EQ(panel.shownPage(), panel.progressPage());
     ASSERT_TRUE(WaitForReports(panel, 1));

@@ -1,10 +1,13 @@
 #include "platform/win/services/winreg.h"
+#include "platform/zarnutil/fileutil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -215,6 +218,49 @@ TEST_F(Registry, WritesGoToTheFileAndAreReadBack) {
     EXPECT_EQ(RegGetValueW(readOnly, nullptr, u"Path", RRF_RT_ANY, nullptr, text, &size), ERROR_KEY_DELETED);
     RegCloseKey(readOnly);
     RegCloseKey(key);
+}
+
+// As on Windows, the machine's root keys are not kept with the user's: each set of files has its folder.
+TEST_F(Registry, TheMachinesRootKeysLieApartFromTheUsers) {
+    ::unsetenv("ZARN_MACHINE_ROOT");
+    EXPECT_EQ(ZarnSDK::Util::DefaultMachineRoot(), fs::path("/etc/zarnhost"));
+    ::setenv("ZARN_MACHINE_ROOT", (folder_ / "machine").c_str(), 1);
+    EXPECT_EQ(ZarnSDK::Util::DefaultMachineRoot(), folder_ / "machine");
+    ::unsetenv("ZARN_MACHINE_ROOT");
+
+    ZarnSDK::Win::SetMachineRegistryFolder(folder_ / "machine");
+    ZarnSDK::Win::SetUserRegistryFolder(folder_ / "user");
+    EXPECT_EQ(ZarnSDK::Win::MachineRegistryFolder(), folder_ / "machine");
+    EXPECT_EQ(ZarnSDK::Win::UserRegistryFolder(), folder_ / "user");
+    const DWORD one = 1;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS, HKEY_CLASSES_ROOT}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root, u"SOFTWARE\\Korvell", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, u"On", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    std::vector<std::string> machine, user;
+    for (const auto& entry : fs::directory_iterator(folder_ / "machine"))
+        machine.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder_ / "user"))
+        user.push_back(entry.path().filename().string());
+    std::sort(machine.begin(), machine.end());
+    EXPECT_EQ(machine, (std::vector<std::string>{"HKEY_CLASSES_ROOT.json", "HKEY_LOCAL_MACHINE.json",
+                                                 "HKEY_USERS.json"}));
+    EXPECT_EQ(user, std::vector<std::string>{"HKEY_CURRENT_USER.json"});
+    // Moving the user's folder leaves the machine's keys where they are.
+    ZarnSDK::Win::SetUserRegistryFolder(folder_ / "other user");
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvell", u"On", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"SOFTWARE\\Korvell", u"On", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, AFileThatIsNotSoundIsReportedAndKept) {
