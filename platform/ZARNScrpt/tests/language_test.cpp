@@ -97,6 +97,23 @@ TEST(Language, ItemsCountFromOneAndGrowOnAssignment) {
     Check(cases, std::size(cases));
 }
 
+// Values that hold themselves, or nest deeper than printing goes, print a stand-in there rather than
+// recursing until the stack runs out.
+TEST(Language, ValuesThatHoldThemselvesOrNestDeeplyPrint) {
+    const Case cases[] = {
+        {u"struct Pair (a, b); p = Pair 1 2; p.b = p; p", "(Pair a:1 b:(Pair ...))"},
+        {u"struct Pair (a, b); p = Pair 1 #(); p.b[1] = p; p", "(Pair a:1 b:#((Pair ...)))"},
+        {u"d = Dictionary(); d[#k] = d; d", "(Dictionary #k:(Dictionary ...))"},
+    };
+    Check(cases, std::size(cases));
+    std::u16string text = u"a = #(); ";
+    for (int i = 0; i < 5000; ++i)
+        text += u"a = #(a); ";
+    const std::string shown = Shown(text + u"a");
+    EXPECT_TRUE(StartsWith(shown, "#(#(#(")) << shown.substr(0, 40);
+    EXPECT_EQ(shown.size(), 1000 * 3 + 6) << shown.substr(0, 40); // 1000 arrays entered, then "#(...)"
+}
+
 TEST(Language, FunctionsTakePositionalByReferenceAndKeywordParameters) {
     const Case cases[] = {
         {u"fn add a b = a + b; add 2 3", "5"},
