@@ -95,10 +95,11 @@ bool IsBool(const OptionKey& key) {
     return std::holds_alternative<bool ZarnAlembicOptions::*>(key.field);
 }
 
-// The stored value of a key, checked; the default (reported) when it is not usable.
-int StoredValue(const OptionKey& key, const WStr& iniPath) {
-    MCHAR text[256] = {};
-    ZarnSDK::Util::GetPrivateProfileStringW(kSection, key.name, u"", text, 256, iniPath.data());
+// The stored value of a key, checked; the default (reported) when it is not usable. Read as the
+// profile functions read it into a buffer of 256 characters.
+int StoredValue(const OptionKey& key, const ZarnSDK::Util::IniLookup& ini, const WStr& iniPath) {
+    std::u16string text(ini.Value(kSection, key.name).value_or(u"").substr(0, 255));
+    text.resize(std::min(text.size(), text.find(u'\0')));
     const std::u16string_view stored(text);
     if (stored.find_first_not_of(u" \t") == std::u16string_view::npos)
         return key.defaultValue;
@@ -108,21 +109,35 @@ int StoredValue(const OptionKey& key, const WStr& iniPath) {
         return *value;
     GetCOREInterface()->Log()->LogEntry(
         SYSLOG_WARN, 0, u"Alembic Export", u"%s: [General] %s = \"%s\" is not %s; the default %d is used",
-        iniPath.data(), key.name, text, value ? u"one of the values the key takes" : u"a whole number",
-        key.defaultValue);
+        iniPath.data(), key.name, text.c_str(),
+        value ? u"one of the values the key takes" : u"a whole number", key.defaultValue);
     return key.defaultValue;
+}
+
+int Checked(const OptionKey& key, int value) {
+    return IsBool(key) ? (value == 1 ? 1 : 0) : value;
+}
+
+int Stored(const OptionKey& key, int value) {
+    return IsBool(key) ? (value != 0 ? 1 : 0) : value;
+}
+
+ZarnSDK::Util::IniFile LoadedIni(const WStr& iniPath) {
+    ZarnSDK::Util::IniFile ini;
+    ini.Load(ZarnSDK::Util::ToFsPath(iniPath.str()));
+    return ini;
 }
 
 } // namespace
 
 int ReadOptionKey(const OptionKey& key) {
-    const int value = StoredValue(key, GetExportOptions().IniPath);
-    return IsBool(key) ? (value == 1 ? 1 : 0) : value;
+    const WStr& path = GetExportOptions().IniPath;
+    return Checked(key, StoredValue(key, ZarnSDK::Util::IniLookup(LoadedIni(path)), path));
 }
 
 void WriteOptionKey(const OptionKey& key, int value) {
-    const int stored = IsBool(key) ? (value != 0 ? 1 : 0) : value;
-    ZarnSDK::Util::WritePrivateProfileStringW(kSection, key.name, WStr::Format(u"%d", stored).data(),
+    ZarnSDK::Util::WritePrivateProfileStringW(kSection, key.name,
+                                              WStr::Format(u"%d", Stored(key, value)).data(),
                                               GetExportOptions().IniPath.data());
 }
 
@@ -134,11 +149,14 @@ void UseAnimationRange() {
     o.AnimEndFrame = range.End() / tpf;
 }
 
+// The file is read once and written once for all the keys.
 void LoadOptions() {
     ZarnAlembicOptions& o = GetExportOptions();
     if (ZarnSDK::Util::DoesFileExist(o.IniPath.data(), false)) {
+        const ZarnSDK::Util::IniFile file = LoadedIni(o.IniPath);
+        const ZarnSDK::Util::IniLookup ini(file);
         for (const OptionKey& key : OptionKeys()) {
-            const int value = ReadOptionKey(key);
+            const int value = Checked(key, StoredValue(key, ini, o.IniPath));
             std::visit(
                 [&](auto member) {
                     using T = std::remove_reference_t<decltype(o.*member)>;
@@ -159,15 +177,33 @@ void LoadOptions() {
         o.AnimSamplesPerFrame = tpf;
 }
 
+namespace {
+
+// Every key with its value, in one rewrite of the file.
+template <class ValueOf>
+void WriteKeys(ValueOf valueOf) {
+    const auto path = ZarnSDK::Util::ToFsPath(GetExportOptions().IniPath.str());
+    ZarnSDK::Util::IniFile ini;
+    if (!ini.Load(path))
+        return; // never overwrite a file that could not be read
+    std::vector<std::pair<std::u16string, std::u16string>> values;
+    for (const OptionKey& key : OptionKeys())
+        values.emplace_back(key.name, WStr::Format(u"%d", Stored(key, valueOf(key))).str());
+    ini.SetValues(kSection, values);
+    ini.Save(path);
+}
+
+} // namespace
+
 void SaveOptions() {
     const ZarnAlembicOptions& o = GetExportOptions();
-    for (const OptionKey& key : OptionKeys())
-        std::visit([&](auto member) { WriteOptionKey(key, static_cast<int>(o.*member)); }, key.field);
+    WriteKeys([&](const OptionKey& key) {
+        return std::visit([&](auto member) { return static_cast<int>(o.*member); }, key.field);
+    });
 }
 
 void ResetOptions() {
-    for (const OptionKey& key : OptionKeys())
-        WriteOptionKey(key, key.defaultValue);
+    WriteKeys([](const OptionKey& key) { return key.defaultValue; });
 }
 
 } // namespace cachewrite

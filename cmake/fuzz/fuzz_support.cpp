@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +22,8 @@ struct ScratchFolder {
     // Memory-backed unless TMPDIR says otherwise: targets that go through files run many times faster.
     static std::filesystem::path Base() {
         std::error_code ec;
-        if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+        if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec) &&
+            ::access("/dev/shm", W_OK) == 0)
             return "/dev/shm";
         return std::filesystem::temp_directory_path();
     }
@@ -65,8 +67,12 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 std::vector<Part> SplitParts(std::string_view input, std::string_view firstName) {

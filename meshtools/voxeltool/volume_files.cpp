@@ -2,65 +2,26 @@
 
 #include "meshtools/voxeltool/vdb_interface.h"
 #include "meshtools/voxeltool/volume_checks.h"
-#include "meshtools/voxeltool/volume_file_guard.h"
+#include "meshtools/voxeltool/volume_file_reader.h"
 #include "platform/zarnutil/fileutil.h"
 
-#include <openvdb/io/File.h>
 #include <openvdb/io/Stream.h>
 
 #include <sstream>
 
 using namespace voxeltool;
 
-namespace {
-
-// Opens the file for reading grids on demand; false when the library cannot open it or the file declares
-// sizes it cannot hold.
-bool OpenFile(openvdb::io::File& file, const char* operation) {
-    if (std::string why; !DeclaredSizesFit(file.filename(), why)) {
-        ReportFailure(operation, why.c_str());
-        return false;
-    }
-    try {
-        file.open(true);
-        return true;
-    } catch (const std::exception& e) {
-        ReportFailure(operation, e.what());
-        return false;
-    }
-}
-
-// The grids of a file by position: the names the file lists, twins told apart by the library's
-// unique names.
-std::vector<std::string> GridNames(openvdb::io::File& file) {
-    std::vector<std::string> names;
-    for (auto it = file.beginName(); it != file.endName(); ++it)
-        names.push_back(it.gridName());
-    return names;
-}
-
-} // namespace
-
 bool VDBInterface::VolumeFileInfo(const WStr& filename, int& numberOfGrids, Tab<int>& gridTypes) {
     const char* name = "VolumeFileInfo";
-    openvdb::initialize();
-    openvdb::io::File file(filename.ToUTF8());
-    if (!OpenFile(file, name))
-        return false;
-    std::vector<int> classes;
-    try {
-        // Metadata only: the trees of large grids stay on disk.
-        for (const std::string& grid : GridNames(file))
-            classes.push_back(int(file.readGridMetadata(grid)->getGridClass()));
-        file.close();
-    } catch (const std::exception& e) {
-        ReportFailure(name, e.what());
+    VolumeFile file;
+    if (std::string why; !file.Open(filename.ToUTF8(), why)) {
+        ReportFailure(name, why.c_str());
         return false;
     }
-    numberOfGrids = int(classes.size());
+    numberOfGrids = file.GridCount();
     gridTypes.SetCount(numberOfGrids);
     for (int i = 0; i < numberOfGrids; ++i)
-        gridTypes[i] = classes[size_t(i)];
+        gridTypes[i] = int(file.GridClass(i));
     return true;
 }
 
@@ -69,24 +30,24 @@ bool VDBInterface::LoadVolume(int gridHandle, const WStr& filename, int index) {
     auto slot = grids_.find(gridHandle);
     if (slot == grids_.end() || !slot->second)
         return false;
-    openvdb::initialize();
-    openvdb::io::File file(filename.ToUTF8());
-    if (!OpenFile(file, name))
-        return false;
-    openvdb::FloatGrid::Ptr grid;
-    try {
-        const std::vector<std::string> names = GridNames(file);
-        if (index < 0 || size_t(index) >= names.size())
-            return false;
-        openvdb::GridBase::Ptr read = file.readGrid(names[size_t(index)]);
-        grid = openvdb::gridPtrCast<openvdb::FloatGrid>(read);
-        file.close();
-    } catch (const std::exception& e) {
-        ReportFailure(name, e.what());
+    VolumeFile file;
+    std::string why;
+    if (!file.Open(filename.ToUTF8(), why)) {
+        ReportFailure(name, why.c_str());
         return false;
     }
-    if (!grid) {
+    // Grids are counted by their place in the file, as VolumeFileInfo lists them.
+    if (index < 0 || index >= file.GridCount()) {
+        ReportFailure(name, ("the file holds no grid " + std::to_string(index)).c_str());
+        return false;
+    }
+    if (file.GridType(index) != openvdb::FloatTree::treeType()) {
         ReportFailure(name, "the grid does not hold float values");
+        return false;
+    }
+    openvdb::FloatGrid::Ptr grid = openvdb::gridPtrCast<openvdb::FloatGrid>(file.ReadGrid(index, why));
+    if (!grid) {
+        ReportFailure(name, why.c_str());
         return false;
     }
     slot->second = std::move(grid);

@@ -289,6 +289,9 @@ int CMeshIO::ReadObjText(const std::string& text) {
         if (!line.empty() && line.back() == '\\' && at < text.size()) {
             joined.assign(line.substr(0, line.size() - 1));
             joined.append(NextLine(text, at));
+            // Carriage returns before the backslash end the joined line as they end any other.
+            while (!joined.empty() && joined.back() == '\r')
+                joined.pop_back();
             line = joined;
             ++lineNumber;
         }

@@ -2,18 +2,14 @@
 
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/numbers.h"
+#include "platform/ZARNScrpt/print_guard.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
-
-#include <unordered_set>
 
 namespace {
 
 // Script indices beyond this are refused rather than grown into.
 constexpr std::int64_t kMaxIndex = 1 << 26;
-
-// Arrays being printed on this thread: an array holding itself prints its inner self as #(...).
-thread_local std::unordered_set<const Value*> t_printing;
 
 } // namespace
 
@@ -55,23 +51,18 @@ void Array::map(ValueMapper& mapper) {
 }
 
 void Array::sprin1(CharStream* s) {
-    if (!t_printing.insert(this).second) {
+    const PrintGuard guard(this);
+    if (!guard.Entered()) {
         s->puts(u"#(...)");
         return;
     }
-    try {
-        s->puts(u"#(");
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (i)
-                s->puts(u", ");
-            items_[i]->sprin1(s);
-        }
-        s->puts(u")");
-    } catch (...) {
-        t_printing.erase(this);
-        throw;
+    s->puts(u"#(");
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i)
+            s->puts(u", ");
+        items_[i]->sprin1(s);
     }
-    t_printing.erase(this);
+    s->puts(u")");
 }
 
 Value* Array::get_vf(Value** arg_list, int count) {

@@ -23,6 +23,12 @@ struct Param {
 };
 
 struct Node {
+    Node() = default;
+    Node(const Node&) = default;
+    Node& operator=(const Node&) = default;
+    // Takes the children apart without recursing, so that a chain of any length goes.
+    ~Node();
+
     enum class Kind {
         Int,         // i
         Int64,       // i, written with L
@@ -66,7 +72,12 @@ struct Program {
     std::vector<NodePtr> statements;
 };
 
-// Parses the whole text first: text that does not parse throws CompileError and runs nothing.
+// The deepest syntax tree a text may build (a sum of that many terms, that many nested blocks): the
+// evaluator recurses once per level.
+inline constexpr int kMaxTreeDepth = 1000;
+
+// Parses the whole text first: text that does not parse, or builds a tree deeper than kMaxTreeDepth,
+// throws CompileError and runs nothing.
 std::shared_ptr<const Program> Parse(std::u16string_view text);
 
 } // namespace ZarnScript

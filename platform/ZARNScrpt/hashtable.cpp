@@ -4,6 +4,7 @@
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/hostvalues.h"
 #include "platform/ZARNScrpt/numbers.h"
+#include "platform/ZARNScrpt/print_guard.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
 
@@ -137,6 +138,11 @@ Value* Dictionary::get_property(Value** arg_list, int count) {
 }
 
 void Dictionary::sprin1(CharStream* s) {
+    const PrintGuard guard(this);
+    if (!guard.Entered()) {
+        s->puts(u"(Dictionary ...)");
+        return;
+    }
     s->puts(u"(Dictionary");
     table_->map_keys_and_vals(
         [](Value* k, Value* v, void* a) {

@@ -13,6 +13,9 @@
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/inode.h"
 
+#include <pthread.h>
+
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -22,6 +25,24 @@ namespace {
 
 // Script function calls nested deeper than this fail instead of exhausting the stack.
 constexpr int kMaxCallDepth = 200;
+
+// The lowest stack address evaluation may reach on this thread: below it a script that nests deeper
+// through its calls than the stack holds fails instead of overflowing it. Room is left for the host
+// code a primitive runs from there.
+std::uintptr_t StackFloor() {
+    thread_local const std::uintptr_t floor = [] {
+        constexpr std::size_t kReserve = std::size_t(1) << 20;
+        pthread_attr_t attr;
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        return low && size > 2 * kReserve ? reinterpret_cast<std::uintptr_t>(low) + kReserve : 0;
+    }();
+    return floor;
+}
 
 // A script function call's locals, by name without regard to case.
 struct Scope {
@@ -81,6 +102,8 @@ public:
     Evaluator(Scope* scope, bool inFunction) : scope_(scope), inFunction_(inFunction) {}
 
     Value* Eval(const Node& n) {
+        if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackFloor())
+            Error(n, u"the script nests too deeply: the stack is used up");
         try {
             return EvalNode(n);
         } catch (ZarnScriptException& e) {

@@ -4,8 +4,8 @@
 #include "platform/zarnutil/wstr.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 namespace ZarnScript {
 
@@ -217,9 +217,10 @@ private:
         if (digits == 0 || (i_ < s_.size() && IsIdentChar(s_[i_])))
             SyntaxError(line_, Column(i_), u"a hexadecimal number needs its digits 0 to 9 and a to f");
         // Up to 32 bits an id like 0xEF9612CD keeps its bits as an integer; more make a 64-bit integer.
-        const std::string text = value <= 0xFFFFFFFFull
-                                     ? std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)))
-                                     : std::to_string(static_cast<long long>(value)) + "L";
+        const std::string text =
+            value <= 0xFFFFFFFFull
+                ? std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)))
+                : std::to_string(static_cast<long long>(value)) + "L";
         Push(Tok::Int, std::u16string(text.begin(), text.end()), start);
     }
 
@@ -383,6 +384,7 @@ public:
             if (Peek().kind == Tok::End)
                 return program;
             program->statements.push_back(Statement());
+            CheckDepth(*program->statements.back());
             if (Peek().kind != Tok::Sep && Peek().kind != Tok::End)
                 Fail(Peek(), u"expected the end of the statement");
         }
@@ -390,6 +392,28 @@ public:
 
 private:
     using NodeBox = std::shared_ptr<Node>;
+
+    // The nesting limit above keeps the parser's own recursion short; the loops that read operators
+    // and members build chains without recursing, so the tree's depth is counted here.
+    static void CheckDepth(const Node& statement) {
+        std::vector<std::pair<const Node*, int>> pending{{&statement, 1}};
+        while (!pending.empty()) {
+            const auto [n, depth] = pending.back();
+            pending.pop_back();
+            if (depth > kMaxTreeDepth)
+                SyntaxError(n->line, n->column, u"nested too deeply");
+            const auto push = [&, depth = depth](const NodePtr& child) {
+                if (child)
+                    pending.emplace_back(child.get(), depth + 1);
+            };
+            push(n->a);
+            push(n->b);
+            for (const Arg& arg : n->args)
+                push(arg.value);
+            for (const Param& param : n->params)
+                push(param.keywordDefault);
+        }
+    }
 
     // Counts nesting while parsing one level deeper.
     class Nest {

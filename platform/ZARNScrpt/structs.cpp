@@ -4,6 +4,7 @@
 #include "platform/ZARNScrpt/embedded_guard.h"
 #include "platform/ZARNScrpt/exceptions.h"
 #include "platform/ZARNScrpt/interpreter.h"
+#include "platform/ZARNScrpt/print_guard.h"
 #include "platform/ZARNScrpt/streams.h"
 #include "platform/ZARNScrpt/strings.h"
 #include "platform/ZARNScrpt/thread_locals.h"
@@ -102,6 +103,11 @@ Value* StructInstance::getPropNames_vf(Value**, int count) {
 }
 
 void StructInstance::sprin1(CharStream* s) {
+    const PrintGuard guard(this);
+    if (!guard.Entered()) {
+        s->printf(u"(%s ...)", definition_->name().c_str());
+        return;
+    }
     s->printf(u"(%s", definition_->name().c_str());
     for (int i = 0; i < definition_->member_count(); ++i) {
         s->printf(u" %s:", definition_->member_name(i).c_str());

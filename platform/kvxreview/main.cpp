@@ -3,6 +3,8 @@
 // The record is the file KVXREVIEW_RECORD names, else "kvxreview-opened.jsonl" beside the program.
 // Exits with 0 when every file opened, 1 when one did not, 2 without files.
 
+#include "platform/kvxreview/kvx_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -36,21 +38,13 @@ void Record(const std::vector<std::string>& arguments) {
 }
 
 bool Open(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kvxreview: %s cannot be opened\n", file.c_str());
+    kvxreview::KvxContents contents;
+    std::string why;
+    if (!kvxreview::OpenKvxFile(file, contents, why)) {
+        std::fprintf(stderr, "kvxreview: %s %s\n", file.c_str(), why.c_str());
         return false;
     }
-    const nlohmann::json kvx = nlohmann::json::parse(in, nullptr, false);
-    const auto list = [&](const char* key) {
-        return kvx.is_object() && kvx.contains(key) && kvx.at(key).is_array();
-    };
-    if (!kvx.is_object() || !kvx.contains("settings") || !list("nodes") || !list("takes")) {
-        std::fprintf(stderr, "kvxreview: %s is no KVX file\n", file.c_str());
-        return false;
-    }
-    std::printf("kvxreview: %s: %zu nodes, %zu takes\n", file.c_str(), kvx.at("nodes").size(),
-                kvx.at("takes").size());
+    std::printf("kvxreview: %s: %zu nodes, %zu takes\n", file.c_str(), contents.nodes, contents.takes);
     return true;
 }
 

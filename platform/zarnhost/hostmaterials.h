@@ -37,8 +37,9 @@ public:
     int NumRefs() override { return static_cast<int>(blocks_.size()); }
     ReferenceTarget* GetReference(int i) override { return GetParamBlock(i); }
     void SetReference(int i, ReferenceTarget* target) override {
+        // A saved scene may name any object here: only a parameter block is held.
         if (i >= 0 && i < NumRefs())
-            blocks_[static_cast<size_t>(i)] = static_cast<IParamBlock2*>(target);
+            blocks_[static_cast<size_t>(i)] = dynamic_cast<IParamBlock2*>(target);
     }
     int NumParamBlocks() override { return NumRefs(); }
     IParamBlock2* GetParamBlock(int i) override {

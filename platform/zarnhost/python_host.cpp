@@ -140,6 +140,20 @@ PythonHost::~PythonHost() {
     Py_FinalizeEx();
 }
 
+namespace {
+
+// The source as Python compiles it; a NUL ends a C string, so text holding one is refused as Python
+// refuses it rather than cut short there.
+PyObject* CompileSource(const std::string& utf8Source, const std::string& fileName) {
+    if (utf8Source.find('\0') != std::string::npos) {
+        PyErr_SetString(PyExc_SyntaxError, "source code cannot contain null bytes");
+        return nullptr;
+    }
+    return Py_CompileString(utf8Source.c_str(), fileName.c_str(), Py_file_input);
+}
+
+} // namespace
+
 bool PythonHost::Execute(const std::string& utf8Source, const std::string& fileName, WStr& traceback) {
     if (!started_ || !Py_IsInitialized()) {
         traceback = WStr(u"Python is not running");
@@ -148,8 +162,7 @@ bool PythonHost::Execute(const std::string& utf8Source, const std::string& fileN
     const PyGILState_STATE gil = PyGILState_Ensure();
     PyObject* main = PyImport_AddModule("__main__"); // borrowed
     PyObject* globals = main ? PyModule_GetDict(main) : nullptr;
-    PyObject* code =
-        globals ? Py_CompileString(utf8Source.c_str(), fileName.c_str(), Py_file_input) : nullptr;
+    PyObject* code = globals ? CompileSource(utf8Source, fileName) : nullptr;
     PyObject* result = code ? PyEval_EvalCode(code, globals, globals) : nullptr;
     const bool ran = result != nullptr;
     if (!ran)
@@ -160,15 +173,35 @@ bool PythonHost::Execute(const std::string& utf8Source, const std::string& fileN
     return ran;
 }
 
-bool PythonHost::ExecuteFile(const std::filesystem::path& file, WStr& traceback) {
+bool PythonHost::Compile(const std::string& utf8Source, const std::string& fileName, WStr& traceback) {
+    if (!started_ || !Py_IsInitialized()) {
+        traceback = WStr(u"Python is not running");
+        return false;
+    }
+    const PyGILState_STATE gil = PyGILState_Ensure();
+    PyObject* code = CompileSource(utf8Source, fileName);
+    if (!code)
+        traceback = FormatPendingError();
+    Py_XDECREF(code);
+    PyGILState_Release(gil);
+    return code != nullptr;
+}
+
+bool ReadPythonFile(const std::filesystem::path& file, std::string& source, WStr& problem) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        traceback = WStr::FromUTF8("cannot open " + file.string());
+        problem = WStr::FromUTF8("cannot open " + file.string());
         return false;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return Execute(text.str(), file.string(), traceback);
+    source = text.str();
+    return true;
+}
+
+bool PythonHost::ExecuteFile(const std::filesystem::path& file, WStr& traceback) {
+    std::string source;
+    return ReadPythonFile(file, source, traceback) && Execute(source, file.string(), traceback);
 }
 
 bool PythonHost::Run(const std::string& utf8Source, const std::string& fileName) {

@@ -29,6 +29,8 @@ public:
     // Runs Python source in __main__; on an error false, with the formatted traceback in `traceback`.
     bool Execute(const std::string& utf8Source, const std::string& fileName, WStr& traceback);
     bool ExecuteFile(const std::filesystem::path& file, WStr& traceback);
+    // Compiles without running; on an error false, with the formatted traceback.
+    bool Compile(const std::string& utf8Source, const std::string& fileName, WStr& traceback);
     // As the script interface runs code: outside the script engine, a failure's traceback written to the
     // listener and the host log.
     bool Run(const std::string& utf8Source, const std::string& fileName);
@@ -40,6 +42,9 @@ private:
     void* mainThreadState_ = nullptr;
     std::unique_ptr<ScriptInterface> interface_;
 };
+
+// A script file's bytes as the host hands them to Python; false with the reason when it cannot be read.
+bool ReadPythonFile(const std::filesystem::path& file, std::string& source, WStr& problem);
 
 // The host's Python folder: "python" beside the host program.
 std::filesystem::path HostPythonFolder();

@@ -110,7 +110,8 @@ public:
     std::uint32_t Count(size_t each, const char* what) {
         const auto n = Get<std::uint32_t>();
         if (n > left_ / each)
-            throw std::runtime_error(std::string("the count of ") + what + " lies beyond what the file holds");
+            throw std::runtime_error(std::string("the count of ") + what +
+                                     " lies beyond what the file holds");
         return n;
     }
     WStr Text() {
@@ -319,7 +320,8 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
                         rec.blockId = r.Get<std::int16_t>();
                         if (rec.owner < 0 || rec.owner >= static_cast<std::int32_t>(i))
                             throw std::runtime_error("a parameter block comes before its owner");
-                    } else if (rec.classIndex < 0 || rec.classIndex >= static_cast<std::int32_t>(classes.size())) {
+                    } else if (rec.classIndex < 0 ||
+                               rec.classIndex >= static_cast<std::int32_t>(classes.size())) {
                         throw std::runtime_error("an object's class lies beyond the class list");
                     }
                 }
@@ -393,14 +395,16 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
                 ClassDesc* cd = ClassDirectory::Get().FindClass(key.sclass, Class_ID(key.a, key.b));
                 target = cd ? static_cast<ReferenceTarget*>(cd->Create(TRUE)) : nullptr;
                 if (!target)
-                    throw std::runtime_error("holds an object of a class the host does not know: " + ClassText(key));
+                    throw std::runtime_error("holds an object of a class the host does not know: " +
+                                             ClassText(key));
             }
             made.emplace_back(target);
             ZarnSDK::MemoryLoad data(rec.data);
             if (target->Load(&data) != IO_OK) {
                 WStr name;
                 target->GetClassName(name, false);
-                throw std::runtime_error("holds an object of the class " + name.ToUTF8() + " that cannot be read");
+                throw std::runtime_error("holds an object of the class " + name.ToUTF8() +
+                                         " that cannot be read");
             }
         }
         for (size_t i = 0; i < records.size(); ++i) {
@@ -414,6 +418,8 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
                     block->SetReference(static_cast<int>(r), target);
                 } else {
                     maker->ReplaceReference(static_cast<int>(r), target);
+                    if (target && maker->GetReference(static_cast<int>(r)) != target)
+                        throw std::runtime_error("an object refers to an object of a kind it cannot hold");
                     if (auto* held = dynamic_cast<IParamBlock2*>(target))
                         held->SetOwner(maker);
                 }
@@ -435,7 +441,8 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
     core->ResetScene();
     std::vector<INode*> created;
     for (const NodeRecord& rec : nodes) {
-        auto* object = rec.object < 0 ? nullptr : static_cast<Object*>(made[static_cast<size_t>(rec.object)].get());
+        auto* object =
+            rec.object < 0 ? nullptr : static_cast<Object*>(made[static_cast<size_t>(rec.object)].get());
         INode* node = core->CreateObjectNode(object);
         node->SetName(rec.name.data());
         if (rec.parent >= 0)

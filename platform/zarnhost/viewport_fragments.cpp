@@ -1,5 +1,6 @@
 #include "platform/zarnhost/viewport_fragments.h"
 
+#include "platform/zarnutil/image_file.h"
 #include "platform/zgpudriver/display_manager.h"
 #include "platform/zgpudriver/render_stage.h"
 #include "platform/zkernel/core.h"
@@ -8,8 +9,6 @@
 #include "platform/zreducer/simple_render_geometry.h"
 #include "platform/zresources/module_resources.h"
 #include "platform/ztrimesh/triobject.h"
-
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,6 @@ namespace {
 
 const int kAnchor = 0;
 constexpr UINT kSceneEffect = 1;
-constexpr int kMaxImageSide = 16384;
 
 const char* kSceneEffectText =
     R"(// A mesh under a head light: diffuse times the light's incidence plus self-illumination.
@@ -172,14 +170,16 @@ BackgroundFragment::BackgroundFragment(int width, int height, const ViewportLook
         for (size_t i = 0; i < pixels.size(); i += 4)
             std::copy_n(look.background, 3, &pixels[i]);
     } else {
-        int w = 0, h = 0, channels = 0;
-        const bool fits = stbi_info(look.backgroundImage.c_str(), &w, &h, &channels) && w <= kMaxImageSide &&
-                          h <= kMaxImageSide;
-        unsigned char* image = fits ? stbi_load(look.backgroundImage.c_str(), &w, &h, &channels, 4) : nullptr;
-        if (!image) {
-            error = look.backgroundImage + ": not a readable image of at most 16384 pixels a side";
+        // The header is read first: a declared size is outside input (image_file.h).
+        ZarnSDK::Util::ImageHeader header;
+        std::vector<std::uint8_t> image;
+        std::string why;
+        if (!ZarnSDK::Util::DecodeImageRGBA(look.backgroundImage, header, image, why)) {
+            error =
+                look.backgroundImage + ": not a readable image of at most 16384 pixels a side (" + why + ")";
             return;
         }
+        const int w = header.width, h = header.height;
         // Stretched over the view, nearest pixel.
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -189,7 +189,6 @@ BackgroundFragment::BackgroundFragment(int width, int height, const ViewportLook
                 for (int c = 0; c < 3; ++c)
                     to[c] = image[from + static_cast<size_t>(c)] / 255.0f;
             }
-        stbi_image_free(image);
     }
     WriteRasterPixels(target_, pixels);
     SetOutputVariable(0, Variable(target_));

@@ -73,9 +73,10 @@ std::u16string Decode(const std::string& bytes, IniFile::Encoding& encoding) {
         encoding = IniFile::Encoding::Utf8Bom;
         return Utf8ToUtf16(std::string_view(bytes).substr(3));
     }
-    if (ValidUtf8(bytes)) {
+    // As ValidUtf8, keeping the decoded text.
+    if (std::u16string text = Utf8ToUtf16(bytes); Utf16ToUtf8(text) == bytes) {
         encoding = IniFile::Encoding::Utf8;
-        return Utf8ToUtf16(bytes);
+        return text;
     }
     // Not UTF-8: an 8-bit file is kept byte for byte rather than damaged by replacement characters.
     encoding = IniFile::Encoding::Latin1;
@@ -185,9 +186,11 @@ bool IniFile::Load(const std::filesystem::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return fail(std::strerror(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<size_t>(bytesOnDisk), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad())
         return fail("read error");
+    bytes.resize(static_cast<size_t>(in.gcount())); // a file that shrank meanwhile
     const std::u16string text = Decode(bytes, encoding_);
     if (text.find(u"\r\n") != std::u16string::npos)
         eol_ = u"\r\n";
@@ -197,7 +200,9 @@ bool IniFile::Load(const std::filesystem::path& file, std::string* error) {
         if (end == std::u16string::npos)
             end = text.size();
         std::u16string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == u'\r')
+        // Every carriage return at a line's end goes: one kept would meet the "\n" written after the
+        // line and read back as a line end of its own, so that a saved file did not load to itself.
+        while (!line.empty() && line.back() == u'\r')
             line.pop_back();
         lines_.push_back(std::move(line));
         start = end + 1;
@@ -324,6 +329,42 @@ void IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
             at = i + 1;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(text));
+}
+
+void IniFile::SetValues(std::u16string_view section,
+                        const std::vector<std::pair<std::u16string, std::u16string>>& keyValues) {
+    auto span = FindSection(section);
+    if (!span) {
+        lines_.push_back(u"[" + std::u16string(Trim(section)) + u"]");
+        span = Span{lines_.size() - 1, lines_.size()};
+    }
+    // The first line of each key, and where new keys go: after the section's last key line.
+    std::unordered_map<std::u16string, size_t> lineOf;
+    size_t at = span->header + 1;
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        if (const auto parsed = ParseKeyLine(lines_[i])) {
+            lineOf.try_emplace(Folded(parsed->key), i);
+            at = i + 1;
+        }
+    }
+    std::vector<std::u16string> added;
+    std::unordered_map<std::u16string, size_t> addedOf;
+    for (const auto& [key, value] : keyValues) {
+        std::u16string text(Trim(key));
+        text += u'=';
+        text += value;
+        const std::u16string folded = Folded(Trim(key));
+        if (const auto it = lineOf.find(folded); it != lineOf.end())
+            lines_[it->second] = std::move(text);
+        else if (const auto a = addedOf.find(folded); a != addedOf.end())
+            added[a->second] = std::move(text);
+        else {
+            addedOf.emplace(folded, added.size());
+            added.push_back(std::move(text));
+        }
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
 }
 
 bool IniFile::RemoveKey(std::u16string_view section, std::u16string_view key) {

@@ -34,6 +34,9 @@ public:
 
     // Replaces the key's line, or adds the key at the end of its section, or adds the section at the end.
     void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    // SetValue for each pair in turn, in one pass over the section.
+    void SetValues(std::u16string_view section,
+                   const std::vector<std::pair<std::u16string, std::u16string>>& keyValues);
     bool RemoveKey(std::u16string_view section, std::u16string_view key);
     bool RemoveSection(std::u16string_view section);
 

@@ -1,26 +1,43 @@
 #include "platform/zbitmaps/bitmap.h"
+#include "platform/zbitmaps/bitmap_log.h"
 
+#include "platform/zarnutil/image_file.h"
 #include "platform/zarnutil/ini.h"
 #include "platform/zassets/fileresolution.h"
 #include "platform/zkernel/classdir.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/hostlog.h"
 
-#include <stb_image.h>
+#include <filesystem>
 
 namespace {
 HostClassDesc g_bitmapTexDesc(u"Bitmap", u"Bitmaptexture", u"Maps", TEXMAP_CLASS_ID, BMTEX_CLASS_ID,
                               [] { return static_cast<void*>(NewDefaultBitmapTex()); });
 }
 
+void WarnOfBitmap(const std::string& file, const std::string& why) {
+    if (Interface* core = GetCOREInterface())
+        core->Log()->LogEntry(SYSLOG_WARN, 0, u"Bitmap", u"%s",
+                              WStr::FromUTF8("the bitmap " + file + " " + why + "; it is left out").data());
+}
+
 std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info) {
     WStr path = info.Name();
     IFileResolutionManager::GetInstance()->GetFullFilePath(path, ZarnSDK::AssetManagement::kBitmapAsset);
     const std::string file = ZarnSDK::Util::ToFsPath(path.str()).string();
-    int width = 0, height = 0, channels = 0;
-    if (file.empty() || !stbi_info(file.c_str(), &width, &height, &channels) || width <= 0 || height <= 0)
+    ZarnSDK::Util::ImageHeader header;
+    std::string why;
+    if (file.empty())
         return nullptr;
+    if (!ZarnSDK::Util::ReadImageHeader(file, header, why)) {
+        // A missing file stays quiet, as the asset search reports it; a refused one is named.
+        if (std::filesystem::exists(file))
+            WarnOfBitmap(file, why);
+        return nullptr;
+    }
     BitmapInfo loaded = info;
-    loaded.SetWidth(width);
-    loaded.SetHeight(height);
+    loaded.SetWidth(header.width);
+    loaded.SetHeight(header.height);
     return std::make_unique<Bitmap>(loaded, file);
 }
 

@@ -60,7 +60,9 @@ private:
 };
 
 // Reads the image's size; the name is resolved as a bitmap asset first. Null when the file cannot be
-// found or is not an image the host reads (PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC, PNM).
+// found or is not an image the host reads (PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC, PNM), and with a
+// warning in the host log naming the file when its header claims more than the host decodes
+// (platform/zarnutil/image_file.h: 16384 pixels a side, no more pixels than the file can hold).
 ZBITMAPS_EXPORT std::unique_ptr<Bitmap> LoadBitmapFile(const BitmapInfo& info);
 
 class ZBITMAPS_EXPORT BitmapTex : public Texmap {

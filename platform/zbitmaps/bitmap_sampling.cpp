@@ -1,21 +1,22 @@
 // Sampling the bitmap map: its pixels read once, at the first sample.
 
 #include "platform/zbitmaps/bitmap.h"
+#include "platform/zbitmaps/bitmap_log.h"
 #include "platform/zkernel/shadecontext.h"
 
-#include <stb_image.h>
+#include "platform/zarnutil/image_file.h"
 
 #include <cmath>
 
 AColor Bitmap::GetPixel(int x, int y) {
     if (!pixelsRead_) {
         pixelsRead_ = true;
-        int w = 0, h = 0, channels = 0;
-        if (unsigned char* data = file_.empty() ? nullptr : stbi_load(file_.c_str(), &w, &h, &channels, 4)) {
-            if (w == Width() && h == Height())
-                pixels_.assign(data, data + size_t(w) * size_t(h) * 4);
-            stbi_image_free(data);
-        }
+        ZarnSDK::Util::ImageHeader header;
+        std::string why;
+        if (!ZarnSDK::Util::DecodeImageRGBA(file_, header, pixels_, why))
+            WarnOfBitmap(file_, why);
+        else if (header.width != Width() || header.height != Height())
+            pixels_.clear(); // the file changed since its size was read
     }
     if (pixels_.empty() || x < 0 || y < 0 || x >= Width() || y >= Height())
         return AColor(0, 0, 0, 0);

@@ -1,9 +1,8 @@
 #include "platform/zgpudriver/raster_data.h"
 
+#include "platform/zarnutil/image_file.h"
 #include "platform/zarnutil/wstr.h"
 #include "platform/zgpudriver/display_manager.h"
-
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +11,6 @@
 namespace ZarnSDK::Graphics {
 
 namespace {
-
-// Larger images are refused before their pixels are read: a declared size is outside input.
-constexpr int kMaxImageSide = 16384;
 
 std::string& LoadProblem() {
     static std::string problem;
@@ -132,31 +128,15 @@ bool TextureHandle::Initialize(int type, int width, int height, int /*depth*/, i
 bool TextureHandle::Initialize(const MCHAR* fileName) {
     pointer_.reset();
     const std::string path = WStr(fileName).ToUTF8();
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!file) {
-        LoadProblem() = path + ": cannot be opened";
+    // The header is read first: a declared size is outside input (image_file.h).
+    ZarnSDK::Util::ImageHeader header;
+    std::vector<std::uint8_t> pixels;
+    std::string why;
+    if (!ZarnSDK::Util::DecodeImageRGBA(path, header, pixels, why)) {
+        LoadProblem() = path + ": " + why;
         return false;
     }
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_file(file, &width, &height, &channels)) {
-        std::fclose(file);
-        LoadProblem() = path + ": not an image (" + stbi_failure_reason() + ")";
-        return false;
-    }
-    if (width > kMaxImageSide || height > kMaxImageSide) {
-        std::fclose(file);
-        LoadProblem() = path + ": image of " + std::to_string(width) + " by " + std::to_string(height) +
-                        " is larger than " + std::to_string(kMaxImageSide) + " on a side";
-        return false;
-    }
-    unsigned char* pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
-    std::fclose(file);
-    if (!pixels) {
-        LoadProblem() = path + ": unreadable image (" + stbi_failure_reason() + ")";
-        return false;
-    }
-    pointer_ = MakeRaster(width, height, kR8G8B8A8_UNORM, false, pixels);
-    stbi_image_free(pixels);
+    pointer_ = MakeRaster(header.width, header.height, kR8G8B8A8_UNORM, false, pixels.data());
     if (!pointer_)
         LoadProblem() = path + ": the device cannot hold the image";
     return pointer_ != nullptr;

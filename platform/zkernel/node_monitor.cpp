@@ -30,6 +30,12 @@ void INodeTransformMonitor::SetNode(INode* node) {
 
 RefResult INodeTransformMonitor::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID& partID,
                                                   RefMessage message, BOOL) {
+    // The monitor stands between a maker and the node so that the maker does not depend on the node:
+    // it hears the node, but no dependency test passes through it (the flag the test set on it goes).
+    if (message == REFMSG_TEST_DEPENDENCY) {
+        ClearAFlag(A_DEPENDENCY_TEST);
+        return REF_STOP;
+    }
     if (hTarget != node_.get())
         return REF_STOP;
     if (message == REFMSG_TARGET_DELETED) {

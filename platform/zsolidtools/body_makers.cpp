@@ -31,14 +31,18 @@
 #include <TopoDS_Edge.hxx>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace zsolid {
 
@@ -243,50 +247,101 @@ std::unique_ptr<IwBrep> MakeNurbsBody(IwContext& context, int degreeU, int degre
 
 namespace {
 
-// The kernel's STEP reader trusts the file: a damaged one (a reference to a missing or wrong entity, a
-// loop of references) can crash it or recurse until the stack runs out. It reads in a child process
-// of its own, which hands the shape back as a kernel body file; a child that fails or dies refuses
-// the file instead of taking the host with it.
-TopoDS_Shape ReadStepApart(const std::string& name) {
-    std::string shapeFile = (std::filesystem::temp_directory_path() / "zsolid_step_XXXXXX").string();
+// The kernel's readers trust the file: a damaged STEP or kernel body file (a reference to a missing or
+// wrong entity, a loop of references, a location raised to a huge power) can crash them, recurse until
+// the stack runs out or loop for hours. Each file is read in a child process of its own, which hands the
+// shape back as a kernel body file the kernel wrote; a child that fails, dies or uses up its processor
+// time refuses the file instead of taking the host with it.
+enum class BodyFormat { Step, Kernel };
+
+// The child's processor time: 2 seconds and 20 more for each megabyte of file.
+rlim_t ReadingSeconds(const std::string& name) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(name, ec);
+    return 2 + static_cast<rlim_t>((ec ? 0 : bytes) / 50000);
+}
+
+TopoDS_Shape ReadApart(const std::string& name, BodyFormat format) {
+    const bool step = format == BodyFormat::Step;
+    std::string shapeFile = (std::filesystem::temp_directory_path() / "zsolid_body_XXXXXX").string();
     const int fd = ::mkstemp(shapeFile.data());
     if (fd < 0)
-        Refuse("cannot be read: no temporary file for the STEP reader");
+        Refuse("cannot be read: no temporary file for the kernel's reader");
     ::close(fd);
+    const rlim_t seconds = ReadingSeconds(name);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         // A crash ends the child alone: none of the parent's handlers runs in it.
-        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGXCPU})
             ::signal(crash, SIG_DFL);
-        STEPControl_Reader reader;
-        if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
-            ::_exit(2);
-        reader.TransferRoots();
-        const TopoDS_Shape shape = reader.OneShape();
-        ::_exit(shape.IsNull() ? 3 : BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4);
+        const rlimit cpu{seconds, seconds + 1};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        // The child never returns: an exception out of the reader ends it as a failure, rather than
+        // letting it go on as a second host.
+        int code = 5;
+        try {
+            TopoDS_Shape shape;
+            if (step) {
+                STEPControl_Reader reader;
+                if (reader.ReadFile(name.c_str()) != IFSelect_RetDone)
+                    ::_exit(2);
+                reader.TransferRoots();
+                shape = reader.OneShape();
+            } else {
+                BRep_Builder builder;
+                if (!BRepTools::Read(shape, name.c_str(), builder))
+                    ::_exit(2);
+            }
+            // The kernel's check trusts the shape too: a damaged one is checked here, and only a valid
+            // body goes back.
+            if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid())
+                code = 3;
+            else
+                code = BRepTools::Write(shape, shapeFile.c_str()) ? 0 : 4;
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
     }
+    // A child that neither ends nor spends its processor time (one stuck on a lock another thread of the
+    // host held when it was made) is ended once twice its time has passed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * seconds + 5);
     int status = 0;
     pid_t reaped = -1;
-    if (child > 0)
-        do
-            reaped = ::waitpid(child, &status, 0);
-        while (reaped < 0 && errno == EINTR); // a signal to the host does not abandon the child
+    for (auto pause = std::chrono::microseconds(100); child > 0;) {
+        reaped = ::waitpid(child, &status, WNOHANG);
+        if (reaped == child || (reaped < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            do
+                reaped = ::waitpid(child, &status, 0);
+            while (reaped < 0 && errno == EINTR); // a signal to the host does not abandon the child
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
     const bool waited = child > 0 && reaped == child;
     TopoDS_Shape shape;
     BRep_Builder builder;
     const bool read = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                       BRepTools::Read(shape, shapeFile.c_str(), builder);
     ::unlink(shapeFile.c_str());
+    const char* kind = step ? "STEP file" : "kernel body file";
     if (!waited)
-        Refuse("cannot be read: the STEP reader did not start");
+        Refuse("cannot be read: the kernel's reader did not start");
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        Refuse(std::string("is a damaged ") + kind + ": the kernel's reader did not finish in " +
+               std::to_string(seconds) + " seconds");
     if (WIFSIGNALED(status))
-        Refuse("is a damaged STEP file: the kernel's reader failed on it");
+        Refuse(std::string("is a damaged ") + kind + ": the kernel's reader failed on it");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
-        Refuse("cannot be read as a STEP file");
+        Refuse(std::string("cannot be read as a ") + kind);
     if (!read && WIFEXITED(status) && WEXITSTATUS(status) != 3)
-        Refuse("cannot be read: the STEP reader's shape did not come back");
-    return shape; // null when the file holds no shape
+        Refuse("cannot be read: the kernel reader's shape did not come back");
+    return shape; // null when the file holds no valid shape
 }
 
 } // namespace
@@ -302,16 +357,14 @@ std::unique_ptr<IwBrep> ReadBodyFile(IwContext& context, const std::filesystem::
     return Body(context, "body file", [&] {
         TopoDS_Shape shape;
         if (extension == ".step" || extension == ".stp") {
-            shape = ReadStepApart(name);
+            shape = ReadApart(name, BodyFormat::Step);
             // The kernel reads STEP lengths in millimetres.
             gp_Trsf toScene;
             toScene.SetScale(gp::Origin(), 0.001 / metresPerUnit);
             if (!shape.IsNull())
                 shape = BRepBuilderAPI_Transform(shape, toScene, true).Shape();
         } else if (extension == ".brep" || extension == ".brp") {
-            BRep_Builder builder;
-            if (!BRepTools::Read(shape, name.c_str(), builder))
-                Refuse("cannot be read as a kernel body file");
+            shape = ReadApart(name, BodyFormat::Kernel);
         } else {
             Refuse("is neither a STEP (.step, .stp) nor a kernel (.brep, .brp) file");
         }

@@ -115,8 +115,11 @@ ShaderInputInfo<T> ReadShaderInput(const InputReadContext& context, const mx::No
         context.outputs->NoteSource(resolved);
     LoadTextureImage(info.image, resolved, gamma22, colorSlot,
                      context.outputs ? &context.outputs->decodes : nullptr);
-    if (!info.image.HasPixels())
+    if (!info.image.HasPixels()) {
+        if (!info.image.problem.empty())
+            Warn(context, u"Warning: image not read: ", info.image.problem);
         Warn(context, u"Warning: there was a problem loading the image data");
+    }
 
     TextureSettings& settings = info.settings;
     const std::pair<const char*, std::string*> samplerInputs[] = {

@@ -3,8 +3,8 @@
 #include "export/meshsink/gltf_document.h"
 #include "platform/qvx/api/io_util.h"
 #include "platform/qvx/api/string_util.h"
+#include "platform/zarnutil/image_file.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -20,18 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The header is read first: an image that claims more than the host decodes is refused unread.
 DecodeCache::Decoded Decode(const fs::path& path) {
     DecodeCache::Decoded decoded;
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.string().c_str(), &width, &height, &channels, 4);
-    if (!data)
+    ZarnSDK::Util::ImageHeader header;
+    auto pixels = std::make_shared<std::vector<uint8_t>>();
+    if (!ZarnSDK::Util::DecodeImageRGBA(path.string(), header, *pixels, decoded.problem)) {
+        decoded.problem = path.string() + " " + decoded.problem;
         return decoded;
-    const std::size_t size = std::size_t(width) * std::size_t(height) * 4;
-    decoded.pixels = std::make_shared<std::vector<uint8_t>>(data, data + size);
-    stbi_image_free(data);
-    decoded.width = width;
-    decoded.height = height;
-    decoded.channels = channels;
+    }
+    decoded.pixels = std::move(pixels);
+    decoded.width = header.width;
+    decoded.height = header.height;
+    decoded.channels = header.channels;
     return decoded;
 }
 
@@ -105,6 +106,7 @@ void LoadTextureImage(TextureImage& image, const fs::path& path, bool gamma22, b
     image.height = decoded.height;
     image.channels = decoded.channels;
     image.pixels = decoded.pixels;
+    image.problem = decoded.problem;
     image.sourcePath = widePath;
 }
 

@@ -23,6 +23,7 @@ struct TextureImage {
     // width x height x 4 bytes, rows top to bottom; null when the file did not decode. Decoded
     // pixels may be shared with other images of the same file and are never written.
     std::shared_ptr<std::vector<uint8_t>> pixels;
+    std::string problem;      // without pixels: the file and why it did not decode
     std::string encodedBytes; // the written file read back, for embedding
     int32_t kind = -1;        // of the file name: 1 PNG, 0 JPEG family, -1 other
     UTF16String sourcePath;   // where the pixels were read from
@@ -38,8 +39,10 @@ inline constexpr int32_t kImageKindOther = -1;
 // extension is compared in lower case.
 int32_t ImageKindOfPath(const UTF16String& path);
 
-// Decodes the file to four channels; no pixels when it does not open or decode. The cache, when
-// given, keeps decoded files for later loads of the same file.
+// Decodes the file to four channels; no pixels when it does not open or decode, or when its header
+// claims more than the host decodes (platform/zarnutil/image_file.h), and then the problem names the
+// file and says why. The cache, when given, keeps decoded files, and the ones that did not decode, for
+// later loads of the same file.
 void LoadTextureImage(TextureImage& image, const std::filesystem::path& path, bool gamma22, bool colorSlot,
                       DecodeCache* cache = nullptr);
 
@@ -68,6 +71,7 @@ public:
     struct Decoded {
         int32_t width = 0, height = 0, channels = 0;
         std::shared_ptr<std::vector<uint8_t>> pixels; // null when the file did not decode
+        std::string problem;                          // and then why
     };
     Decoded Load(const std::filesystem::path& path);
 

@@ -257,6 +257,19 @@ TEST(TextureImages, LoadWriteAndReadBack) {
     LoadTextureImage(broken, folder / "broken.png", false, false);
     EXPECT_FALSE(broken.HasPixels());
     EXPECT_EQ(broken.sourcePath, UTF16String::FromUTF8((folder / "broken.png").string()));
+    EXPECT_NE(broken.problem.find((folder / "broken.png").string()), std::string::npos) << broken.problem;
+
+    // A 54-byte BMP header claiming 2 x 8,454,146 pixels is refused unread, naming the file.
+    std::string tall = "BM";
+    for (const std::uint32_t field : {54u, 0u, 54u, 40u, 2u, 8454146u})
+        tall.append(reinterpret_cast<const char*>(&field), 4);
+    tall += std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0');
+    WriteText(folder / "tall.bmp", tall);
+    TextureImage refused;
+    LoadTextureImage(refused, folder / "tall.bmp", false, false, &cache);
+    EXPECT_FALSE(refused.HasPixels());
+    EXPECT_NE(refused.problem.find("tall.bmp is an image of 2 x 8454146 pixels"), std::string::npos)
+        << refused.problem;
 
     TextureImage bytes;
     ASSERT_TRUE(ReadImageFileBytes(bytes, folder / "broken.png"));

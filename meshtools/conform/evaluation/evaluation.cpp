@@ -79,7 +79,8 @@ Point3 ConformParams::AxisDirection() const {
     return (tm.VectorTransform(unit) * sign).Normalize();
 }
 
-Point3 ConformParams::GetDirection(int i, const Point3& worldPoint, const MeshProcessingWrapper* engine) const {
+Point3 ConformParams::GetDirection(int i, const Point3& worldPoint,
+                                   const MeshProcessingWrapper* engine) const {
     if (!perVertexDirection)
         return fixedDirection;
     switch (direction) {
@@ -269,9 +270,10 @@ void ConformMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INod
         const Point3 pivot = objectTM.GetTrans();
         if (!r.wholeObject)
             r.wholeObject = r.BuildSelectionWeights(object);
-        r.perVertexDirection = r.direction == kDirVertexNormal || r.direction == kDirClosest ||
-                               (r.direction == kDirTarget && r.method == kMethodVolume) ||
-                               (r.direction == kDirHelper && r.lookPerVertex && r.method == kMethodShrinkWrap);
+        r.perVertexDirection =
+            r.direction == kDirVertexNormal || r.direction == kDirClosest ||
+            (r.direction == kDirTarget && r.method == kMethodVolume) ||
+            (r.direction == kDirHelper && r.lookPerVertex && r.method == kMethodShrinkWrap);
         if (!r.perVertexDirection) {
             if (r.direction == kDirTarget) {
                 float d = 0;
@@ -393,8 +395,8 @@ void ConformMod::EnsureNodeMonitor(INode* node) {
                 return;
         }
     }
-    auto* monitor =
-        static_cast<INodeTransformMonitor*>(CreateInstance(REF_TARGET_CLASS_ID, NODETRANSFORMMONITOR_CLASS_ID));
+    auto* monitor = static_cast<INodeTransformMonitor*>(
+        CreateInstance(REF_TARGET_CLASS_ID, NODETRANSFORMMONITOR_CLASS_ID));
     if (!monitor)
         return;
     monitor->SetNode(node);
@@ -403,7 +405,11 @@ void ConformMod::EnsureNodeMonitor(INode* node) {
     const bool notifying = pblock_->NotificationsEnabled();
     pblock_->EnableNotifications(false);
     const int at = pblock_->Append(pb_monitors);
-    pblock_->SetValue(pb_monitors, 0, static_cast<ReferenceTarget*>(monitor), at);
+    if (!pblock_->SetValue(pb_monitors, 0, static_cast<ReferenceTarget*>(monitor), at)) {
+        // Not held by the block: nothing else would ever free it.
+        pblock_->Delete(pb_monitors, at, 1);
+        monitor->MaybeAutoDelete();
+    }
     pblock_->EnableNotifications(notifying);
 }
 

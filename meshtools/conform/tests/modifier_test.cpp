@@ -1,14 +1,16 @@
 // The modifier's shell, its targets and the "Conform" interface, the pick filter, undo, macro lines and
 // the saved cache.
 
+#include "meshtools/anchorset/sdkheaders/channel_containers.h"
 #include "meshtools/conform/conform_mod.h"
 #include "meshtools/conform/target_pick.h"
 #include "meshtools/conform/tests/target_fixtures.h"
-#include "meshtools/anchorset/sdkheaders/channel_containers.h"
 #include "platform/ZARNScrpt/macrorec.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
 #include "platform/zkernel/ioapi.h"
+
+#include "platform/zkernel/node_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +59,9 @@ TEST(ConformShell, DefaultsRangesAndClassData) {
     const struct {
         ParamID id;
         float set, expected;
-    } ranges[] = {{pb_offset, 2e6f, 999999.875f}, {pb_volumeAmount, 900, 500}, {pb_selectionFalloff, 2e4f, 10000},
-                  {pb_strength, 150, 100},        {pb_adoptNormal, 150, 100},  {pb_selectionAmount, -5, 0}};
+    } ranges[] = {{pb_offset, 2e6f, 999999.875f},     {pb_volumeAmount, 900, 500},
+                  {pb_selectionFalloff, 2e4f, 10000}, {pb_strength, 150, 100},
+                  {pb_adoptNormal, 150, 100},         {pb_selectionAmount, -5, 0}};
     for (const auto& r : ranges) {
         pb->SetValue(r.id, 0, r.set);
         EXPECT_EQ(pb->GetFloat(r.id), r.expected) << r.id;
@@ -81,6 +84,13 @@ TEST(ConformShell, CloneEmptiesTheClonesMonitorsAndTurnsTheCacheOff) {
     Modified m = Apply(conform_test::Grid(2, 2));
     m.node->EvalWorldState(0);
     ASSERT_EQ(m.mod->Block()->Count(pb_monitors), 1);
+    // The block holds the monitor (and frees it with itself): watching the node is no dependency loop.
+    ReferenceTarget* held = nullptr;
+    Interval valid = FOREVER;
+    ASSERT_TRUE(m.mod->Block()->GetValue(pb_monitors, 0, held, valid, 0));
+    const auto* monitor = dynamic_cast<INodeTransformMonitor*>(held);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->GetNode(), m.node);
     m.mod->Block()->SetValue(pb_useCache, 0, 1);
     RefHolder<ReferenceTarget> copy(m.mod->Clone());
     auto* clone = dynamic_cast<ConformMod*>(copy.get());
@@ -128,7 +138,8 @@ TEST(ConformTargets, ScriptInterfaceAnswers) {
     FPValue result;
     EXPECT_EQ(m.mod->Invoke(9, 0, result, nullptr), FPS_NO_SUCH_FUNCTION);
     FPParams none;
-    EXPECT_THROW(m.mod->Invoke(ConformMod::fnGetTarget, 0, result, &none), ZarnSDK::Util::OutOfRangeException);
+    EXPECT_THROW(m.mod->Invoke(ConformMod::fnGetTarget, 0, result, &none),
+                 ZarnSDK::Util::OutOfRangeException);
 }
 
 TEST(ConformTargets, PicksFilterAddInTheirOwnUndoStepsAndRecordLines) {

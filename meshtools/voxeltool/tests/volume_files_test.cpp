@@ -2,9 +2,12 @@
 
 #include "meshtools/voxeltool/mesh_workers.h"
 #include "meshtools/voxeltool/tests/voxel_fixtures.h"
-#include "meshtools/voxeltool/volume_file_guard.h"
+#include "meshtools/voxeltool/volume_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <openvdb/io/File.h>
+#include <openvdb/io/Stream.h>
+#include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/Prune.h>
 
 #include <cstdio>
@@ -278,8 +281,10 @@ TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
     for (const char* source : {"streamed.vdb", "offsets.vdb"}) {
         const std::string good = Bytes(source);
         std::string why;
-        ASSERT_TRUE(voxeltool::DeclaredSizesFit((dir / source).string(), why)) << why;
+        voxeltool::VolumeFile checked;
+        ASSERT_TRUE(checked.Open((dir / source).string(), why)) << why;
         const size_t descriptor = LengthOf(good, "Tree_float_5_4_3") + 4 + 16 + 4; // its three positions
+        const size_t tree = good.find("UniformScaleMap") + 15 + 120;               // after the transform
         const struct {
             const char* name;
             std::string bytes;
@@ -288,25 +293,204 @@ TEST_F(VoxelFiles, DeclaredSizesPastTheFileAreRefusedBeforeTheLibraryReads) {
             {"grid type name", Patched(good, LengthOf(good, "Tree_float_5_4_3"), 0x7ffffff0u)},
             {"metadata value", Patched(good, LengthOf(good, "level set"), 0xfffffff0u)},
             {"metadata name", Patched(good, LengthOf(good, "class"), 0xfffffff0u)},
-            {"negative number of metadata entries", Patched(good, kFileMetaCount, 0x80000000u)},
+            {"more metadata entries", Patched(good, kFileMetaCount, 0x80000000u)},
             {"negative number of grids", Patched(good, kFileMetaCount + 4, 0xffffffffu)},
             {"past the end", Patched(good, descriptor + 16, std::uint64_t(1) << 40, 8)},
+            {"transform type", Patched(good, LengthOf(good, "UniformScaleMap"), 0x7ffffff0u)},
+            // The tree: one buffer, the background, then the root's counts of tiles and children.
+            {"other than one buffer", Patched(good, tree, 2)},
+            {"more root tiles", Patched(good, tree + 8, 0x7fffffffu)},
+            {"more root children", Patched(good, tree + 12, 0x7fffffffu)},
         };
         for (const auto& c : cases) {
             if (c.name == std::string("past the end") && source == std::string("streamed.vdb"))
                 continue; // a streamed file has no positions
             std::ofstream(dir / "damaged.vdb", std::ios::binary) << c.bytes;
             why.clear();
-            EXPECT_FALSE(voxeltool::DeclaredSizesFit((dir / "damaged.vdb").string(), why))
-                << source << " " << c.name;
-            EXPECT_NE(why.find(c.name), std::string::npos) << source << " " << c.name << ": " << why;
             int count = -3;
             Tab<int> classes;
-            EXPECT_FALSE(vdb.VolumeFileInfo(Path("damaged.vdb"), count, classes));
-            EXPECT_EQ(count, -3);
+            voxeltool::VolumeFile damaged;
+            const bool opened = damaged.Open((dir / "damaged.vdb").string(), why);
+            if (opened) { // a file with offsets reads a grid's tree only when it loads the grid
+                EXPECT_TRUE(damaged.GridCount() == 1 && !damaged.ReadGrid(0, why)) << source << " " << c.name;
+            } else {
+                EXPECT_FALSE(vdb.VolumeFileInfo(Path("damaged.vdb"), count, classes))
+                    << source << " " << c.name;
+                EXPECT_EQ(count, -3);
+            }
+            EXPECT_NE(why.find(c.name), std::string::npos) << source << " " << c.name << ": " << why;
             EXPECT_FALSE(vdb.LoadVolume(h, Path("damaged.vdb"), 0));
             EXPECT_EQ(ActiveCount(h), before);
         }
+    }
+}
+
+namespace {
+
+// Level sets written as the library writes them: streamed by the module, and with grid offsets by the
+// library's file writer, blosc, zip or no compression, full or half floats.
+struct Written {
+    const char* name;
+    std::function<void(const fs::path&, openvdb::FloatGrid::Ptr)> write;
+};
+
+void WriteWithOffsets(const fs::path& path, openvdb::GridPtrVec grids, std::uint32_t compression) {
+    openvdb::io::File file(path.string());
+    file.setCompression(compression);
+    file.write(grids);
+    file.close();
+}
+
+const Written kWritten[] = {
+    {"streamed.vdb",
+     [](const fs::path& path, openvdb::FloatGrid::Ptr grid) {
+         std::ofstream out(path, std::ios::binary);
+         openvdb::io::Stream(out).write({grid});
+     }},
+    {"offsets.vdb",
+     [](const fs::path& path, openvdb::FloatGrid::Ptr grid) {
+         WriteWithOffsets(path, {grid}, openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK);
+     }},
+    {"zipped-half.vdb",
+     [](const fs::path& path, openvdb::FloatGrid::Ptr grid) {
+         auto half = grid->deepCopy();
+         half->setSaveFloatAsHalf(true);
+         WriteWithOffsets(path, {half}, openvdb::io::COMPRESS_ZIP | openvdb::io::COMPRESS_ACTIVE_MASK);
+     }},
+    {"raw.vdb",
+     [](const fs::path& path, openvdb::FloatGrid::Ptr grid) {
+         WriteWithOffsets(path, {grid}, openvdb::io::COMPRESS_NONE);
+     }},
+};
+
+openvdb::FloatGrid::Ptr Sphere(float radius, float voxel) {
+    openvdb::initialize();
+    auto grid = openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(radius, openvdb::Vec3f(1.5f), voxel);
+    grid->setName("sphere");
+    return grid;
+}
+
+} // namespace
+
+TEST_F(VoxelFiles, FilesTheLibraryWritesLoadWithTheirVoxels) {
+    VDBInterface& vdb = TheVDBInterface();
+    const auto sphere = Sphere(1.0f, 0.1f);
+    for (const Written& w : kWritten) {
+        w.write(dir / w.name, sphere);
+        const int h = Prepare(0.5f);
+        ASSERT_TRUE(vdb.LoadVolume(h, Path(w.name), 0)) << w.name;
+        const auto got = vdb.Grid(h);
+        EXPECT_EQ(got->getName(), "sphere") << w.name;
+        EXPECT_EQ(got->getGridClass(), openvdb::GRID_LEVEL_SET) << w.name;
+        ASSERT_EQ(got->activeVoxelCount(), sphere->activeVoxelCount()) << w.name;
+        const float tolerance = std::string(w.name).find("half") != std::string::npos ? 1e-3f : 0.0f;
+        auto acc = got->getConstAccessor();
+        for (auto it = sphere->cbeginValueAll(); it; ++it)
+            ASSERT_NEAR(acc.getValue(it.getCoord()), *it, tolerance) << w.name;
+        vdb.DisposeVolume(h);
+    }
+}
+
+// One-byte changes of real files, every place of the header and about 600 places after it, are
+// each refused or load a grid that saves and reads back; none takes the host down.
+TEST_F(VoxelFiles, ByteFlipsOfRealFilesAreRefusedOrLoaded) {
+    VDBInterface& vdb = TheVDBInterface();
+    const auto sphere = Sphere(0.3f, 0.2f);
+    std::mt19937 random(70);
+    for (const Written& w : kWritten) {
+        w.write(dir / w.name, sphere);
+        const std::string good = Bytes(w.name);
+        constexpr size_t kHeader = 256;
+        const size_t stride = std::max<size_t>(1, (good.size() - kHeader) / 600);
+        int loaded = 0, refused = 0;
+        for (size_t at = 0; at < good.size(); at += at < kHeader ? 1 : 1 + random() % (2 * stride)) {
+            std::string bytes = good;
+            // One bit, or any other byte.
+            bytes[at] = char(at % 2 ? bytes[at] ^ char(1 << (at / 2 % 8))
+                                    : char(bytes[at] + 1 + int(random() % 255)));
+            std::ofstream(dir / "flipped.vdb", std::ios::binary) << bytes;
+            int count = -1;
+            Tab<int> classes;
+            if (vdb.VolumeFileInfo(Path("flipped.vdb"), count, classes)) {
+                ASSERT_EQ(classes.Count(), count);
+            }
+            const int h = Prepare(0.5f);
+            const auto before = vdb.Grid(h);
+            if (!vdb.LoadVolume(h, Path("flipped.vdb"), 0)) {
+                ASSERT_EQ(vdb.Grid(h), before) << w.name << " at " << at;
+                ++refused;
+            } else {
+                ++loaded;
+                const auto grid = vdb.Grid(h);
+                ASSERT_TRUE(vdb.SaveVolume(h, Path("again.vdb"), u"again")) << w.name << " at " << at;
+                const int again = Prepare(0.5f);
+                ASSERT_TRUE(vdb.LoadVolume(again, Path("again.vdb"), 0)) << w.name << " at " << at;
+                ASSERT_EQ(vdb.Grid(again)->activeVoxelCount(), grid->activeVoxelCount())
+                    << w.name << " at " << at;
+                vdb.DisposeVolume(again);
+            }
+            vdb.DisposeVolume(h);
+        }
+        EXPECT_GT(refused, 0) << w.name;
+        EXPECT_GT(loaded, 0) << w.name; // a changed value or name still loads
+    }
+}
+
+// Grids are taken by their place in the file, whatever their names: twins, and names out of order.
+TEST_F(VoxelFiles, GridsAreLoadedByTheirPlace) {
+    VDBInterface& vdb = TheVDBInterface();
+    const auto sphere = Sphere(1.0f, 0.1f);
+    sphere->setName("density");
+    auto vectors = openvdb::Vec3SGrid::create();
+    vectors->setName("density");
+    vectors->fill(openvdb::CoordBBox({0, 0, 0}, {3, 3, 3}), openvdb::Vec3s(1, 0, 0));
+    auto fog = openvdb::FloatGrid::create();
+    fog->setName("a");
+    fog->setGridClass(openvdb::GRID_FOG_VOLUME);
+    fog->fill(openvdb::CoordBBox({0, 0, 0}, {1, 1, 1}), 1.0f);
+    // A grid that shares the sphere's tree is written as an instance of it.
+    auto twin = sphere->copyGrid();
+    twin->setName("twin");
+    const struct {
+        const char* name;
+        openvdb::GridPtrVec grids;
+        bool offsets;
+    } files[] = {
+        {"twins.vdb", {vectors, sphere}, true},
+        {"twins-streamed.vdb", {vectors, sphere}, false},
+        {"order.vdb", {sphere, fog}, true},
+        {"instance.vdb", {sphere, twin}, true},
+    };
+    for (const auto& f : files) {
+        if (f.offsets) {
+            WriteWithOffsets(dir / f.name, f.grids,
+                             openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK);
+        } else {
+            std::ofstream out(dir / f.name, std::ios::binary);
+            openvdb::io::Stream(out).write(f.grids);
+        }
+        std::string why;
+        voxeltool::VolumeFile checked;
+        ASSERT_TRUE(checked.Open((dir / f.name).string(), why)) << f.name << ": " << why;
+        int count = 0;
+        Tab<int> classes;
+        ASSERT_TRUE(vdb.VolumeFileInfo(Path(f.name), count, classes)) << f.name;
+        ASSERT_EQ(count, int(f.grids.size())) << f.name;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(classes[i], int(f.grids[size_t(i)]->getGridClass())) << f.name << " " << i;
+            const int h = Prepare(0.5f);
+            const bool isFloat = f.grids[size_t(i)]->isType<openvdb::FloatGrid>();
+            ASSERT_EQ(vdb.LoadVolume(h, Path(f.name), i), isFloat) << f.name << " " << i;
+            if (isFloat) {
+                EXPECT_EQ(vdb.Grid(h)->getName(), f.grids[size_t(i)]->getName()) << f.name << " " << i;
+                EXPECT_EQ(vdb.Grid(h)->activeVoxelCount(), f.grids[size_t(i)]->activeVoxelCount())
+                    << f.name << " " << i;
+            }
+            vdb.DisposeVolume(h);
+        }
+        const int h = Prepare(0.5f);
+        EXPECT_FALSE(vdb.LoadVolume(h, Path(f.name), count)) << f.name;
+        vdb.DisposeVolume(h);
     }
 }
 

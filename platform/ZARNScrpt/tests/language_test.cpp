@@ -1,3 +1,4 @@
+#include "platform/ZARNScrpt/ast.h"
 #include "platform/ZARNScrpt/tests/script_fixture.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/hold.h"
@@ -96,6 +97,23 @@ TEST(Language, ItemsCountFromOneAndGrowOnAssignment) {
     Check(cases, std::size(cases));
 }
 
+// Values that hold themselves, or nest deeper than printing goes, print a stand-in there rather than
+// recursing until the stack runs out.
+TEST(Language, ValuesThatHoldThemselvesOrNestDeeplyPrint) {
+    const Case cases[] = {
+        {u"struct Pair (a, b); p = Pair 1 2; p.b = p; p", "(Pair a:1 b:(Pair ...))"},
+        {u"struct Pair (a, b); p = Pair 1 #(); p.b[1] = p; p", "(Pair a:1 b:#((Pair ...)))"},
+        {u"d = Dictionary(); d[#k] = d; d", "(Dictionary #k:(Dictionary ...))"},
+    };
+    Check(cases, std::size(cases));
+    std::u16string text = u"a = #(); ";
+    for (int i = 0; i < 5000; ++i)
+        text += u"a = #(a); ";
+    const std::string shown = Shown(text + u"a");
+    EXPECT_TRUE(StartsWith(shown, "#(#(#(")) << shown.substr(0, 40);
+    EXPECT_EQ(shown.size(), 1000 * 3 + 6) << shown.substr(0, 40); // 1000 arrays entered, then "#(...)"
+}
+
 TEST(Language, FunctionsTakePositionalByReferenceAndKeywordParameters) {
     const Case cases[] = {
         {u"fn add a b = a + b; add 2 3", "5"},
@@ -168,6 +186,28 @@ TEST(Language, BadTextIsASyntaxErrorAndRunsNothing) {
             deep += open;
         EXPECT_TRUE(StartsWith(Shown(deep + u"1"), "error: -- Syntax error")) << WStr(open).ToUTF8();
     }
+    // So are chains that the parser builds without recursing, however long: sums, products, members,
+    // items, "as" and "and". A chain that breaks off at its end is taken down without recursing too.
+    const auto chain = [](const char16_t* first, const char16_t* link, int links) {
+        std::u16string text = first;
+        for (int i = 0; i < links; ++i)
+            text += link;
+        return text;
+    };
+    for (const auto& deep :
+         {chain(u"x = 1", u" + 1", 30000), chain(u"1", u" * 1", 5000), chain(u"a", u".b", 5000),
+          chain(u"a", u"[1]", 5000), chain(u"1", u" as integer", 5000), chain(u"true", u" and true", 5000),
+          chain(u"1", u" + 1", 300000) + u" +"})
+        EXPECT_TRUE(StartsWith(Shown(deep), "error: -- Syntax error")) << WStr(deep.substr(0, 12)).ToUTF8();
+    EXPECT_EQ(Shown(chain(u"1", u" + 1", ZarnScript::kMaxTreeDepth - 4)),
+              std::to_string(ZarnScript::kMaxTreeDepth - 3));
+    // Recursion through functions whose bodies are deep stops before the stack does.
+    const std::string recursed =
+        Shown(u"fn deep n = " + chain(u"(deep n)", u" + 1", ZarnScript::kMaxTreeDepth - 10) + u"; deep 1");
+    EXPECT_TRUE(recursed.find("nests too deeply") != std::string::npos ||
+                recursed.find("Call stack overflow") != std::string::npos)
+        << recursed;
+
     Shown(u"x = 7");
     EXPECT_EQ(Shown(u"x = 9\nx = (x = 8) \"unclosed"),
               "error: -- Syntax error: at line 2, column 13: string without its closing quote");

@@ -5,12 +5,21 @@
 #include "platform/alembic/storage/Hdf5QuietErrors.h"
 
 #include <hdf5.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+
+// The sanitizers' hook run at a report (libFuzzer writes its crash input there); absent elsewhere.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace abcread {
 
@@ -67,7 +76,8 @@ std::vector<T> attributeValues(hid_t iLoc, const std::string& iName, hid_t iMemT
     Hid type(H5Aget_type(attr), "type of " + iName);
     const hssize_t n = H5Sget_simple_extent_npoints(space);
     const size_t stored = H5Tget_size(type);
-    if (n < 0 || n > (1 << 24) || stored == 0 || static_cast<uint64_t>(n) > H5Aget_storage_size(attr) / stored)
+    if (n < 0 || n > (1 << 24) || stored == 0 ||
+        static_cast<uint64_t>(n) > H5Aget_storage_size(attr) / stored)
         throw Error("HDF5 archive: attribute " + iName + " has an invalid size");
     std::vector<T> values(static_cast<size_t>(n));
     if (!values.empty() && H5Aread(attr, iMemType, values.data()) < 0)
@@ -339,7 +349,9 @@ bool IsHdf5File(const std::string& iFileName) {
     return in.gcount() == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
-void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
+namespace {
+
+void ReadInProcess(const std::string& iFileName, Archive& oArchive) {
     Alembic::Storage::Hdf5QuietErrors quiet;
     // A damaged file can leave objects open inside the library on its error paths; closing the file
     // closes them too, so that nothing of it outlives the read.
@@ -392,6 +404,43 @@ void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
     std::sort(oArchive.sampleBlocks.begin(), oArchive.sampleBlocks.end());
     oArchive.sampleBlocks.erase(std::unique(oArchive.sampleBlocks.begin(), oArchive.sampleBlocks.end()),
                                 oArchive.sampleBlocks.end());
+}
+
+} // namespace
+
+// The HDF5 library trusts the file: a damaged one can make it read or write past its buffers. The file
+// is read first in a child process; only one the child read through, or refused with an error, is read
+// here, since the reading goes the same way each time.
+void ReadHdf5Archive(const std::string& iFileName, Archive& oArchive) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A crash ends the child alone, and a sanitizer's report in it is its own, not the process's.
+        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGXCPU})
+            ::signal(crash, SIG_DFL);
+        if (__sanitizer_set_death_callback)
+            __sanitizer_set_death_callback(nullptr);
+        const rlimit cpu{60, 61};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        int code = 2;
+        try {
+            ReadInProcess(iFileName, oArchive);
+            code = 0;
+        } catch (const Error&) {
+            code = 3; // not 1, the code a sanitizer ends a process with after its report
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    pid_t reaped = -1;
+    if (child > 0)
+        do
+            reaped = ::waitpid(child, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+    if (reaped != child || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
+        throw Error("The HDF5 library fails on the file " + iFileName);
+    ReadInProcess(iFileName, oArchive);
 }
 
 } // namespace abcread

@@ -99,8 +99,9 @@ TEST_F(IniTest, ReadsWithTheHostsRules) {
     EXPECT_EQ(Get(u"Missing", u"K", u"trailing   "), u"trailing");
     EXPECT_EQ(lookup.SectionNames(), ini.SectionNames());
     // A key written twice, in any case, is listed once, as first written.
-    EXPECT_EQ(ini.KeyNames(u"general"), (std::vector<std::u16string>{u"Plain", u"Quoted", u"Single", u"Mismatched",
-                                                                     u"Inner", u"Equals", u"Empty", u"Dup"}));
+    EXPECT_EQ(ini.KeyNames(u"general"),
+              (std::vector<std::u16string>{u"Plain", u"Quoted", u"Single", u"Mismatched", u"Inner", u"Equals",
+                                           u"Empty", u"Dup"}));
 }
 
 TEST_F(IniTest, ADocumentWrittenAnewHasExactlyTheLinesAppended) {
@@ -115,6 +116,31 @@ TEST_F(IniTest, ADocumentWrittenAnewHasExactlyTheLinesAppended) {
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
               1);
+}
+
+TEST_F(IniTest, SettingManyValuesAtOnceWritesWhatSettingThemInTurnWrites) {
+    const std::vector<std::pair<std::u16string, std::u16string>> values = {
+        {u"A", u"1"}, {u" b ", u"2"}, {u"New", u"3"}, {u"new", u"4"}, {u"Last", u"5"}};
+    for (const char* document : {"", "[Other]\nx=1\n", "[ale\xf2n]\r\r", "[General]\na=0\nB = 9\na=7\n; note\n\n[Next]\nk=v\n",
+                                 "[general]\n; only a comment\n[General]\nlast=0\n", "x=1\n[General"}) {
+        const auto path = dir_ / "test.ini";
+        Write(document);
+        IniFile one, each;
+        ASSERT_TRUE(one.Load(path));
+        ASSERT_TRUE(each.Load(path));
+        one.SetValues(u"General", values);
+        for (const auto& [key, value] : values)
+            each.SetValue(u"General", key, value);
+        ASSERT_TRUE(one.Save(path));
+        const std::string once = Read();
+        ASSERT_TRUE(each.Save(path));
+        EXPECT_EQ(once, Read()) << document;
+        // What was saved loads to itself.
+        IniFile again;
+        ASSERT_TRUE(again.Load(path));
+        ASSERT_TRUE(again.Save(path));
+        EXPECT_EQ(once, Read()) << document;
+    }
 }
 
 TEST_F(IniTest, IntegersFollowTheHostsReader) {
@@ -210,17 +236,18 @@ TEST_F(IniTest, ARewriteKeepsTheOldFileOnFailureAndTheFilesNature) {
     const std::string before = "[S]\nkeep=1\n";
     Write(before);
     const std::u16string big(6000, u'x');
-    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(
-                  1024, [&] { return WritePrivateProfileStringW(u"S", u"big", big.c_str(), file_.c_str()) ? 1 : 0; }),
-              0);
+    EXPECT_EQ(
+        zarn_testing::ExitCodeUnderFileSizeLimit(
+            1024,
+            [&] { return WritePrivateProfileStringW(u"S", u"big", big.c_str(), file_.c_str()) ? 1 : 0; }),
+        0);
     EXPECT_EQ(Read(), before);
     IniFile ini;
     ASSERT_TRUE(ini.Load(file));
     ini.SetValue(u"S", u"big", big);
     std::string error;
-    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(1024, [&] {
-                  return !ini.Save(file, &error) && error == "File too large" ? 0 : 1;
-              }),
+    EXPECT_EQ(zarn_testing::ExitCodeUnderFileSizeLimit(
+                  1024, [&] { return !ini.Save(file, &error) && error == "File too large" ? 0 : 1; }),
               0);
     EXPECT_EQ(Read(), before);
 

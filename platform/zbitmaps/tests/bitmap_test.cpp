@@ -1,12 +1,17 @@
 #include "platform/zbitmaps/bitmap.h"
 
 #include "platform/zassets/fileresolution.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/hostlog.h"
 #include "platform/zkernel/shadecontext.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 TEST(BitmapTex, ReadsTheImageSizeAndKeepsItsPlacement) {
@@ -103,6 +108,30 @@ TEST(BitmapTex, SamplesThePixelUnderItsPlacedCoordinates) {
     }
     map->SetMapName(u"missing.png");
     EXPECT_EQ(map->EvalMono(sc), 0.0f);
+    map->DeleteMe();
+    std::filesystem::remove(file);
+}
+
+// A header claiming more than the host decodes is refused before any pixel is read, and the host log
+// names the file.
+TEST(BitmapTex, ImagesBeyondTheLimitAreRefusedWithAWarning) {
+    std::string tall = "BM";
+    for (const std::uint32_t field : {54u, 0u, 54u, 40u, 2u, 8454146u})
+        tall.append(reinterpret_cast<const char*>(&field), 4);
+    tall += std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0');
+    const auto file =
+        std::filesystem::temp_directory_path() / ("zbitmaps_tall_" + std::to_string(::getpid()) + ".bmp");
+    std::ofstream(file, std::ios::binary) << tall;
+    GetCOREInterface()->Log()->Clear();
+    BitmapTex* map = NewDefaultBitmapTex();
+    map->SetMapName(WStr::FromUTF8(file.string()).data());
+    EXPECT_EQ(map->GetBitmap(0), nullptr);
+    const auto& entries = GetCOREInterface()->Log()->Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, DWORD(SYSLOG_WARN));
+    EXPECT_NE(entries[0].text.ToUTF8().find(file.string() + " is an image of 2 x 8454146 pixels"),
+              std::string::npos)
+        << entries[0].text.ToUTF8();
     map->DeleteMe();
     std::filesystem::remove(file);
 }

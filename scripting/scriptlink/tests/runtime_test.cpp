@@ -2,6 +2,11 @@
 
 #include "platform/ZARNScrpt/value.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace scriptlink_test;
 
 namespace {
@@ -81,8 +86,20 @@ TEST(Runtime, OtherThreadsNeedTheToken) {
          "        except RuntimeError as e:\n"
          "            results.append(str(e).split(' (')[0])\n"
          "t = threading.Thread(target=worker)\nt.start()\nt.join()");
-    EXPECT_EQ(
-        Repr("set(results)"),
-        "{'ZarnScript call is only allowed on Python main thread'}");
+    EXPECT_EQ(Repr("set(results)"), "{'ZarnScript call is only allowed on Python main thread'}");
     EXPECT_EQ(Repr("len(results)"), "4");
+}
+
+// A script file is handed to Python whole: a NUL inside it is refused, as Python refuses it, rather
+// than ending the code there and running what came before.
+TEST(HostPython, FilesWithNullBytesAreRefusedWhole) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("zarn_null_" + std::to_string(::getpid()) + ".py");
+    const char text[] = "import sys\nsys.nullRan = 1\n\0sys.after = 2\n";
+    std::ofstream(file, std::ios::binary) << std::string(text, sizeof text - 1);
+    WStr traceback;
+    EXPECT_FALSE(scriptlink_test::Python().ExecuteFile(file, traceback));
+    EXPECT_NE(traceback.ToUTF8().find("null bytes"), std::string::npos) << traceback.ToUTF8();
+    EXPECT_EQ(scriptlink_test::Repr("hasattr(__import__('sys'), 'nullRan')"), "False");
+    std::filesystem::remove(file);
 }

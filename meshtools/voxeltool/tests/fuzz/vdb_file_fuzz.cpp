@@ -3,6 +3,8 @@
 
 #include "cmake/fuzz/fuzz_support.h"
 #include "meshtools/voxeltool/vdb_interface.h"
+#include "platform/zkernel/core.h"
+#include "platform/zkernel/hostlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VDBInterface& vdb = TheVDBInterface();
@@ -36,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vdb.DisposeVolume(again);
     }
     vdb.DisposeVolume(h);
+    GetCOREInterface()->Log()->Clear(); // a refusal's entry, which would keep memory from input to input
     return 0;
 }
