@@ -235,8 +235,10 @@ std::vector<RatioSummary> Summarise(const std::vector<FigureTable>& rounds,
     std::vector<Pair> pairs;
     for (const FigureTable& round : rounds)
         for (RatioResult& result : round.Results(ratios)) {
+            // One pair may carry two goals (say ≤ 1x and ≤ 1.5x): each is summarised apart.
             auto same = [&](const Pair& p) {
-                return p.first.measured == result.measured && p.first.anchor == result.anchor;
+                return p.first.measured == result.measured && p.first.anchor == result.anchor &&
+                       p.first.goal.Text(p.first.measure) == result.goal.Text(result.measure);
             };
             auto found = std::find_if(pairs.begin(), pairs.end(), same);
             if (found == pairs.end())

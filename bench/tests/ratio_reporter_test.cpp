@@ -82,6 +82,12 @@ TEST(FigureTable, RoundsOfSeparateProcessesAreJudgedOnTheirMedian) {
     // A round without the anchor counts for nothing; a damaged line is refused.
     rounds.emplace_back().AddTime("Build/0", 0.001);
     EXPECT_EQ(bench::Summarise(rounds, {ratios[0]})[0].rounds, 3);
+    // Two goals on one pair keep their own verdicts.
+    const std::vector<bench::RatioSummary> two =
+        bench::Summarise(rounds, {ratios[0], {"Build/*", "Reference/*", bench::AtMost(2.5)}});
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].verdict + "|" + two[1].verdict, "FALLS SHORT|holds");
+    EXPECT_EQ(two[1].rounds, 3);
     std::stringstream damaged("Build/0\t0.002x\ts\n");
     EXPECT_FALSE(bench::FigureTable().Read(damaged));
 }
