@@ -31,7 +31,10 @@ constexpr USHORT kObjectRefsChunk = 0x0024;
 constexpr USHORT kNodesChunk = 0x0030;
 constexpr USHORT kNodeChunk = 0x0031;
 constexpr std::uint32_t kMagic = 0x4E43535A; // "ZSCN"
-constexpr std::uint32_t kVersion = 1;
+// Version 2 keeps each node's transform relative to its parent; version 1 kept the world transform,
+// which loses a child's own transform under a parent that cannot be inverted (scaled to zero).
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kWorldTransformsVersion = 1;
 // A parameter block's class: it is made from its owner's class, not found by its own.
 constexpr std::int32_t kBlockClass = -2;
 
@@ -247,7 +250,7 @@ bool SaveSceneFile(const std::filesystem::path& file, std::string& error) {
         Put(body, static_cast<std::int32_t>(parent == nodeIndex.end() ? -1 : parent->second));
         Put(body, static_cast<std::int32_t>(objects.IndexOf(node->GetObjectRef())));
         Put(body, static_cast<std::int32_t>(objects.IndexOf(node->GetMtl())));
-        const Matrix3 tm = node->GetNodeTM(0);
+        const Matrix3 tm = node->GetLocalTM(0);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 3; ++c)
                 Put(body, tm.GetRow(r)[c]);
@@ -280,6 +283,7 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
     std::vector<ObjectRecord> records;
     std::vector<NodeRecord> nodes;
     std::vector<RefHolder<ReferenceTarget>> made;
+    std::uint32_t version = 0;
     try {
         ZarnSDK::MemoryLoad l(std::move(bytes));
         Expect(l, kHeaderChunk);
@@ -287,7 +291,8 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
             Reader r(l);
             if (r.Get<std::uint32_t>() != kMagic)
                 throw std::runtime_error("is not a scene file");
-            if (r.Get<std::uint32_t>() > kVersion)
+            version = r.Get<std::uint32_t>();
+            if (version > kVersion)
                 throw std::runtime_error("was saved by a newer host");
         }
         Close(l);
@@ -447,7 +452,10 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
         node->SetName(rec.name.data());
         if (rec.parent >= 0)
             created[static_cast<size_t>(rec.parent)]->AttachChild(node, 0);
-        node->SetNodeTM(0, rec.tm);
+        if (version <= kWorldTransformsVersion)
+            node->SetNodeTM(0, rec.tm);
+        else
+            node->SetLocalTM(0, rec.tm);
         if (rec.material >= 0)
             node->SetMtl(static_cast<Mtl*>(made[static_cast<size_t>(rec.material)].get()));
         created.push_back(node);
