@@ -418,6 +418,11 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
             if (static_cast<int>(refs.size()) > maker->NumRefs())
                 throw std::runtime_error("an object holds more references than its class has");
             for (size_t r = 0; r < refs.size(); ++r) {
+                // A block is saved by its owner and made from its owner's class: held by anything
+                // else, it would be saved as that one's and could not be made again.
+                if (refs[r] >= 0 && records[static_cast<size_t>(refs[r])].classIndex == kBlockClass &&
+                    records[static_cast<size_t>(refs[r])].owner != static_cast<std::int32_t>(i))
+                    throw std::runtime_error("a parameter block is held by an object other than its owner");
                 ReferenceTarget* target = refs[r] < 0 ? nullptr : made[static_cast<size_t>(refs[r])].get();
                 if (auto* block = dynamic_cast<IParamBlock2*>(maker)) {
                     block->SetReference(static_cast<int>(r), target);
