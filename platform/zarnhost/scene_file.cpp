@@ -220,6 +220,16 @@ bool SaveSceneFile(const std::filesystem::path& file, std::string& error) {
             Put(body, ownerRef);
             Put(body, static_cast<std::int16_t>(block->ID()));
         } else {
+            // A file that could not be opened again is not written: the old one stays.
+            if (!ClassDirectory::Get().FindClass(entry.target->SuperClassID(), entry.target->ClassID())) {
+                WStr name;
+                entry.target->GetClassName(name, false);
+                const ClassKey key{entry.target->SuperClassID(), entry.target->ClassID().PartA(),
+                                   entry.target->ClassID().PartB()};
+                error = "an object of the class " + (name.str().empty() ? ClassText(key) : name.ToUTF8()) +
+                        " could not be saved: no class the host knows makes it again";
+                return false;
+            }
             Put(body, static_cast<std::int32_t>(classOf(entry.target)));
         }
         body.EndChunk();

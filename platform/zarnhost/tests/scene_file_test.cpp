@@ -5,6 +5,7 @@
 #include "platform/zarnhost/sceneloader.h"
 
 #include "platform/zattrblocks/paramblock.h"
+#include "platform/zkernel/camera.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
@@ -123,6 +124,17 @@ TEST_F(SceneFile, BrokenFilesAreRefusedAndTheSceneStays) {
     EXPECT_NE(error.find("class the host does not know"), std::string::npos) << error;
 
     EXPECT_EQ(GetCOREInterface()->GetINodeByName(u"Parent"), before);
+}
+
+// A camera is an object no class of the host makes again: the scene is not saved, the old file stays.
+TEST_F(SceneFile, AnObjectTheHostCannotMakeAgainIsNotSaved) {
+    std::string error;
+    ASSERT_TRUE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error)) << error;
+    const std::vector<char> before = Bytes(dir_ / "s.zsc");
+    GetCOREInterface()->CreateObjectNode(new KeyedCamera);
+    EXPECT_FALSE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error));
+    EXPECT_NE(error.find("no class the host knows makes it again"), std::string::npos) << error;
+    EXPECT_EQ(Bytes(dir_ / "s.zsc"), before);
 }
 
 // The host program runs the example: the chosen name before saving and after opening.
