@@ -6,6 +6,7 @@
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/dependents.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/ioapi.h"
 #include "platform/zkernel/mtl.h"
@@ -434,6 +435,9 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
                     records[static_cast<size_t>(refs[r])].owner != static_cast<std::int32_t>(i))
                     throw std::runtime_error("a parameter block is held by an object other than its owner");
                 ReferenceTarget* target = refs[r] < 0 ? nullptr : made[static_cast<size_t>(refs[r])].get();
+                // Objects that hold each other in a loop would never be freed, and a notice would go round.
+                if (MakesReferenceLoop(maker, target))
+                    throw std::runtime_error("objects refer to each other in a loop");
                 if (auto* block = dynamic_cast<IParamBlock2*>(maker)) {
                     block->SetReference(static_cast<int>(r), target);
                 } else {
