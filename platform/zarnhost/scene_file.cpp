@@ -6,6 +6,7 @@
 #include "platform/zattrblocks/paramblock.h"
 #include "platform/zkernel/classdir.h"
 #include "platform/zkernel/core.h"
+#include "platform/zkernel/dependents.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/ioapi.h"
 #include "platform/zkernel/mtl.h"
@@ -31,7 +32,10 @@ constexpr USHORT kObjectRefsChunk = 0x0024;
 constexpr USHORT kNodesChunk = 0x0030;
 constexpr USHORT kNodeChunk = 0x0031;
 constexpr std::uint32_t kMagic = 0x4E43535A; // "ZSCN"
-constexpr std::uint32_t kVersion = 1;
+// Version 2 keeps each node's transform relative to its parent; version 1 kept the world transform,
+// which loses a child's own transform under a parent that cannot be inverted (scaled to zero).
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kWorldTransformsVersion = 1;
 // A parameter block's class: it is made from its owner's class, not found by its own.
 constexpr std::int32_t kBlockClass = -2;
 
@@ -217,6 +221,16 @@ bool SaveSceneFile(const std::filesystem::path& file, std::string& error) {
             Put(body, ownerRef);
             Put(body, static_cast<std::int16_t>(block->ID()));
         } else {
+            // A file that could not be opened again is not written: the old one stays.
+            if (!ClassDirectory::Get().FindClass(entry.target->SuperClassID(), entry.target->ClassID())) {
+                WStr name;
+                entry.target->GetClassName(name, false);
+                const ClassKey key{entry.target->SuperClassID(), entry.target->ClassID().PartA(),
+                                   entry.target->ClassID().PartB()};
+                error = "an object of the class " + (name.str().empty() ? ClassText(key) : name.ToUTF8()) +
+                        " could not be saved: no class the host knows makes it again";
+                return false;
+            }
             Put(body, static_cast<std::int32_t>(classOf(entry.target)));
         }
         body.EndChunk();
@@ -247,7 +261,7 @@ bool SaveSceneFile(const std::filesystem::path& file, std::string& error) {
         Put(body, static_cast<std::int32_t>(parent == nodeIndex.end() ? -1 : parent->second));
         Put(body, static_cast<std::int32_t>(objects.IndexOf(node->GetObjectRef())));
         Put(body, static_cast<std::int32_t>(objects.IndexOf(node->GetMtl())));
-        const Matrix3 tm = node->GetNodeTM(0);
+        const Matrix3 tm = node->GetLocalTM(0);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 3; ++c)
                 Put(body, tm.GetRow(r)[c]);
@@ -280,6 +294,7 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
     std::vector<ObjectRecord> records;
     std::vector<NodeRecord> nodes;
     std::vector<RefHolder<ReferenceTarget>> made;
+    std::uint32_t version = 0;
     try {
         ZarnSDK::MemoryLoad l(std::move(bytes));
         Expect(l, kHeaderChunk);
@@ -287,7 +302,8 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
             Reader r(l);
             if (r.Get<std::uint32_t>() != kMagic)
                 throw std::runtime_error("is not a scene file");
-            if (r.Get<std::uint32_t>() > kVersion)
+            version = r.Get<std::uint32_t>();
+            if (version > kVersion)
                 throw std::runtime_error("was saved by a newer host");
         }
         Close(l);
@@ -413,7 +429,15 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
             if (static_cast<int>(refs.size()) > maker->NumRefs())
                 throw std::runtime_error("an object holds more references than its class has");
             for (size_t r = 0; r < refs.size(); ++r) {
+                // A block is saved by its owner and made from its owner's class: held by anything
+                // else, it would be saved as that one's and could not be made again.
+                if (refs[r] >= 0 && records[static_cast<size_t>(refs[r])].classIndex == kBlockClass &&
+                    records[static_cast<size_t>(refs[r])].owner != static_cast<std::int32_t>(i))
+                    throw std::runtime_error("a parameter block is held by an object other than its owner");
                 ReferenceTarget* target = refs[r] < 0 ? nullptr : made[static_cast<size_t>(refs[r])].get();
+                // Objects that hold each other in a loop would never be freed, and a notice would go round.
+                if (MakesReferenceLoop(maker, target))
+                    throw std::runtime_error("objects refer to each other in a loop");
                 if (auto* block = dynamic_cast<IParamBlock2*>(maker)) {
                     block->SetReference(static_cast<int>(r), target);
                 } else {
@@ -447,7 +471,10 @@ bool OpenSceneFile(const std::filesystem::path& file, std::string& error) {
         node->SetName(rec.name.data());
         if (rec.parent >= 0)
             created[static_cast<size_t>(rec.parent)]->AttachChild(node, 0);
-        node->SetNodeTM(0, rec.tm);
+        if (version <= kWorldTransformsVersion)
+            node->SetNodeTM(0, rec.tm);
+        else
+            node->SetLocalTM(0, rec.tm);
         if (rec.material >= 0)
             node->SetMtl(static_cast<Mtl*>(made[static_cast<size_t>(rec.material)].get()));
         created.push_back(node);

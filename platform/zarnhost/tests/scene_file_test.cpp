@@ -5,6 +5,7 @@
 #include "platform/zarnhost/sceneloader.h"
 
 #include "platform/zattrblocks/paramblock.h"
+#include "platform/zkernel/camera.h"
 #include "platform/zkernel/core.h"
 #include "platform/zkernel/inode.h"
 #include "platform/zkernel/mtl.h"
@@ -46,7 +47,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::filesystem::path Write(const std::vector<char>& bytes) const {
-        std::ofstream(dir_ / "broken.zsc", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(dir_ / "broken.zsc", std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
         return dir_ / "broken.zsc";
     }
     std::filesystem::path dir_;
@@ -70,6 +72,32 @@ TEST_F(SceneFile, WhatIsSavedOpensAgain) {
     ASSERT_NE(tri, nullptr);
     EXPECT_EQ(tri->GetMesh().getNumFaces(), 1);
     EXPECT_EQ(tri->GetMesh().getVert(2), Point3(1, 1, 0));
+}
+
+// A child keeps its own transform under a parent scaled to zero, which a world transform cannot give
+// back; a file of the first version holds world transforms and still opens as such.
+TEST_F(SceneFile, NodesKeepTheirTransformRelativeToTheirParent) {
+    Interface* core = GetCOREInterface();
+    std::string error;
+    ASSERT_TRUE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error)) << error;
+    std::vector<char> first = Bytes(dir_ / "s.zsc");
+    first[10] = 1; // the header's version, after the chunk's header and the magic
+    ASSERT_TRUE(zarnhost::OpenSceneFile(Write(first), error)) << error;
+    EXPECT_EQ(core->GetINodeByName(u"Child")->GetNodeTM(0).GetTrans(), Point3(0, 0, 5));
+
+    Matrix3 flat; // the parent flattened onto its y-z plane
+    flat.SetRow(0, Point3(0, 0, 0));
+    flat.SetTrans(Point3(1, 2, 3));
+    core->GetINodeByName(u"Parent")->SetNodeTM(0, flat);
+    Matrix3 own = RotateZMatrix(0.5f);
+    own.SetTrans(Point3(4, 0, 5));
+    core->GetINodeByName(u"Child")->SetLocalTM(0, own);
+    ASSERT_TRUE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error)) << error;
+    core->ResetScene();
+    ASSERT_TRUE(zarnhost::OpenSceneFile(dir_ / "s.zsc", error)) << error;
+    ASSERT_NE(core->GetINodeByName(u"Child"), nullptr);
+    EXPECT_EQ(core->GetINodeByName(u"Child")->GetLocalTM(0), own);
+    EXPECT_EQ(core->GetINodeByName(u"Parent")->GetNodeTM(0), flat);
 }
 
 TEST_F(SceneFile, BrokenFilesAreRefusedAndTheSceneStays) {
@@ -98,6 +126,17 @@ TEST_F(SceneFile, BrokenFilesAreRefusedAndTheSceneStays) {
     EXPECT_EQ(GetCOREInterface()->GetINodeByName(u"Parent"), before);
 }
 
+// A camera is an object no class of the host makes again: the scene is not saved, the old file stays.
+TEST_F(SceneFile, AnObjectTheHostCannotMakeAgainIsNotSaved) {
+    std::string error;
+    ASSERT_TRUE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error)) << error;
+    const std::vector<char> before = Bytes(dir_ / "s.zsc");
+    GetCOREInterface()->CreateObjectNode(new KeyedCamera);
+    EXPECT_FALSE(zarnhost::SaveSceneFile(dir_ / "s.zsc", error));
+    EXPECT_NE(error.find("no class the host knows makes it again"), std::string::npos) << error;
+    EXPECT_EQ(Bytes(dir_ / "s.zsc"), before);
+}
+
 // The host program runs the example: the chosen name before saving and after opening.
 std::string RunHost(const std::string& args) {
     const std::string command = std::string(ZARN_BINARY_DIR) + "/bin/zarnhost " + args + " 2>&1";
@@ -113,13 +152,14 @@ std::string RunHost(const std::string& args) {
 
 TEST_F(SceneFile, TheSwitcherExampleKeepsItsChoiceThroughSaveAndOpen) {
     const std::string saved = (dir_ / "s.zsc").string();
-    const std::string first = RunHost("--plugins " ZARN_PLUGIN_DIR " --scene " ZARN_SOURCE_DIR
-                                  "/examples/switcher.json --script 'm = $Box.material; m.SelectMaterialByName "
-                                  "\"blue\"; print (m.selectedname())' --save " +
-                                  saved);
+    const std::string first =
+        RunHost("--plugins " ZARN_PLUGIN_DIR " --scene " ZARN_SOURCE_DIR
+                "/examples/switcher.json --script 'm = $Box.material; m.SelectMaterialByName "
+                "\"blue\"; print (m.selectedname())' --save " +
+                saved);
     EXPECT_NE(first.find("\nblue\n"), std::string::npos) << first;
-    const std::string second =
-        RunHost("--plugins " ZARN_PLUGIN_DIR " --open " + saved + " --script 'print ($Box.material.selectedname())'");
+    const std::string second = RunHost("--plugins " ZARN_PLUGIN_DIR " --open " + saved +
+                                       " --script 'print ($Box.material.selectedname())'");
     EXPECT_NE(second.find("\nblue\n"), std::string::npos) << second;
 }
 
