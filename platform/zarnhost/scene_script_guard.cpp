@@ -84,15 +84,18 @@ WStr FileText(Value* v) {
     return v && (v->tag == &String_class || v->tag == &Name_class) ? WStr(v->to_string()) : WStr();
 }
 
-// The file that a published function's parameter names in this call: the argument (or the variable
-// behind &name), else the parameter's default.
+// An argument's value, or that of the variable behind &name.
+Value* ArgumentValue(Value* given) {
+    Value* v = given->eval();
+    return v->tag == &ThunkReference_class ? static_cast<ThunkReference*>(v)->target->eval() : v;
+}
+
+// The file that a published function's parameter names in this call: the argument, else the
+// parameter's default.
 WStr FileParameter(const FPParamDef& def, Value* given) {
     if (!given)
         return def.HasDefault() && IsStringType(def.defaultValue.type) ? def.defaultValue.AsString() : WStr();
-    Value* v = given->eval();
-    if (v->tag == &ThunkReference_class)
-        v = static_cast<ThunkReference*>(v)->target->eval();
-    return FileText(v);
+    return FileText(ArgumentValue(given));
 }
 
 // Whether a bool argument (or the parameter's default) asks for the write: anything but false does, as
@@ -100,9 +103,7 @@ WStr FileParameter(const FPParamDef& def, Value* given) {
 bool AsksToWrite(const FPParamDef& def, Value* given) {
     if (!given)
         return def.HasDefault() && def.defaultValue.AsBool();
-    Value* v = given->eval();
-    if (v->tag == &ThunkReference_class)
-        v = static_cast<ThunkReference*>(v)->target->eval();
+    Value* v = ArgumentValue(given);
     return v->tag != &Boolean_class || v->to_bool();
 }
 

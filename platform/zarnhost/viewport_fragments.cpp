@@ -175,8 +175,8 @@ BackgroundFragment::BackgroundFragment(int width, int height, const ViewportLook
         std::vector<std::uint8_t> image;
         std::string why;
         if (!ZarnSDK::Util::DecodeImageRGBA(look.backgroundImage, header, image, why)) {
-            error =
-                look.backgroundImage + ": not a readable image of at most 16384 pixels a side (" + why + ")";
+            error = look.backgroundImage + ": not a readable image of at most " +
+                    std::to_string(ZarnSDK::Util::kMaxImageSide) + " pixels a side (" + why + ")";
             return;
         }
         const int w = header.width, h = header.height;

@@ -80,28 +80,30 @@ bool Check(std::FILE* f, ImageHeader& header, std::string& why) {
     return true;
 }
 
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file opened and its header checked; null with the reason otherwise.
+File OpenChecked(const std::string& file, ImageHeader& header, std::string& why) {
+    header = {};
+    File f(file.empty() ? nullptr : std::fopen(file.c_str(), "rb"));
+    if (!f) {
+        why = "cannot be opened";
+        return nullptr;
+    }
+    return Check(f.get(), header, why) ? std::move(f) : nullptr;
+}
+
 } // namespace
 
 bool ReadImageHeader(const std::string& file, ImageHeader& header, std::string& why) {
-    header = {};
-    const std::unique_ptr<std::FILE, FileCloser> f(file.empty() ? nullptr : std::fopen(file.c_str(), "rb"));
-    if (!f) {
-        why = "cannot be opened";
-        return false;
-    }
-    return Check(f.get(), header, why);
+    return OpenChecked(file, header, why) != nullptr;
 }
 
 bool DecodeImageRGBA(const std::string& file, ImageHeader& header, std::vector<std::uint8_t>& pixels,
                      std::string& why) {
     pixels.clear();
-    header = {};
-    const std::unique_ptr<std::FILE, FileCloser> f(file.empty() ? nullptr : std::fopen(file.c_str(), "rb"));
-    if (!f) {
-        why = "cannot be opened";
-        return false;
-    }
-    if (!Check(f.get(), header, why))
+    const File f = OpenChecked(file, header, why);
+    if (!f)
         return false;
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load_from_file(f.get(), &w, &h, &channels, 4);
