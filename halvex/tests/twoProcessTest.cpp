@@ -494,6 +494,9 @@ TEST_F(TwoProcessTest, AcceptingGoesOnAfterRunningOutOfDescriptors) {
         flood.push_back(RawSocket::connectTo("::1", port));
     ASSERT_TRUE(queue.waitFor([&] { return ask(link, "log").find(failure) != std::string::npos; }));
     std::this_thread::sleep_for(500ms); // more attempts fail meanwhile
+    // A run of failures says so once. Once the flood goes, the peer closes those connections
+    // while it accepts the queued ones, so a new, short run may begin: that one is not counted.
+    EXPECT_EQ(countOf(ask(link, "log"), failure), 1u);
     flood.clear();
 
     const HalvexLinkId again = Halvex_AppLink_getRemoteAppLink("EchoPeer", "::1", port);
@@ -501,7 +504,6 @@ TEST_F(TwoProcessTest, AcceptingGoesOnAfterRunningOutOfDescriptors) {
     ASSERT_EQ(Halvex_AppLink_start(again, 30000), 1);
     ASSERT_TRUE(queue.waitFor([&] { return Halvex_AppLink_getState(again) == HALVEX_STARTED_LINK_STATE; }));
     const std::string log = ask(again, "log"); // answered over the new link: it was accepted
-    EXPECT_EQ(countOf(log, failure), 1u) << log;
     EXPECT_EQ(countOf(log, "stopped accepting"), 0u) << log;
 }
 
