@@ -148,6 +148,10 @@ void CIntervalSet::AddIntersection(CIntervalSet& target, const SInterval& i) con
     }
 }
 
+void CIntervalSet::EraseShorter(double length) {
+    std::erase_if(members, [length](const SInterval& m) { return !(m.upper - m.lower > length); });
+}
+
 SInterval CIntervalSet::GetHull() const {
     if (members.empty())
         return {0, 0, SInterval::kLowerClosed};

@@ -47,6 +47,8 @@ public:
     bool Empty() const { return members.empty(); }
     std::size_t Size() const { return members.size(); }
     void Clear() { members.clear(); }
+    // Drops the members no longer than length.
+    void EraseShorter(double length);
     const Members& GetMembers() const { return members; }
     bool operator==(const CIntervalSet&) const = default;
 

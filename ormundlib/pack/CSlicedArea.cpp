@@ -392,7 +392,8 @@ void CSlicedArea::GrowBox(const CSlicedArea& outline, const CVector2& offset) {
              std::max(outline.box.ymax + offset.y, box.ymin));
 }
 
-void CSlicedArea::Occupy(const CSlicedArea& outline, const CVector2& offset) {
+template <class Done>
+void CSlicedArea::OccupySlices(const CSlicedArea& outline, const CVector2& offset, Done done) {
     const long i0 = long(std::floor((outline.box.xmin + offset.x - box.xmin) / sliceWidth + 0.5));
     const long nA = long(slices.size());
     for (long j = 0; j < long(outline.slices.size()); ++j) {
@@ -403,7 +404,16 @@ void CSlicedArea::Occupy(const CSlicedArea& outline, const CVector2& offset) {
             break;
         for (const SInterval& a : outline.slices[std::size_t(j)].GetMembers())
             slices[std::size_t(i)].Subtract(RightOpen(a.lower + offset.y, a.upper + offset.y));
+        done(slices[std::size_t(i)]);
     }
+}
+
+void CSlicedArea::Occupy(const CSlicedArea& outline, const CVector2& offset) {
+    OccupySlices(outline, offset, [](CIntervalSet&) {});
+}
+
+void CSlicedArea::OccupyClosingGaps(const CSlicedArea& outline, const CVector2& offset) {
+    OccupySlices(outline, offset, [w = sliceWidth](CIntervalSet& free) { free.EraseShorter(w); });
 }
 
 } // namespace NOMD::NFinalPack

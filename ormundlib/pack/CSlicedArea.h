@@ -45,6 +45,9 @@ public:
     double FindLowestFit(const CSlicedArea& outline, long offset) const;
     void GrowBox(const CSlicedArea& outline, const CVector2& offset);
     void Occupy(const CSlicedArea& outline, const CVector2& offset);
+    // Occupy, then the free gaps no taller than a slice is wide left in the slices the outline
+    // covers are taken too: few outlines fit them, and every later search would step over them.
+    void OccupyClosingGaps(const CSlicedArea& outline, const CVector2& offset);
 
     std::int32_t sliceLimit = kDefaultSliceLimit;
     double sliceWidth;
@@ -53,6 +56,9 @@ public:
 
 private:
     void Resize(std::size_t count, bool fillFree);
+    // Takes the outline's covered parts out of the slices under it, handing each slice on to done.
+    template <class Done>
+    void OccupySlices(const CSlicedArea& outline, const CVector2& offset, Done done);
 };
 
 // The covered parts of the slice centred on x: every y at which the outline's inside reaches into

@@ -187,7 +187,7 @@ double PlaceItemsInOrder(COrmund& engine, const CVal& params, CSlicedArea& area,
         } else {
             area.GrowBox(bestOutline, bestPos);
             area.FitSliceCount();
-            area.Occupy(bestOutline, bestPos);
+            area.OccupyClosingGaps(bestOutline, bestPos);
             placements.push_back(bestT);
         }
         if (!p.isGroup && display > 1) {

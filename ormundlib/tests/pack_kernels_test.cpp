@@ -349,3 +349,25 @@ TEST(SlicedArea, PlacesOutlinesLowestFirst) {
     EXPECT_EQ(Members(left.slices[0]), (Pairs{{1, CSlicedArea::kFreeTop}}));
     EXPECT_EQ(Members(left.slices[2]), (Pairs{{0, CSlicedArea::kFreeTop}}));
 }
+
+TEST(SlicedArea, OccupyingClosesGapsNoTallerThanASlice) {
+    // One bar over another on a fresh area leaves a gap between them.
+    SPackShape square = Rect(0, 0, 1, 1);
+    CSlicedArea bar;
+    bar.Rasterize(square, 0.5, 0);
+    for (const double gap : {0.25, 0.5, 0.75}) {
+        CSlicedArea area(CVector2(0, 0), 0.5);
+        area.ReserveSlices(bar);
+        area.OccupyClosingGaps(bar, CVector2());
+        area.OccupyClosingGaps(bar, CVector2(0, 1 + gap));
+        const Pairs kept = gap > 0.5 ? Pairs{{1, 1 + gap}, {2 + gap, CSlicedArea::kFreeTop}}
+                                     : Pairs{{2 + gap, CSlicedArea::kFreeTop}};
+        EXPECT_EQ(Members(area.slices[0]), kept) << gap;
+        // Plain Occupy keeps every gap.
+        CSlicedArea plain(CVector2(0, 0), 0.5);
+        plain.ReserveSlices(bar);
+        plain.Occupy(bar, CVector2());
+        plain.Occupy(bar, CVector2(0, 1 + gap));
+        EXPECT_EQ(Members(plain.slices[0]), (Pairs{{1, 1 + gap}, {2 + gap, CSlicedArea::kFreeTop}})) << gap;
+    }
+}
