@@ -389,40 +389,64 @@ private:
     double& seconds_;
 };
 
-// The converter's translation of the received scene in this process; `writer_s` is the glTF
-// writer's share of it.
-void BM_TranslateInProcess(benchmark::State& state) {
-    const auto triangles = static_cast<std::uint32_t>(state.range(0));
-    const FRW::ZarnMeshData& mesh = Grid(triangles);
-    const fs::path output = Folder() / "in_process.glb";
+// The scene the converter receives: one node showing the mesh with one material.
+FRW::ShippedScene GridScene(const FRW::ZarnMeshData& mesh) {
     FRW::ShippedScene scene(u"bench");
     scene.meshes = {SharedRecord(mesh)};
     scene.nodes = {GridNode(mesh)};
     scene.materials = {std::make_shared<FRW::ZarnMaterialData>(GreyMaterial())};
     scene.settings = kSettings;
     scene.complete = true;
+    return scene;
+}
+
+bool TranslateInProcess(const FRW::ShippedScene& scene, const fs::path& output, Convhost::SceneParts& parts) {
+    const auto result = Convhost::RunConversion(QVX::UTF16String::FromUTF8(output.string()),
+                                                Convhost::RequestFor(scene), parts, [](const auto&) {});
+    fs::remove(output.string() + ".log");
+    return result == Convhost::ConversionResult::Translated;
+}
+
+// The converter's translation of the received scene in this process; `writer_s` is the glTF
+// writer's share of it.
+void BM_TranslateInProcess(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const FRW::ShippedScene scene = GridScene(Grid(triangles));
+    const fs::path output = Folder() / "in_process.glb";
     double writer = 0;
     for (auto _ : state) {
         TimedParts parts(scene, writer);
-        const auto result = Convhost::RunConversion(QVX::UTF16String::FromUTF8(output.string()),
-                                                    Convhost::RequestFor(scene), parts, [](const auto&) {});
-        if (result != Convhost::ConversionResult::Translated) {
+        if (!TranslateInProcess(scene, output, parts)) {
             state.SkipWithError("the translation failed");
             break;
         }
     }
     state.counters["writer_s"] = writer / double(state.iterations());
     fs::remove(output);
-    fs::remove(output.string() + ".log");
 }
 
-// Writes as many bytes as the converter's file had, in 8 MB pieces; with `sync` until they are on
+// The size of the converter's file; in a process of its own (scripts/bench runs each benchmark
+// alone), from the same translation made here once.
+double ConverterFileBytes(std::uint32_t triangles) {
+    double& size = g_bytes["converter" + std::to_string(triangles)];
+    if (size <= 0) {
+        const FRW::ShippedScene scene = GridScene(Grid(triangles));
+        const fs::path output = Folder() / "size.glb";
+        Convhost::SceneParts parts(scene);
+        if (TranslateInProcess(scene, output, parts))
+            size = double(fs::file_size(output));
+        fs::remove(output);
+    }
+    return size;
+}
+
+// Writes as many bytes as the converter's file has, in 8 MB pieces; with `sync` until they are on
 // the disk.
 void WriteSameBytes(benchmark::State& state, bool sync) {
     const auto triangles = static_cast<std::uint32_t>(state.range(0));
-    const double size = g_bytes["converter" + std::to_string(triangles)];
+    const double size = ConverterFileBytes(triangles);
     if (size <= 0) {
-        state.SkipWithError("run the converter benchmark first");
+        state.SkipWithError("the translation failed");
         return;
     }
     const fs::path output = Folder() / "plain.bin";
