@@ -7,8 +7,9 @@
 
 namespace Convhost {
 
-// The module's file name, found through the program's run path.
+// The module's file name; it lies beside the library named by kModuleSibling.
 inline constexpr const char* kIgesWriterModule = "libconvhost_iges.so";
+inline constexpr const char* kModuleSibling = "libmeshsink.so";
 // Its entry point, `void (const QVX::UTF16String& outputPath, std::unique_ptr<QVX::IConsumer>&)`:
 // a new IGES consumer writing `outputPath`.
 inline constexpr const char* kIgesWriterEntry = "ConvhostMakeIgesConsumer";
