@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -137,9 +138,12 @@ private:
         m_replies = replies[0];
     }
 
-    static bool Put(int fd, const void* bytes, std::size_t size) {
-        for (auto* at = static_cast<const char*>(bytes); size > 0;) {
-            const ssize_t n = write(fd, at, size);
+    // The whole of `size` bytes through read or write, however many calls it takes.
+    template <class Bytes>
+    static bool Whole(ssize_t (*io)(int, Bytes*, std::size_t), int fd, Bytes* bytes, std::size_t size) {
+        using Byte = std::conditional_t<std::is_const_v<Bytes>, const char, char>;
+        for (Byte* at = static_cast<Byte*>(bytes); size > 0;) {
+            const ssize_t n = io(fd, at, size);
             if (n <= 0)
                 return false;
             at += n;
@@ -147,16 +151,8 @@ private:
         }
         return true;
     }
-    static bool Take(int fd, void* bytes, std::size_t size) {
-        for (auto* at = static_cast<char*>(bytes); size > 0;) {
-            const ssize_t n = read(fd, at, size);
-            if (n <= 0)
-                return false;
-            at += n;
-            size -= std::size_t(n);
-        }
-        return true;
-    }
+    static bool Put(int fd, const void* bytes, std::size_t size) { return Whole(&write, fd, bytes, size); }
+    static bool Take(int fd, void* bytes, std::size_t size) { return Whole(&read, fd, bytes, size); }
 
     // Each request: its size, then the quiet flag and the arguments, each ended by a zero. Answers
     // the pid at once and the exit status and peak when the child ends; ends when the benchmark does.
