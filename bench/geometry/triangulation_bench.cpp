@@ -15,6 +15,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -50,11 +51,20 @@ const Faces& ManyFaces() {
     return faces;
 }
 
+// The processor time of the process so far, every thread's, in seconds.
+double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 template <bool Parallel>
 void BM_ManyFaces(benchmark::State& state) {
     const Faces& faces = ManyFaces();
     const std::size_t count = faces.start.size() - 1;
     std::vector<int> diag(10);
+    const double cpu = ProcessSeconds();
     for (auto _ : state) {
         for (std::size_t k = 0; k < count; ++k) {
             const geo::span<const Point3> corners(faces.corners.data() + faces.start[k],
@@ -66,6 +76,7 @@ void BM_ManyFaces(benchmark::State& state) {
             benchmark::DoNotOptimize(ok);
         }
     }
+    state.counters["cpu_s"] = (ProcessSeconds() - cpu) / double(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.counters["ns_per_face"] = benchmark::Counter(
         double(state.iterations() * count) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -77,6 +88,7 @@ BENCHMARK(BM_ManyFaces<true>)->Name("ManyFaces/parallel")->Unit(benchmark::kMill
 void BM_ManyFacesAcrossThePool(benchmark::State& state) {
     const Faces& faces = ManyFaces();
     const std::size_t count = faces.start.size() - 1;
+    const double cpu = ProcessSeconds();
     for (auto _ : state) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1024),
                           [&](const tbb::blocked_range<std::size_t>& range) {
@@ -90,6 +102,9 @@ void BM_ManyFacesAcrossThePool(benchmark::State& state) {
                               }
                           });
     }
+    // The pool's threads' time together: beside the serial run's, what sharing the faces out costs
+    // in work, whatever share of the machine the threads got.
+    state.counters["cpu_s"] = (ProcessSeconds() - cpu) / double(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 BENCHMARK(BM_ManyFacesAcrossThePool)
@@ -292,7 +307,9 @@ int main(int argc, char** argv) {
         // too short to share out.
         {"ManyFaces/parallel", "ManyFaces/serial"},
         // The faces spread over the pool.
-        {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial", bench::AtMost(0.25)}};
+        {"ManyFaces/parallelAcrossThePool", "ManyFaces/serial", bench::AtMost(0.25)},
+        // The work the pool did for it.
+        {"ManyFaces/parallelAcrossThePool cpu_s", "ManyFaces/serial cpu_s"}};
     for (const char* shape : {"Star", "Spikes", "Spiral", "Comb", "Round"}) {
         const std::string s = shape;
         ratios.push_back({s + "/engine/*", s + "/earcut/*", bench::AtMost(2)});

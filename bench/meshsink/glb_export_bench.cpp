@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -83,34 +84,114 @@ struct ChildRun {
     double peakBytes = 0;
 };
 
-pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+// Children are started by a small process forked before any mesh is made. The kernel counts the
+// memory of the process that starts a child into the child's peak (the parent's high-water mark at
+// the exec, vfork or fork alike), so started from here a converter's peak would hold the
+// benchmark's meshes too.
+class Launcher {
+public:
+    // Forks the launcher; call before the process has threads or large data.
+    static void Start() { Get(); }
 
-ChildRun WaitFor(pid_t pid) {
-    ChildRun run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.peakBytes = double(usage.ru_maxrss) * 1024.0;
+    // Starts `args` and answers its pid, -1 when it cannot be started.
+    pid_t Spawn(const std::vector<std::string>& args, bool quiet) {
+        std::string request(1, quiet ? '1' : '0');
+        for (const std::string& a : args)
+            request += a + '\0';
+        const std::uint32_t size = static_cast<std::uint32_t>(request.size());
+        pid_t pid = -1;
+        if (!Put(m_requests, &size, sizeof size) || !Put(m_requests, request.data(), size) ||
+            !Take(m_replies, &pid, sizeof pid))
+            return -1;
+        return pid;
     }
-    return run;
-}
+
+    // The end of the child last started.
+    ChildRun Wait() {
+        ChildRun run;
+        long maxrss = 0;
+        if (Take(m_replies, &run.status, sizeof run.status) && Take(m_replies, &maxrss, sizeof maxrss))
+            run.peakBytes = double(maxrss) * 1024.0;
+        return run;
+    }
+
+    static Launcher& Get() {
+        static Launcher launcher;
+        return launcher;
+    }
+
+private:
+    Launcher() {
+        int requests[2], replies[2];
+        if (pipe(requests) != 0 || pipe(replies) != 0)
+            return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(requests[1]);
+            close(replies[0]);
+            Serve(requests[0], replies[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(replies[1]);
+        m_requests = requests[1];
+        m_replies = replies[0];
+    }
+
+    // The whole of `size` bytes through read or write, however many calls it takes.
+    template <class Bytes>
+    static bool Whole(ssize_t (*io)(int, Bytes*, std::size_t), int fd, Bytes* bytes, std::size_t size) {
+        using Byte = std::conditional_t<std::is_const_v<Bytes>, const char, char>;
+        for (Byte* at = static_cast<Byte*>(bytes); size > 0;) {
+            const ssize_t n = io(fd, at, size);
+            if (n <= 0)
+                return false;
+            at += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static bool Put(int fd, const void* bytes, std::size_t size) { return Whole(&write, fd, bytes, size); }
+    static bool Take(int fd, void* bytes, std::size_t size) { return Whole(&read, fd, bytes, size); }
+
+    // Each request: its size, then the quiet flag and the arguments, each ended by a zero. Answers
+    // the pid at once and the exit status and peak when the child ends; ends when the benchmark does.
+    static void Serve(int requests, int replies) {
+        for (std::uint32_t size = 0; Take(requests, &size, sizeof size);) {
+            std::string request(size, '\0');
+            if (size == 0 || !Take(requests, request.data(), size))
+                return;
+            std::vector<char*> argv;
+            for (std::size_t at = 1; at < request.size(); at = request.find('\0', at) + 1)
+                argv.push_back(request.data() + at);
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            if (request[0] == '1') {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+                posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            }
+            pid_t pid = -1;
+            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+            posix_spawn_file_actions_destroy(&actions);
+            if (!Put(replies, &pid, sizeof pid))
+                return;
+            if (pid <= 0)
+                continue;
+            int status = 0, code = -1;
+            rusage usage{};
+            if (wait4(pid, &status, 0, &usage) == pid)
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            const long maxrss = usage.ru_maxrss;
+            if (!Put(replies, &code, sizeof code) || !Put(replies, &maxrss, sizeof maxrss))
+                return;
+        }
+    }
+
+    int m_requests = -1;
+    int m_replies = -1;
+};
 
 const FRW::ShippedExportSettings kSettings{5, FRW::kFormatGltf, 1};
 
@@ -140,7 +221,8 @@ std::shared_ptr<FRW::ZarnMeshData> SharedRecord(const FRW::ZarnMeshData& mesh) {
 ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& output) {
     const std::u16string channel = MakeChannelName(static_cast<std::uint32_t>(getpid()));
     std::string channelText(channel.begin(), channel.end());
-    const pid_t pid = Spawn({CONVHOST_PATH, channelText, output.string(), Folder().string()}, false);
+    Launcher& launcher = Launcher::Get();
+    const pid_t pid = launcher.Spawn({CONVHOST_PATH, channelText, output.string(), Folder().string()}, false);
     if (pid <= 0)
         return {};
     const FerrowHandle writer = CreateCommunicationChannel(channel, 7, static_cast<std::uint32_t>(pid));
@@ -148,7 +230,7 @@ ChildRun ExportThroughConverter(const FRW::ZarnMeshData& mesh, const fs::path& o
     FRW::ShipScene(writer, noBodies, {GridNode(mesh)}, {SharedRecord(mesh)}, {GreyMaterial()}, {}, kSettings);
     FRW::SendEndBlock(writer);
     CloseCommuChannel(writer);
-    return WaitFor(pid);
+    return launcher.Wait();
 }
 
 fs::path ObjFile(std::uint32_t triangles) {
@@ -204,8 +286,13 @@ void BM_AssimpObjToGlb(benchmark::State& state) {
     const fs::path input = ObjFile(triangles);
     const fs::path output = Folder() / "assimp.glb";
     ChildRun run;
-    for (auto _ : state)
-        run = WaitFor(Spawn({"/usr/bin/assimp", "export", input.string(), output.string(), "-fglb2"}, true));
+    for (auto _ : state) {
+        Launcher& launcher = Launcher::Get();
+        run =
+            launcher.Spawn({"/usr/bin/assimp", "export", input.string(), output.string(), "-fglb2"}, true) > 0
+                ? launcher.Wait()
+                : ChildRun{};
+    }
     Report(state, "assimp" + std::to_string(triangles), run, output);
     fs::remove(output);
 }
@@ -298,40 +385,64 @@ private:
     double& seconds_;
 };
 
-// The converter's translation of the received scene in this process; `writer_s` is the glTF
-// writer's share of it.
-void BM_TranslateInProcess(benchmark::State& state) {
-    const auto triangles = static_cast<std::uint32_t>(state.range(0));
-    const FRW::ZarnMeshData& mesh = Grid(triangles);
-    const fs::path output = Folder() / "in_process.glb";
+// The scene the converter receives: one node showing the mesh with one material.
+FRW::ShippedScene GridScene(const FRW::ZarnMeshData& mesh) {
     FRW::ShippedScene scene(u"bench");
     scene.meshes = {SharedRecord(mesh)};
     scene.nodes = {GridNode(mesh)};
     scene.materials = {std::make_shared<FRW::ZarnMaterialData>(GreyMaterial())};
     scene.settings = kSettings;
     scene.complete = true;
+    return scene;
+}
+
+bool TranslateInProcess(const FRW::ShippedScene& scene, const fs::path& output, Convhost::SceneParts& parts) {
+    const auto result = Convhost::RunConversion(QVX::UTF16String::FromUTF8(output.string()),
+                                                Convhost::RequestFor(scene), parts, [](const auto&) {});
+    fs::remove(output.string() + ".log");
+    return result == Convhost::ConversionResult::Translated;
+}
+
+// The converter's translation of the received scene in this process; `writer_s` is the glTF
+// writer's share of it.
+void BM_TranslateInProcess(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const FRW::ShippedScene scene = GridScene(Grid(triangles));
+    const fs::path output = Folder() / "in_process.glb";
     double writer = 0;
     for (auto _ : state) {
         TimedParts parts(scene, writer);
-        const auto result = Convhost::RunConversion(QVX::UTF16String::FromUTF8(output.string()),
-                                                    Convhost::RequestFor(scene), parts, [](const auto&) {});
-        if (result != Convhost::ConversionResult::Translated) {
+        if (!TranslateInProcess(scene, output, parts)) {
             state.SkipWithError("the translation failed");
             break;
         }
     }
     state.counters["writer_s"] = writer / double(state.iterations());
     fs::remove(output);
-    fs::remove(output.string() + ".log");
 }
 
-// Writes as many bytes as the converter's file had, in 8 MB pieces; with `sync` until they are on
+// The size of the converter's file; in a process of its own (scripts/bench runs each benchmark
+// alone), from the same translation made here once.
+double ConverterFileBytes(std::uint32_t triangles) {
+    double& size = g_bytes["converter" + std::to_string(triangles)];
+    if (size <= 0) {
+        const FRW::ShippedScene scene = GridScene(Grid(triangles));
+        const fs::path output = Folder() / "size.glb";
+        Convhost::SceneParts parts(scene);
+        if (TranslateInProcess(scene, output, parts))
+            size = double(fs::file_size(output));
+        fs::remove(output);
+    }
+    return size;
+}
+
+// Writes as many bytes as the converter's file has, in 8 MB pieces; with `sync` until they are on
 // the disk.
 void WriteSameBytes(benchmark::State& state, bool sync) {
     const auto triangles = static_cast<std::uint32_t>(state.range(0));
-    const double size = g_bytes["converter" + std::to_string(triangles)];
+    const double size = ConverterFileBytes(triangles);
     if (size <= 0) {
-        state.SkipWithError("run the converter benchmark first");
+        state.SkipWithError("the translation failed");
         return;
     }
     const fs::path output = Folder() / "plain.bin";
@@ -372,6 +483,7 @@ BENCHMARK(BM_WriteSameBytesToDisk)->Apply(Sizes)->Iterations(3);
 // The converter at each size against assimp and against writing its file's bytes, and its writer
 // against writing those bytes.
 int main(int argc, char** argv) {
+    Launcher::Start();
     const int status = bench::RunWithRatios(
         argc, argv,
         {{"BM_ConverterToGlb/*", "BM_AssimpObjToGlb/*"},

@@ -1,8 +1,8 @@
 #include "export/convhost/scene_parts.h"
 
+#include "export/convhost/iges_writer_module.h"
 #include "export/meshsink/gltf_consumer.h"
 #include "export/modelfeed/model_feed.h"
-#include "platform/qvx/iges/iges_consumer.h"
 
 namespace Convhost {
 
@@ -40,8 +40,8 @@ std::unique_ptr<QVX::IConsumer> SceneParts::MakeGltfConsumer(const QVX::UTF16Str
 }
 
 std::unique_ptr<QVX::IConsumer> SceneParts::MakeIgesConsumer(const QVX::UTF16String& outputPath) {
-    const QVX::IGESConsumerOptions options;
-    return std::make_unique<QVX::IGESConsumer>(outputPath, &options);
+    // The exchange libraries under the IGES writer are loaded only for an IGES export.
+    return LoadIgesConsumer(outputPath);
 }
 
 } // namespace Convhost
