@@ -56,6 +56,12 @@ void FolderScan::Walk(const QString& folder, bool top) {
         for (int skipped = NamesNotUtf8(folder); skipped > 0; --skipped)
             log(QStringLiteral("skipped a name that is not UTF-8 in %1").arg(folder));
     }
+    // An entry that is no link has its canonical path under the folder's: only links are resolved.
+    const QString under = canonical.endsWith(u'/') ? canonical : canonical + u'/';
+    const auto canonicalOf = [&](const QFileInfo& entry) {
+        return canonical.isEmpty() || entry.isSymLink() ? entry.canonicalFilePath()
+                                                        : under + entry.fileName();
+    };
     const int count = static_cast<int>(entries.size());
     for (int i = 0; i < count; ++i) {
         const QFileInfo& entry = entries[i];
@@ -65,7 +71,7 @@ void FolderScan::Walk(const QString& folder, bool top) {
             const QString name = entry.fileName();
             if (name == QLatin1String(".") || name == QLatin1String(".."))
                 continue;
-            if (Inside(entry.canonicalFilePath()))
+            if (Inside(canonicalOf(entry)))
                 Walk(entry.filePath(), false);
             else if (log)
                 log(QStringLiteral("not following %1: it leads out of the chosen folder")
@@ -73,7 +79,7 @@ void FolderScan::Walk(const QString& folder, bool top) {
             continue;
         }
         // A file reached by a second path is the same file.
-        const QString real = entry.canonicalFilePath();
+        const QString real = canonicalOf(entry);
         if (!real.isEmpty() && !files_.insert(real).second)
             continue;
         if (addFile)
