@@ -1,8 +1,10 @@
 #include "geometry/bitarray.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -25,14 +27,29 @@ void FreeWords(std::uint64_t* words, int count) {
     std::allocator<std::uint64_t>().deallocate(words, static_cast<std::size_t>(count));
 }
 
-// The parallel bit count: pairs, nibbles, bytes, then the 16- and 32-bit halves.
-int CountBits(std::uint64_t v) {
-    v = (v & 0x5555555555555555ull) + ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v & 0x0F0F0F0F0F0F0F0Full) + ((v >> 4) & 0x0F0F0F0F0F0F0F0Full);
-    v = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull);
-    v = (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull);
-    return int((v & 0xFFFFFFFFull) + (v >> 32));
+// The set bits of words [0, n), stopping once the count passes limit. The processor's own count
+// instruction where it has one (chosen once), the library's portable count otherwise.
+template <class Count>
+int CountWordsWith(const std::uint64_t* w, int n, int limit, Count count) {
+    int total = 0;
+    for (int i = 0; i < n && total <= limit; ++i)
+        total += count(w[i]);
+    return total;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) int CountWordsPopcnt(const std::uint64_t* w, int n, int limit) {
+    return CountWordsWith(w, n, limit, [](std::uint64_t v) { return __builtin_popcountll(v); });
+}
+#endif
+
+int CountWords(const std::uint64_t* w, int n, int limit = std::numeric_limits<int>::max()) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    if (hasPopcnt)
+        return CountWordsPopcnt(w, n, limit);
+#endif
+    return CountWordsWith(w, n, limit, [](std::uint64_t v) { return std::popcount(v); });
 }
 
 } // namespace
@@ -96,34 +113,19 @@ bool BitArray::IsEmptyImpl() const {
 }
 
 int BitArray::NumberSetImpl() const {
-    int count = 0;
-    const std::uint64_t* w = Words();
-    for (int i = 0, n = WordCount(); i < n; ++i)
-        if (w[i])
-            count += CountBits(w[i]);
-    return count;
+    return CountWords(Words(), WordCount());
 }
 
 bool BitArray::NumberSetAtLeastImpl(int n) const {
-    if (numBits == 0)
+    if (numBits == 0 || n < 1)
         return n < 1;
-    int count = 0;
-    const std::uint64_t* w = Words();
-    for (int i = 0, words = WordCount(); i < words && count < n; ++i)
-        if (w[i])
-            count += CountBits(w[i]);
-    return count >= n;
+    return CountWords(Words(), WordCount(), n - 1) >= n;
 }
 
 bool BitArray::NumberSetEqualImpl(int n) const {
     if (numBits == 0)
         return n < 1;
-    int count = 0;
-    const std::uint64_t* w = Words();
-    for (int i = 0, words = WordCount(); i < words && count <= n; ++i)
-        if (w[i])
-            count += CountBits(w[i]);
-    return count == n;
+    return CountWords(Words(), WordCount(), n) == n;
 }
 
 BitArray BitArray::OperatorNotImpl() const {

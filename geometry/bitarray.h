@@ -6,6 +6,7 @@
 
 #include "geometry/shapecore_export.h"
 
+#include <bit>
 #include <cstdint>
 
 // Receives the index of every set bit from BitArray::EnumSet.
@@ -81,7 +82,7 @@ public:
             storage.bits = 0;
     }
 
-    int NumberSet() const { return NumberSetImpl(); }
+    int NumberSet() const { return numBits > 64 ? NumberSetImpl() : std::popcount(storage.bits); }
     bool NumberSetAtLeast(int n) const { return NumberSetAtLeastImpl(n); }
     bool NumberSetEqual(int n) const { return NumberSetEqualImpl(n); }
     bool IsEmpty() const { return IsEmptyImpl(); }

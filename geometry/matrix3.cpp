@@ -5,8 +5,14 @@
 #include "geometry/quat.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <new>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SHAPECORE_VECTOR_TRANSFORMS 1
+#endif
 
 namespace {
 
@@ -15,6 +21,63 @@ using Impl = shapecore::Affine<Matrix3>;
 // The float nearest 1e-6 and the float epsilon, as the flag and orthonormality tests use them.
 constexpr float kMicro = 0.000001f;
 constexpr float kFloatEps = 1.1920929e-7f;
+
+#ifdef SHAPECORE_VECTOR_TRANSFORMS
+// A point a vector: each coordinate broadcast from memory times its row, summed in the order of the
+// scalar loop, so the results are the same to the bit. Each store writes four floats, the fourth into
+// the next point, which is read before (within a block) or rewritten after (the block's last point is
+// stored as three floats), so in-place arrays work too.
+#define SHAPECORE_AVX __attribute__((target("avx")))
+
+template <bool Point>
+SHAPECORE_AVX inline __m128 TransformOne(const __m128 (&r)[4], const Point3& p) {
+    const __m128 v = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_broadcast_ss(&p.x), r[0]), _mm_mul_ps(_mm_broadcast_ss(&p.y), r[1])),
+        _mm_mul_ps(_mm_broadcast_ss(&p.z), r[2]));
+    return Point ? _mm_add_ps(v, r[3]) : v;
+}
+
+SHAPECORE_AVX inline void StoreThree(Point3& p, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&p.x), v);
+    _mm_store_ss(&p.z, _mm_movehl_ps(v, v));
+}
+
+template <bool Point>
+SHAPECORE_AVX void TransformPacked(const Point3* rows, const Point3* in, Point3* out, int n) {
+    __m128 r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = _mm_setr_ps(rows[k].x, rows[k].y, rows[k].z, 0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = TransformOne<Point>(r, in[i]), b = TransformOne<Point>(r, in[i + 1]),
+                     c = TransformOne<Point>(r, in[i + 2]), d = TransformOne<Point>(r, in[i + 3]);
+        _mm_storeu_ps(&out[i].x, a);
+        _mm_storeu_ps(&out[i + 1].x, b);
+        _mm_storeu_ps(&out[i + 2].x, c);
+        StoreThree(out[i + 3], d);
+    }
+    for (; i < n; ++i)
+        StoreThree(out[i], TransformOne<Point>(r, in[i]));
+}
+#endif
+
+// Packed arrays that are one and the same or apart take the vector loop where the processor has it.
+template <bool Point>
+void Transform(const Matrix3& m, const Point3* from, Point3* to, int n, int inStride, int outStride) {
+#ifdef SHAPECORE_VECTOR_TRANSFORMS
+    static const bool vectors = __builtin_cpu_supports("avx");
+    const auto a = reinterpret_cast<std::uintptr_t>(from), b = reinterpret_cast<std::uintptr_t>(to);
+    const std::uintptr_t bytes = n > 0 ? std::uintptr_t(n) * sizeof(Point3) : 0;
+    if (vectors && n > 0 && inStride == int(sizeof(Point3)) && outStride == int(sizeof(Point3)) &&
+        a % alignof(Point3) == 0 && b % alignof(Point3) == 0 &&
+        (a == b || a + bytes <= b || b + bytes <= a)) {
+        const Point3 rows[4] = {m.GetRow(0), m.GetRow(1), m.GetRow(2), m.GetRow(3)};
+        TransformPacked<Point>(rows, from, to, n);
+        return;
+    }
+#endif
+    Impl::Transform<Point>(m, from, to, n, inStride, outStride);
+}
 
 } // namespace
 
@@ -64,16 +127,16 @@ Matrix3& Matrix3::operator*=(float f) {
 }
 
 void Matrix3::TransformPoints(const Point3* from, Point3* to, int n, int inStride, int outStride) const {
-    Impl::Transform<true>(*this, from, to, n, inStride, outStride);
+    Transform<true>(*this, from, to, n, inStride, outStride);
 }
 void Matrix3::TransformPoints(Point3* a, int n, int stride) const {
-    Impl::Transform<true>(*this, a, a, n, stride, stride);
+    Transform<true>(*this, a, a, n, stride, stride);
 }
 void Matrix3::TransformVectors(const Point3* from, Point3* to, int n, int inStride, int outStride) const {
-    Impl::Transform<false>(*this, from, to, n, inStride, outStride);
+    Transform<false>(*this, from, to, n, inStride, outStride);
 }
 void Matrix3::TransformVectors(Point3* a, int n, int stride) const {
-    Impl::Transform<false>(*this, a, a, n, stride, stride);
+    Transform<false>(*this, a, a, n, stride, stride);
 }
 
 bool Matrix3::Parity() const {

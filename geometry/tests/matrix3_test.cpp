@@ -437,6 +437,40 @@ TEST(Matrix3, StridedTransforms) {
     r.TransformPoints(src, out, -3);
 }
 
+// Packed arrays of every count around the four-point blocks, apart, in place and shifted by one point
+// (which must chain as one point after the other), match the single-point transforms bit for bit and
+// write nothing past the end.
+TEST(Matrix3, PackedTransformsMatchSinglePoints) {
+    Matrix3 m = RigidMotion();
+    m.Scale(Point3(1.5f, -0.25f, 3), true);
+    for (const bool points : {true, false}) {
+        auto one = [&](const Point3& p) { return points ? m.PointTransform(p) : m.VectorTransform(p); };
+        for (int n = 1; n <= 9; ++n) {
+            std::vector<Point3> src(std::size_t(n) + 1);
+            for (int i = 0; i <= n; ++i)
+                src[std::size_t(i)] = Point3(0.1f * float(i) + 1, -7.3f * float(i), 1.0f / float(i + 3));
+            const Point3 guard = src[std::size_t(n)];
+
+            std::vector<Point3> apart(std::size_t(n) + 1, guard), inPlace = src, shifted = src;
+            points ? m.TransformPoints(src.data(), apart.data(), n)
+                   : m.TransformVectors(src.data(), apart.data(), n);
+            points ? m.TransformPoints(inPlace.data(), n) : m.TransformVectors(inPlace.data(), n);
+            points ? m.TransformPoints(shifted.data(), shifted.data() + 1, n)
+                   : m.TransformVectors(shifted.data(), shifted.data() + 1, n);
+            Point3 chained = src[0];
+            for (int i = 0; i < n; ++i) {
+                SCOPED_TRACE(testing::Message() << "points " << points << ", n " << n << ", i " << i);
+                EXPECT_EQ(apart[std::size_t(i)], one(src[std::size_t(i)]));
+                EXPECT_EQ(inPlace[std::size_t(i)], one(src[std::size_t(i)]));
+                chained = one(chained);
+                EXPECT_EQ(shifted[std::size_t(i) + 1], chained);
+            }
+            EXPECT_EQ(apart[std::size_t(n)], guard);
+            EXPECT_EQ(inPlace[std::size_t(n)], guard);
+        }
+    }
+}
+
 TEST(Matrix3, StackAllocatesIdentities) {
     Matrix3Stack defaults;
     Matrix3Stack few(3);

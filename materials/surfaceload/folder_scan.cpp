@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <dirent.h>
 
 namespace surfaceload {
@@ -19,6 +21,10 @@ int NamesNotUtf8(const QString& folder) {
         return 0;
     int count = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue; // plain ASCII is valid UTF-8
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder(QByteArrayView(entry->d_name));
         if (decoder.hasError())
@@ -44,8 +50,11 @@ bool FolderScan::Inside(const QString& canonical) const {
 void FolderScan::Walk(const QString& folder, bool top) {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty() && !visited_.insert(canonical).second)
-        return;
+    if (!canonical.isEmpty()) {
+        if (visited_.contains(canonical))
+            return;
+        visited_.insert(canonical);
+    }
     if (!info.isDir() || !info.isReadable()) {
         if (log)
             log(QStringLiteral("cannot read the folder %1").arg(folder));
@@ -56,6 +65,12 @@ void FolderScan::Walk(const QString& folder, bool top) {
         for (int skipped = NamesNotUtf8(folder); skipped > 0; --skipped)
             log(QStringLiteral("skipped a name that is not UTF-8 in %1").arg(folder));
     }
+    // An entry that is no link has its canonical path under the folder's: only links are resolved.
+    const QString under = canonical.endsWith(u'/') ? canonical : canonical + u'/';
+    const auto canonicalOf = [&](const QFileInfo& entry) {
+        return canonical.isEmpty() || entry.isSymLink() ? entry.canonicalFilePath()
+                                                        : under + entry.fileName();
+    };
     const int count = static_cast<int>(entries.size());
     for (int i = 0; i < count; ++i) {
         const QFileInfo& entry = entries[i];
@@ -65,7 +80,7 @@ void FolderScan::Walk(const QString& folder, bool top) {
             const QString name = entry.fileName();
             if (name == QLatin1String(".") || name == QLatin1String(".."))
                 continue;
-            if (Inside(entry.canonicalFilePath()))
+            if (Inside(canonicalOf(entry)))
                 Walk(entry.filePath(), false);
             else if (log)
                 log(QStringLiteral("not following %1: it leads out of the chosen folder")
@@ -73,9 +88,13 @@ void FolderScan::Walk(const QString& folder, bool top) {
             continue;
         }
         // A file reached by a second path is the same file.
-        const QString real = entry.canonicalFilePath();
-        if (!real.isEmpty() && !files_.insert(real).second)
-            continue;
+        const QString real = canonicalOf(entry);
+        if (!real.isEmpty()) {
+            const qsizetype before = files_.size();
+            files_.insert(real);
+            if (files_.size() == before)
+                continue;
+        }
         if (addFile)
             addFile(entry.absoluteFilePath());
     }

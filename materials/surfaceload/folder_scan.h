@@ -5,11 +5,11 @@
 // however many links lead to it; names that are not valid UTF-8 cannot be opened again by their
 // decoded text: skipped, each logged.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <set>
 
 namespace surfaceload {
 
@@ -28,8 +28,9 @@ private:
     void Walk(const QString& folder, bool top);
     bool Inside(const QString& canonical) const;
     QString root_;
-    std::set<QString> visited_;
-    std::set<QString> files_;
+    // Only asked whether a path was met: hashed, not ordered.
+    QSet<QString> visited_;
+    QSet<QString> files_;
 };
 
 } // namespace surfaceload

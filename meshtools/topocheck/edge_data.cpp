@@ -31,11 +31,12 @@ void BuildManifoldEdgeData(MeshState& s, const HalfEdgeLists& lists) {
     const int cornerCount = static_cast<int>(s.corners.size());
     // The opposite corner of every corner's edge: the first corner at the edge's far vertex whose edge
     // runs back, or -1 for a boundary edge.
-    std::vector<int> opposite(s.corners.size(), -1), oppositeFace(s.corners.size());
+    UnfilledInts opposite(s.corners.size()), oppositeFace(s.corners.size());
     ParallelFor(faces, [&](const Range& r) {
         for (int f = r.begin(); f != r.end(); ++f) {
             const int first = s.offsets[f], end = s.offsets[f + 1];
             for (int k = first; k < end; ++k) {
+                opposite[k] = -1;
                 const int v = s.corners[k], w = s.corners[k + 1 == end ? first : k + 1];
                 if (v == w)
                     continue;

@@ -7,9 +7,34 @@
 #include "meshtools/topocheck/mesh_state.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace ZarnSDK::topocheck {
+
+// Leaves the elements a resize adds unset: for arrays that the next parallel loop writes whole, so
+// their pages are first touched by the threads that fill them, not zeroed once before on one.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using UnfilledInts = std::vector<int, UnfilledAllocator<int>>;
 
 // For every vertex of one layer of corners, its corners in face order: entries [start[v], start[v+1]).
 // An entry names the corner's face, the corner (an index into the layer's corner list) and the next
@@ -18,9 +43,9 @@ namespace ZarnSDK::topocheck {
 // edge splitting adds come after the listed ones and hold one corner each.
 struct HalfEdgeLists {
     std::vector<int> start;
-    std::vector<int> face;
-    std::vector<int> corner;
-    std::vector<int> next;
+    UnfilledInts face;
+    UnfilledInts corner;
+    UnfilledInts next;
     std::vector<int> copyFace, copyCorner, copyNext;
 
     int ListedCount() const { return static_cast<int>(start.size()) - 1; }

@@ -106,8 +106,8 @@ bool RasterizeParticlesToLevelSet(const MyParticleList& list, openvdb::FloatGrid
     return true;
 }
 
-bool Inside(const openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler>& sampler,
-            const Point3& p) {
+template <class Sampler>
+bool Inside(const Sampler& sampler, const Point3& p) {
     // A point that is no number is nowhere, so not inside.
     return Finite(p) && sampler.wsSample(openvdb::Vec3d(p.x, p.y, p.z)) < 0.0f;
 }
@@ -153,11 +153,13 @@ bool VDBInterface::TestPoints(int gridHandle, const Points& locations, BitArray&
     const int n = locations.Count();
     insideVolumeOut.SetSize(n);
     insideVolumeOut.ClearAll();
-    // Each task writes whole 64-bit words of the answer, so that no two share one.
+    // Each task writes whole 64-bit words of the answer, so that no two share one. Its own accessor
+    // keeps the last nodes visited, so the eight corners of a sample mostly cost one descent.
     const int words = (n + 63) / 64;
     tbb::parallel_for(tbb::blocked_range<int>(0, words, 16), [&](const tbb::blocked_range<int>& range) {
-        openvdb::tools::GridSampler<openvdb::FloatTree, openvdb::tools::BoxSampler> sampler(
-            grid->tree(), grid->transform());
+        const openvdb::FloatGrid::ConstAccessor accessor = grid->getConstAccessor();
+        openvdb::tools::GridSampler<openvdb::FloatGrid::ConstAccessor, openvdb::tools::BoxSampler> sampler(
+            accessor, grid->transform());
         const int end = std::min(n, range.end() * 64);
         for (int i = range.begin() * 64; i < end; ++i)
             if (const Point3* p = At(locations, i); p && Inside(sampler, *p)) // a missing point is nowhere

@@ -9,12 +9,19 @@
 
 namespace NOMD {
 
+// The kernels ask once a step: the owners are walked without raising for a mesh that has no engine.
 inline bool MeshStopAsked(const CMultiMeshUV& mesh) {
-    try {
-        return mesh.GetOwnerOrmund().ShouldStop();
-    } catch (const CEx&) {
-        return false;
+    for (const CVal* node = &mesh; node->ParentIsSet();) {
+        node = &node->GetParent();
+        if (const auto* engine = dynamic_cast<const COrmund*>(node)) {
+            try {
+                return engine->ShouldStop();
+            } catch (const CEx&) {
+                return false;
+            }
+        }
     }
+    return false;
 }
 
 inline bool IslandStopAsked(const CSubMesh& island) {
