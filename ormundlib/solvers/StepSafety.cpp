@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace NOMD {
 
@@ -100,13 +101,15 @@ double SegmentDistance(const CVector2& a, const CVector2& b, const CVector2& c, 
 
 unsigned FindFlippedTriangles(const CSubMesh& island, const CFVector& uv, FlipSet& flips) {
     flips = FlipSet(8);
+    // Marks first, gathered after: a lock per flipped triangle would serialise a layout with many.
+    std::vector<char> flipped(island.GetTriNB(), 0);
     ParallelFor(island.GetTriNB(), 4096, [&](long long t) {
-        if (!island.GetTri(unsigned(t)).HasFlags(MeshFlags::kTriFillIn) &&
-            IsFlipped(island, uv, unsigned(t))) {
-#pragma omp critical
-            flips.insert(unsigned(t));
-        }
+        flipped[std::size_t(t)] =
+            !island.GetTri(unsigned(t)).HasFlags(MeshFlags::kTriFillIn) && IsFlipped(island, uv, unsigned(t));
     });
+    for (unsigned t = 0; t < flipped.size(); ++t)
+        if (flipped[t])
+            flips.insert(t);
     return unsigned(flips.size());
 }
 

@@ -4,11 +4,14 @@
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
 #include "ormundlib/params/CTaskUnfoldParams.h"
+#include "ormundlib/solvers/CSymDirichlet.h"
 #include "ormundlib/solvers/SUVConstraints.h"
 #include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/transform/CTransform2.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace NOMD::test {
 namespace {
@@ -109,6 +112,57 @@ TEST(StepSafety, SearchSafeStepTrials) {
     FlipSet known;
     FindFlippedTriangles(s.island(), far, known);
     EXPECT_EQ(SearchSafeStep(s.island(), out, far, far, clusters, {}, known, 0, kCheckFlips), 1.0);
+}
+
+TEST(SymDirichlet, DescendsWithoutFlipping) {
+    SSquare s;
+    const CFVector rest = s.UV();
+    std::vector<CIsomap::CGeoTri2> shapes(s.island().GetTriNB());
+    for (unsigned k = 0; k < shapes.size(); ++k)
+        for (unsigned c = 0; c < 3; ++c) {
+            const unsigned v = s.island().GetVertSubID(s.island().GetTri(k).GetVertID(c));
+            shapes[k].P[c] = CVector2(rest[2 * v], rest[2 * v + 1]);
+        }
+    const CSymDirichlet energy(s.island(), shapes);
+    EXPECT_NEAR(energy.Energy(rest), energy.Least(), 1e-12);
+    // Vertex 2 pulled toward (-3, -3): the step stops exactly where the first triangle loses its area.
+    CFVector dir(8);
+    dir[2 * s.Sub(2)] = -4, dir[2 * s.Sub(2) + 1] = -4;
+    const double longest = energy.MaxStep(rest, dir);
+    ASSERT_GT(longest, 0.0);
+    ASSERT_LT(longest, 1.0);
+    CFVector at(8);
+    FlipSet flips;
+    for (const auto& [step, flipped] : {std::pair{0.999, false}, std::pair{1.001, true}}) {
+        for (unsigned j = 0; j < 8; ++j)
+            at[j] = rest[j] + step * longest * dir[j];
+        EXPECT_EQ(FindFlippedTriangles(s.island(), at, flips) > 0, flipped) << step;
+        EXPECT_EQ(std::isinf(energy.Energy(at)), flipped) << step;
+    }
+    // From a sheared layout the global steps, held at vertex 0 and kept short of flips, go down to the
+    // rest shape without ever flipping.
+    CFVector uv = rest, x, b;
+    for (unsigned k = 0; k < 4; ++k)
+        uv[2 * k] += 0.9 * uv[2 * k + 1];
+    double e = energy.Energy(uv);
+    for (int step = 0; step < 30; ++step) {
+        CSMatrix M;
+        energy.BuildSystem(uv, M, b);
+        const unsigned a = s.Sub(0);
+        M.AddCoeff(2 * a, 2 * a, 1e4), M.AddCoeff(2 * a + 1, 2 * a + 1, 1e4);
+        b[2 * a] += 1e4 * uv[2 * a], b[2 * a + 1] += 1e4 * uv[2 * a + 1];
+        ASSERT_EQ(M.Solve(x, b, true), CSMatrix::kSolved);
+        for (unsigned j = 0; j < 8; ++j)
+            dir[j] = x[j] - uv[j];
+        const double t = std::min(1.0, 0.9 * energy.MaxStep(uv, dir));
+        for (unsigned j = 0; j < 8; ++j)
+            uv[j] += t * dir[j];
+        ASSERT_EQ(FindFlippedTriangles(s.island(), uv, flips), 0u) << step;
+        const double next = energy.Energy(uv);
+        EXPECT_LE(next, e + 1e-12) << step;
+        e = next;
+    }
+    EXPECT_NEAR(e, energy.Least(), 1e-6 * energy.Least());
 }
 
 TEST(StepSafety, ANarrowTargetStopsAStepOnlyWhereItMeets) {

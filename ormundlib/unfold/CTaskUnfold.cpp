@@ -11,11 +11,13 @@
 #include "ormundlib/mesh/CMeshUV.h"
 #include "ormundlib/mesh/CTriUV.h"
 #include "ormundlib/mesh/CVertexUV.h"
+#include "ormundlib/mesh/MeshIDs.h"
 #include "ormundlib/params/CBrush.h"
 #include "ormundlib/params/CTaskOptimizeParams.h"
 #include "ormundlib/params/CTaskUnfoldParams.h"
 #include "ormundlib/solvers/CABF.h"
 #include "ormundlib/solvers/CIsomap.h"
+#include "ormundlib/solvers/CSymDirichlet.h"
 #include "ormundlib/solvers/SUVConstraints.h"
 #include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/unfold/CTaskOptimize.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -366,10 +369,204 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
     if (t >= 0.99 || !pinsOnly) // pin weights hold vertices where they are, not where the target has them
         return t;
     // The straight way is blocked: the target meets itself (a ring closing on itself) or folds. From
-    // where the move stopped the island relaxes toward the target's triangles (each toward its shape
-    // in the target, turned as it lies now), every step guarded and the defects met held together,
-    // grown by a ring of vertices while a step stays blocked, so that only their surroundings stay
-    // behind.
+    // where the move stopped the island descends the symmetric Dirichlet energy toward the target's
+    // triangles: its barrier keeps every triangle unflipped, the border guard stops a step where two
+    // borders would meet, and it ends when the energy stalls. Large islands relax by springs: their
+    // steps cost too much for the energy's many.
+    if (island.GetVertNB() > kRelaxLargest)
+        return SpringRelax(island, C, minAngle, target, knownPairs, knownFlips, margin, flags, t, out,
+                           progress);
+    const unsigned V = island.GetVertNB();
+    const CSymDirichlet energy(island, Shapes(island, target));
+    // The anchor and the edge equalities are stiff springs, against the stiffest vertex of the system.
+    const unsigned anchor = unsigned(std::max(0, C.anchor));
+    const double anchorU = out[2 * anchor], anchorV = out[2 * anchor + 1];
+    std::vector<const SUVConstraint*> equal;
+    for (const SUVConstraint& c : C.constraints)
+        if (c.kind == SUVConstraint::kUEqual || c.kind == SUVConstraint::kVEqual)
+            equal.push_back(&c);
+    // Border ends that come near another border segment are pushed off it by a barrier that grows
+    // without bound as they meet (zero beyond reach), so that the island flows round itself.
+    struct SNear {
+        unsigned v, a, b;
+        double reach;
+    };
+    std::vector<SNear> nears;
+    const double reachFactor = std::max(kKeepMargin * margin, kKeepLeast);
+    BorderSegments border;
+    SegmentPairs meetInTarget;
+    if (flags & kCheckBorder) {
+        GetBorderSegments(island, border);
+        FindBorderIntersections(border, target, meetInTarget, 0);
+    }
+    // The distance of v to the segment, the foot's position along it and the unit normal toward v.
+    const auto foot = [](const CFVector& uv, const SNear& n, double& along, double& nx, double& ny) {
+        const double ex = uv[2 * n.b] - uv[2 * n.a], ey = uv[2 * n.b + 1] - uv[2 * n.a + 1];
+        const double rx = uv[2 * n.v] - uv[2 * n.a], ry = uv[2 * n.v + 1] - uv[2 * n.a + 1];
+        const double ee = ex * ex + ey * ey;
+        along = ee > 0 ? std::clamp((rx * ex + ry * ey) / ee, 0.0, 1.0) : 0;
+        nx = rx - along * ex, ny = ry - along * ey;
+        const double dist = std::hypot(nx, ny);
+        if (dist > 0)
+            nx /= dist, ny /= dist;
+        return dist;
+    };
+    const auto findNear = [&](const CFVector& uv) {
+        nears.clear();
+        if (border.empty())
+            return;
+        SegmentPairs pairs;
+        FindBorderIntersections(border, uv, pairs, 2 * reachFactor);
+        bool own = false; // near in the target without meeting there: the island's own shape
+        const auto add = [&](unsigned v, unsigned a, unsigned b, double shorter) {
+            if (v == a || v == b)
+                return;
+            SNear n{v, a, b, reachFactor * shorter};
+            if (own) {
+                double along, nx, ny;
+                n.reach = std::min(n.reach, 0.5 * foot(target, n, along, nx, ny));
+            }
+            nears.push_back(n);
+        };
+        const auto length = [&](unsigned a, unsigned b) {
+            return std::hypot(uv[2 * a] - uv[2 * b], uv[2 * a + 1] - uv[2 * b + 1]);
+        };
+        for (const auto& [i, j] : pairs) {
+            const auto [a, b] = border[i];
+            const auto [c, e] = border[j];
+            const double shorter = std::min(length(a, b), length(c, e));
+            own = !meetInTarget.count({i, j});
+            add(a, c, e, shorter), add(b, c, e, shorter), add(c, a, b, shorter), add(e, a, b, shorter);
+        }
+    };
+    // -(d - r)^2 log(d / r) below the reach r, scaled to the island's triangles.
+    double barrier = 0;
+    const auto barrierOf = [&](double dist, double reach) {
+        if (dist >= reach)
+            return 0.0;
+        if (!(dist > 0))
+            return std::numeric_limits<double>::infinity();
+        return -barrier * (dist - reach) * (dist - reach) * std::log(dist / reach) / (reach * reach);
+    };
+    double stiff = 0;
+    const auto total = [&](const CFVector& uv) {
+        double e = energy.Energy(uv);
+        e += stiff * (std::pow(uv[2 * anchor] - anchorU, 2) + std::pow(uv[2 * anchor + 1] - anchorV, 2));
+        for (const SUVConstraint* c : equal)
+            e += stiff * std::pow(uv[unsigned(c->first)] - uv[unsigned(c->second)] - c->value, 2);
+        for (const SNear& n : nears) {
+            double along, nx, ny;
+            e += barrierOf(foot(uv, n, along, nx, ny), n.reach);
+        }
+        return e;
+    };
+    CFVector d = out, x, dir(2 * V), trial(2 * V);
+    CSMatrix M;
+    CFVector b;
+    bool blocked = false;
+    FlipSet targetFlips;
+    if (flags & kCheckFlips)
+        FindFlippedTriangles(island, target, targetFlips);
+    const bool targetSound = targetFlips.empty() && meetInTarget.empty();
+    const int steps = kRelaxSteps;
+    for (int step = 0; step < steps; ++step) {
+        // Close to a target that is sound itself, the straight way gets there.
+        if (targetSound && !blocked && step % kRelaxJumpEvery == kRelaxJumpEvery - 1) {
+            std::vector<DefectCluster> none;
+            if (SearchSafeStep(island, out, target, d, none, knownPairs, knownFlips, margin, flags) >= 0.99) {
+                d = out;
+                break;
+            }
+        }
+        energy.BuildSystem(d, M, b);
+        if (step == 0) {
+            for (unsigned j = 0; j < M.GetColumnCount(); ++j)
+                for (const CSMatrix::SCoeff& c : M.GetColumn(j))
+                    if (c.row == int(j))
+                        stiff = std::max(stiff, std::fabs(c.value));
+            stiff = kStiffness * std::max(stiff, 1e-300);
+            barrier = kBarrier * energy.Least() / std::max(1u, island.GetTriNB());
+        }
+        findNear(d);
+        const double now = total(d);
+        M.AddCoeff(2 * anchor, 2 * anchor, stiff), M.AddCoeff(2 * anchor + 1, 2 * anchor + 1, stiff);
+        b[2 * anchor] += stiff * anchorU, b[2 * anchor + 1] += stiff * anchorV;
+        for (const SUVConstraint* c : equal) { // x_i - x_j = value
+            const unsigned i = unsigned(c->first), j = unsigned(c->second);
+            M.AddCoeff(i, i, stiff), M.AddCoeff(j, j, stiff);
+            M.AddCoeff(i, j, -stiff), M.AddCoeff(j, i, -stiff);
+            b[i] += stiff * c->value, b[j] -= stiff * c->value;
+        }
+        for (const SNear& n : nears) { // the barrier's second-order model along the normal row g
+            double along, nx, ny;
+            const double dist = foot(d, n, along, nx, ny), r = n.reach;
+            if (!(dist > 0) || dist >= r)
+                continue;
+            const double k = barrier / (r * r), l = std::log(dist / r);
+            const double d1 = -k * (2 * (dist - r) * l + (dist - r) * (dist - r) / dist);
+            const double d2 = -k * (2 * l + 4 * (dist - r) / dist - (dist - r) * (dist - r) / (dist * dist));
+            const unsigned id[6] = {2 * n.v, 2 * n.v + 1, 2 * n.a, 2 * n.a + 1, 2 * n.b, 2 * n.b + 1};
+            const double g[6] = {nx, ny, -(1 - along) * nx, -(1 - along) * ny, -along * nx, -along * ny};
+            for (unsigned p = 0; p < 6; ++p) {
+                for (unsigned q = 0; q < 6; ++q)
+                    M.AddCoeff(id[p], id[q], std::max(d2, 0.0) * g[p] * g[q]);
+                b[id[p]] += (std::max(d2, 0.0) * dist - d1) * g[p];
+            }
+        }
+        if (M.Solve(x, b, true) != CSMatrix::kSolved || x.HasNaN())
+            break;
+        for (unsigned j = 0; j < 2 * V; ++j)
+            dir.Set(j, x[j] - d[j]);
+        // The longest step that flips nothing, shortened until the energy goes down.
+        const double longest = 0.9 * energy.MaxStep(d, dir);
+        double s = std::min(1.0, longest), next = now;
+        for (; s > 1e-6; s /= 2) {
+            for (unsigned j = 0; j < 2 * V; ++j)
+                trial.Set(j, d[j] + s * dir[j]);
+            next = total(trial);
+            if (next < now)
+                break;
+        }
+        // A full step that went well may go further along the same way.
+        for (CFVector further(2 * V); s >= 1 && 2 * s <= std::min(longest, kRelaxFurthest); s *= 2) {
+            for (unsigned j = 0; j < 2 * V; ++j)
+                further.Set(j, d[j] + 2 * s * dir[j]);
+            const double e = total(further);
+            if (!(e < next))
+                break;
+            next = e, trial = further;
+        }
+        if (!(next < now))
+            break;
+        // Where borders would meet on the way, the step ends before.
+        std::vector<DefectCluster> none;
+        double guard = SearchSafeStep(island, out, trial, d, none, knownPairs, knownFlips, margin, flags);
+        for (int retry = 0; retry < 2 && !(guard > 0); ++retry) {
+            for (unsigned j = 0; j < 2 * V; ++j)
+                trial.Set(j, d[j] + (trial[j] - d[j]) / 16);
+            guard = SearchSafeStep(island, out, trial, d, none, knownPairs, knownFlips, margin, flags);
+        }
+        if (guard < 0.99) {
+            blocked = true;
+            if (!(guard > 0) || !((next = total(out)) < now))
+                break;
+        }
+        const double gain = now - next;
+        d = out;
+        if (progress)
+            progress->SetProgress(double(step + 1) / steps);
+        if (gain < kRelaxSettled * (now - energy.Least()))
+            break;
+    }
+    out = d;
+    return t;
+}
+
+double CTaskUnfold::SpringRelax(const CSubMesh& island, const SUVConstraints& C, double minAngle,
+                                const CFVector& target, const SegmentPairs& knownPairs,
+                                const FlipSet& knownFlips, double margin, int flags, double t, CFVector& out,
+                                CProgress* progress) {
+    std::vector<DefectCluster> clusters;
     const unsigned V = island.GetVertNB();
     const std::vector<CIsomap::CGeoTri2> shapes = Shapes(island, target);
     const std::vector<std::vector<unsigned>> next = Neighbours(island);
@@ -400,7 +597,7 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
     const CIsomap::SFanWeights fan = CIsomap::BuildFanWeights(island, minAngle);
     std::vector<CMatrix2> maps;
     CFVector d = out, rhs;
-    for (int step = 0, full = 0; step < kRelaxSteps; ++step) {
+    for (int step = 0, full = 0; step < kSpringSteps; ++step) {
         CIsomap::ComputeLs(island, d, maps, shapes, 1.0, 1.0);
         CIsomap::ComputeRhs(island, maps, shapes, rhs, fan, 1.0);
         CSMatrix M = L;
@@ -428,7 +625,7 @@ double CTaskUnfold::GuardedMove(const CSubMesh& island, const SUVConstraints& C,
             moved = std::max(moved, std::fabs(out[j] - d[j]));
         d = out;
         if (progress)
-            progress->SetProgress(double(step + 1) / kRelaxSteps);
+            progress->SetProgress(double(step + 1) / kSpringSteps);
         if (t >= 0.99) {
             // Held defects are let go once the island moves freely round them.
             if (++full >= 2)

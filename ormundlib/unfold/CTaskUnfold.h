@@ -7,6 +7,7 @@
 // reached.
 
 #include "ormundlib/engine/CTask.h"
+#include "ormundlib/solvers/StepSafety.h"
 #include "ormundlib/sparse/CFVector.h"
 #include "ormundlib/sparse/CSMatrix.h"
 
@@ -39,15 +40,34 @@ public:
                        const CBrush& brush, bool& failed, CProgress* progress = nullptr);
     // The guarded move from the convex start to the flattening's layout (target): no new flipped
     // triangle and no border pair at the margin on the way. Where the straight move stops short, the
-    // island relaxes from there toward the target's triangles, step by step and guarded, the defects
-    // met held together (at most kRelaxSteps steps, until a free step moves no vertex by more than
-    // kRelaxSettled mean edge lengths), so that it gives back only round the defects. The last step
-    // fraction.
-    static constexpr int kRelaxSteps = 20;
+    // island descends the symmetric Dirichlet energy toward the target's triangles from there (at most
+    // kRelaxSteps steps, until a step gains less than kRelaxSettled of what is left above the
+    // energy's least), a barrier keeping nearing borders apart and the guard stopping a step where
+    // they would meet; every kRelaxJumpEvery steps it tries the straight way to a sound target. The
+    // last step fraction of the straight move.
+    static constexpr int kRelaxSteps = 400;
     static constexpr double kRelaxSettled = 0.002;
+    static constexpr int kRelaxJumpEvery = 10;
+    // The reach of the relaxation's border barrier in margins (at least kKeepLeast lengths of the
+    // shorter segment), its weight against a mean triangle's least energy; a step that went well is
+    // tried up to kRelaxFurthest times as long.
+    static constexpr double kKeepMargin = 1.5;
+    static constexpr double kKeepLeast = 0.05;
+    static constexpr double kBarrier = 0.1;
+    static constexpr double kRelaxFurthest = 64;
     // The springs that hold the anchor, the edge equalities and the defects, against the stiffest
     // vertex of the relaxation's Laplacian.
     static constexpr double kStiffness = 1e4;
+    // Islands above this many vertices relax by springs instead (fewer, cheaper steps): from where
+    // the straight move stopped toward the target's triangles, the defects met held together and
+    // grown by a ring of vertices while a step stays blocked (at most kSpringSteps steps, until a
+    // free step moves no vertex by more than kRelaxSettled mean edge lengths).
+    static constexpr unsigned kRelaxLargest = 3000;
+    static constexpr int kSpringSteps = 20;
+    static double SpringRelax(const CSubMesh& island, const SUVConstraints& C, double minAngle,
+                              const CFVector& target, const SegmentPairs& knownPairs,
+                              const FlipSet& knownFlips, double margin, int flags, double t, CFVector& out,
+                              CProgress* progress);
     static double GuardedMove(const CSubMesh& island, const SUVConstraints& C, double minAngle,
                               const CFVector& target, const CFVector& start, double margin, int flags,
                               CFVector& out, CProgress* progress = nullptr);
