@@ -65,6 +65,35 @@ TEST(IslandProxy, KeepsTheShapeAndTopologyOfTheIsland) {
             EXPECT_LT((coarse.GetVert(v).GetXYZ() - island.GetVert(proxy.islandVert[v]).GetXYZ()).Norm(),
                       1e-6);
         }
+        // Every island vertex was folded into a coarse vertex near it (a kept one into itself), and
+        // what is spread back from the coarse vertices lies near where the island's vertices are.
+        std::vector<CVector3> coarseXYZ(coarse.GetVertNB());
+        const CSubMesh& coarseIsland = *proxy.mesh->GetUpdatedIsland(0);
+        for (unsigned v = 0; v < coarseIsland.GetVertNB(); ++v)
+            coarseXYZ[v] = coarseIsland.GetVert(v).GetXYZ();
+        const std::vector<CVector3> spread = SpreadToIsland(proxy, island, coarseXYZ);
+        ASSERT_EQ(spread.size(), island.GetVertNB());
+        ASSERT_EQ(proxy.coarseVert.size(), island.GetVertNB());
+        CVector3 lo = island.GetVert(0).GetXYZ(), hi = lo;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+            const CVector3 p = island.GetVert(v).GetXYZ();
+            lo = CVector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = CVector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const double size = (hi - lo).Norm();
+        double farthest = 0, folded = 0;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+            const unsigned c = proxy.coarseVert[v];
+            ASSERT_LT(c, coarse.GetVertNB());
+            const CVector3 p = island.GetVert(v).GetXYZ();
+            if (proxy.islandVert[c] == v) {
+                EXPECT_EQ(spread[v], p);
+            }
+            folded = std::max(folded, (coarse.GetVert(c).GetXYZ() - p).Norm());
+            farthest = std::max(farthest, (spread[v] - p).Norm());
+        }
+        EXPECT_LT(folded, 0.25 * size);
+        EXPECT_LT(farthest, 0.05 * size);
         // An island no larger than asked for is left as it is.
         EXPECT_FALSE(BuildIslandProxy(island, island.GetVertNB(), proxy));
     }
