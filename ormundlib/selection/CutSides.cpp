@@ -137,12 +137,12 @@ unsigned CSidePaths::Grow(unsigned piece, const std::vector<char>* stop) {
     return kNoID;
 }
 
-unsigned CSidePaths::Farthest() const {
+unsigned CSidePaths::Farthest(const std::vector<char>* among) const {
     unsigned best = kNoID;
     for (const unsigned v : reached)
-        if (best == kNoID || dist[v] > dist[best])
+        if ((!among || (*among)[v]) && (best == kNoID || dist[v] > dist[best]))
             best = v;
-    return best;
+    return among && best == kNoID ? Farthest() : best;
 }
 
 void CSidePaths::PathBack(unsigned v, CSubMesh::IDs& out) const {

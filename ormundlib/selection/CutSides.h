@@ -57,7 +57,8 @@ public:
     // it holds is settled, which is returned (kNoID when none is reached).
     unsigned Grow(unsigned piece, const std::vector<char>* stop = nullptr);
 
-    unsigned Farthest() const;
+    // Among the vertices marked in among when given and one of them is reached.
+    unsigned Farthest(const std::vector<char>* among = nullptr) const;
     double Distance(unsigned vert) const { return dist[vert]; }
     // The sides from the vertex back to a source, appended.
     void PathBack(unsigned vert, CSubMesh::IDs& out) const;
