@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace NOMD {
 
@@ -37,17 +36,8 @@ struct SFlatteningTerms {
     std::vector<std::array<unsigned, 2>> ends;
 
     SFlatteningTerms(const CSubMesh& island, const SCutSides& sides) {
-        const unsigned nv = island.GetVertNB(), ne = island.GetEdgeNB(), nt = island.GetTriNB();
-        defect.assign(nv, 2 * std::numbers::pi);
-        for (unsigned t = 0; t < nt; ++t) {
-            const CTriUV& tri = island.GetTri(t);
-            unsigned sub, poly;
-            if (!IsRealTri(island, tri, sub, poly) || sides.piece[poly] == kNoID)
-                continue;
-            for (unsigned k = 0; k < 3; ++k)
-                if (const unsigned v = island.GetVertSubID(tri.GetVertID(k)); v != kNoID)
-                    defect[v] -= tri.GetAngle(k, true);
-        }
+        const unsigned ne = island.GetEdgeNB();
+        defect = AngleDefects(island, sides);
         weight.assign(ne, 0);
         ends.assign(ne, {kNoID, kNoID});
         for (unsigned e = 0; e < ne; ++e) {

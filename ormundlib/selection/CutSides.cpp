@@ -2,6 +2,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 
+#include <numbers>
 #include <numeric>
 
 namespace NOMD {
@@ -66,6 +67,20 @@ SCutSides MapCutSides(const CSubMesh& island, const CSubMesh::IDs& cuts) {
         s.piece[p] = n;
     }
     return s;
+}
+
+std::vector<double> AngleDefects(const CSubMesh& island, const SCutSides& sides) {
+    std::vector<double> defect(island.GetVertNB(), 2 * std::numbers::pi);
+    for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+        const CTriUV& tri = island.GetTri(t);
+        unsigned sub, poly;
+        if (!IsRealTri(island, tri, sub, poly) || sides.piece[poly] == kNoID)
+            continue;
+        for (unsigned k = 0; k < 3; ++k)
+            if (const unsigned v = island.GetVertSubID(tri.GetVertID(k)); v != kNoID)
+                defect[v] -= tri.GetAngle(k, true);
+    }
+    return defect;
 }
 
 CSidePaths::CSidePaths(const CSubMesh& island, const SCutSides& sides_) : sides(sides_) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <numbers>
 #include <numeric>
 #include <optional>
 #include <queue>
@@ -24,20 +23,10 @@ constexpr unsigned kMaxTips = 12;
 // The vertices round which the real triangles turn by no more than a full turn: a cut may end there. At
 // a saddle (more) the cut's two sides would lie over each other round its tip when flattened.
 std::vector<char> ConeVerts(const CSubMesh& island, const SCutSides& sides) {
-    const unsigned nv = island.GetVertNB();
-    std::vector<double> turn(nv, 0);
-    for (unsigned t = 0; t < island.GetTriNB(); ++t) {
-        const CTriUV& tri = island.GetTri(t);
-        unsigned sub, poly;
-        if (!IsRealTri(island, tri, sub, poly) || sides.piece[poly] == kNoID)
-            continue;
-        for (unsigned k = 0; k < 3; ++k)
-            if (const unsigned v = island.GetVertSubID(tri.GetVertID(k)); v != kNoID)
-                turn[v] += tri.GetAngle(k, true);
-    }
-    std::vector<char> cone(nv);
-    for (unsigned v = 0; v < nv; ++v)
-        cone[v] = turn[v] <= 2 * std::numbers::pi + 1e-9;
+    const std::vector<double> defect = AngleDefects(island, sides);
+    std::vector<char> cone(defect.size());
+    for (std::size_t v = 0; v < defect.size(); ++v)
+        cone[v] = defect[v] >= -1e-9;
     return cone;
 }
 
