@@ -34,7 +34,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numbers>
 
 using namespace NOMD;
 using namespace NOMD::test;
@@ -73,7 +72,7 @@ private:
 
 // The Organic finder's kernels in its order, with its factors, each stage timed alone: the handle
 // cuts, the coarse copy and its contraction, the tips, their network, the closing paths, the disk
-// completion, the cuts to the cones and to the most curved vertices; the skeleton, which it builds
+// completion, the cuts to the cones; the skeleton, which it builds
 // only for a segment amount, is timed on the whole island's contraction.
 void OrganicStages(benchmark::State& state) {
     const CSubMesh& island = Island();
@@ -111,8 +110,6 @@ void OrganicStages(benchmark::State& state) {
         seconds["disks_s"] = clock.Lap();
         CutToCones(island, progress, all, 0.3, 3);
         seconds["cones_s"] = clock.Lap();
-        CutThroughCurvature(island, all, 0.12 / 180 * std::numbers::pi);
-        seconds["curvature_s"] = clock.Lap();
         SMeshContraction whole;
         whole.Contract(island, progress, -1);
         SSkeleton skeleton;

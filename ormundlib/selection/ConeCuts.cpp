@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace NOMD {
 
@@ -37,17 +36,8 @@ struct SFlatteningTerms {
     std::vector<std::array<unsigned, 2>> ends;
 
     SFlatteningTerms(const CSubMesh& island, const SCutSides& sides) {
-        const unsigned nv = island.GetVertNB(), ne = island.GetEdgeNB(), nt = island.GetTriNB();
-        defect.assign(nv, 2 * std::numbers::pi);
-        for (unsigned t = 0; t < nt; ++t) {
-            const CTriUV& tri = island.GetTri(t);
-            unsigned sub, poly;
-            if (!IsRealTri(island, tri, sub, poly) || sides.piece[poly] == kNoID)
-                continue;
-            for (unsigned k = 0; k < 3; ++k)
-                if (const unsigned v = island.GetVertSubID(tri.GetVertID(k)); v != kNoID)
-                    defect[v] -= tri.GetAngle(k, true);
-        }
+        const unsigned ne = island.GetEdgeNB();
+        defect = AngleDefects(island, sides);
         weight.assign(ne, 0);
         ends.assign(ne, {kNoID, kNoID});
         for (unsigned e = 0; e < ne; ++e) {
@@ -135,11 +125,10 @@ std::vector<char> HeldVerts(const CSubMesh& island, const SCutSides& sides) {
     return held;
 }
 
-// Cuts the shortest path from the inner vertex to what is held in its piece; the vertices it holds
-// anew are passed to newlyHeld. False when nothing held is reached.
-template <class NewlyHeld>
-bool CutToHeld(CSidePaths& paths, SCutSides& sides, std::vector<char>& held, unsigned v, CSubMesh::IDs& cuts,
-               NewlyHeld newlyHeld) {
+// Cuts the shortest path from the inner vertex to what is held in its piece, whose vertices are
+// held from then on. False when nothing held is reached.
+bool CutToHeld(CSidePaths& paths, SCutSides& sides, std::vector<char>& held, unsigned v,
+               CSubMesh::IDs& cuts) {
     if (held[v] || paths.SidesBegin(v) == paths.SidesEnd(v))
         return false;
     paths.Reset();
@@ -152,11 +141,7 @@ bool CutToHeld(CSidePaths& paths, SCutSides& sides, std::vector<char>& held, uns
     for (const unsigned e : path) {
         cuts.push_back(e);
         sides.cut[e] = 1;
-        for (const unsigned w : {paths.End(e, 0), paths.End(e, 1)})
-            if (!held[w]) {
-                held[w] = 1;
-                newlyHeld(w);
-            }
+        held[paths.End(e, 0)] = held[paths.End(e, 1)] = 1;
     }
     return true;
 }
@@ -203,44 +188,9 @@ void CutToCones(const CSubMesh& island, CProgress& progress, CSubMesh::IDs& cuts
         if (peaks.size() > kConesPerRound)
             peaks.resize(kConesPerRound);
         for (const auto& [h, v] : peaks)
-            CutToHeld(paths, sides, held, v, cuts, [](unsigned) {});
+            CutToHeld(paths, sides, held, v, cuts);
     }
     progress.SetProgress(1);
-}
-void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double budget) {
-    const unsigned nv = island.GetVertNB(), nt = island.GetTriNB();
-    SCutSides sides = MapCutSides(island, cuts);
-    std::vector<char> held = HeldVerts(island, sides);
-    const SFlatteningTerms terms(island, sides);
-    unsigned corners = 0;
-    for (unsigned t = 0; t < nt; ++t) {
-        unsigned sub, poly;
-        corners += 3 * (IsRealTri(island, island.GetTri(t), sub, poly) && sides.piece[poly] != kNoID);
-    }
-    // Cones only (positive defects): a saddle at a cut's tip would overlap the cut's two sides.
-    std::vector<double> K(nv);
-    double inner = 0;
-    for (unsigned v = 0; v < nv; ++v) {
-        K[v] = std::max(terms.defect[v], 0.0);
-        if (!held[v])
-            inner += K[v];
-    }
-    const double target = budget * corners;
-    if (inner <= target)
-        return;
-    // The most curved inner vertex first, each cut along its shortest path to the cut it nears.
-    std::vector<unsigned> order;
-    for (unsigned v = 0; v < nv; ++v)
-        if (!held[v] && K[v] > 0)
-            order.push_back(v);
-    std::sort(order.begin(), order.end(),
-              [&](unsigned a, unsigned b) { return K[a] > K[b] || (K[a] == K[b] && a < b); });
-    CSidePaths paths(island, sides);
-    for (const unsigned v : order) {
-        if (inner <= target)
-            break;
-        CutToHeld(paths, sides, held, v, cuts, [&](unsigned w) { inner -= K[w]; });
-    }
 }
 
 } // namespace NOMD

@@ -18,9 +18,4 @@ class CProgress;
 void CutToCones(const CSubMesh& island, CProgress& progress, CSubMesh::IDs& cuts, double limit,
                 unsigned rounds);
 
-// Out to the most curved inner vertices, the most curved first, each along its shortest path to the
-// cut, until the angle defects left inside come to at most budget (radians) per triangle corner: the
-// least mean change of angle a flattening needs.
-void CutThroughCurvature(const CSubMesh& island, CSubMesh::IDs& cuts, double budget);
-
 } // namespace NOMD

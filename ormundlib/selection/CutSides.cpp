@@ -2,6 +2,7 @@
 
 #include "ormundlib/islands/CMultiMeshUV.h"
 
+#include <numbers>
 #include <numeric>
 
 namespace NOMD {
@@ -66,6 +67,20 @@ SCutSides MapCutSides(const CSubMesh& island, const CSubMesh::IDs& cuts) {
         s.piece[p] = n;
     }
     return s;
+}
+
+std::vector<double> AngleDefects(const CSubMesh& island, const SCutSides& sides) {
+    std::vector<double> defect(island.GetVertNB(), 2 * std::numbers::pi);
+    for (unsigned t = 0; t < island.GetTriNB(); ++t) {
+        const CTriUV& tri = island.GetTri(t);
+        unsigned sub, poly;
+        if (!IsRealTri(island, tri, sub, poly) || sides.piece[poly] == kNoID)
+            continue;
+        for (unsigned k = 0; k < 3; ++k)
+            if (const unsigned v = island.GetVertSubID(tri.GetVertID(k)); v != kNoID)
+                defect[v] -= tri.GetAngle(k, true);
+    }
+    return defect;
 }
 
 CSidePaths::CSidePaths(const CSubMesh& island, const SCutSides& sides_) : sides(sides_) {
@@ -137,12 +152,12 @@ unsigned CSidePaths::Grow(unsigned piece, const std::vector<char>* stop) {
     return kNoID;
 }
 
-unsigned CSidePaths::Farthest() const {
+unsigned CSidePaths::Farthest(const std::vector<char>* among) const {
     unsigned best = kNoID;
     for (const unsigned v : reached)
-        if (best == kNoID || dist[v] > dist[best])
+        if ((!among || (*among)[v]) && (best == kNoID || dist[v] > dist[best]))
             best = v;
-    return best;
+    return among && best == kNoID ? Farthest() : best;
 }
 
 void CSidePaths::PathBack(unsigned v, CSubMesh::IDs& out) const {

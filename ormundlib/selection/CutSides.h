@@ -43,6 +43,10 @@ bool IsRealTri(const CSubMesh& island, const CTriUV& tri, unsigned& sub, unsigne
 // interior sides the cut leaves.
 SCutSides MapCutSides(const CSubMesh& island, const CSubMesh::IDs& cuts);
 
+// Per vertex, 2 pi less the angles of the pieces' triangles round it: positive at a cone, negative
+// at a saddle.
+std::vector<double> AngleDefects(const CSubMesh& island, const SCutSides& sides);
+
 // Shortest 3D paths along the interior sides of one piece that are not cut, from sources added as
 // they come: each new source only lowers the distances, so a tree grown path by path costs little
 // more than one search. Reads the cut of the sides as it stands at each search.
@@ -57,7 +61,8 @@ public:
     // it holds is settled, which is returned (kNoID when none is reached).
     unsigned Grow(unsigned piece, const std::vector<char>* stop = nullptr);
 
-    unsigned Farthest() const;
+    // Among the vertices marked in among when given and one of them is reached.
+    unsigned Farthest(const std::vector<char>* among = nullptr) const;
     double Distance(unsigned vert) const { return dist[vert]; }
     // The sides from the vertex back to a source, appended.
     void PathBack(unsigned vert, CSubMesh::IDs& out) const;

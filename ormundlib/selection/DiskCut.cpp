@@ -20,18 +20,29 @@ namespace {
 constexpr double kTipReach = 0.3;
 constexpr unsigned kMaxTips = 12;
 
-// A closed piece is opened along the shortest path between two far vertices (the second the
-// farthest from the first), then along the path out to the vertex farthest from the tree, while that
-// lies far enough.
-void CutClosedPiece(CSidePaths& paths, unsigned piece, unsigned anyEdge, CSubMesh::IDs& out) {
+// The vertices round which the real triangles turn by no more than a full turn: a cut may end there. At
+// a saddle (more) the cut's two sides would lie over each other round its tip when flattened.
+std::vector<char> ConeVerts(const CSubMesh& island, const SCutSides& sides) {
+    const std::vector<double> defect = AngleDefects(island, sides);
+    std::vector<char> cone(defect.size());
+    for (std::size_t v = 0; v < defect.size(); ++v)
+        cone[v] = defect[v] >= -1e-9;
+    return cone;
+}
+
+// A closed piece is opened along the shortest path between two far cones (the second the farthest
+// from the first), then along the path out to the cone farthest from the tree, while that lies far
+// enough.
+void CutClosedPiece(CSidePaths& paths, const std::vector<char>& cones, unsigned piece, unsigned anyEdge,
+                    CSubMesh::IDs& out) {
     paths.Reset();
     paths.AddSource(paths.End(anyEdge, 0));
     paths.Grow(piece);
-    const unsigned a = paths.Farthest();
+    const unsigned a = paths.Farthest(&cones);
     paths.Reset();
     paths.AddSource(a);
     paths.Grow(piece);
-    const unsigned b = paths.Farthest();
+    const unsigned b = paths.Farthest(&cones);
     if (b == kNoID || paths.Distance(b) <= 0)
         return;
     const double reach = paths.Distance(b) * kTipReach;
@@ -45,7 +56,7 @@ void CutClosedPiece(CSidePaths& paths, unsigned piece, unsigned anyEdge, CSubMes
             paths.AddSource(paths.End(e, 1));
         }
         paths.Grow(piece);
-        const unsigned c = paths.Farthest();
+        const unsigned c = paths.Farthest(&cones);
         if (tips == kMaxTips || c == kNoID || paths.Distance(c) < reach)
             return;
         path.clear();
@@ -77,13 +88,16 @@ void CompleteCutToDisks(const CSubMesh& island, CSubMesh::IDs& cuts) {
         }
     }
     std::optional<CSidePaths> paths;
+    std::vector<char> cones;
     for (unsigned p = 0; p < sides.pieceNB; ++p) {
         if (open[p] || firstSide[p] == kNoID)
             continue;
-        if (!paths)
+        if (!paths) {
             paths.emplace(island, sides);
+            cones = ConeVerts(island, sides);
+        }
         CSubMesh::IDs tree;
-        CutClosedPiece(*paths, p, firstSide[p], tree);
+        CutClosedPiece(*paths, cones, p, firstSide[p], tree);
         for (const unsigned e : tree)
             given[e] = 1;
     }

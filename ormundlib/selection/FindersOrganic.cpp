@@ -15,8 +15,6 @@
 #include "ormundlib/selection/MeshSkeleton.h"
 #include "ormundlib/selection/SeamNetwork.h"
 
-#include <numbers>
-
 namespace NOMD {
 
 namespace {
@@ -25,11 +23,10 @@ namespace {
 constexpr unsigned kProxyVerts = 4000;
 
 // The cut is opened out to the points where the flattening's log scale factor passes this, in at
-// most so many rounds, and further to the most curved inner vertices until their angle defects come
-// to this much per triangle corner: what an angle-based flattening cannot avoid changing.
+// most so many rounds. Cutting further out to every curved vertex leaves long, branching borders
+// that the flattening starts from a convex outline and cannot unbend: much more distortion, not less.
 constexpr double kConeLimit = 0.3;
 constexpr unsigned kConeRounds = 3;
-constexpr double kCurvatureBudget = 0.12 / 180 * std::numbers::pi;
 
 enum class EPatchRecipe { kPolyNum, kRatio };
 
@@ -150,7 +147,6 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         const std::size_t found0 = all.size();
         CompleteCutToDisks(island, all);
         CutToCones(island, R.SubProgress(0.1), all, kConeLimit, kConeRounds);
-        CutThroughCurvature(island, all, kCurvatureBudget);
         P.insert(P.end(), all.begin() + std::ptrdiff_t(found0), all.end());
         AppendEdgeIDs(island, P, found);
         AppendEdgeIDs(island, L1, found);

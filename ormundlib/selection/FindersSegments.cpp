@@ -1,17 +1,25 @@
 // The Segmentation, SharpestEdges, TreeSegmentation, HardSurfCutter and extremity finders.
 
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/AnglePatches.h"
 #include "ormundlib/selection/FinderSupport.h"
 #include "ormundlib/selection/Finders.h"
+#include "ormundlib/selection/IslandProxy.h"
 #include "ormundlib/selection/MeshContraction.h"
 #include "ormundlib/selection/MeshSkeleton.h"
 #include "ormundlib/selection/PatchSegmentation.h"
 #include "ormundlib/selection/SharpestEdges.h"
-#include "ormundlib/selection/AnglePatches.h"
 
 #include <algorithm>
 
 namespace NOMD {
+
+namespace {
+
+// Islands with more vertices than this are contracted as a copy reduced to this many.
+constexpr unsigned kProxyVerts = 4000;
+
+} // namespace
 
 void FindSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress, CMultiMeshUV& mesh,
                            const CTaskSelectParams& request) {
@@ -43,9 +51,8 @@ void FindSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgress& p
 void FindSharpestEdgeSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress, CMultiMeshUV& mesh,
                            const CTaskSelectParams& request) {
     out.clear();
-    const double threshold = request.Exists("SharpestEdges.Sharpness")
-                                 ? ReadAngle(request, "SharpestEdges.Sharpness", 0)
-                                 : 0.5;
+    const double threshold =
+        request.Exists("SharpestEdges.Sharpness") ? ReadAngle(request, "SharpestEdges.Sharpness", 0) : 0.5;
     const int level = ReadInt(request, "SharpestEdges.Level", 0);
     progress.SetProgress(0);
     const std::vector<CSubMesh*> islands = WorkingIslands(table);
@@ -58,8 +65,8 @@ void FindSharpestEdgeSeams(std::vector<unsigned>& out, CVal& table, CProgress& p
     FinishEdgeResult(out, mesh, false);
 }
 
-void FindTreeSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress, CMultiMeshUV& mesh,
-                               const CTaskSelectParams& request) {
+void FindTreeSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress,
+                               CMultiMeshUV& mesh, const CTaskSelectParams& request) {
     out.clear();
     const int lod = ReadInt(request, "TreeSegmentation.LoD", 0);
     const bool display = ReadBool(request, "TreeSegmentation.DispSkeleton", false);
@@ -71,15 +78,26 @@ void FindTreeSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgres
     const std::vector<CSubMesh*> islands = WorkingIslands(table);
     for (std::size_t i = 0; i < islands.size(); ++i) {
         const CSubMesh& island = *islands[i];
-        const double m = double(i + 1) / double(islands.size());
+        progress.SetProgress(double(i) / double(islands.size()));
+        CProgress& R = progress.SubProgress(1 / double(islands.size()));
+        // A large island is contracted as a coarse copy of it (the contraction's solves grow much
+        // faster than the island), the contracted shape then carried back to all its vertices.
+        CProgress& shrink = R.SubProgress(0.25);
+        SIslandProxy proxy;
+        const bool coarse = BuildIslandProxy(island, kProxyVerts, proxy, &shrink.SubProgress(0.4));
+        shrink.SetProgress(coarse ? 0.4 : 0);
         SMeshContraction contraction;
         contraction.Epsilon = 1e-6;
         // A failed contraction has no shape to build a skeleton on: the island is left out.
-        if (!contraction.Contract(island, progress.SubProgress(m * 0.25), -1))
+        if (!contraction.Contract(coarse ? *proxy.mesh->GetUpdatedIsland(0) : island,
+                                  shrink.SubProgress(coarse ? 0.6 : 1), -1))
             continue;
+        const std::vector<CVector3> contracted =
+            coarse ? SpreadToIsland(proxy, island, contraction.Positions) : contraction.Positions;
+        R.SetProgress(0.25);
         SSkeleton skeleton;
-        if (!ComputeMeshSkeleton(island, progress.SubProgress(m * 0.75), contraction.Positions, skeleton.mesh,
-                                 skeleton.nodeEdges, lod, display))
+        if (!ComputeMeshSkeleton(island, R.SubProgress(0.75), contracted, skeleton.mesh, skeleton.nodeEdges,
+                                 lod, display))
             continue;
         AppendEdgeIDs(island,
                       fromEnds ? skeleton.SelectFromEnds(unsigned(depth), mode)

@@ -43,7 +43,8 @@ class CDecimator {
 public:
     CDecimator(std::vector<CVector3> positions, std::vector<std::array<unsigned, 3>> triangles)
         : pos(std::move(positions)), tris(std::move(triangles)), triAlive(tris.size(), 1),
-          vertTris(pos.size()), quadric(pos.size()), alive(pos.size(), 0), locked(pos.size(), 0) {
+          vertTris(pos.size()), quadric(pos.size()), alive(pos.size(), 0), locked(pos.size(), 0),
+          into(pos.size(), kNoID) {
         for (unsigned t = 0; t < tris.size(); ++t) {
             const auto& c = tris[t];
             const CVector3 n = (pos[c[1]] - pos[c[0]]).Cross(pos[c[2]] - pos[c[0]]);
@@ -124,6 +125,18 @@ public:
         for (unsigned t = 0; t < tris.size(); ++t)
             if (triAlive[t])
                 out.push_back({number[tris[t][0]], number[tris[t][1]], number[tris[t][2]]});
+    }
+
+    // Per given vertex, the number in the Result list of the vertex it was folded into (kNoID for
+    // one on no triangle).
+    std::vector<unsigned> FoldedInto(const std::vector<unsigned>& verts) const {
+        std::vector<unsigned> out(pos.size(), kNoID);
+        for (unsigned i = 0; i < verts.size(); ++i)
+            out[verts[i]] = i;
+        // A vertex is moved onto one that is collapsed later if at all: the latest collapse first.
+        for (auto u = collapsed.rbegin(); u != collapsed.rend(); ++u)
+            out[*u] = out[into[*u]];
+        return out;
     }
 
 private:
@@ -210,6 +223,8 @@ private:
         std::erase_if(vertTris[v], [&](unsigned t) { return !triAlive[t]; });
         quadric[v].Add(quadric[u]);
         alive[u] = 0;
+        into[u] = v;
+        collapsed.push_back(u);
         --count;
         Neighbours(v, nv);
         const std::vector<unsigned> around = nv;
@@ -224,7 +239,9 @@ private:
     std::vector<std::vector<unsigned>> vertTris;
     std::vector<SQuadric> quadric;
     std::vector<char> alive, locked;
-    std::vector<unsigned> stamp; // the latest entry of each vertex in line
+    std::vector<unsigned> into;      // the vertex each collapsed one was moved onto
+    std::vector<unsigned> collapsed; // in collapse order
+    std::vector<unsigned> stamp;     // the latest entry of each vertex in line
     unsigned count = 0;
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> heap;
     std::vector<unsigned> nu, nv, common;
@@ -267,6 +284,7 @@ bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy
     proxy.mesh->Build(quiet, coarsePositions, polygons);
     if (proxy.mesh->GetIslandNB() != 1)
         return false;
+    proxy.coarseVert = decimator.FoldedInto(kept);
     // The mesh numbers its vertices as given; one it had to split is the same island vertex.
     proxy.islandVert.assign(proxy.mesh->GetVertNB(), kNoID);
     for (unsigned v = 0; v < proxy.mesh->GetVertNB(); ++v) {
@@ -279,6 +297,43 @@ bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy
                     proxy.islandVert[v] = kept[i];
     }
     return true;
+}
+
+std::vector<CVector3> SpreadToIsland(const SIslandProxy& proxy, const CSubMesh& island,
+                                     const std::vector<CVector3>& coarseValues) {
+    const unsigned nv = island.GetVertNB(), ne = island.GetEdgeNB();
+    const CSubMesh& coarse = *proxy.mesh->GetUpdatedIsland(0);
+    std::vector<CVector3> out(nv);
+    std::vector<char> held(nv, 0);
+    for (unsigned v = 0; v < nv && v < proxy.coarseVert.size(); ++v) {
+        const unsigned c = proxy.coarseVert[v];
+        const unsigned sub = c == kNoID ? kNoID : coarse.GetVertSubID(c);
+        if (sub == kNoID || sub >= coarseValues.size())
+            continue;
+        out[v] = coarseValues[sub];
+        held[v] = proxy.islandVert[c] == v;
+    }
+    // A few rounds spread the folded vertices between the kept ones; each round is one pass over the
+    // sides.
+    constexpr unsigned kRounds = 8;
+    std::vector<CVector3> sum(nv);
+    std::vector<unsigned> count(nv);
+    for (unsigned round = 0; round < kRounds; ++round) {
+        std::fill(sum.begin(), sum.end(), CVector3(0, 0, 0));
+        std::fill(count.begin(), count.end(), 0u);
+        for (unsigned e = 0; e < ne; ++e) {
+            const CEdgeUV& edge = island.GetEdge(e);
+            const unsigned a = island.GetVertSubID(edge.origin), b = island.GetVertSubID(edge.dest);
+            if (a == kNoID || b == kNoID)
+                continue;
+            sum[a] += out[b], sum[b] += out[a];
+            ++count[a], ++count[b];
+        }
+        for (unsigned v = 0; v < nv; ++v)
+            if (!held[v] && count[v] > 0)
+                out[v] = sum[v] * (1.0 / count[v]);
+    }
+    return out;
 }
 
 } // namespace NOMD

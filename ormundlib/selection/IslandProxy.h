@@ -19,7 +19,14 @@ class CSubMesh;
 struct SIslandProxy {
     std::unique_ptr<CMultiMeshUV> mesh;
     std::vector<unsigned> islandVert; // per vertex of the coarse mesh, the island vertex (SubID)
+    std::vector<unsigned> coarseVert; // per island vertex (SubID), the coarse mesh vertex it was folded into
 };
+
+// Values given per vertex of the coarse island (SubID order) carried to every island vertex: a kept
+// vertex takes its own, the others start from the vertex they were folded into and are smoothed
+// towards the mean of their neighbours, the kept ones held.
+std::vector<CVector3> SpreadToIsland(const SIslandProxy& proxy, const CSubMesh& island,
+                                     const std::vector<CVector3>& coarseValues);
 
 // False when the island has no more vertices than asked for (nothing to gain) or the coarse mesh
 // does not come out as one island. Reports the share of the collapses made on the range when given.

@@ -6,6 +6,7 @@
 #include "ormundlib/selection/IslandStop.h"
 #include "ormundlib/util/SmallMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -24,8 +25,8 @@ struct SCollapseCandidate {
     unsigned EdgeID = kNoID;
     bool operator>(const SCollapseCandidate& o) const { return Cost > o.Cost; }
 };
-using CandidateHeap =
-    std::priority_queue<SCollapseCandidate, std::vector<SCollapseCandidate>, std::greater<SCollapseCandidate>>;
+using CandidateHeap = std::priority_queue<SCollapseCandidate, std::vector<SCollapseCandidate>,
+                                          std::greater<SCollapseCandidate>>;
 
 // The collapse state of one call.
 struct SCollapse {
@@ -130,8 +131,7 @@ void AddDebugViews(const CSubMesh& island, CMeshUV& mesh, const NodeEdgeLists& n
     if (const unsigned root = skeleton.FindRoot(); root != kNoID)
         colours[root] = int(PackRGBA(255, 242, 9, 255));
     mesh.Add("VertColors", CRef(colours, none));
-    mesh.Add("EdgeColors",
-             CRef(std::vector<int>(mesh.GetEdgeNB(), int(PackRGBA(255, 180, 180, 100))), none));
+    mesh.Add("EdgeColors", CRef(std::vector<int>(mesh.GetEdgeNB(), int(PackRGBA(255, 180, 180, 100))), none));
     mesh.AddDebugStrings(0);
     try {
         island.GetMesh().GetOwnerOrmund().CallDebugCallback("MeshSkeleton", CRef(mesh.Clone()));
@@ -170,8 +170,8 @@ void CollectMergedVerts(const MergedLists& merged, unsigned v, VertSet& set) {
     }
 }
 
-void BuildSkeletonNodes(const std::vector<char>& removed, const MergedLists& merged, std::vector<VertSet>& nodeSets,
-                        std::vector<unsigned>& nodeVerts) {
+void BuildSkeletonNodes(const std::vector<char>& removed, const MergedLists& merged,
+                        std::vector<VertSet>& nodeSets, std::vector<unsigned>& nodeVerts) {
     nodeSets.clear();
     nodeVerts.clear();
     for (unsigned i = 0; i < removed.size(); ++i) {
@@ -198,7 +198,8 @@ void PlaceSkeletonNodes(const CSubMesh& island, CMeshUV& mesh, const std::vector
     }
 }
 
-void MapSkeletonToIsland(const CSubMesh& island, const std::vector<VertSet>& nodeSets, NodeEdgeLists& nodeEdges) {
+void MapSkeletonToIsland(const CSubMesh& island, const std::vector<VertSet>& nodeSets,
+                         NodeEdgeLists& nodeEdges) {
     // The sets are disjoint: a vertex's node is the only one holding it.
     std::vector<unsigned> nodeOf(island.GetVertNB(), kNoID);
     for (unsigned n = 0; n < nodeSets.size(); ++n)
@@ -261,15 +262,22 @@ bool ComputeMeshSkeleton(const CSubMesh& island, CProgress& progress, const std:
     std::vector<char> removed(skeleton.GetVertNB(), 0);
     CProgress& collapse = progress.SubProgress(0.6);
     collapse.SetProgress(0);
-    const unsigned edgeNB = skeleton.GetEdgeNB();
-    const unsigned step = unsigned(0.6 * edgeNB);
+    // Each collapse takes one vertex away, and the collapses end with a vertex or so per node; the
+    // candidates left in line after the last collapse still take their time, so half the range goes
+    // by the share of the line already taken.
+    const double vertNB = std::max(skeleton.GetVertNB(), 1u);
     unsigned n = 0;
-    while (!s.heap.empty()) {
+    double shown = 0;
+    for (std::size_t taken = 1; !s.heap.empty(); ++taken) {
         const SCollapseCandidate t = s.heap.top();
         const bool current = t.Cost == s.costs[s.Slot(t.RemovedVert, t.KeptVert, t.EdgeID)];
         s.heap.pop();
         if (IslandStopAsked(island))
             return false;
+        if (taken % 1024 == 0) {
+            shown = std::max(shown, 0.5 * (n / vertNB + double(taken) / double(taken + s.heap.size())));
+            collapse.SetProgress(shown);
+        }
         if (!current || !s.Collapsible(t.RemovedVert, t.KeptVert, t.EdgeID))
             continue;
         skeleton.CollapseEdge(t.EdgeID, t.RemovedVert, false);
@@ -279,9 +287,6 @@ bool ComputeMeshSkeleton(const CSubMesh& island, CProgress& progress, const std:
         removed[t.RemovedVert] = 1;
         merged[t.KeptVert].push_back(t.RemovedVert);
         ++n;
-        // Tiny islands have no step: report every collapse.
-        if (step == 0 || n % step != 0)
-            collapse.SetProgress(double(n) / edgeNB);
     }
 
     progress.SetProgress(0.7);

@@ -29,8 +29,8 @@ SSoup SplitBox() {
 }
 
 // A sphere of quads stretched four times along x.
-SSoup ElongatedBlob() {
-    SSoup blob = QuadSphere(4);
+SSoup ElongatedBlob(unsigned n = 4) {
+    SSoup blob = QuadSphere(n);
     for (CVector3& p : blob.positions)
         p.x *= 4;
     return blob;
@@ -203,13 +203,26 @@ TEST(SeamFinders, SegmentationAndTreeCutAnElongatedBlob) {
     CMultiMeshUV m;
     Build(m, ElongatedBlob());
     EXPECT_FALSE(Find(m, Request("Segmentation", {{"Segmentation.PatchNum", CRef(3, none)}})).empty());
-    // From the ends, one level, outline: the borders of the two end regions.
-    const std::vector<unsigned> ends =
-        Find(m, Request("TreeSegmentation", {{"TreeSegmentation.SelDepth", CRef(1, none)},
-                                             {"TreeSegmentation.LoD", CRef(2, none)}}));
-    EXPECT_FALSE(ends.empty());
-    for (const unsigned e : ends)
-        EXPECT_EQ(m.GetEdge(e).GetTriNB(), 2u);
+    // From the ends, one level, outline: the borders of the two end regions; the large blob is
+    // contracted as a coarse copy.
+    for (const unsigned n : {4u, 28u}) {
+        SCOPED_TRACE(n);
+        CMultiMeshUV blob;
+        Build(blob, ElongatedBlob(n));
+        const std::vector<unsigned> ends =
+            Find(blob, Request("TreeSegmentation", {{"TreeSegmentation.SelDepth", CRef(1, none)},
+                                                    {"TreeSegmentation.LoD", CRef(2, none)}}));
+        ASSERT_FALSE(ends.empty());
+        double lo = 0, hi = 0;
+        for (const unsigned e : ends) {
+            EXPECT_EQ(blob.GetEdge(e).GetTriNB(), 2u);
+            const double x = blob.GetVert(blob.GetEdge(e).origin).GetXYZ().x;
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        EXPECT_LT(lo, -1);
+        EXPECT_GT(hi, 1);
+    }
 }
 
 TEST(SeamFinders, ClosedSurfacesEndInDisks) {

@@ -1,5 +1,5 @@
 // What the Organic finder adds to its cut: the coarse copy its tips come from, and the cuts out to the
-// points a flattening would stretch most and to the most curved vertices.
+// points a flattening would stretch most.
 
 #include "IslandTestUtil.h"
 #include "SelectionTestUtil.h"
@@ -65,25 +65,53 @@ TEST(IslandProxy, KeepsTheShapeAndTopologyOfTheIsland) {
             EXPECT_LT((coarse.GetVert(v).GetXYZ() - island.GetVert(proxy.islandVert[v]).GetXYZ()).Norm(),
                       1e-6);
         }
+        // Every island vertex was folded into a coarse vertex near it (a kept one into itself), and
+        // what is spread back from the coarse vertices lies near where the island's vertices are.
+        std::vector<CVector3> coarseXYZ(coarse.GetVertNB());
+        const CSubMesh& coarseIsland = *proxy.mesh->GetUpdatedIsland(0);
+        for (unsigned v = 0; v < coarseIsland.GetVertNB(); ++v)
+            coarseXYZ[v] = coarseIsland.GetVert(v).GetXYZ();
+        const std::vector<CVector3> spread = SpreadToIsland(proxy, island, coarseXYZ);
+        ASSERT_EQ(spread.size(), island.GetVertNB());
+        ASSERT_EQ(proxy.coarseVert.size(), island.GetVertNB());
+        CVector3 lo = island.GetVert(0).GetXYZ(), hi = lo;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+            const CVector3 p = island.GetVert(v).GetXYZ();
+            lo = CVector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = CVector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const double size = (hi - lo).Norm();
+        double farthest = 0, folded = 0;
+        for (unsigned v = 0; v < island.GetVertNB(); ++v) {
+            const unsigned c = proxy.coarseVert[v];
+            ASSERT_LT(c, coarse.GetVertNB());
+            const CVector3 p = island.GetVert(v).GetXYZ();
+            if (proxy.islandVert[c] == v) {
+                EXPECT_EQ(spread[v], p);
+            }
+            folded = std::max(folded, (coarse.GetVert(c).GetXYZ() - p).Norm());
+            farthest = std::max(farthest, (spread[v] - p).Norm());
+        }
+        EXPECT_LT(folded, 0.25 * size);
+        EXPECT_LT(farthest, 0.05 * size);
         // An island no larger than asked for is left as it is.
         EXPECT_FALSE(BuildIslandProxy(island, island.GetVertNB(), proxy));
     }
 }
 
-TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
+TEST(ConeCuts, OpenStretchedPiecesAndLeaveFlatOnesAlone) {
     struct SCase {
         const char* name;
         SSoup soup;
-        bool cones, curvature;
+        bool cones;
     };
-    // A long blob stretches most at its ends; a rough sphere bends at every vertex; a flat grid
-    // neither stretches nor bends.
+    // A long blob stretches most at its ends, a rough sphere here and there; a flat grid does not
+    // stretch.
     SSoup blob = QuadSphere(24);
     for (CVector3& p : blob.positions)
         p.x *= 4;
-    const std::vector<SCase> cases = {{"long blob", blob, true, false},
-                                      {"bumpy sphere", Bumpy(12), true, true},
-                                      {"flat grid", QuadGrid(8, 8), false, false}};
+    const std::vector<SCase> cases = {
+        {"long blob", blob, true}, {"bumpy sphere", Bumpy(12), true}, {"flat grid", QuadGrid(8, 8), false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMultiMeshUV m;
@@ -91,18 +119,13 @@ TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
         const CSubMesh& island = *m.GetUpdatedIsland(0);
         CSubMesh::IDs cuts;
         CompleteCutToDisks(island, cuts);
-        std::size_t before = cuts.size();
+        const std::size_t before = cuts.size();
         CProgress progress;
         CutToCones(island, progress, cuts, 0.3, 8);
         EXPECT_EQ(cuts.size() > before, c.cones);
         EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
-        before = cuts.size();
-        const double budget = 0.12 / 180 * std::numbers::pi;
-        CutThroughCurvature(island, cuts, budget);
-        EXPECT_EQ(cuts.size() > before, c.curvature);
-        EXPECT_EQ(CountNonDiskPieces(island, cuts), 0u);
-        // The cones left inside bend no more than the budget allows, and no cut ends at a saddle
-        // (a full turn or more round the tip: its two sides would overlap when flattened).
+        // No cut ends at a saddle (a full turn or more round the tip: its two sides would overlap
+        // when flattened).
         std::vector<unsigned> onCut(island.GetVertNB(), 0);
         for (const unsigned e : std::set<unsigned>(cuts.begin(), cuts.end()))
             for (unsigned k = 0; k < 2; ++k)
@@ -112,11 +135,6 @@ TEST(ConeCuts, OpenCurvedPiecesAndLeaveFlatOnesAlone) {
             for (unsigned k = 0; k < 3; ++k)
                 defect[island.GetVertSubID(island.GetTri(t).GetVertID(k))] -=
                     island.GetTri(t).GetAngle(k, true);
-        double inside = 0;
-        for (unsigned v = 0; v < island.GetVertNB(); ++v)
-            if (!onCut[v] && island.IsVertInterior(v))
-                inside += std::max(defect[v], 0.0);
-        EXPECT_LE(inside, budget * 3 * island.GetTriNB() + 1e-9);
         unsigned saddleTips = 0;
         for (unsigned v = 0; v < island.GetVertNB(); ++v)
             saddleTips += onCut[v] == 1 && island.IsVertInterior(v) && defect[v] < -1e-9;
