@@ -16,7 +16,9 @@ namespace NOMD {
 inline constexpr long long kParallelGrain = 16384;
 
 inline int ParallelTeam(long long n) {
-    return int(std::clamp<long long>(n / kParallelGrain + 1, 2, std::max(1, omp_get_max_threads())));
+    // Never more than the threads allowed, which may be one (a clamp to [2, 1] is undefined).
+    const long long wanted = std::max<long long>(n / kParallelGrain + 1, 2);
+    return int(std::min<long long>(wanted, std::max(1, omp_get_max_threads())));
 }
 
 template <class Body>
