@@ -50,29 +50,25 @@ size_t writeNow(int fd, const Header& header, const void* payload, size_t size) 
     }
 }
 
+} // namespace
+
 // The frame's bytes from offset on.
-std::shared_ptr<const wire::ByteBlock> copyFrom(const Header& header, const void* payload, size_t size,
-                                                size_t offset) {
-    auto bytes = std::make_shared<wire::ByteBlock>(header.size() + size - offset);
-    uint8_t* out = bytes->data();
+AppLink::Connection::Outgoing AppLink::Connection::copyFrom(const Header& header, const void* payload,
+                                                            size_t size, size_t offset) {
+    Outgoing rest;
+    std::memcpy(&rest.type, header.data(), sizeof rest.type);
     if (offset < header.size()) {
-        std::memcpy(out, header.data() + offset, header.size() - offset);
-        out += header.size() - offset;
+        rest.headSize = static_cast<uint8_t>(header.size() - offset);
+        std::memcpy(rest.head.data(), header.data() + offset, rest.headSize);
         offset = header.size();
     }
-    if (size > offset - header.size())
-        std::memcpy(out, static_cast<const uint8_t*>(payload) + (offset - header.size()),
-                    size - (offset - header.size()));
-    return bytes;
+    const size_t skipped = offset - header.size();
+    if (size > skipped) {
+        rest.body = wire::ByteBlock(size - skipped);
+        std::memcpy(rest.body.data(), static_cast<const uint8_t*>(payload) + skipped, size - skipped);
+    }
+    return rest;
 }
-
-int32_t typeOf(const Header& header) {
-    int32_t type;
-    std::memcpy(&type, header.data(), sizeof type);
-    return type;
-}
-
-} // namespace
 
 void AppLink::Connection::openForSending() {
     ErrorCode ignored;
@@ -104,7 +100,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        std::shared_ptr<const wire::ByteBlock> rest;
+        Outgoing rest;
         try {
             rest = copyFrom(header, payload, size, written);
         } catch (...) {
@@ -114,7 +110,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
             boost::asio::post(executor(), [self = shared_from_this()] { self->stopLink(); });
             throw;
         }
-        _send.frames.push({typeOf(header), std::move(rest)});
+        _send.frames.push(std::move(rest));
         _send.unsent += total - written;
         _send.writing = true;
         lock.unlock();
@@ -124,9 +120,9 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     // Counted before the copy is made, outside the lock, so other senders see the bound at once.
     _send.unsent += total;
     lock.unlock();
-    Outgoing frame{typeOf(header), nullptr};
+    Outgoing frame;
     try {
-        frame.bytes = copyFrom(header, payload, size, 0);
+        frame = copyFrom(header, payload, size, 0);
     } catch (...) {
         lock.lock();
         _send.unsent -= total;
@@ -148,7 +144,8 @@ void AppLink::Connection::writeQueued() {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
     try {
         std::vector<boost::asio::const_buffer> gathered;
-        gathered.reserve(kMaxFramesPerWrite);
+        gathered.reserve(2 * kMaxFramesPerWrite);
+        size_t count = 0;
         {
             std::lock_guard lock(_send.mutex);
             traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
@@ -161,10 +158,14 @@ void AppLink::Connection::writeQueued() {
             }
             size_t bytes = 0;
             for (const Outgoing& outgoing : _send.frames) {
-                if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
+                if (count == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
                     break;
-                gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
-                bytes += outgoing.bytes->size();
+                if (outgoing.headSize)
+                    gathered.push_back(boost::asio::buffer(outgoing.head.data(), outgoing.headSize));
+                if (!outgoing.body.empty())
+                    gathered.push_back(boost::asio::buffer(outgoing.body.data(), outgoing.body.size()));
+                bytes += outgoing.size();
+                ++count;
             }
         }
         // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
@@ -172,7 +173,7 @@ void AppLink::Connection::writeQueued() {
         boost::asio::async_write(
             *_socket, gathered,
             [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
-            [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+            [self = shared_from_this(), count](const ErrorCode& error, size_t sent) {
                 self->handleQueuedWritten(error, sent, count);
             });
     } catch (const std::exception& failure) {
