@@ -137,8 +137,6 @@ private:
     void handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count);
 
     void readNextBytes();
-    // The socket became readable while the connection was idle: reads into the read-ahead.
-    void readAheadWhenReady(const ErrorCode& error);
     // intoDecoder: the read went to the decoder's space (staging or body), else to the read-ahead;
     // room is how much the read was given.
     void handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder, size_t room);

@@ -14,8 +14,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace Corvane {
 
@@ -25,7 +27,7 @@ const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 
 // One write takes at most this many queued frames, or stops adding once this many bytes are in.
 constexpr size_t kMaxFramesPerWrite = 64;
-constexpr size_t kMaxBytesPerWrite = 1 << 20;
+constexpr size_t kMaxBytesPerWrite = 4 << 20;
 // What one system call of such a write is offered; the socket takes what fits.
 constexpr size_t kMaxBytesPerCall = 4 << 20;
 // Sends closer together than this, with nothing heard from the peer between them, are a burst.
@@ -33,6 +35,30 @@ constexpr std::chrono::microseconds kBurstGap{200};
 constexpr size_t kLargeFrame = 64 * 1024;
 
 using Header = std::array<uint8_t, wire::kHeaderSize>;
+
+// The number at index field of a /proc/sys line such as "4096 16384 4194304"; 0 if there is none.
+long systemLimit(const char* path, int field) {
+    std::ifstream in(path);
+    long value = 0;
+    for (int k = 0; k <= field && (in >> value); ++k) {
+    }
+    return in ? value : 0;
+}
+
+// What a link's send buffer is set to, or 0 to leave it to the kernel. The kernel grows a send buffer
+// up to its TCP maximum by itself; where a socket may ask for more (the size asked is doubled for
+// the kernel's own use), a larger buffer takes more of a large frame at once, so less of it waits
+// copied in the queue. Asked for only where it is larger than what the kernel would grow to.
+int sendBufferSize() {
+    static const int bytes = [] {
+        constexpr long kWanted = 4 << 20;
+        const long most = systemLimit("/proc/sys/net/core/wmem_max", 0);
+        const long grown = systemLimit("/proc/sys/net/ipv4/tcp_wmem", 2);
+        const long asked = std::min(most, kWanted);
+        return grown > 0 && 2 * asked > grown ? static_cast<int>(asked) : 0;
+    }();
+    return bytes;
+}
 
 // What the socket takes without waiting; 0 also when it fails, which the queued write then reports.
 size_t writeNow(int fd, const Header& header, const void* payload, size_t size) {
@@ -73,6 +99,8 @@ AppLink::Connection::Outgoing AppLink::Connection::copyFrom(const Header& header
 void AppLink::Connection::openForSending() {
     ErrorCode ignored;
     _socket->non_blocking(true, ignored); // reads on an idle connection never wait
+    if (const int bytes = sendBufferSize())
+        _socket->set_option(boost::asio::socket_base::send_buffer_size(bytes), ignored);
     std::lock_guard lock(_send.mutex);
     _send.fd = _socket->native_handle();
 }
