@@ -64,16 +64,7 @@ public:
     void stop(bool notify);
 
 private:
-    // A frame, or what is left of it, waiting to be written: the header's remaining bytes and a copy
-    // of the payload's remaining bytes. The payload's block has the payload's own size, so frames
-    // of the usual sizes reuse the blocks of earlier ones.
-    struct Outgoing {
-        int32_t type = 0;
-        std::array<uint8_t, wire::kHeaderSize> head{};
-        uint8_t headSize = 0;
-        wire::ByteBlock body;
-        size_t size() const { return headSize + body.size(); }
-    };
+    using Outgoing = wire::PendingFrame;
     // First in, first out. Appending leaves every queued entry where it is, so a write under way
     // keeps pointing at the right bytes while client threads add frames.
     class OutgoingQueue {
@@ -101,10 +92,6 @@ private:
         bool refusing = false;
         std::chrono::steady_clock::time_point lastSend{};
     };
-
-    // The frame's bytes from offset on.
-    static Outgoing copyFrom(const std::array<uint8_t, wire::kHeaderSize>& header, const void* payload,
-                             size_t size, size_t offset);
 
     void scheduleStart(int32_t delayMs);
     void handleStartTimeout(const ErrorCode& error);

@@ -78,24 +78,6 @@ size_t writeNow(int fd, const Header& header, const void* payload, size_t size) 
 
 } // namespace
 
-// The frame's bytes from offset on.
-AppLink::Connection::Outgoing AppLink::Connection::copyFrom(const Header& header, const void* payload,
-                                                            size_t size, size_t offset) {
-    Outgoing rest;
-    std::memcpy(&rest.type, header.data(), sizeof rest.type);
-    if (offset < header.size()) {
-        rest.headSize = static_cast<uint8_t>(header.size() - offset);
-        std::memcpy(rest.head.data(), header.data() + offset, rest.headSize);
-        offset = header.size();
-    }
-    const size_t skipped = offset - header.size();
-    if (size > skipped) {
-        rest.body = wire::ByteBlock(size - skipped);
-        std::memcpy(rest.body.data(), static_cast<const uint8_t*>(payload) + skipped, size - skipped);
-    }
-    return rest;
-}
-
 void AppLink::Connection::openForSending() {
     ErrorCode ignored;
     _socket->non_blocking(true, ignored); // reads on an idle connection never wait
@@ -130,7 +112,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
             return {SendResult::Sent};
         Outgoing rest;
         try {
-            rest = copyFrom(header, payload, size, written);
+            rest = Outgoing::from(header, payload, size, written);
         } catch (...) {
             // Part of the frame is on the wire and the rest cannot be kept: the stream cannot go on.
             _send.fd = -1;
@@ -150,7 +132,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     lock.unlock();
     Outgoing frame;
     try {
-        frame = copyFrom(header, payload, size, 0);
+        frame = Outgoing::from(header, payload, size, 0);
     } catch (...) {
         lock.lock();
         _send.unsent -= total;
