@@ -186,6 +186,9 @@ uint16_t publishedServerPort() {
 }
 
 SocketHolder::SocketHolder(std::vector<int> fds, std::optional<uint32_t> uid) {
+    // Room for the pipe's end now: the child must not allocate, since another thread may have held
+    // the allocator's lock at the fork (the sanitizers' allocator then spins for ever).
+    fds.reserve(fds.size() + 1);
     int ready[2];
     if (::pipe(ready) != 0)
         throw std::runtime_error("cannot make a pipe");

@@ -162,4 +162,26 @@ TEST(FrameDecoder, LargeBodyGrowsWithTheBytesThatArrived) {
     EXPECT_TRUE(sink.items.empty());
 }
 
+// What waits after the socket took the first bytes of a frame: exactly the frame's remaining bytes,
+// wherever the cut falls (in the header, at its end, in the payload, before the last byte).
+TEST(PendingFrame, HoldsTheRestOfTheFrameWhereverItWasCut) {
+    for (const size_t payloadSize : {size_t{0}, size_t{5}, size_t{70000}}) {
+        std::string payload(payloadSize, '\0');
+        for (size_t k = 0; k < payloadSize; ++k)
+            payload[k] = static_cast<char>('a' + k % 26);
+        const auto header = makeHeader(kFeedbackFrame, static_cast<int32_t>(payloadSize));
+        const std::string frame = std::string(header.begin(), header.end()) + payload;
+        for (const size_t cut : {size_t{0}, size_t{3}, size_t{7}, size_t{8}, size_t{9}, frame.size() - 1}) {
+            if (cut >= frame.size())
+                continue;
+            const PendingFrame rest = PendingFrame::from(header, payload.data(), payload.size(), cut);
+            const std::string bytes = std::string(rest.head.begin(), rest.head.begin() + rest.headSize) +
+                                      std::string(rest.body.begin(), rest.body.end());
+            EXPECT_EQ(rest.type, kFeedbackFrame);
+            EXPECT_EQ(rest.size(), frame.size() - cut) << payloadSize << " cut at " << cut;
+            EXPECT_TRUE(bytes == frame.substr(cut)) << payloadSize << " cut at " << cut;
+        }
+    }
+}
+
 } // namespace

@@ -26,12 +26,12 @@ size_t pageRounded(size_t size) {
 }
 
 // Heap blocks from 64 KiB to 4 MiB come in powers of two and are kept for the next block of their
-// size, up to 16 of each and 32 MiB in all: about what one link may hold unsent, so that a link
+// size, up to 32 of each and 32 MiB in all: about what one link may hold unsent, so that a link
 // that keeps its queue full reuses its blocks.
 class BlockCache {
 public:
     static constexpr size_t kSmallest = size_t{1} << 16, kLargest = size_t{1} << 22;
-    static constexpr size_t kPerSize = 16, kMostHeld = size_t{32} << 20;
+    static constexpr size_t kPerSize = 32, kMostHeld = size_t{32} << 20;
 
     static BlockCache& instance() {
         static BlockCache* const cache = new BlockCache; // never destroyed: blocks may go at exit

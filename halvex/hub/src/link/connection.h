@@ -12,6 +12,7 @@
 #include <boost/asio/streambuf.hpp>
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -63,33 +64,23 @@ public:
     void stop(bool notify);
 
 private:
-    struct Outgoing {
-        int32_t type = 0;
-        std::shared_ptr<const wire::ByteBlock> bytes;
-    };
-    // First in, first out, holding nothing while empty. Moving entries keeps their bytes in place.
+    using Outgoing = wire::PendingFrame;
+    // First in, first out. Appending leaves every queued entry where it is, so a write under way
+    // keeps pointing at the right bytes while client threads add frames.
     class OutgoingQueue {
     public:
-        bool empty() const { return m_head == m_entries.size(); }
-        size_t size() const { return m_entries.size() - m_head; }
-        const Outgoing& front() const { return m_entries[m_head]; }
-        auto begin() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_head); }
+        bool empty() const { return m_entries.empty(); }
+        size_t size() const { return m_entries.size(); }
+        const Outgoing& front() const { return m_entries.front(); }
+        auto begin() const { return m_entries.begin(); }
         auto end() const { return m_entries.end(); }
         void push(Outgoing outgoing) { m_entries.push_back(std::move(outgoing)); }
         void pop(size_t count) {
-            m_head += count;
-            if (empty()) {
-                std::vector<Outgoing>().swap(m_entries);
-                m_head = 0;
-            } else if (m_head > m_entries.size() / 2) {
-                m_entries.erase(m_entries.begin(), begin());
-                m_head = 0;
-            }
+            m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(count));
         }
 
     private:
-        std::vector<Outgoing> m_entries;
-        size_t m_head = 0;
+        std::deque<Outgoing> m_entries;
     };
     // Shared by client threads, which write directly while it is empty, and the I/O thread.
     struct SendQueue {
@@ -133,8 +124,6 @@ private:
     void handleQueuedWritten(const ErrorCode& error, size_t bytesSent, size_t count);
 
     void readNextBytes();
-    // The socket became readable while the connection was idle: reads into the read-ahead.
-    void readAheadWhenReady(const ErrorCode& error);
     // intoDecoder: the read went to the decoder's space (staging or body), else to the read-ahead;
     // room is how much the read was given.
     void handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder, size_t room);

@@ -25,11 +25,13 @@ const char* readFailurePrefix(wire::FrameDecoder::Phase phase) {
 
 void AppLink::Connection::readNextBytes() {
     if (!_readingOn && !_decoder.wantsBodyRead()) {
-        // The last read emptied the socket: wait until it is readable instead of trying a read
-        // that would, as a rule, find nothing.
-        _socket->async_wait(Socket::wait_read, [self = shared_from_this()](const ErrorCode& error) {
-            self->readAheadWhenReady(error);
-        });
+        // The last read emptied the socket: the next one waits in the read-ahead. A read, not a
+        // wait for readable: the service arms a wait by changing the descriptor's registration,
+        // and on a socket registered for writing that wakes the thread for nothing besides.
+        _socket->async_read_some(boost::asio::buffer(_readAhead),
+                                 [self = shared_from_this()](const ErrorCode& error, size_t n) {
+                                     self->handleBytesRead(error, n, false, self->_readAhead.size());
+                                 });
         return;
     }
     // Reading on, one piece of at most FrameDecoder::kMaxRead at a time: its completion waits its
@@ -46,16 +48,6 @@ void AppLink::Connection::readNextBytes() {
         space, [self = shared_from_this(), room = space.size()](const ErrorCode& error, size_t n) {
             self->handleBytesRead(error, n, true, room);
         });
-}
-
-void AppLink::Connection::readAheadWhenReady(const ErrorCode& error) {
-    if (error)
-        return handleBytesRead(error, 0, false, _readAhead.size());
-    ErrorCode readError;
-    const size_t n = _socket->read_some(boost::asio::buffer(_readAhead), readError);
-    if (readError == boost::asio::error::would_block)
-        return readNextBytes(); // woken for nothing
-    handleBytesRead(readError, n, false, _readAhead.size());
 }
 
 void AppLink::Connection::handleBytesRead(const ErrorCode& error, size_t bytesReceived, bool intoDecoder,

@@ -14,8 +14,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace Corvane {
 
@@ -25,7 +27,7 @@ const LgTraceLevel* const kLinkLevel = registerTraceLevel("AppLink", __FILE__);
 
 // One write takes at most this many queued frames, or stops adding once this many bytes are in.
 constexpr size_t kMaxFramesPerWrite = 64;
-constexpr size_t kMaxBytesPerWrite = 1 << 20;
+constexpr size_t kMaxBytesPerWrite = 4 << 20;
 // What one system call of such a write is offered; the socket takes what fits.
 constexpr size_t kMaxBytesPerCall = 4 << 20;
 // Sends closer together than this, with nothing heard from the peer between them, are a burst.
@@ -33,6 +35,30 @@ constexpr std::chrono::microseconds kBurstGap{200};
 constexpr size_t kLargeFrame = 64 * 1024;
 
 using Header = std::array<uint8_t, wire::kHeaderSize>;
+
+// The number at index field of a /proc/sys line such as "4096 16384 4194304"; 0 if there is none.
+long systemLimit(const char* path, int field) {
+    std::ifstream in(path);
+    long value = 0;
+    for (int k = 0; k <= field && (in >> value); ++k) {
+    }
+    return in ? value : 0;
+}
+
+// What a link's send buffer is set to, or 0 to leave it to the kernel. The kernel grows a send buffer
+// up to its TCP maximum by itself; where a socket may ask for more (the size asked is doubled for
+// the kernel's own use), a larger buffer takes more of a large frame at once, so less of it waits
+// copied in the queue. Asked for only where it is larger than what the kernel would grow to.
+int sendBufferSize() {
+    static const int bytes = [] {
+        constexpr long kWanted = 4 << 20;
+        const long most = systemLimit("/proc/sys/net/core/wmem_max", 0);
+        const long grown = systemLimit("/proc/sys/net/ipv4/tcp_wmem", 2);
+        const long asked = std::min(most, kWanted);
+        return grown > 0 && 2 * asked > grown ? static_cast<int>(asked) : 0;
+    }();
+    return bytes;
+}
 
 // What the socket takes without waiting; 0 also when it fails, which the queued write then reports.
 size_t writeNow(int fd, const Header& header, const void* payload, size_t size) {
@@ -50,33 +76,13 @@ size_t writeNow(int fd, const Header& header, const void* payload, size_t size) 
     }
 }
 
-// The frame's bytes from offset on.
-std::shared_ptr<const wire::ByteBlock> copyFrom(const Header& header, const void* payload, size_t size,
-                                                size_t offset) {
-    auto bytes = std::make_shared<wire::ByteBlock>(header.size() + size - offset);
-    uint8_t* out = bytes->data();
-    if (offset < header.size()) {
-        std::memcpy(out, header.data() + offset, header.size() - offset);
-        out += header.size() - offset;
-        offset = header.size();
-    }
-    if (size > offset - header.size())
-        std::memcpy(out, static_cast<const uint8_t*>(payload) + (offset - header.size()),
-                    size - (offset - header.size()));
-    return bytes;
-}
-
-int32_t typeOf(const Header& header) {
-    int32_t type;
-    std::memcpy(&type, header.data(), sizeof type);
-    return type;
-}
-
 } // namespace
 
 void AppLink::Connection::openForSending() {
     ErrorCode ignored;
     _socket->non_blocking(true, ignored); // reads on an idle connection never wait
+    if (const int bytes = sendBufferSize())
+        _socket->set_option(boost::asio::socket_base::send_buffer_size(bytes), ignored);
     std::lock_guard lock(_send.mutex);
     _send.fd = _socket->native_handle();
 }
@@ -104,9 +110,9 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
         const size_t written = writeNow(_send.fd, header, payload, size);
         if (written == total)
             return {SendResult::Sent};
-        std::shared_ptr<const wire::ByteBlock> rest;
+        Outgoing rest;
         try {
-            rest = copyFrom(header, payload, size, written);
+            rest = Outgoing::from(header, payload, size, written);
         } catch (...) {
             // Part of the frame is on the wire and the rest cannot be kept: the stream cannot go on.
             _send.fd = -1;
@@ -114,7 +120,7 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
             boost::asio::post(executor(), [self = shared_from_this()] { self->stopLink(); });
             throw;
         }
-        _send.frames.push({typeOf(header), std::move(rest)});
+        _send.frames.push(std::move(rest));
         _send.unsent += total - written;
         _send.writing = true;
         lock.unlock();
@@ -124,9 +130,9 @@ AppLink::Connection::SendOutcome AppLink::Connection::send(const Header& header,
     // Counted before the copy is made, outside the lock, so other senders see the bound at once.
     _send.unsent += total;
     lock.unlock();
-    Outgoing frame{typeOf(header), nullptr};
+    Outgoing frame;
     try {
-        frame.bytes = copyFrom(header, payload, size, 0);
+        frame = Outgoing::from(header, payload, size, 0);
     } catch (...) {
         lock.lock();
         _send.unsent -= total;
@@ -148,7 +154,8 @@ void AppLink::Connection::writeQueued() {
     TraceScope scope(kLinkLevel, "Corvane::AppLink::Connection::sendPendingMessage");
     try {
         std::vector<boost::asio::const_buffer> gathered;
-        gathered.reserve(kMaxFramesPerWrite);
+        gathered.reserve(2 * kMaxFramesPerWrite);
+        size_t count = 0;
         {
             std::lock_guard lock(_send.mutex);
             traceLine(kLinkLevel, "_pendingMessages.size(): ", _send.frames.size());
@@ -161,10 +168,14 @@ void AppLink::Connection::writeQueued() {
             }
             size_t bytes = 0;
             for (const Outgoing& outgoing : _send.frames) {
-                if (gathered.size() == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
+                if (count == kMaxFramesPerWrite || bytes >= kMaxBytesPerWrite)
                     break;
-                gathered.push_back(boost::asio::buffer(outgoing.bytes->data(), outgoing.bytes->size()));
-                bytes += outgoing.bytes->size();
+                if (outgoing.headSize)
+                    gathered.push_back(boost::asio::buffer(outgoing.head.data(), outgoing.headSize));
+                if (!outgoing.body.empty())
+                    gathered.push_back(boost::asio::buffer(outgoing.body.data(), outgoing.body.size()));
+                bytes += outgoing.size();
+                ++count;
             }
         }
         // Client threads only append to the queue meanwhile, which leaves these frames in place. Each
@@ -172,7 +183,7 @@ void AppLink::Connection::writeQueued() {
         boost::asio::async_write(
             *_socket, gathered,
             [](const ErrorCode& error, size_t) -> size_t { return error ? 0 : kMaxBytesPerCall; },
-            [self = shared_from_this(), count = gathered.size()](const ErrorCode& error, size_t sent) {
+            [self = shared_from_this(), count](const ErrorCode& error, size_t sent) {
                 self->handleQueuedWritten(error, sent, count);
             });
     } catch (const std::exception& failure) {

@@ -102,6 +102,23 @@ std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event) {
     return makeHeader(kEventFrame, event);
 }
 
+PendingFrame PendingFrame::from(const std::array<uint8_t, kHeaderSize>& header, const void* payload,
+                                size_t size, size_t offset) {
+    PendingFrame rest;
+    std::memcpy(&rest.type, header.data(), sizeof rest.type);
+    if (offset < header.size()) {
+        rest.headSize = static_cast<uint8_t>(header.size() - offset);
+        std::memcpy(rest.head.data(), header.data() + offset, rest.headSize);
+        offset = header.size();
+    }
+    const size_t skipped = offset - header.size();
+    if (size > skipped) {
+        rest.body = ByteBlock(size - skipped);
+        std::memcpy(rest.body.data(), static_cast<const uint8_t*>(payload) + skipped, size - skipped);
+    }
+    return rest;
+}
+
 std::string feedbackText(const uint8_t* payload, size_t size) {
     if (size == 0)
         return {};

@@ -49,6 +49,21 @@ std::array<uint8_t, kHeaderSize> makeEventFrame(int32_t event);
 // The 8 bytes before a payload of the given size.
 std::array<uint8_t, kHeaderSize> makeHeader(int32_t type, int32_t size);
 
+// A frame, or what is left of it, waiting to be written: the header's remaining bytes and a copy of
+// the payload's remaining bytes. The payload's block has the payload's own size, so frames of the
+// usual sizes reuse the blocks of earlier ones.
+struct PendingFrame {
+    int32_t type = 0;
+    std::array<uint8_t, kHeaderSize> head{};
+    uint8_t headSize = 0;
+    ByteBlock body;
+
+    // The bytes of the frame of that header and payload from offset on.
+    static PendingFrame from(const std::array<uint8_t, kHeaderSize>& header, const void* payload, size_t size,
+                             size_t offset);
+    size_t size() const { return headSize + body.size(); }
+};
+
 // A feedback payload as text: its last byte counts as the terminator, the text ends at the first NUL.
 std::string feedbackText(const uint8_t* payload, size_t size);
 inline std::string feedbackText(const Bytes& payload) {
