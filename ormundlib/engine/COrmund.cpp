@@ -71,16 +71,20 @@ CSubMesh* COrmund::GetIsland(unsigned i) {
     return GetMesh().GetIsland(i);
 }
 
-// The nearest engine up the owner chain: a mesh's owner, or an island's through its mesh.
-COrmund& CVal::GetOwnerOrmund() const {
-    const CVal* node = &GetParent();
-    for (;;) {
-        if (const auto* engine = dynamic_cast<const COrmund*>(node))
-            return const_cast<COrmund&>(*engine);
-        if (!node->ParentIsSet())
-            throw CEx("Parent of given type not found while walking up CVal Tree.");
+const COrmund* FindOwnerOrmund(const CVal& val) {
+    for (const CVal* node = &val; node->ParentIsSet();) {
         node = &node->GetParent();
+        if (const auto* engine = dynamic_cast<const COrmund*>(node))
+            return engine;
     }
+    return nullptr;
+}
+
+COrmund& CVal::GetOwnerOrmund() const {
+    GetParent(); // a value with no owner at all raises the parent's own text
+    if (const COrmund* engine = FindOwnerOrmund(*this))
+        return const_cast<COrmund&>(*engine);
+    throw CEx("Parent of given type not found while walking up CVal Tree.");
 }
 
 } // namespace NOMD

@@ -115,4 +115,8 @@ private:
     StopCallback stopCallback = nullptr;
 };
 
+// The nearest engine up the owner chain of the value (a mesh's owner, an island's through its mesh),
+// or null when it lies in none.
+const COrmund* FindOwnerOrmund(const CVal& val);
+
 } // namespace NOMD

@@ -19,9 +19,6 @@ namespace NOMD {
 
 namespace {
 
-// Islands with more vertices than this find their tips on a copy reduced to this many.
-constexpr unsigned kProxyVerts = 4000;
-
 // The cut is opened out to the points where the flattening's log scale factor passes this, in at
 // most so many rounds. Cutting further out to every curved vertex leaves long, branching borders
 // that the flattening starts from a convex outline and cannot unbend: much more distortion, not less.
@@ -102,16 +99,14 @@ void FindOrganicSeams(std::vector<unsigned>& out, CVal& table, CProgress& progre
         R.SetProgress(0.2);
         // The tips come from the contraction of a coarse copy of a large island: its vertices are the
         // island's, and the contraction's solves grow much faster than the island.
-        CProgress& shrink = R.SubProgress(0.2);
         SIslandProxy proxy;
-        const bool coarse =
-            amount <= 0 && BuildIslandProxy(island, kProxyVerts, proxy, &shrink.SubProgress(0.4));
-        const CSubMesh& shape = coarse ? *proxy.mesh->GetUpdatedIsland(0) : island;
-        shrink.SetProgress(coarse ? 0.4 : 0);
         SMeshContraction contraction;
-        contraction.Epsilon = 1e-6;
-        if (!contraction.Contract(shape, shrink.SubProgress(coarse ? 0.6 : 1), -1))
+        const CSubMesh* contracted =
+            ContractIslandShape(island, amount <= 0, R.SubProgress(0.2), proxy, contraction);
+        if (!contracted)
             continue;
+        const CSubMesh& shape = *contracted;
+        const bool coarse = &shape != &island;
         R.SetProgress(0.4);
         if (amount > 0) {
             SSkeleton skeleton;

@@ -14,13 +14,6 @@
 
 namespace NOMD {
 
-namespace {
-
-// Islands with more vertices than this are contracted as a copy reduced to this many.
-constexpr unsigned kProxyVerts = 4000;
-
-} // namespace
-
 void FindSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgress& progress, CMultiMeshUV& mesh,
                            const CTaskSelectParams& request) {
     out.clear();
@@ -82,18 +75,14 @@ void FindTreeSegmentationSeams(std::vector<unsigned>& out, CVal& table, CProgres
         CProgress& R = progress.SubProgress(1 / double(islands.size()));
         // A large island is contracted as a coarse copy of it (the contraction's solves grow much
         // faster than the island), the contracted shape then carried back to all its vertices.
-        CProgress& shrink = R.SubProgress(0.25);
         SIslandProxy proxy;
-        const bool coarse = BuildIslandProxy(island, kProxyVerts, proxy, &shrink.SubProgress(0.4));
-        shrink.SetProgress(coarse ? 0.4 : 0);
         SMeshContraction contraction;
-        contraction.Epsilon = 1e-6;
+        const CSubMesh* shape = ContractIslandShape(island, true, R.SubProgress(0.25), proxy, contraction);
         // A failed contraction has no shape to build a skeleton on: the island is left out.
-        if (!contraction.Contract(coarse ? *proxy.mesh->GetUpdatedIsland(0) : island,
-                                  shrink.SubProgress(coarse ? 0.6 : 1), -1))
+        if (!shape)
             continue;
         const std::vector<CVector3> contracted =
-            coarse ? SpreadToIsland(proxy, island, contraction.Positions) : contraction.Positions;
+            shape != &island ? SpreadToIsland(proxy, island, contraction.Positions) : contraction.Positions;
         R.SetProgress(0.25);
         SSkeleton skeleton;
         if (!ComputeMeshSkeleton(island, R.SubProgress(0.75), contracted, skeleton.mesh, skeleton.nodeEdges,

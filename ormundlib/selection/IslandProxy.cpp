@@ -2,6 +2,7 @@
 
 #include "ormundlib/islands/CSubMesh.h"
 #include "ormundlib/progress/CProgress.h"
+#include "ormundlib/selection/MeshContraction.h"
 
 #include <algorithm>
 #include <array>
@@ -297,6 +298,16 @@ bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy
                     proxy.islandVert[v] = kept[i];
     }
     return true;
+}
+
+const CSubMesh* ContractIslandShape(const CSubMesh& island, bool allowCoarse, CProgress& progress,
+                                    SIslandProxy& proxy, SMeshContraction& contraction) {
+    const bool coarse =
+        allowCoarse && BuildIslandProxy(island, kIslandProxyVerts, proxy, &progress.SubProgress(0.4));
+    const CSubMesh& shape = coarse ? *proxy.mesh->GetUpdatedIsland(0) : island;
+    progress.SetProgress(coarse ? 0.4 : 0);
+    contraction.Epsilon = 1e-6;
+    return contraction.Contract(shape, progress.SubProgress(coarse ? 0.6 : 1), -1) ? &shape : nullptr;
 }
 
 std::vector<CVector3> SpreadToIsland(const SIslandProxy& proxy, const CSubMesh& island,

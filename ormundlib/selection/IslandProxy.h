@@ -15,6 +15,10 @@ namespace NOMD {
 
 class CProgress;
 class CSubMesh;
+struct SMeshContraction;
+
+// Islands with more vertices than this are contracted as a coarse copy reduced to this many.
+inline constexpr unsigned kIslandProxyVerts = 4000;
 
 struct SIslandProxy {
     std::unique_ptr<CMultiMeshUV> mesh;
@@ -32,5 +36,11 @@ std::vector<CVector3> SpreadToIsland(const SIslandProxy& proxy, const CSubMesh& 
 // does not come out as one island. Reports the share of the collapses made on the range when given.
 bool BuildIslandProxy(const CSubMesh& island, unsigned targetVerts, SIslandProxy& proxy,
                       CProgress* progress = nullptr);
+
+// Contracts the island, or, where a coarse copy is allowed and the island is large, that copy (kept
+// in proxy): the contraction's solves grow much faster than the island. The island contracted, or
+// null when the contraction failed; the copy is built on the first 0.4 of the range.
+const CSubMesh* ContractIslandShape(const CSubMesh& island, bool allowCoarse, CProgress& progress,
+                                    SIslandProxy& proxy, SMeshContraction& contraction);
 
 } // namespace NOMD

@@ -9,19 +9,16 @@
 
 namespace NOMD {
 
-// The kernels ask once a step: the owners are walked without raising for a mesh that has no engine.
+// The kernels ask once a step: a mesh outside an engine is found so without raising.
 inline bool MeshStopAsked(const CMultiMeshUV& mesh) {
-    for (const CVal* node = &mesh; node->ParentIsSet();) {
-        node = &node->GetParent();
-        if (const auto* engine = dynamic_cast<const COrmund*>(node)) {
-            try {
-                return engine->ShouldStop();
-            } catch (const CEx&) {
-                return false;
-            }
-        }
+    const COrmund* engine = FindOwnerOrmund(mesh);
+    if (!engine)
+        return false;
+    try {
+        return engine->ShouldStop();
+    } catch (const CEx&) {
+        return false;
     }
-    return false;
 }
 
 inline bool IslandStopAsked(const CSubMesh& island) {
